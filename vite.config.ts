@@ -1,0 +1,18 @@
+import { defineConfig } from "vite";
+
+// The interface is served by the program from embedded assets; dist/ is what the C++ build embeds.
+export default defineConfig({
+  root: "web",
+  base: "./",
+  build: {
+    outDir: "../dist",
+    emptyOutDir: true,
+    assetsDir: "assets",
+    sourcemap: false,
+  },
+  test: {
+    root: ".",
+    include: ["web/src/**/*.test.ts"],
+    environment: "node",
+  },
+});
