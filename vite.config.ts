@@ -1,3 +1,4 @@
+/// <reference types="vitest/config" />
 import { defineConfig } from "vite";
 
 // The interface is served by the program from embedded assets; dist/ is what the C++ build embeds.
