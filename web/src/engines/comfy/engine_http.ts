@@ -1,0 +1,23 @@
+// The engine's HTTP paths, reached through the backend's forwarding commands.
+import { invoke, type HttpReply } from "../../host/bridge";
+
+export function engineGet(path: string): Promise<HttpReply> {
+  return invoke<HttpReply>("engine_get", { path });
+}
+
+export function enginePost(path: string, body: unknown): Promise<HttpReply> {
+  return invoke<HttpReply>("engine_post", { path, json: JSON.stringify(body) });
+}
+
+/** One line into the application log; the log is best effort. */
+export function appLog(line: string): void {
+  invoke("applog", { line }).catch(() => undefined);
+}
+
+export function parseJson(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
