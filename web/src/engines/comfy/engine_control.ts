@@ -1,0 +1,42 @@
+// Memory release, interruption and the system stats that tell whether the engine is up.
+import { appLog, engineGet, enginePost } from "./engine_http";
+import { isRecord } from "./types";
+
+/** The engine's own page, opened in the system browser (never inside the app's web view). */
+export const ENGINE_WEB_ADDRESS = "http://127.0.0.1:8190/";
+
+export interface SystemStats {
+  version: unknown;
+  device: unknown;
+  vram: unknown;
+}
+
+export async function freeEngineMemory(): Promise<void> {
+  try {
+    await enginePost("/free", { unload_models: true, free_memory: true });
+  } catch {
+    // Freeing memory is a courtesy to the engine; a failure changes nothing for the caller.
+  }
+}
+
+export async function interruptEngine(): Promise<void> {
+  await enginePost("/interrupt", {});
+}
+
+export async function readSystemStats(): Promise<SystemStats | undefined> {
+  try {
+    const reply = await engineGet("/system_stats");
+    if (reply.status !== 200) {
+      appLog(`system_stats HTTP ${reply.status} ${reply.body.slice(0, 200)}`);
+      return undefined;
+    }
+    const parsed: unknown = JSON.parse(reply.body);
+    if (!isRecord(parsed)) throw new Error("unexpected reply");
+    const system = isRecord(parsed.system) ? parsed.system : {};
+    const device = Array.isArray(parsed.devices) && isRecord(parsed.devices[0]) ? parsed.devices[0] : {};
+    return { version: system.comfyui_version, device: device.name, vram: device.vram_total };
+  } catch (e) {
+    appLog(`systemStats failed: ${e instanceof Error ? e.message : String(e)}`);
+    return undefined;
+  }
+}

@@ -1,0 +1,31 @@
+// Where the engine's files live on disk, and the addresses under which the page may show them.
+import { assetUrl } from "../../host/bridge";
+
+let root = "";
+
+export function setOutputRoot(path: string): void {
+  root = path.replace(/\\/g, "/");
+}
+
+export function outputRoot(): string {
+  return root;
+}
+
+export interface OutputRef {
+  filename?: string;
+  name?: string;
+  subfolder?: string;
+  type?: string;
+}
+
+/** The engine's input and temp folders sit beside its output folder. */
+function baseFolder(type: string | undefined): string {
+  if (type === "input" || type === "temp") return root.replace(/\/output$/, `/${type}`);
+  return root;
+}
+
+export function outputUrl(item: OutputRef): string {
+  const name = item.filename ?? item.name ?? "";
+  const path = [baseFolder(item.type), item.subfolder ?? "", name].filter((p) => p !== "").join("/");
+  return assetUrl(path);
+}

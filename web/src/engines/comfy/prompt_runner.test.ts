@@ -1,0 +1,213 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { setHostTransport } from "../../host/bridge";
+import { FakeHost } from "../../host/fake_host";
+import { ENGINE_STOPPED, promptRefusalMessage, runComfyPrompt } from "./prompt_runner";
+import { runComfyTextPrompt } from "./text_runner";
+import type { ApiPrompt, JobProgress } from "./types";
+
+const PROMPT: ApiPrompt = { "3": { class_type: "KSampler", inputs: {}, _meta: { title: "Sampler" } } };
+const ID = "p-1";
+
+let host: FakeHost;
+let history: () => unknown;
+
+function ws(type: string, data: Record<string, unknown>): void {
+  host.emit("comfy-ws", JSON.stringify({ type, data: { prompt_id: ID, ...data } }));
+}
+
+function historyGets(): number {
+  return host.calls.filter((c) => c.name === "engine_get").length;
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  history = () => ({});
+  host = new FakeHost()
+    .on("ws_start", () => null)
+    .on("engine_post", () => ({ status: 200, body: JSON.stringify({ prompt_id: ID }) }))
+    .on("engine_get", (args) => {
+      expect(args.path).toBe(`/history/${ID}`);
+      return { status: 200, body: JSON.stringify(history()) };
+    });
+  setHostTransport(host);
+});
+
+afterEach(() => {
+  setHostTransport(null);
+  vi.useRealTimers();
+});
+
+const DONE_OUTPUTS = {
+  [ID]: {
+    status: { completed: true },
+    outputs: {
+      "12": { images: [{ filename: "b.PNG", subfolder: "", type: "output" }] },
+      "4:2": { videos: [{ filename: "c.mp4", subfolder: "v", type: "output" }] },
+      "9": {
+        gifs: [{ filename: "a.webm", subfolder: "", type: "temp" }, { filename: "notes.txt" }, "text"],
+        images: [{ filename: "a2.jpg", subfolder: "", type: "output" }],
+      },
+    },
+  },
+};
+
+function start(signal?: AbortSignal) {
+  const progress: JobProgress[] = [];
+  const result = runComfyPrompt(PROMPT, (p) => progress.push(p), signal ? { signal } : {});
+  return { progress, result };
+}
+
+/** Lets the submission's awaited commands finish so that the runner is waiting. */
+async function submitted(): Promise<void> {
+  await vi.advanceTimersByTimeAsync(0);
+}
+
+describe("prompt runner", () => {
+  it("ends on 'executing' with node null before the first poll and collects media in node order", async () => {
+    const { progress, result } = start();
+    await submitted();
+    ws("progress", { value: 3, max: 8, node: "3" });
+    ws("executing", { node: "3" });
+    ws("progress", { value: 1, max: 2 });
+    host.emit("comfy-ws", JSON.stringify({ type: "executing", data: { prompt_id: "other", node: null } }));
+    host.emit("comfy-ws", "not json");
+    history = () => DONE_OUTPUTS;
+    ws("executing", { node: null });
+    const items = await result;
+    expect(items.map((i) => i.filename)).toEqual(["a.webm", "a2.jpg", "b.PNG", "c.mp4"]);
+    expect(historyGets()).toBe(1);
+    expect(progress).toEqual([
+      { step: 0, steps: 0, status: "queued" },
+      { step: 3, steps: 8, node: "3", status: "running" },
+      { step: 0, steps: 8, node: "3", status: "running", message: "Sampler" },
+      { step: 1, steps: 2, status: "running" },
+      { step: 2, steps: 2, status: "done" },
+    ]);
+    const sent = host.calls.find((c) => c.name === "engine_post")!;
+    expect(JSON.parse(sent.args.json as string).client_id).toMatch(/^zorv-\d+$/);
+    ws("progress", { value: 1, max: 1 });
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect(progress).toHaveLength(5);
+    expect(historyGets()).toBe(1);
+  });
+
+  it("ends at the history poll that reports completion when the socket stays silent", async () => {
+    const { progress, result } = start();
+    await submitted();
+    await vi.advanceTimersByTimeAsync(4_999);
+    expect(historyGets()).toBe(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(historyGets()).toBe(1);
+    history = () => DONE_OUTPUTS;
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect((await result).length).toBe(4);
+    expect(progress.at(-1)).toEqual({ step: 0, steps: 0, status: "done" });
+    expect(historyGets()).toBe(3);
+  });
+
+  it.each([
+    ["an execution error", () => ws("execution_error", { node_type: "KSampler", exception_message: "CUDA oom" }), "KSampler: CUDA oom"],
+    ["an interruption", () => ws("execution_interrupted", {}), "Cancelled"],
+  ])("fails on %s with its reason and an empty result", async (_, signal, message) => {
+    const { progress, result } = start();
+    await submitted();
+    signal();
+    ws("executing", { node: null });
+    expect(await result).toEqual([]);
+    expect(progress.at(-1)).toEqual({ step: 0, steps: 0, status: "error", message });
+    expect(historyGets()).toBe(0);
+  });
+
+  it("fails when the history reports an engine error; failed polls change nothing", async () => {
+    const { progress, result } = start();
+    await submitted();
+    host.on("engine_get", () => {
+      throw new Error("connection refused");
+    });
+    await vi.advanceTimersByTimeAsync(5_000);
+    host.on("engine_get", () => ({ status: 200, body: "{oops" }));
+    await vi.advanceTimersByTimeAsync(5_000);
+    host.on("engine_get", () => ({ status: 200, body: JSON.stringify({ [ID]: { status: { status_str: "error" } } }) }));
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(await result).toEqual([]);
+    expect(progress.at(-1)?.message).toBe("Engine reported an error. Open the engine console in Settings.");
+  });
+
+  it("an aborted wait settles as the engine having stopped and stops polling", async () => {
+    const controller = new AbortController();
+    const { progress, result } = start(controller.signal);
+    await submitted();
+    await vi.advanceTimersByTimeAsync(5_000);
+    controller.abort();
+    expect(await result).toEqual([]);
+    expect(progress.at(-1)).toEqual({ step: 0, steps: 0, status: "error", message: ENGINE_STOPPED });
+    const polls = historyGets();
+    ws("executing", { node: null });
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(historyGets()).toBe(polls);
+  });
+
+  it("a transport failure of the final history request fails the runner", async () => {
+    const { result } = start();
+    await submitted();
+    host.on("engine_get", () => {
+      throw new Error("timed out");
+    });
+    ws("executing", { node: null });
+    await expect(result).rejects.toThrow("timed out");
+  });
+});
+
+describe("prompt refusal", () => {
+  it.each([
+    ["not json <html>", "not json <html>"],
+    [JSON.stringify({ error: "bad prompt" }), "bad prompt"],
+    [
+      JSON.stringify({
+        error: { message: "Prompt outputs failed validation" },
+        node_errors: {
+          "12": { errors: [{ message: "late" }] },
+          "4": { errors: [{ message: "Value not in list", details: "ckpt_name: 'x' not in []" }] },
+        },
+      }),
+      "Prompt outputs failed validation — Value not in list ckpt_name: 'x' not in []",
+    ],
+    [JSON.stringify({ error: { message: "m" }, node_errors: { "1": { errors: [{ message: "e" }] } } }), "m — e "],
+    [JSON.stringify({ error: { message: "m" }, node_errors: { "1": { errors: [] } } }), "m"],
+  ])("%s", (body, message) => {
+    expect(promptRefusalMessage({ status: 400, body })).toBe(message);
+  });
+
+  it("a refused prompt fails the runner with that message", async () => {
+    host.on("engine_post", () => ({ status: 400, body: "nope" }));
+    await expect(runComfyPrompt(PROMPT, () => undefined)).rejects.toThrow("nope");
+  });
+});
+
+describe("text runner", () => {
+  it("answers the first text output once the history reports completion", async () => {
+    let polls = 0;
+    history = () =>
+      ++polls < 3 ? {} : { [ID]: { status: { completed: true }, outputs: { "7": { text: ["a", "b"] }, "2": { ui: 5 } } } };
+    const result = runComfyTextPrompt(PROMPT);
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(await result).toBe("a\nb");
+  });
+
+  it.each([
+    [{ [ID]: { status: { status_str: "error" } } }, "Describe failed in the engine. See Settings → engine log."],
+    [{}, "Describe timed out."],
+  ])("fails: %j", async (reply, message) => {
+    history = () => reply;
+    const result = runComfyTextPrompt(PROMPT);
+    const settled = expect(result).rejects.toThrow(message);
+    await vi.advanceTimersByTimeAsync(600_000);
+    await settled;
+    expect(historyGets()).toBeLessThanOrEqual(600);
+  });
+
+  it("a refusal fails with the engine's message or the start of the body", async () => {
+    host.on("engine_post", () => ({ status: 500, body: "x".repeat(300) }));
+    await expect(runComfyTextPrompt(PROMPT)).rejects.toThrow(new Error("x".repeat(200)));
+  });
+});

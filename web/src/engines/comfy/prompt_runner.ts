@@ -1,0 +1,147 @@
+// Runs one prompt on the engine and follows it to its end through its messages and its history.
+import { listen, type OutputItem } from "../../host/bridge";
+import { parseJson } from "./engine_http";
+import { outputNodeOrder, outputValues, readHistoryEntry, type HistoryEntry } from "./history";
+import { submitPrompt, type Refusal } from "./submit_prompt";
+import { isRecord, type ApiPrompt, type JobProgress } from "./types";
+
+const HISTORY_POLL_MS = 5000;
+const MEDIA_NAME = /\.(mp4|webm|mov|png|jpg|jpeg|webp)$/i;
+
+/** What a wait settles with when the engine goes away under it (the watchdog aborts the wait). */
+export const ENGINE_STOPPED = "Engine stopped during render";
+
+export interface RunOptions {
+  /** Aborting settles the wait as failed; a text reason is reported, else ENGINE_STOPPED. */
+  signal?: AbortSignal;
+}
+
+function firstNodeError(nodeErrors: unknown): string {
+  if (!isRecord(nodeErrors)) return "";
+  const first = outputNodeOrder(nodeErrors)[0];
+  const errors = first === undefined ? undefined : (nodeErrors[first] as { errors?: unknown })?.errors;
+  if (!Array.isArray(errors) || errors.length === 0) return "";
+  const e = isRecord(errors[0]) ? errors[0] : {};
+  return ` — ${String(e.message ?? "")} ${String(e.details ?? "")}`;
+}
+
+export function promptRefusalMessage({ body }: Refusal): string {
+  const parsed = parseJson(body);
+  if (!isRecord(parsed)) return body;
+  const error = parsed.error;
+  let message = body;
+  if (isRecord(error) && typeof error.message === "string") message = error.message;
+  else if (typeof error === "string") message = error;
+  return message + firstNodeError(parsed.node_errors);
+}
+
+function mediaItems(entry: HistoryEntry | undefined): OutputItem[] {
+  if (!entry) return [];
+  const items: OutputItem[] = [];
+  for (const list of outputValues(entry)) {
+    if (!Array.isArray(list)) continue;
+    for (const item of list) {
+      if (isRecord(item) && typeof item.filename === "string" && MEDIA_NAME.test(item.filename)) {
+        items.push(item as unknown as OutputItem);
+      }
+    }
+  }
+  return items;
+}
+
+interface Message {
+  type?: string;
+  data?: Record<string, unknown>;
+}
+
+/** Resolves with the step total on success, null on failure (whose reason has been reported already). */
+function waitForEnd(
+  promptId: string,
+  prompt: ApiPrompt,
+  report: (p: JobProgress) => void,
+  signal: AbortSignal | undefined,
+): Promise<number | null> {
+  return new Promise<number | null>((resolve) => {
+    let settled = false;
+    let steps = 0;
+    const fail = (message: string): void => {
+      report({ step: 0, steps: 0, status: "error", message });
+      settle(false);
+    };
+    const onAbort = (): void => {
+      const reason: unknown = signal?.reason;
+      fail(typeof reason === "string" && reason !== "" ? reason : ENGINE_STOPPED);
+    };
+    const poll = setInterval(() => {
+      readHistoryEntry(promptId).then(
+        (entry) => {
+          if (settled || !entry) return;
+          if (entry.status?.completed === true) settle(true);
+          else if (entry.status?.status_str === "error") {
+            fail("Engine reported an error. Open the engine console in Settings.");
+          }
+        },
+        () => undefined,
+      );
+    }, HISTORY_POLL_MS);
+    const onMessage = (payload: unknown): void => {
+      if (settled) return;
+      const msg = parseJson(String(payload)) as Message | undefined;
+      const data = isRecord(msg) && isRecord(msg.data) ? msg.data : undefined;
+      if (!data || data.prompt_id !== promptId) return;
+      const node = data.node == null ? undefined : String(data.node);
+      switch (msg!.type) {
+        case "progress":
+          steps = typeof data.max === "number" ? data.max : 0;
+          report({
+            step: typeof data.value === "number" ? data.value : 0,
+            steps,
+            ...(node === undefined ? {} : { node }),
+            status: "running",
+          });
+          break;
+        case "executing":
+          if (node === undefined) settle(true);
+          else {
+            const title = prompt[node]?._meta?.title;
+            report({ step: 0, steps, node, status: "running", ...(title === undefined ? {} : { message: title }) });
+          }
+          break;
+        case "execution_error":
+          fail(`${String(data.node_type)}: ${String(data.exception_message)}`);
+          break;
+        case "execution_interrupted":
+          fail("Cancelled");
+          break;
+      }
+    };
+    let unlisten: (() => void) | undefined;
+    function settle(ok: boolean): void {
+      if (settled) return;
+      settled = true;
+      clearInterval(poll);
+      unlisten?.();
+      signal?.removeEventListener("abort", onAbort);
+      resolve(ok ? steps : null);
+    }
+    signal?.addEventListener("abort", onAbort);
+    unlisten = listen("comfy-ws", onMessage);
+    // The wait may have settled while the listener was being registered.
+    if (settled) unlisten();
+    if (signal?.aborted) onAbort();
+  });
+}
+
+export async function runComfyPrompt(
+  prompt: ApiPrompt,
+  onProgress: (p: JobProgress) => void,
+  options: RunOptions = {},
+): Promise<OutputItem[]> {
+  const promptId = await submitPrompt(prompt, promptRefusalMessage);
+  onProgress({ step: 0, steps: 0, status: "queued" });
+  const steps = await waitForEnd(promptId, prompt, onProgress, options.signal);
+  if (steps === null) return [];
+  const items = mediaItems(await readHistoryEntry(promptId));
+  onProgress({ step: steps, steps, status: "done" });
+  return items;
+}

@@ -1,0 +1,37 @@
+// Runs a prompt whose result is text (captions) by polling its history once a second.
+import { parseJson } from "./engine_http";
+import { outputValues, readHistoryEntry, type HistoryEntry } from "./history";
+import { submitPrompt, type Refusal } from "./submit_prompt";
+import { isRecord, type ApiPrompt } from "./types";
+
+const POLL_MS = 1000;
+const MAX_POLLS = 600;
+
+function textRefusalMessage({ body }: Refusal): string {
+  const parsed = parseJson(body);
+  const error = isRecord(parsed) ? parsed.error : undefined;
+  if (isRecord(error) && typeof error.message === "string") return error.message;
+  return body.slice(0, 200);
+}
+
+function firstText(entry: HistoryEntry): string {
+  for (const v of outputValues(entry)) {
+    if (Array.isArray(v) && typeof v[0] === "string") return v.join("\n");
+    if (typeof v === "string") return v;
+  }
+  return "";
+}
+
+const pause = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
+
+export async function runComfyTextPrompt(prompt: ApiPrompt): Promise<string> {
+  const promptId = await submitPrompt(prompt, textRefusalMessage);
+  for (let i = 0; i < MAX_POLLS; i++) {
+    await pause(POLL_MS);
+    const entry = await readHistoryEntry(promptId);
+    if (!entry) continue;
+    if (entry.status?.status_str === "error") throw new Error("Describe failed in the engine. See Settings → engine log.");
+    if (entry.status?.completed === true) return firstText(entry);
+  }
+  throw new Error("Describe timed out.");
+}

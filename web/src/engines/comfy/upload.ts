@@ -1,0 +1,38 @@
+// Sending an input file to the engine's input folder.
+import { invoke, type HttpReply } from "../../host/bridge";
+import { parseJson } from "./engine_http";
+import { isRecord } from "./types";
+
+/** The engine stores uploads under the name we give, so only a plain base name is sent. */
+export function safeUploadName(name: string): string {
+  const base = name.split(/[\\/]/).pop() ?? "";
+  const cleaned = base
+    .replace(/[\u0000-\u001f<>:"|?*]/g, "_")
+    .replace(/^[\s.]+|[\s.]+$/g, "");
+  return cleaned === "" ? "upload" : cleaned;
+}
+
+function toBase64(bytes: Uint8Array): string {
+  let binary = "";
+  const chunk = 0x8000;
+  for (let i = 0; i < bytes.length; i += chunk) {
+    binary += String.fromCharCode(...bytes.subarray(i, i + chunk));
+  }
+  return btoa(binary);
+}
+
+export interface UploadFile {
+  name: string;
+  arrayBuffer(): Promise<ArrayBuffer>;
+}
+
+export async function uploadInput(file: UploadFile): Promise<string> {
+  const dataB64 = toBase64(new Uint8Array(await file.arrayBuffer()));
+  const reply = await invoke<HttpReply>("engine_upload", { name: safeUploadName(file.name), dataB64 });
+  if (reply.status !== 200) throw new Error(`upload failed: HTTP ${reply.status} ${reply.body.slice(0, 200)}`);
+  const parsed = parseJson(reply.body);
+  const stored = isRecord(parsed) ? parsed : {};
+  const name = String(stored.name ?? "");
+  const subfolder = String(stored.subfolder ?? "");
+  return subfolder === "" ? name : `${subfolder}/${name}`;
+}
