@@ -1,0 +1,74 @@
+// The grade's colour transfer functions, shared by the export (baked into a curves filter) and
+// the preview (sampled more finely).
+import type { ClipGrade } from "./project";
+
+function clamp01(v: number): number {
+  return Math.min(1, Math.max(0, v));
+}
+
+/** Monotone cubic (Fritsch–Carlson) curve through equally spaced points from 0 to 1, at x. */
+export function curve_value(points: readonly number[], x: number): number {
+  const n = points.length;
+  if (n === 0) return clamp01(x);
+  if (n === 1) return clamp01(points[0] ?? 0);
+  const p = (k: number) => points[k] ?? 0;
+  const segments = n - 1;
+  const h = 1 / segments;
+  const secants: number[] = [];
+  for (let k = 0; k < segments; k++) secants.push((p(k + 1) - p(k)) / h);
+  const s = (k: number) => secants[k] ?? 0;
+  const tangents: number[] = [s(0)];
+  for (let k = 1; k < segments; k++) tangents.push(s(k - 1) * s(k) <= 0 ? 0 : (s(k - 1) + s(k)) / 2);
+  tangents.push(s(segments - 1));
+  const t = (k: number) => tangents[k] ?? 0;
+  for (let k = 0; k < segments; k++) {
+    if (s(k) === 0) {
+      tangents[k] = 0;
+      tangents[k + 1] = 0;
+      continue;
+    }
+    const a = t(k) / s(k);
+    const b = t(k + 1) / s(k);
+    const r = Math.hypot(a, b);
+    if (r > 3) {
+      tangents[k] = ((3 * a) / r) * s(k);
+      tangents[k + 1] = ((3 * b) / r) * s(k);
+    }
+  }
+  const xc = clamp01(x);
+  const k = Math.min(segments - 1, Math.floor(xc / h));
+  const u = (xc - k * h) / h;
+  const u2 = u * u;
+  const u3 = u2 * u;
+  const value =
+    (2 * u3 - 3 * u2 + 1) * p(k) +
+    (u3 - 2 * u2 + u) * h * t(k) +
+    (-2 * u3 + 3 * u2) * p(k + 1) +
+    (u3 - u2) * h * t(k + 1);
+  return clamp01(value);
+}
+
+/** The transfer function of one channel (0 red, 1 green, 2 blue) of a normalised grade. */
+export function channel_transfer(grade: ClipGrade, channel: 0 | 1 | 2): (x: number) => number {
+  const m = 2 ** grade.exposure * grade.gain * grade.gain3[channel];
+  const balance = [1 + 0.2 * grade.temperature, 1 - 0.2 * grade.tint, 1 - 0.2 * grade.temperature][channel] ?? 1;
+  const offset = grade.lift + grade.lift3[channel];
+  const gamma = Math.max(0.05, grade.gamma * grade.gamma3[channel]);
+  const master = grade.curves[0];
+  const own = grade.curves[channel + 1] ?? [];
+  return (x: number) => {
+    let v = clamp01(x * m * balance + offset);
+    v = v ** (1 / gamma);
+    v = clamp01((v - 0.5) * grade.contrast + 0.5);
+    return curve_value(own, curve_value(master, v));
+  };
+}
+
+/** n samples of each channel's transfer function at the inputs 0, 1/(n − 1) … 1. */
+export function grade_tables(grade: ClipGrade, n: number): [number[], number[], number[]] {
+  const table = (channel: 0 | 1 | 2) => {
+    const f = channel_transfer(grade, channel);
+    return Array.from({ length: n }, (_, i) => f(n > 1 ? i / (n - 1) : 0));
+  };
+  return [table(0), table(1), table(2)];
+}

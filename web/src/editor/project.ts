@@ -1,0 +1,259 @@
+// The editor's whole state as one plain tree that round-trips through JSON, and the read-only
+// questions the page, the export and the colour tools ask of it.
+
+export type AssetKind = "video" | "image" | "audio";
+export type TrackKind = "video" | "audio";
+export type Curve = number[];
+export type Rgb = [number, number, number];
+
+export interface PowerWindow {
+  on: boolean;
+  x: number;
+  y: number;
+  rx: number;
+  ry: number;
+  soft: number;
+  invert: boolean;
+}
+
+export interface ClipGrade {
+  exposure: number;
+  contrast: number;
+  saturation: number;
+  temperature: number;
+  tint: number;
+  gamma: number;
+  lift: number;
+  gain: number;
+  hue: number;
+  lift3: Rgb;
+  gamma3: Rgb;
+  gain3: Rgb;
+  lut: string;
+  win: PowerWindow;
+  curves: [Curve, Curve, Curve, Curve];
+}
+
+export interface ClipTransform {
+  scale: number;
+  x: number;
+  y: number;
+  opacity: number;
+}
+
+export interface EditorClip {
+  id: string;
+  assetId: string;
+  start: number;
+  inPoint: number;
+  duration: number;
+  speed: number;
+  volume: number;
+  fadeIn: number;
+  fadeOut: number;
+  grade: ClipGrade;
+  transform: ClipTransform;
+  linkId?: string;
+}
+
+export interface EditorTrack {
+  id: string;
+  kind: TrackKind;
+  name: string;
+  muted: boolean;
+  locked: boolean;
+  clips: EditorClip[];
+}
+
+export interface EditorAsset {
+  path: string;
+  name: string;
+  kind: AssetKind;
+  width: number;
+  height: number;
+  fps: number;
+  hasAudio: boolean;
+  id: string;
+  frames: number;
+}
+
+export interface EditorMarker {
+  id: string;
+  frame: number;
+  label: string;
+}
+
+export interface EditorProject {
+  version: number;
+  name: string;
+  fps: number;
+  width: number;
+  height: number;
+  seq: number;
+  assets: EditorAsset[];
+  tracks: EditorTrack[];
+  markers: EditorMarker[];
+}
+
+export const IMAGE_SECONDS = 5;
+
+export function default_window(): PowerWindow {
+  return { on: false, x: 0.5, y: 0.5, rx: 0.3, ry: 0.3, soft: 0.4, invert: false };
+}
+
+function default_curve(): Curve {
+  return [0, 0.25, 0.5, 0.75, 1];
+}
+
+export function default_grade(): ClipGrade {
+  return {
+    exposure: 0,
+    contrast: 1,
+    saturation: 1,
+    temperature: 0,
+    tint: 0,
+    gamma: 1,
+    lift: 0,
+    gain: 1,
+    hue: 0,
+    lift3: [0, 0, 0],
+    gamma3: [1, 1, 1],
+    gain3: [1, 1, 1],
+    lut: "",
+    win: default_window(),
+    curves: [default_curve(), default_curve(), default_curve(), default_curve()],
+  };
+}
+
+export function default_transform(): ClipTransform {
+  return { scale: 1, x: 0, y: 0, opacity: 1 };
+}
+
+/** Takes the next id of the shared counter; the copy passed in is changed. */
+export function next_id(project: EditorProject, prefix: "a" | "t" | "c" | "l" | "m"): string {
+  project.seq += 1;
+  return prefix + String(project.seq);
+}
+
+export function copy_project(project: EditorProject): EditorProject {
+  return JSON.parse(JSON.stringify(project)) as EditorProject;
+}
+
+export function new_project(name = "Untitled", fps = 24, width = 1920, height = 1080): EditorProject {
+  const project: EditorProject = {
+    version: 1,
+    name,
+    fps,
+    width,
+    height,
+    seq: 0,
+    assets: [],
+    tracks: [],
+    markers: [],
+  };
+  const tracks: [TrackKind, string][] = [
+    ["video", "V1"],
+    ["video", "V2"],
+    ["audio", "A1"],
+    ["audio", "A2"],
+  ];
+  for (const [kind, trackName] of tracks) {
+    project.tracks.push({ id: next_id(project, "t"), kind, name: trackName, muted: false, locked: false, clips: [] });
+  }
+  return project;
+}
+
+export function clip_end(clip: EditorClip): number {
+  return clip.start + clip.duration;
+}
+
+export function timeline_end(project: EditorProject): number {
+  let end = 0;
+  for (const track of project.tracks) for (const clip of track.clips) end = Math.max(end, clip_end(clip));
+  return end;
+}
+
+export function find_clip(project: EditorProject, clipId: string): { track: EditorTrack; clip: EditorClip } | undefined {
+  for (const track of project.tracks) {
+    const clip = track.clips.find((c) => c.id === clipId);
+    if (clip) return { track, clip };
+  }
+  return undefined;
+}
+
+export function clip_asset(project: EditorProject, clip: EditorClip): EditorAsset {
+  const asset = project.assets.find((a) => a.id === clip.assetId);
+  if (!asset) throw new Error(`clip ${clip.id} points at a missing asset ${clip.assetId}`);
+  return asset;
+}
+
+/** Every clip sharing the clip's link id, in track order then clip order. */
+export function linked_clips(project: EditorProject, clipId: string): { track: EditorTrack; clip: EditorClip }[] {
+  const found = find_clip(project, clipId);
+  if (!found) return [];
+  const linkId = found.clip.linkId;
+  if (linkId === undefined) return [found];
+  const group: { track: EditorTrack; clip: EditorClip }[] = [];
+  for (const track of project.tracks) for (const clip of track.clips) if (clip.linkId === linkId) group.push({ track, clip });
+  return group;
+}
+
+export function clips_at(project: EditorProject, frame: number): { track: EditorTrack; clip: EditorClip }[] {
+  const hits: { track: EditorTrack; clip: EditorClip }[] = [];
+  for (const track of project.tracks) {
+    const clip = track.clips.find((c) => c.start <= frame && frame < clip_end(c));
+    if (clip) hits.push({ track, clip });
+  }
+  return hits;
+}
+
+export function snap_points(project: EditorProject, leaveOut: readonly string[], playhead: number): number[] {
+  const points = new Set<number>([0, playhead]);
+  for (const track of project.tracks) {
+    for (const clip of track.clips) {
+      if (leaveOut.includes(clip.id)) continue;
+      points.add(clip.start);
+      points.add(clip_end(clip));
+    }
+  }
+  for (const marker of project.markers) points.add(marker.frame);
+  return [...points].sort((a, b) => a - b);
+}
+
+export function snap_frame(value: number, points: readonly number[], tolerance: number): number {
+  let best: number | undefined;
+  for (const p of points) if (best === undefined || Math.abs(p - value) < Math.abs(best - value)) best = p;
+  return best !== undefined && Math.abs(best - value) <= tolerance ? best : value;
+}
+
+export function source_seconds(project: EditorProject, clip: EditorClip, frame: number): number {
+  return (clip.inPoint + (frame - clip.start) * clip.speed) / project.fps;
+}
+
+function is_list_of(value: unknown, length: number): value is unknown[] {
+  return Array.isArray(value) && value.length === length;
+}
+
+/** The default grade overlaid with whatever a stored (possibly older or partial) grade holds. */
+export function normalize_grade(stored: Partial<ClipGrade> | undefined): ClipGrade {
+  const grade = { ...default_grade(), ...(stored ?? {}) } as ClipGrade;
+  const defaults = default_grade();
+  if (!is_list_of(grade.curves, 4)) grade.curves = defaults.curves;
+  if (!is_list_of(grade.lift3, 3)) grade.lift3 = defaults.lift3;
+  if (!is_list_of(grade.gamma3, 3)) grade.gamma3 = defaults.gamma3;
+  if (!is_list_of(grade.gain3, 3)) grade.gain3 = defaults.gain3;
+  grade.win = { ...default_window(), ...((stored?.win as Partial<PowerWindow> | undefined) ?? {}) };
+  return grade;
+}
+
+/** Neutral: equal to the default in every field except the window, and nothing extra. */
+export function is_neutral_grade(grade: ClipGrade): boolean {
+  const defaults = default_grade() as unknown as Record<string, unknown>;
+  const fields = grade as unknown as Record<string, unknown>;
+  for (const key of Object.keys(fields)) if (!(key in defaults)) return false;
+  for (const key of Object.keys(defaults)) {
+    if (key === "win") continue;
+    if (JSON.stringify(fields[key]) !== JSON.stringify(defaults[key])) return false;
+  }
+  return true;
+}

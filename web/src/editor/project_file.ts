@@ -1,0 +1,333 @@
+// The project's text form (".zorvedit" files and the autosave). Text from disk or storage is
+// checked field by field before use, so nothing malformed reaches the edit operations or the
+// export graph: a value of the wrong type or out of range is refused with a message naming it,
+// and a few harmless faults (missing optional fields, an id counter too low, unsorted lists)
+// are repaired and reported.
+import {
+  default_grade,
+  default_transform,
+  default_window,
+  type EditorAsset,
+  type EditorClip,
+  type EditorMarker,
+  type EditorProject,
+  type EditorTrack,
+} from "./project";
+
+const PROJECT_KEYS = ["version", "name", "fps", "width", "height", "seq", "assets", "tracks", "markers"];
+const ASSET_KEYS = ["path", "name", "kind", "width", "height", "fps", "hasAudio", "id", "frames"];
+const TRACK_KEYS = ["id", "kind", "name", "muted", "locked", "clips"];
+const CLIP_KEYS = [
+  "id", "assetId", "start", "inPoint", "duration", "speed", "volume", "fadeIn", "fadeOut", "grade", "transform", "linkId",
+];
+const GRADE_KEYS = Object.keys(default_grade());
+const WINDOW_KEYS = Object.keys(default_window());
+const TRANSFORM_KEYS = Object.keys(default_transform());
+const MARKER_KEYS = ["id", "frame", "label"];
+
+type Json = Record<string, unknown>;
+
+function ordered(value: unknown, keys: readonly string[]): Json {
+  const source = value as Json;
+  const out: Json = {};
+  for (const key of keys) if (source[key] !== undefined) out[key] = source[key];
+  for (const key of Object.keys(source)) if (!(key in out)) out[key] = source[key];
+  return out;
+}
+
+export function serialize_project(project: EditorProject): string {
+  const tree = ordered(project, PROJECT_KEYS);
+  tree.assets = project.assets.map((a) => ordered(a, ASSET_KEYS));
+  tree.markers = project.markers.map((m) => ordered(m, MARKER_KEYS));
+  tree.tracks = project.tracks.map((t) => {
+    const track = ordered(t, TRACK_KEYS);
+    track.clips = t.clips.map((c) => {
+      const clip = ordered(c, CLIP_KEYS);
+      const grade = ordered(c.grade, GRADE_KEYS);
+      if (c.grade.win) grade.win = ordered(c.grade.win, WINDOW_KEYS);
+      clip.grade = grade;
+      clip.transform = ordered(c.transform, TRANSFORM_KEYS);
+      return clip;
+    });
+    return track;
+  });
+  return JSON.stringify(tree, null, 1);
+}
+
+const NOT_A_PROJECT = "not an Zorv editor project";
+
+function is_record(value: unknown): value is Json {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/** Reads one record's fields, naming the record in every refusal. */
+class FieldReader {
+  constructor(
+    private readonly record: Json,
+    private readonly where: string,
+  ) {}
+
+  fail(field: string, expected: string): never {
+    throw new Error(`${this.where}: ${field} must be ${expected}`);
+  }
+
+  has(field: string): boolean {
+    return this.record[field] !== undefined;
+  }
+
+  text(field: string, fallback?: string): string {
+    const value = this.record[field];
+    if (value === undefined && fallback !== undefined) return fallback;
+    if (typeof value !== "string") this.fail(field, "a text");
+    return value;
+  }
+
+  id(field: string): string {
+    const value = this.text(field);
+    if (value === "") this.fail(field, "a non-empty text");
+    return value;
+  }
+
+  flag(field: string, fallback: boolean): boolean {
+    const value = this.record[field];
+    if (value === undefined) return fallback;
+    if (typeof value !== "boolean") this.fail(field, "true or false");
+    return value;
+  }
+
+  number(field: string, fallback: number | undefined, low = -Infinity, high = Infinity): number {
+    const value = this.record[field];
+    if (value === undefined && fallback !== undefined) return fallback;
+    const range = low === -Infinity && high === Infinity ? "a number" : describe_range("a number", low, high);
+    if (typeof value !== "number" || !Number.isFinite(value) || value < low || value > high) this.fail(field, range);
+    return value;
+  }
+
+  whole(field: string, fallback: number | undefined, low: number): number {
+    const value = this.record[field];
+    if (value === undefined && fallback !== undefined) return fallback;
+    if (typeof value !== "number" || !Number.isInteger(value) || value < low) {
+      this.fail(field, `a whole number of at least ${low}`);
+    }
+    return value;
+  }
+
+  choice<T extends string>(field: string, choices: readonly T[]): T {
+    const value = this.record[field];
+    if (typeof value !== "string" || !(choices as readonly string[]).includes(value)) {
+      this.fail(field, choices.map((c) => `"${c}"`).join(" or "));
+    }
+    return value as T;
+  }
+
+  record_of(field: string): FieldReader {
+    const value = this.record[field];
+    if (value === undefined) return new FieldReader({}, `${this.where} ${field}`);
+    if (!is_record(value)) this.fail(field, "a record");
+    return new FieldReader(value, `${this.where} ${field}`);
+  }
+
+  list(field: string, optional: boolean): unknown[] {
+    const value = this.record[field];
+    if (value === undefined && optional) return [];
+    if (!Array.isArray(value)) this.fail(field, "a list");
+    return value;
+  }
+
+  numbers(field: string, length: number | undefined, fallback: number[]): number[] {
+    const value = this.record[field];
+    // A list of another length is replaced by the default wherever the grade is used.
+    if (!Array.isArray(value) || (length !== undefined && value.length !== length)) return fallback;
+    if (value.some((v) => typeof v !== "number" || !Number.isFinite(v))) this.fail(field, "a list of numbers");
+    return value as number[];
+  }
+
+  extras(known: readonly string[], into: Json): void {
+    for (const key of Object.keys(this.record)) if (!known.includes(key)) into[key] = this.record[key];
+  }
+}
+
+function describe_range(what: string, low: number, high: number): string {
+  if (high === Infinity) return `${what} of at least ${low}`;
+  if (low === -Infinity) return `${what} of at most ${high}`;
+  return `${what} between ${low} and ${high}`;
+}
+
+function read_grade(clip: FieldReader): EditorClip["grade"] {
+  const g = clip.record_of("grade");
+  const d = default_grade();
+  const w = g.record_of("win");
+  const curves = g.has("curves") ? read_curves(g) : d.curves;
+  const grade: Json = {
+    exposure: g.number("exposure", d.exposure),
+    contrast: g.number("contrast", d.contrast),
+    saturation: g.number("saturation", d.saturation),
+    temperature: g.number("temperature", d.temperature),
+    tint: g.number("tint", d.tint),
+    gamma: g.number("gamma", d.gamma),
+    lift: g.number("lift", d.lift),
+    gain: g.number("gain", d.gain),
+    hue: g.number("hue", d.hue),
+    lift3: g.numbers("lift3", 3, d.lift3),
+    gamma3: g.numbers("gamma3", 3, d.gamma3),
+    gain3: g.numbers("gain3", 3, d.gain3),
+    lut: g.text("lut", d.lut),
+    win: {
+      on: w.flag("on", d.win.on),
+      x: w.number("x", d.win.x),
+      y: w.number("y", d.win.y),
+      rx: w.number("rx", d.win.rx),
+      ry: w.number("ry", d.win.ry),
+      soft: w.number("soft", d.win.soft),
+      invert: w.flag("invert", d.win.invert),
+    },
+    curves,
+  };
+  g.extras(GRADE_KEYS, grade);
+  return grade as unknown as EditorClip["grade"];
+}
+
+function read_curves(grade: FieldReader): EditorClip["grade"]["curves"] {
+  const list = grade.list("curves", false);
+  if (list.length !== 4) return default_grade().curves;
+  const holder = new FieldReader({ master: list[0], red: list[1], green: list[2], blue: list[3] }, "curves");
+  const curve = (name: string) => {
+    const points = holder.numbers(name, undefined, []);
+    if (points.length < 2) holder.fail(name, "a list of at least two numbers");
+    return points;
+  };
+  return [curve("master"), curve("red"), curve("green"), curve("blue")];
+}
+
+function read_clip(value: unknown, index: number, track: string, assets: ReadonlySet<string>): EditorClip {
+  if (!is_record(value)) throw new Error(`track ${track}: clip ${index + 1} must be a record`);
+  const id = new FieldReader(value, `track ${track} clip ${index + 1}`).id("id");
+  const r = new FieldReader(value, `clip ${id}`);
+  const assetId = r.text("assetId");
+  if (!assets.has(assetId)) throw new Error(`clip ${id} points at a missing asset`);
+  const duration = r.whole("duration", undefined, 1);
+  const t = r.record_of("transform");
+  const d = default_transform();
+  const clip: EditorClip = {
+    id,
+    assetId,
+    start: r.whole("start", undefined, 0),
+    inPoint: r.whole("inPoint", 0, 0),
+    duration,
+    speed: r.number("speed", 1, 0.1, 8),
+    volume: r.number("volume", 1, 0, 2),
+    fadeIn: Math.min(duration, r.whole("fadeIn", 0, 0)),
+    fadeOut: Math.min(duration, r.whole("fadeOut", 0, 0)),
+    grade: read_grade(r),
+    transform: {
+      scale: t.number("scale", d.scale, 0.01, 100),
+      x: t.number("x", d.x),
+      y: t.number("y", d.y),
+      opacity: t.number("opacity", d.opacity, 0, 1),
+    },
+  };
+  if (r.has("linkId")) clip.linkId = r.id("linkId");
+  const extra: Json = {};
+  r.extras(CLIP_KEYS, extra);
+  return Object.assign(clip, extra);
+}
+
+function read_asset(value: unknown, index: number): EditorAsset {
+  if (!is_record(value)) throw new Error(`asset ${index + 1} must be a record`);
+  const id = new FieldReader(value, `asset ${index + 1}`).id("id");
+  const r = new FieldReader(value, `asset ${id}`);
+  const path = r.id("path");
+  return {
+    path,
+    name: r.text("name", path.split(/[\\/]/).pop() ?? path),
+    kind: r.choice("kind", ["video", "image", "audio"] as const),
+    width: r.whole("width", 0, 0),
+    height: r.whole("height", 0, 0),
+    fps: r.number("fps", 24, 0.001),
+    hasAudio: r.flag("hasAudio", false),
+    id,
+    frames: r.whole("frames", undefined, 1),
+  };
+}
+
+function read_track(value: unknown, index: number, assets: ReadonlySet<string>): EditorTrack {
+  if (!is_record(value)) throw new Error(`track ${index + 1} must be a record`);
+  const id = new FieldReader(value, `track ${index + 1}`).id("id");
+  const r = new FieldReader(value, `track ${id}`);
+  const clips = r.list("clips", true).map((c, i) => read_clip(c, i, id, assets));
+  return {
+    id,
+    kind: r.choice("kind", ["video", "audio"] as const),
+    name: r.text("name", id),
+    muted: r.flag("muted", false),
+    locked: r.flag("locked", false),
+    clips: clips.sort((a, b) => a.start - b.start),
+  };
+}
+
+function read_marker(value: unknown, index: number): EditorMarker {
+  if (!is_record(value)) throw new Error(`marker ${index + 1} must be a record`);
+  const id = new FieldReader(value, `marker ${index + 1}`).id("id");
+  const r = new FieldReader(value, `marker ${id}`);
+  return { id, frame: r.whole("frame", undefined, 0), label: r.text("label", "") };
+}
+
+function all_ids(project: EditorProject): string[] {
+  const ids: string[] = [];
+  for (const a of project.assets) ids.push(a.id);
+  for (const m of project.markers) ids.push(m.id);
+  for (const t of project.tracks) {
+    ids.push(t.id);
+    for (const c of t.clips) ids.push(c.id);
+  }
+  return ids;
+}
+
+// Link ids are shared by the clips of a group, so they count for the counter but may repeat.
+function link_ids(project: EditorProject): string[] {
+  return project.tracks.flatMap((t) => t.clips.flatMap((c) => (c.linkId === undefined ? [] : [c.linkId])));
+}
+
+/** Reads a project text; answers the checked project and what had to be repaired. */
+export function read_project(text: string): { project: EditorProject; repairs: string[] } {
+  const tree: unknown = JSON.parse(text);
+  if (!is_record(tree) || tree.version !== 1 || !Array.isArray(tree.tracks) || !Array.isArray(tree.assets)) {
+    throw new Error(NOT_A_PROJECT);
+  }
+  const r = new FieldReader(tree, "project");
+  const assets = (tree.assets as unknown[]).map(read_asset);
+  const assetIds = new Set(assets.map((a) => a.id));
+  const project: EditorProject = {
+    version: 1,
+    name: r.text("name", "Untitled"),
+    fps: r.number("fps", undefined, 1, 1000),
+    width: r.whole("width", undefined, 2),
+    height: r.whole("height", undefined, 2),
+    seq: r.whole("seq", 0, 0),
+    assets,
+    tracks: (tree.tracks as unknown[]).map((t, i) => read_track(t, i, assetIds)),
+    markers: r
+      .list("markers", true)
+      .map(read_marker)
+      .sort((a, b) => a.frame - b.frame),
+  };
+  const seen = new Set<string>();
+  let highest = 0;
+  for (const id of all_ids(project)) {
+    if (seen.has(id)) throw new Error(`project: the id ${id} is used twice`);
+    seen.add(id);
+    const counter = /^[atclm](\d+)$/.exec(id);
+    if (counter) highest = Math.max(highest, Number(counter[1]));
+  }
+  for (const id of link_ids(project)) highest = Math.max(highest, Number(/^l(\d+)$/.exec(id)?.[1] ?? 0));
+  const repairs: string[] = [];
+  if (project.seq < highest) {
+    repairs.push(`The id counter was raised from ${project.seq} to ${highest} so that new ids stay unique.`);
+    project.seq = highest;
+  }
+  return { project, repairs };
+}
+
+export function parse_project(text: string): EditorProject {
+  return read_project(text).project;
+}
