@@ -1,0 +1,32 @@
+# C++ tests: one GoogleTest program per folder of tests/cpp, named after the folder.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB ZORV_TEST_AREAS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/cpp/*)
+file(GLOB ZORV_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/cpp/support/*.cpp)
+add_library(zorv_test_support STATIC ${ZORV_TEST_SUPPORT})
+target_include_directories(zorv_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/cpp)
+target_link_libraries(zorv_test_support PUBLIC zorv_testing GTest::gtest GTest::gmock)
+target_compile_definitions(zorv_test_support PUBLIC
+  ZORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZORV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+
+foreach(area_dir ${ZORV_TEST_AREAS})
+  get_filename_component(area ${area_dir} NAME)
+  if(NOT IS_DIRECTORY ${area_dir} OR area STREQUAL "support")
+    continue()
+  endif()
+  file(GLOB area_sources CONFIGURE_DEPENDS ${area_dir}/*.cpp)
+  if(NOT area_sources)
+    continue()
+  endif()
+  set(target test_${area})
+  add_executable(${target} ${area_sources})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${target} PRIVATE zorv_test_support GTest::gtest_main)
+  # Tests that bind the engine ports (8190, 8191) share one lock so they never run at once.
+  set(props "")
+  if(EXISTS ${area_dir}/SERIAL)
+    set(props RESOURCE_LOCK engine_ports)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 PROPERTIES ${props} TIMEOUT 300)
+endforeach()

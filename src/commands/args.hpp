@@ -1,0 +1,65 @@
+#pragma once
+// Reading a call's named arguments by key, with the dispatcher's exact error texts.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "commands/call.hpp"
+
+namespace zorv {
+
+enum class ArgKind { Text, OptText, TextList, Flag, U32, U64, F64 };
+
+struct ArgSpec {
+  std::string_view key;
+  ArgKind kind;
+};
+
+Result<std::string> read_invoke_arg_text(const Call& call, std::string_view command, std::string_view key);
+Result<std::optional<std::string>> read_invoke_arg_opt_text(const Call& call, std::string_view command,
+                                                            std::string_view key);
+Result<std::vector<std::string>> read_invoke_arg_text_list(const Call& call, std::string_view command,
+                                                           std::string_view key);
+Result<bool> read_invoke_arg_flag(const Call& call, std::string_view command, std::string_view key);
+Result<uint32_t> read_invoke_arg_u32(const Call& call, std::string_view command, std::string_view key);
+Result<uint64_t> read_invoke_arg_u64(const Call& call, std::string_view command, std::string_view key);
+Result<double> read_invoke_arg_f64(const Call& call, std::string_view command, std::string_view key);
+
+/** The arguments of one call, read in table order; looked up by key in the handler. */
+class Args {
+ public:
+  using Value = std::variant<std::string, std::optional<std::string>, std::vector<std::string>, bool, uint32_t,
+                             uint64_t, double>;
+
+  const std::string& text(std::string_view key) const { return get<std::string>(key); }
+  const std::optional<std::string>& opt_text(std::string_view key) const {
+    return get<std::optional<std::string>>(key);
+  }
+  const std::vector<std::string>& text_list(std::string_view key) const {
+    return get<std::vector<std::string>>(key);
+  }
+  bool flag(std::string_view key) const { return get<bool>(key); }
+  uint32_t u32(std::string_view key) const { return get<uint32_t>(key); }
+  uint64_t u64(std::string_view key) const { return get<uint64_t>(key); }
+  double f64(std::string_view key) const { return get<double>(key); }
+
+  void add(std::string_view key, Value value) { values_.emplace_back(std::string(key), std::move(value)); }
+
+ private:
+  template <class T>
+  const T& get(std::string_view key) const;
+
+  std::vector<std::pair<std::string, Value>> values_;
+};
+
+/** Reads every argument of a command in order; the first failure is the answer. */
+Result<Args> read_args(const Call& call, std::string_view command, std::span<const ArgSpec> specs);
+
+/** "Command <name> not found": the shell's answer for a name that is no command. */
+std::string command_not_found_text(std::string_view name);
+
+}  // namespace zorv

@@ -1,0 +1,49 @@
+#pragma once
+// One command call from the page, and the responder that answers it exactly once.
+#include <functional>
+#include <mutex>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+
+namespace zorv {
+
+using Json = nlohmann::json;
+using Answer = Result<Json>;
+
+struct Call {
+  std::string name;
+  Json payload = Json::object();
+  bool bytes_payload = false;  // the shell allows a raw byte body; no command accepts one
+};
+
+/** Answers the page's pending call once; further answers are ignored. Copies share one answer. */
+class Responder {
+ public:
+  using Sink = std::function<void(const Answer&)>;
+  explicit Responder(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
+
+  void answer(const Answer& answer) const {
+    Sink sink;
+    {
+      std::lock_guard lock(state_->mutex);
+      if (!state_->sink) return;
+      sink = std::move(state_->sink);
+      state_->sink = nullptr;
+    }
+    sink(answer);
+  }
+
+ private:
+  struct State {
+    explicit State(Sink s) : sink(std::move(s)) {}
+    std::mutex mutex;
+    Sink sink;
+  };
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace zorv

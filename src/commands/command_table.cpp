@@ -1,0 +1,113 @@
+#include "commands/command_table.hpp"
+
+#include <array>
+
+#include "commands/command_handlers.hpp"
+
+namespace zorv {
+namespace {
+
+using K = ArgKind;
+using R = Runs;
+
+const std::vector<Command>& table() {
+  static const std::vector<Command> commands = {
+      {"applog", R::EventLoop, {{"line", K::Text}}, cmd_applog},
+      {"rtx_status", R::EventLoop, {}, cmd_rtx_status},
+      {"power_boost", R::EventLoop, {}, cmd_power_boost},
+      {"gpu_mem", R::EventLoop, {}, cmd_gpu_mem},
+      {"set_rendering", R::EventLoop, {{"on", K::Flag}}, cmd_set_rendering},
+      {"engine_start", R::EventLoop, {{"profile", K::OptText}}, cmd_engine_start},
+      {"engine_stop", R::EventLoop, {}, cmd_engine_stop},
+      {"engine_status", R::EventLoop, {}, cmd_engine_status},
+      {"shared_model_paths", R::EventLoop, {}, cmd_shared_model_paths},
+      {"engine_health", R::EventLoop, {}, cmd_engine_health},
+      {"engine_log_tail", R::EventLoop, {{"lines", K::U64}}, cmd_engine_log_tail},
+      {"engine_get", R::Task, {{"path", K::Text}}, cmd_engine_get},
+      {"engine_post", R::Task, {{"path", K::Text}, {"json", K::Text}}, cmd_engine_post},
+      {"engine_upload", R::Task, {{"name", K::Text}, {"dataB64", K::Text}}, cmd_engine_upload},
+      {"native_get", R::Task, {{"path", K::Text}}, cmd_native_get},
+      {"native_post", R::Task, {{"path", K::Text}, {"json", K::Text}}, cmd_native_post},
+      {"native_start", R::EventLoop, {}, cmd_native_start},
+      {"native_stop", R::EventLoop, {}, cmd_native_stop},
+      {"ws_start", R::EventLoop, {{"clientId", K::Text}}, cmd_ws_start},
+      {"write_engine_packs", R::EventLoop, {{"json", K::Text}}, cmd_write_engine_packs},
+      {"paths", R::EventLoop, {}, cmd_paths},
+      {"open_output_folder", R::EventLoop, {}, cmd_open_output_folder},
+      {"delete_output", R::EventLoop, {{"path", K::Text}}, cmd_delete_output},
+      {"reveal", R::EventLoop, {{"path", K::Text}}, cmd_reveal},
+      {"write_sidecar", R::EventLoop, {{"path", K::Text}, {"json", K::Text}}, cmd_write_sidecar},
+      {"read_sidecar", R::EventLoop, {{"path", K::Text}}, cmd_read_sidecar},
+      {"library", R::EventLoop, {}, cmd_library},
+      {"thumb", R::EventLoop, {{"path", K::Text}}, cmd_thumb},
+      {"save_live_frame", R::EventLoop, {{"filename", K::Text}, {"subfolder", K::Text}}, cmd_save_live_frame},
+      {"discard_live_frame", R::EventLoop, {{"filename", K::Text}, {"subfolder", K::Text}}, cmd_discard_live_frame},
+      {"list_workflows", R::EventLoop, {{"folders", K::TextList}}, cmd_list_workflows},
+      {"read_workflow", R::EventLoop, {{"name", K::Text}}, cmd_read_workflow},
+      {"read_workflow_rel", R::EventLoop, {{"rel", K::Text}}, cmd_read_workflow_rel},
+      {"read_presets", R::EventLoop, {}, cmd_read_presets},
+      {"editor_pick", R::TaskPool, {{"save", K::Flag}, {"filter", K::Text}, {"name", K::Text}}, cmd_editor_pick},
+      {"editor_probe", R::TaskPool, {{"path", K::Text}}, cmd_editor_probe},
+      {"export_video",
+       R::TaskPool,
+       {{"path", K::Text}, {"codec", K::Text}, {"fps", K::U32}, {"height", K::U32}, {"quality", K::Text}},
+       cmd_export_video},
+      {"editor_read_text", R::EventLoop, {{"path", K::Text}}, cmd_editor_read_text},
+      {"editor_write_text", R::EventLoop, {{"path", K::Text}, {"text", K::Text}}, cmd_editor_write_text},
+      {"editor_export",
+       R::TaskPool,
+       {{"filter", K::Text}, {"args", K::TextList}, {"seconds", K::F64}},
+       cmd_editor_export},
+      {"editor_export_cancel", R::EventLoop, {}, cmd_editor_export_cancel},
+      {"concat_videos", R::TaskPool, {{"paths", K::TextList}, {"name", K::Text}}, cmd_concat_videos},
+      {"setup_state", R::EventLoop, {}, cmd_setup_state},
+      {"root_check", R::EventLoop, {}, cmd_root_check},
+      {"set_root", R::EventLoop, {{"path", K::Text}}, cmd_set_root},
+      {"caption_model_ready", R::EventLoop, {}, cmd_caption_model_ready},
+      {"scan_models", R::TaskPool, {}, cmd_scan_models},
+      {"setup_runtime", R::Task, {{"manifestUrl", K::Text}}, cmd_setup_runtime},
+      {"setup_ffmpeg", R::Task, {}, cmd_setup_ffmpeg},
+      {"setup_model",
+       R::Task,
+       {{"url", K::Text}, {"rel", K::Text}, {"sha256", K::OptText}, {"token", K::OptText}},
+       cmd_setup_model},
+      {"cloud_key", R::EventLoop, {{"key", K::Text}}, cmd_cloud_key},
+      {"cloud_video_key", R::EventLoop, {{"key", K::Text}}, cmd_cloud_video_key},
+      {"cloud_generate", R::Task, {{"prompt", K::Text}, {"size", K::Text}, {"project", K::Text}}, cmd_cloud_generate},
+      {"cloud_generate_video",
+       R::TaskPool,
+       {{"prompt", K::Text},
+        {"seconds", K::U32},
+        {"model", K::Text},
+        {"resolution", K::Text},
+        {"project", K::Text},
+        {"image", K::OptText}},
+       cmd_cloud_generate_video},
+  };
+  return commands;
+}
+
+// Commands grouped by name length, so a lookup compares only names that can match.
+constexpr size_t kMinName = 5, kMaxName = 20;
+
+const std::array<std::vector<const Command*>, kMaxName + 1>& by_length() {
+  static const auto groups = [] {
+    std::array<std::vector<const Command*>, kMaxName + 1> g;
+    for (const auto& c : table()) g[c.name.size()].push_back(&c);
+    return g;
+  }();
+  return groups;
+}
+
+}  // namespace
+
+std::span<const Command> command_table() { return table(); }
+
+const Command* find_command(std::string_view name) {
+  if (name.size() < kMinName || name.size() > kMaxName) return nullptr;
+  for (const Command* c : by_length()[name.size()])
+    if (c->name == name) return c;
+  return nullptr;
+}
+
+}  // namespace zorv

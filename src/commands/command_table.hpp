@@ -1,0 +1,41 @@
+#pragma once
+// The program's 54 commands as data: name, where the body runs, its arguments, its handler.
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "commands/app_handle.hpp"
+#include "commands/args.hpp"
+#include "shell/app_state.hpp"
+
+namespace zorv {
+
+enum class Runs {
+  EventLoop,  // synchronous, on the event-loop thread
+  Task,       // asynchronous task
+  TaskPool,   // asynchronous task that hands blocking work to the blocking pool
+};
+
+/** What a handler is given: its arguments, already read, and the shell's context. */
+struct Invocation {
+  std::string_view command;
+  const Args& args;
+  AppState& state;
+  AppHandle& app;
+};
+
+using Handler = Answer (*)(Invocation&);
+
+struct Command {
+  std::string_view name;
+  Runs runs;
+  std::vector<ArgSpec> args;
+  Handler handler;
+};
+
+std::span<const Command> command_table();
+
+/** The command of that exact name (byte for byte), or null. */
+const Command* find_command(std::string_view name);
+
+}  // namespace zorv

@@ -1,0 +1,40 @@
+#include "commands/dispatcher.hpp"
+
+#include <exception>
+
+#include "commands/command_table.hpp"
+#include "core/elastic_pool.hpp"
+
+namespace zorv {
+namespace {
+
+// The one boundary where a body's exception becomes its error text; none reaches the event loop.
+Answer run_command(const Command& command, const Call& call, AppState& state, AppHandle& app) {
+  try {
+    auto args = read_args(call, command.name, command.args);
+    if (!args) return args.failure();
+    Invocation inv{command.name, *args, state, app};
+    return command.handler(inv);
+  } catch (const std::exception& e) {
+    return fail(std::string(command.name) + " failed: " + e.what());
+  } catch (...) {
+    return fail(std::string(command.name) + " failed");
+  }
+}
+
+}  // namespace
+
+bool invoke_handler(Call call, const Responder& responder, AppState& state, AppHandle& app) {
+  const Command* command = find_command(call.name);
+  if (!command) return false;
+  if (command->runs == Runs::EventLoop) {
+    responder.answer(run_command(*command, call, state, app));
+    return true;
+  }
+  task_pool().post([command, call = std::move(call), responder, &state, &app] {
+    responder.answer(run_command(*command, call, state, app));
+  });
+  return true;
+}
+
+}  // namespace zorv

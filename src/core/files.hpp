@@ -1,0 +1,26 @@
+#pragma once
+// Whole-file reads and writes with the program's error wording.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace zorv {
+
+/** The file's bytes; a failure answers the system's text ("... (os error N)"). */
+Result<std::string> read_file_bytes(const std::filesystem::path& path);
+
+/** The file as UTF-8 text; invalid UTF-8 answers "stream did not contain valid UTF-8". */
+Result<std::string> read_utf8_file(const std::filesystem::path& path);
+
+/** Writes the file in place (created or truncated). */
+Result<void> write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
+
+/**
+ * Replaces the file atomically: a private temporary file beside it, flushed, then renamed over it,
+ * so a crash mid-write never leaves a half-written file.
+ */
+Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace zorv

@@ -1,0 +1,121 @@
+#include "core/text.hpp"
+
+#include <cstring>
+#include <system_error>
+
+namespace zorv {
+namespace {
+
+// Length of the well-formed UTF-8 sequence starting at s[i], or 0 when it is not one.
+// Also answers, through `valid_prefix`, how many bytes form a maximal valid prefix, so that
+// a broken sequence is replaced by exactly one U+FFFD as the usual lossy decoders do.
+size_t utf8_sequence(std::string_view s, size_t i, size_t& valid_prefix) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  valid_prefix = 1;
+  if (c < 0x80) return 1;
+  size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  for (size_t k = 1; k < need; ++k) {
+    if (i + k >= s.size()) return 0;
+    const unsigned char t = b(i + k);
+    const unsigned char tlo = k == 1 ? lo : 0x80, thi = k == 1 ? hi : 0xBF;
+    if (t < tlo || t > thi) return 0;
+    valid_prefix = k + 1;
+  }
+  return need;
+}
+
+// Unicode White_Space code points, the set a trim of user text removes.
+bool is_white_space(char32_t c) {
+  return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// The code point of a valid UTF-8 sequence of n bytes.
+char32_t decode(std::string_view s, size_t i, size_t n) {
+  const auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k])); };
+  if (n == 1) return b(0);
+  if (n == 2) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+  if (n == 3) return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+  return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    size_t prefix;
+    const size_t n = utf8_sequence(bytes, i, prefix);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    size_t prefix;
+    const size_t n = utf8_sequence(bytes, i, prefix);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      i += prefix;
+    } else {
+      out.append(bytes.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
+
+std::string os_error_text(int error_number) {
+  char buf[256];
+  const char* msg = strerror_r(error_number, buf, sizeof buf);
+  return std::string(msg) + " (os error " + std::to_string(error_number) + ")";
+}
+
+std::string os_error_text(const std::error_code& ec) {
+  if (ec.category() == std::system_category() || ec.category() == std::generic_category())
+    return os_error_text(ec.value());
+  return ec.message();
+}
+
+std::string_view trim(std::string_view text) {
+  size_t a = 0, b = text.size();
+  while (a < b) {
+    size_t prefix;
+    const size_t n = utf8_sequence(text, a, prefix);
+    if (n == 0 || !is_white_space(decode(text, a, n))) break;
+    a += n;
+  }
+  while (b > a) {
+    // Step back to the start of the last sequence (at most four bytes).
+    size_t start = b - 1;
+    while (start > a && b - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    size_t prefix;
+    const size_t n = utf8_sequence(text, start, prefix);
+    if (n != b - start || !is_white_space(decode(text, start, n))) break;
+    b = start;
+  }
+  return text.substr(a, b - a);
+}
+
+}  // namespace zorv

@@ -1,0 +1,29 @@
+#pragma once
+// Text conventions shared by every command: UTF-8 answers, the system's error wording.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zorv {
+
+inline constexpr std::string_view kInvalidUtf8Text = "stream did not contain valid UTF-8";
+
+/** True when the bytes are well-formed UTF-8. */
+bool is_valid_utf8(std::string_view bytes);
+
+/** The bytes as UTF-8, each invalid sequence replaced by U+FFFD. */
+std::string utf8_lossy(std::string_view bytes);
+
+/** A path as UTF-8 text for the interface; bytes that do not convert become U+FFFD. */
+std::string path_text(const std::filesystem::path& path);
+
+/** "<system message> (os error N)", the wording every failed file or process operation answers. */
+std::string os_error_text(int error_number);
+
+/** The same for a std::error_code from <filesystem>. */
+std::string os_error_text(const std::error_code& ec);
+
+/** Unicode white space trimmed at both ends. */
+std::string_view trim(std::string_view text);
+
+}  // namespace zorv

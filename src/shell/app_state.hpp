@@ -1,0 +1,53 @@
+#pragma once
+// The five managed values and the three process-wide flags. Each value has its own lock.
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/process.hpp"
+
+namespace zorv {
+
+struct VideoKey {
+  std::mutex mutex;
+  std::string key;  // empty: not connected. Held in memory only.
+};
+
+struct CloudKey {
+  std::mutex mutex;
+  std::string key;
+};
+
+struct Engine {
+  std::mutex mutex;
+  std::optional<platform::Child> child;  // the running ComfyUI engine
+};
+
+struct NativeEngine {
+  std::mutex mutex;
+  std::optional<platform::Child> child;  // the running standalone engine
+};
+
+struct PowerPlan {
+  std::mutex mutex;
+  std::optional<std::string> saved;  // the plan that was active before power_boost switched it
+};
+
+/** Registered in this order at start-up; lives until the process ends. */
+struct AppState {
+  VideoKey video_key;
+  CloudKey cloud_key;
+  Engine engine;
+  NativeEngine native_engine;
+  PowerPlan power_plan;
+};
+
+inline std::atomic<bool> ENGINE_STARTING{false};
+inline std::atomic<bool> RENDERING{false};
+inline std::atomic<bool> WS_STARTED{false};
+
+inline constexpr int ENGINE_PORT = 8190;
+inline constexpr int NATIVE_ENGINE_PORT = 8191;
+
+}  // namespace zorv

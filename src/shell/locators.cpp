@@ -1,0 +1,116 @@
+#include "shell/locators.hpp"
+
+#include <unistd.h>
+
+#include <system_error>
+
+#include "core/env.hpp"
+#include "core/text.hpp"
+
+namespace zorv {
+namespace {
+
+fs::path presets_marker(const fs::path& folder) { return folder / "presets" / "presets.json"; }
+
+std::optional<fs::path> executable_path() {
+  std::error_code ec;
+  auto p = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return p;
+}
+
+std::optional<fs::path> current_dir() {
+  std::error_code ec;
+  auto p = fs::current_path(ec);
+  if (ec) return std::nullopt;
+  return p;
+}
+
+std::optional<fs::path> search_upwards(fs::path start) {
+  for (;;) {
+    if (path_exists(presets_marker(start))) return start;
+    if (!start.has_relative_path()) return std::nullopt;  // the root was tested
+    auto parent = start.parent_path();
+    if (parent == start) return std::nullopt;
+    start = std::move(parent);
+  }
+}
+
+}  // namespace
+
+bool path_exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(p, ec);
+}
+
+bool path_is_file(const fs::path& p) {
+  std::error_code ec;
+  const auto st = fs::status(p, ec);
+  return !ec && fs::exists(st) && !fs::is_directory(st);
+}
+
+std::optional<fs::path> app_home() {
+  if (auto v = env_text("ZORV_TOL_HOME"); v && path_exists(presets_marker(*v))) return fs::path(*v);
+  for (const auto& start : {executable_path(), current_dir()}) {
+    if (!start) continue;
+    if (auto found = search_upwards(*start)) return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> data_dir() {
+  if (auto v = env_text("ZORV_DATA")) return fs::path(*v);
+  if (auto v = env_text("XDG_DATA_HOME"); v && !v->empty()) return fs::path(*v) / "Tolvane";
+  if (auto v = env_text("HOME"); v && !v->empty()) return fs::path(*v) / ".local" / "share" / "Tolvane";
+  return std::nullopt;
+}
+
+std::optional<fs::path> backend_dir() {
+  const auto override_dir = env_text("ZORV_BACKEND");
+  const auto home = app_home();
+  if (!home) return std::nullopt;
+  const fs::path candidate = override_dir ? fs::path(*override_dir) : *home / "backend";
+  if (path_is_file(candidate / "zorv-backend.json") && path_is_file(candidate / "runtime.ready") &&
+      path_is_file(candidate / "ComfyUI/main.py"))
+    return candidate;
+  if (auto d = data_dir(); d && path_is_file(*d / "runtime.ready") && path_is_file(*d / "runtime" / kRuntimePython))
+    return d;
+  return std::nullopt;
+}
+
+std::optional<fs::path> logs_dir() {
+  auto home = app_home();
+  if (!home) return std::nullopt;
+  auto logs = *home / "logs";
+  std::error_code ec;
+  fs::create_directories(logs, ec);  // a failure is ignored: callers report their own write errors
+  return logs;
+}
+
+std::optional<fs::path> presets_dir() {
+  auto home = app_home();
+  if (!home) return std::nullopt;
+  return *home / "presets";
+}
+
+std::string ffmpeg_path() {
+  if (auto b = backend_dir()) {
+    auto enhancer = *b / "ComfyUI" / "custom_nodes" / "ComfyUI-Lumo5-Enhancer" / "ffmpeg" / "bin" / kFfmpegName;
+    if (path_exists(enhancer)) return path_text(enhancer);
+  }
+  if (auto d = data_dir()) {
+    auto own = *d / "ffmpeg" / kFfmpegName;
+    if (path_is_file(own)) return path_text(own);
+  }
+  return kFfmpegName;
+}
+
+std::string ffprobe_path() {
+  // Only the file name changes: a folder that happens to be called "ffmpeg" stays as it is.
+  const fs::path ffmpeg(ffmpeg_path());
+  if (ffmpeg.has_parent_path() && ffmpeg.filename() == kFfmpegName)
+    return path_text(ffmpeg.parent_path() / kFfprobeName);
+  return kFfprobeName;
+}
+
+}  // namespace zorv

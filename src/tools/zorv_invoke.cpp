@@ -1,0 +1,131 @@
+// zorv-invoke: runs commands through the real dispatcher in-process, with a recording shell.
+//   zorv-invoke NAME 'JSON'   one call; prints its events, then "OK <json>" or "ERR <text>"; exit 0 or 1.
+//   zorv-invoke               calls from standard input, one "NAME JSON" a line, answered in order in one
+//                             process; a line starting with "&" does not wait for its answer. Exits at the
+//                             end of input once every pending call has answered.
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "commands/args.hpp"
+#include "commands/dispatcher.hpp"
+#include "shell/app_exit.hpp"
+#include "testing/recording_app.hpp"
+
+namespace {
+
+using namespace zorv;
+
+std::mutex out_mutex;
+
+void print_line(const std::string& line) {
+  std::lock_guard lock(out_mutex);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string answer_line(const Answer& a) { return a ? "OK " + a->dump() : "ERR " + a.error(); }
+
+struct Pending {
+  std::mutex mutex;
+  std::condition_variable cv;
+  int count = 0;
+};
+
+// Dispatches one call on the main thread; `done` runs with the answer on whatever thread answers.
+void dispatch(AppState& state, RecordingApp& app, const std::string& name, const std::string& json,
+              std::function<void(const Answer&)> done) {
+  Call call;
+  call.name = name;
+  try {
+    call.payload = json.empty() ? Json::object() : Json::parse(json);
+  } catch (const std::exception& e) {
+    done(fail(std::string("invalid JSON: ") + e.what()));
+    return;
+  }
+  Responder responder(std::move(done));
+  if (!invoke_handler(std::move(call), responder, state, app)) responder.answer(fail(command_not_found_text(name)));
+}
+
+int single_call(AppState& state, RecordingApp& app, const std::string& name, const std::string& json) {
+  std::atomic<bool> answered{false};
+  bool ok = false;
+  dispatch(state, app, name, json, [&](const Answer& a) {
+    print_line(answer_line(a));
+    ok = a.ok();
+    answered = true;
+    app.wake();
+  });
+  app.pump_until([&] { return answered.load(); });
+  return ok ? 0 : 1;
+}
+
+int call_stream(AppState& state, RecordingApp& app) {
+  auto pending = std::make_shared<Pending>();
+  std::atomic<bool> input_done{false};
+  std::thread reader([&] {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      if (line.empty()) continue;
+      const bool background = line[0] == '&';
+      if (background) line.erase(0, 1);
+      const size_t space = line.find(' ');
+      const std::string name = line.substr(0, space);
+      const std::string json = space == std::string::npos ? "" : line.substr(space + 1);
+      {
+        std::lock_guard lock(pending->mutex);
+        ++pending->count;
+      }
+      auto answered = std::make_shared<std::atomic<bool>>(false);
+      app.run_on_main([&, name, json, answered] {
+        dispatch(state, app, name, json, [&, answered](const Answer& a) {
+          print_line(answer_line(a));
+          {
+            std::lock_guard lock(pending->mutex);
+            --pending->count;
+            *answered = true;
+          }
+          pending->cv.notify_all();
+          app.wake();
+        });
+      });
+      if (!background) {
+        std::unique_lock lock(pending->mutex);
+        pending->cv.wait(lock, [&] { return answered->load(); });
+      }
+    }
+    input_done = true;
+    app.wake();
+  });
+  app.pump_until([&] {
+    std::lock_guard lock(pending->mutex);
+    return input_done.load() && pending->count == 0;
+  });
+  reader.join();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  AppState state;
+  RecordingApp app;
+  app.on_event([](const RecordingApp::Event& e) { print_line("EVENT " + e.name + " " + e.payload.dump()); });
+  int code;
+  if (argc == 3) {
+    code = single_call(state, app, argv[1], argv[2]);
+  } else if (argc == 1) {
+    code = call_stream(state, app);
+  } else {
+    std::fprintf(stderr, "usage: zorv-invoke [NAME JSON]\n");
+    return 2;
+  }
+  // The same clean-up as when the program's window goes: no engine outlives the tool.
+  stop_engines_at_exit(state);
+  return code;
+}

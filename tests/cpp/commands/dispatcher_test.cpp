@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "commands/command_table.hpp"
+#include "support/invoke.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zorv {
+namespace {
+
+using test::Harness;
+
+std::string err(const Answer& a) { return a ? "OK " + a->dump() : a.error(); }
+
+TEST(CommandTable, HasTheFiftyFourNamesOfTheInterface) {
+  // The page's own list is the other side of the channel; both must agree name for name.
+  std::ifstream in(std::string(ZORV_SOURCE_DIR) + "/web/src/host/commands.ts");
+  std::string ts((std::istreambuf_iterator<char>(in)), {});
+  std::set<std::string> page;
+  const std::regex quoted("\"([a-z0-9_]+)\"");
+  const auto start = ts.find("COMMAND_NAMES"), end = ts.find("] as const");
+  ASSERT_NE(start, std::string::npos);
+  const std::string list = ts.substr(start, end - start);
+  for (std::sregex_iterator it(list.begin(), list.end(), quoted), e; it != e; ++it) page.insert((*it)[1]);
+
+  std::set<std::string> table;
+  size_t task = 0;
+  for (const auto& c : command_table()) {
+    table.insert(std::string(c.name));
+    if (c.runs != Runs::EventLoop) ++task;
+  }
+  EXPECT_EQ(command_table().size(), 54u);
+  EXPECT_EQ(table.size(), 54u);
+  EXPECT_EQ(table, page);
+  EXPECT_EQ(task, 16u);
+}
+
+TEST(Dispatcher, NamesThatAreNoCommand) {
+  Harness h;
+  for (const std::string name :
+       {"Applog", "APPLOG", "applog ", " applog", "applo", "engine_sta", "pat", "path", "abcdefghijklmnopqrstu",
+        "cloud_generate_video_", "", "nosuch", "engine_start\n"}) {
+    EXPECT_FALSE(h.handled(name, Json::object())) << name;
+    EXPECT_EQ(err(h.call(name)), "Command " + name + " not found");
+  }
+}
+
+struct ArgCase {
+  const char* command;
+  const char* payload;
+  const char* expected;  // error text, or "OK..." for a call that reaches its body
+};
+
+TEST(Dispatcher, ArgumentReadersAnswerTheirExactTexts) {
+  const ArgCase cases[] = {
+      {"set_rendering", R"({"on":"true"})",
+       "invalid args `on` for command `set_rendering`: invalid type: string \"true\", expected a boolean"},
+      {"set_rendering", R"({})", "invalid args `on` for command `set_rendering`: command set_rendering missing required key on"},
+      {"engine_log_tail", R"({"lines":-1})",
+       "invalid args `lines` for command `engine_log_tail`: invalid value: integer `-1`, expected u64"},
+      {"engine_log_tail", R"({"lines":2.5})",
+       "invalid args `lines` for command `engine_log_tail`: invalid type: floating point `2.5`, expected u64"},
+      {"engine_log_tail", R"({"lines":"3"})",
+       "invalid args `lines` for command `engine_log_tail`: invalid type: string \"3\", expected u64"},
+      {"export_video", R"({"path":"a","codec":"h264","fps":4294967296,"height":0,"quality":"x"})",
+       "invalid args `fps` for command `export_video`: invalid value: integer `4294967296`, expected u32"},
+      {"export_video", R"({"path":"a","codec":"h264","fps":-2,"height":0,"quality":"x"})",
+       "invalid args `fps` for command `export_video`: invalid value: integer `-2`, expected u32"},
+      // Only the first missing key is named.
+      {"write_sidecar", R"({})", "invalid args `path` for command `write_sidecar`: command write_sidecar missing required key path"},
+      {"write_sidecar", R"({"path":null,"json":"{}"})",
+       "invalid args `path` for command `write_sidecar`: invalid type: null, expected a string"},
+      {"write_sidecar", R"({"path":5})", "invalid args `path` for command `write_sidecar`: invalid type: integer `5`, expected a string"},
+      {"write_sidecar", R"({"path":true})",
+       "invalid args `path` for command `write_sidecar`: invalid type: boolean `true`, expected a string"},
+      {"write_sidecar", R"({"path":[]})", "invalid args `path` for command `write_sidecar`: invalid type: sequence, expected a string"},
+      {"write_sidecar", R"({"path":{}})", "invalid args `path` for command `write_sidecar`: invalid type: map, expected a string"},
+      {"list_workflows", R"({"folders":"a"})",
+       "invalid args `folders` for command `list_workflows`: invalid type: string \"a\", expected a sequence"},
+      {"list_workflows", R"({"folders":["a",1]})",
+       "invalid args `folders` for command `list_workflows`: invalid type: integer `1`, expected a string"},
+      {"editor_export", R"({"filter":"f","args":[],"seconds":"30"})",
+       "invalid args `seconds` for command `editor_export`: invalid type: string \"30\", expected f64"},
+      {"engine_start", R"({"profile":7})",
+       "invalid args `profile` for command `engine_start`: invalid type: integer `7`, expected a string"},
+      {"setup_model", R"({"url":"u","rel":"r","sha256":false})",
+       "invalid args `sha256` for command `setup_model`: invalid type: boolean `false`, expected a string"},
+      // Escapes in the quoted value follow the reader's debug form.
+      {"set_rendering", R"({"on":"a\"b\n"})",
+       "invalid args `on` for command `set_rendering`: invalid type: string \"a\\\"b\\n\", expected a boolean"},
+  };
+  Harness h;
+  for (const auto& c : cases) EXPECT_EQ(err(h.call(c.command, Json::parse(c.payload))), c.expected) << c.command << " " << c.payload;
+}
+
+TEST(Dispatcher, AcceptedArgumentsReachTheBody) {
+  // Bodies not built yet answer their own text; reaching it shows the arguments were read.
+  const ArgCase cases[] = {
+      {"engine_log_tail", R"({"lines":0})", ""},
+      {"engine_start", R"({})", ""},
+      {"engine_start", R"({"profile":null})", ""},
+      {"engine_start", R"({"profile":"full"})", ""},
+      {"editor_export", R"({"filter":"f","args":["-y"],"seconds":30})", ""},
+      {"export_video", R"({"path":"a","codec":"h264","fps":4294967295,"height":0,"quality":"x","extra":1})", ""},
+      {"setup_model", R"({"url":"u","rel":"r"})", ""},
+      {"setup_model", R"({"url":"u","rel":"r","sha256":null,"token":"t"})", ""},
+  };
+  Harness h;
+  for (const auto& c : cases) {
+    const auto a = h.call(c.command, Json::parse(c.payload));
+    EXPECT_EQ(err(a).find("invalid args"), std::string::npos) << c.command << " " << c.payload << ": " << err(a);
+  }
+}
+
+TEST(Dispatcher, BytesPayloadFailsTheFirstRead) {
+  Harness h;
+  EXPECT_EQ(err(h.call_bytes("applog")),
+            "invalid args `line` for command `applog`: command applog expected a value for key line but the IPC "
+            "call used a bytes payload");
+}
+
+TEST(Dispatcher, AsyncArgumentErrorsAreAnsweredFromTheTask) {
+  Harness h;
+  EXPECT_TRUE(h.handled("engine_get", Json::object()));  // handled at once, answered later
+  EXPECT_EQ(err(h.call("engine_get", Json::object())),
+            "invalid args `path` for command `engine_get`: command engine_get missing required key path");
+}
+
+TEST(Dispatcher, EveryCommandAnswers) {
+  // With every argument well-formed, each of the 54 reaches its body (built or not) and answers once.
+  // Folders point at a fixture, so no body touches the real product or data folders.
+  test::TempDir dir;
+  dir.write("home/presets/presets.json", "{}");
+  test::ScopedEnv env;
+  env.set("ZORV_TOL_HOME", (dir / "home").string()).set("ZORV_DATA", (dir / "data").string());
+  env.set("ZORV_BACKEND", (dir / "backend").string());
+  Harness h;
+  for (const auto& c : command_table()) {
+    if (c.name == "editor_pick" || c.name.find("start") != std::string_view::npos || c.name == "power_boost" ||
+        c.name == "open_output_folder" || c.name == "reveal" || c.name == "ws_start")
+      continue;  // these act on the desktop or start programs; their own tests cover them
+    Json payload = Json::object();
+    for (const auto& a : c.args) {
+      switch (a.kind) {
+        case ArgKind::Text: payload[std::string(a.key)] = "x"; break;
+        case ArgKind::OptText: break;
+        case ArgKind::TextList: payload[std::string(a.key)] = Json::array(); break;
+        case ArgKind::Flag: payload[std::string(a.key)] = false; break;
+        case ArgKind::U32:
+        case ArgKind::U64: payload[std::string(a.key)] = 0; break;
+        case ArgKind::F64: payload[std::string(a.key)] = 1.0; break;
+      }
+    }
+    const auto a = h.call(std::string(c.name), payload);
+    EXPECT_EQ(err(a).find("invalid args"), std::string::npos) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zorv

@@ -1,0 +1,56 @@
+#include "support/invoke.hpp"
+
+#include <atomic>
+#include <memory>
+
+#include "commands/args.hpp"
+#include "commands/dispatcher.hpp"
+
+namespace zorv::test {
+namespace {
+
+Answer run(Harness& h, Call call) {
+  auto result = std::make_shared<std::optional<Answer>>();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  const std::string name = call.name;
+  Responder responder([&h, result, done](const Answer& a) {
+    *result = a;
+    *done = true;
+    h.app.wake();
+  });
+  if (!invoke_handler(std::move(call), responder, h.state, h.app)) responder.answer(fail(command_not_found_text(name)));
+  h.app.pump_until([&] { return done->load(); });
+  return **result;
+}
+
+}  // namespace
+
+Answer Harness::call(const std::string& name, const Json& payload) {
+  Call c;
+  c.name = name;
+  c.payload = payload;
+  return run(*this, std::move(c));
+}
+
+Answer Harness::call_bytes(const std::string& name) {
+  Call c;
+  c.name = name;
+  c.bytes_payload = true;
+  return run(*this, std::move(c));
+}
+
+bool Harness::handled(const std::string& name, const Json& payload) {
+  Call c;
+  c.name = name;
+  c.payload = payload;
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  Responder responder([this, done](const Answer&) {
+    *done = true;
+    app.wake();
+  });
+  const bool ok = invoke_handler(std::move(c), responder, state, app);
+  if (ok) app.pump_until([&] { return done->load(); });
+  return ok;
+}
+
+}  // namespace zorv::test
