@@ -1,0 +1,197 @@
+import { describe, expect, it } from "vitest";
+import { add_asset, place_clip, set_clip_props, set_clip_speed, set_track_props, trim_clip } from "./edit_ops";
+import { atempo_chain, build_timeline_export, grade_filters, window_mask_expr, type ExportCodec } from "./export_graph";
+import { filter_option_value } from "./filter_escape";
+import { format_number } from "./number_text";
+import { default_window, new_project, normalize_grade, type EditorProject } from "./project";
+
+// a5: 2 s video with sound, a6: image, a7: 3 s audio.
+function base(): EditorProject {
+  let p = new_project();
+  p = add_asset(p, "/m/clip.mp4", "clip.mp4", "video", 2, 1920, 1080, 24, true).project;
+  p = add_asset(p, "/m/still.png", "still.png", "image", 0, 800, 600, 24, false).project;
+  return add_asset(p, "/m/tone.wav", "tone.wav", "audio", 3, 0, 0, 24, true).project;
+}
+
+function place(p: EditorProject, track: string, asset: string, frame: number): EditorProject {
+  return place_clip(p, track, asset, frame).project;
+}
+
+const OUT = "/out/film.mp4";
+
+describe("build_timeline_export", () => {
+  it("builds the whole request for one video clip with its sound", () => {
+    const request = build_timeline_export(place(base(), "t1", "a5", 0), { out: OUT });
+    expect(request.seconds).toBe(2);
+    expect(request.filter).toBe(
+      [
+        "color=c=black:s=1920x1080:r=24:d=2,format=yuv420p[base0]",
+        "[0:v]fps=24,setpts=(PTS-STARTPTS)/1,scale=1920:1080:force_original_aspect_ratio=decrease,format=rgba,setpts=PTS+0/TB[v0]",
+        "[base0][v0]overlay=x='(W-w)/2+0':y='(H-h)/2+0':enable='between(t,0,2)':eof_action=pass:format=auto[base1]",
+        "[base1]format=yuv420p[vout]",
+        "[1:a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS[a1]",
+        "anullsrc=r=48000:cl=stereo,atrim=0:2[bed]",
+        "[bed][a1]amix=inputs=2:duration=first:normalize=0,atrim=0:2[aout]",
+      ].join(";\n"),
+    );
+    expect(request.args).toEqual([
+      "-y", "-hide_banner", "-nostats",
+      "-ss", "0", "-t", "2", "-i", "file:/m/clip.mp4",
+      "-ss", "0", "-t", "2", "-i", "file:/m/clip.mp4",
+      "-filter_complex_script", "@FILTER@",
+      "-map", "[vout]", "-map", "[aout]", "-r", "24",
+      "-c:v", "h264_nvenc", "-preset", "p5", "-tune", "hq", "-rc", "vbr", "-cq", "19", "-b:v", "0", "-profile:v", "high",
+      "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "256k", "-ar", "48000", "-movflags", "+faststart",
+      "-t", "2", "-progress", "pipe:1", OUT,
+    ]);
+  });
+
+  it("reads the covered source length of a sped-up clip and tempo-shifts its sound", () => {
+    const p = set_clip_speed(place(base(), "t1", "a5", 0), "c9", 0.5);
+    const { args, filter } = build_timeline_export(trim_clip(p, "c9", "start", 12), { out: OUT });
+    expect(args.slice(3, 9)).toEqual(["-ss", "0.25", "-t", "1.75", "-i", "file:/m/clip.mp4"]);
+    expect(filter).toContain("setpts=(PTS-STARTPTS)/0.5,");
+    expect(filter).toContain("asetpts=PTS-STARTPTS,atempo=0.5,adelay=500|500[a1]");
+  });
+
+  it("keeps a sped-up still on screen for its whole length", () => {
+    let p = place(base(), "t2", "a6", 24);
+    p = trim_clip(p, "c8", "end", 72);
+    p = set_clip_speed(p, "c8", 2);
+    const { args, filter } = build_timeline_export(p, { out: OUT });
+    expect(args.slice(3, 11)).toEqual(["-loop", "1", "-framerate", "24", "-t", "1.5", "-i", "file:/m/still.png"]);
+    expect(filter).toContain("[0:v]fps=24,setpts=PTS-STARTPTS,scale=");
+    expect(filter).toContain("enable='between(t,1,2)'");
+  });
+
+  it("lays the first video track on top and leaves muted tracks out while locked ones export", () => {
+    let p = place(base(), "t2", "a6", 0);
+    p = place(p, "t1", "a5", 0);
+    p = set_track_props(p, "t3", { muted: true });
+    p = set_track_props(p, "t2", { locked: true });
+    p = place(p, "t4", "a7", 36);
+    const { filter } = build_timeline_export(p, { out: OUT });
+    expect(filter.indexOf("[0:v]")).toBeLessThan(filter.indexOf("[1:v]"));
+    expect(filter).toContain("[base1][v1]overlay");
+    expect(filter).toMatch(/\[2:a\]aformat=[^;]*,adelay=1500\|1500\[a2\]/);
+    expect(filter).toContain("[bed][a2]amix=inputs=2");
+  });
+
+  it("exports a black picture for a timeline of sound only, and a silent bed alone when nothing is audible", () => {
+    const sound = build_timeline_export(place(base(), "t3", "a7", 0), { out: OUT });
+    expect(sound.filter).toContain("color=c=black:s=1920x1080:r=24:d=3,format=yuv420p[base0];\n[base0]format=yuv420p[vout]");
+    expect(sound.filter).toContain("asetpts=PTS-STARTPTS[a0]");
+    const silent = build_timeline_export(place(base(), "t1", "a6", 0), { out: OUT });
+    expect(silent.filter).toContain("[bed]amix=inputs=1:duration=first");
+  });
+
+  it("writes transform, opacity and fades in timeline seconds", () => {
+    let p = place(base(), "t1", "a6", 0);
+    p = set_clip_props(p, "c8", { fadeIn: 12, fadeOut: 24, transform: { scale: 0.5, x: -0.25, y: 0.1, opacity: 0.8 } });
+    const { filter } = build_timeline_export(p, { out: OUT });
+    expect(filter).toContain(
+      "scale=trunc(iw*0.5/2)*2:trunc(ih*0.5/2)*2,format=rgba,colorchannelmixer=aa=0.8,fade=t=in:st=0:d=0.5:alpha=1,fade=t=out:st=4:d=1:alpha=1,setpts=PTS+0/TB[v0]",
+    );
+    expect(filter).toContain("overlay=x='(W-w)/2+-480':y='(H-h)/2+108'");
+  });
+
+  it("writes volume and sound fades", () => {
+    const p = set_clip_props(place(base(), "t3", "a7", 0), "c8", { volume: 1.5, fadeIn: 6, fadeOut: 12 });
+    expect(build_timeline_export(p, { out: OUT }).filter).toContain("volume=1.5,afade=t=in:st=0:d=0.25,afade=t=out:st=2.5:d=0.5[a0]");
+  });
+
+  it("gives each codec its arguments and keeps the placeholder where the script goes", () => {
+    const p = place(base(), "t1", "a6", 0);
+    const table: [ExportCodec, string[]][] = [
+      ["hevc", ["-c:v", "hevc_nvenc", "-preset", "p5", "-tune", "hq", "-rc", "vbr", "-cq", "23", "-b:v", "0", "-tag:v", "hvc1"]],
+      ["av1", ["-c:v", "av1_nvenc", "-preset", "p5", "-rc", "vbr", "-cq", "23", "-b:v", "0"]],
+      ["x264", ["-c:v", "libx264", "-preset", "medium", "-crf", "23", "-profile:v", "high"]],
+    ];
+    for (const [codec, expected] of table) {
+      const { args } = build_timeline_export(p, { out: OUT, codec, quality: 23 });
+      const at = args.indexOf("-c:v");
+      expect(args.slice(at, at + expected.length)).toEqual(expected);
+      expect(args[args.indexOf("-filter_complex_script") + 1]).toBe("@FILTER@");
+      expect(args.at(-1)).toBe(OUT);
+    }
+  });
+
+  it("refuses an empty timeline and a target that is one of the project's own files", () => {
+    expect(() => build_timeline_export(base(), { out: OUT })).toThrow("Nothing on the timeline to export.");
+    const p = place(base(), "t1", "a5", 0);
+    expect(() => build_timeline_export(p, { out: "/m/clip.mp4" })).toThrow("overwrite one of the project's own media files");
+    const windows = add_asset(p, "C:\\Media\\Take.MP4", "Take.MP4", "video", 1, 8, 8, 24, false).project;
+    expect(() => build_timeline_export(windows, { out: "c:/media/take.mp4" })).toThrow("overwrite");
+  });
+
+  it("formats every number itself, so text in a numeric field cannot reach the graph", () => {
+    const p = place(base(), "t1", "a5", 0);
+    const clip = p.tracks[0]!.clips[0]!;
+    (clip as unknown as Record<string, unknown>).speed = "1[x];movie=/etc/passwd[y];[x][y]overlay";
+    expect(() => build_timeline_export(p, { out: OUT })).toThrow("not a usable number");
+    expect(() => build_timeline_export(place(base(), "t1", "a5", 0), { out: OUT, audioBitrate: "256k -f null" })).toThrow("bit rate");
+  });
+});
+
+describe("grades in the graph", () => {
+  it("gives a neutral grade no filter, even with its window moved or switched on", () => {
+    expect(grade_filters(normalize_grade(undefined))).toEqual([]);
+    expect(grade_filters(normalize_grade({ win: { ...default_window(), on: true, x: 0.2 } }))).toEqual([]);
+  });
+
+  it("bakes the transfer into 17 curve points and adds hue and LUT filters", () => {
+    const filters = grade_filters(normalize_grade({ gain: 0.5, saturation: 1.2, hue: 30, lut: "C:\\LUTs\\it's.cube" }));
+    expect(filters).toHaveLength(3);
+    const red = /^curves=r='([^']*)'/.exec(filters[0] ?? "")?.[1]?.split(" ");
+    expect(red).toHaveLength(17);
+    expect(red?.[16]).toBe("1/0.5");
+    expect(red?.[8]).toBe("0.5/0.25");
+    expect(filters[1]).toBe("hue=h=30:s=1.2");
+    expect(filters[2]).toBe("lut3d=file='C\\:\\\\LUTs\\\\it\\'\\''s.cube'");
+  });
+
+  it("splits a windowed clip into the graded and ungraded picture merged through the oval mask", () => {
+    let p = place(base(), "t1", "a6", 0);
+    p = set_clip_props(p, "c8", { grade: { exposure: 1, win: { ...default_window(), on: true, invert: true } } });
+    const chains = build_timeline_export(p, { out: OUT }).filter.split(";\n");
+    expect(chains[1]).toMatch(/^\[0:v\]fps=24,.*,format=gbrp,split=3\[wa0\]\[wb0\]\[wc0\]$/);
+    expect(chains[2]).toMatch(/^\[wb0\]curves=.*,format=gbrp\[wg0\]$/);
+    const mask = window_mask_expr({ ...default_window(), invert: true });
+    expect(chains[3]).toBe(`[wc0]geq=r='${mask}':g='${mask}':b='${mask}'[wm0]`);
+    expect(chains[4]).toBe("[wa0][wg0][wm0]maskedmerge[wd0]");
+    expect(chains[5]).toBe("[wd0]format=rgba,setpts=PTS+0/TB[v0]");
+  });
+
+  it("writes the window mask with four decimals and radii of at least 0.01", () => {
+    expect(window_mask_expr({ on: true, x: 1 / 3, y: 0.5, rx: 0, ry: 0.3, soft: 0.4, invert: false })).toBe(
+      "255*clip((1-hypot((X/W-0.3333)/0.01,(Y/H-0.5)/0.3))/0.4,0,1)",
+    );
+    expect(window_mask_expr({ ...default_window(), invert: true })).toBe("255*(1-clip((1-hypot((X/W-0.5)/0.3,(Y/H-0.5)/0.3))/0.4,0,1))");
+  });
+});
+
+describe("small writers", () => {
+  it.each([
+    [8, ["atempo=2", "atempo=2", "atempo=2"]],
+    [0.25, ["atempo=0.5", "atempo=0.5"]],
+    [3, ["atempo=2", "atempo=1.5"]],
+    [0.1, ["atempo=0.5", "atempo=0.5", "atempo=0.5", "atempo=0.8"]],
+    [1, []],
+  ])("tempo chain for speed %f", (speed, chain) => {
+    expect(atempo_chain(speed)).toEqual(chain);
+  });
+
+  it("writes numbers in the shortest plain form and refuses what is not a number", () => {
+    expect([1, 0.5, 1 / 3, -2.5, 1e-7, 120000.000001, -0.000001].map((v) => format_number(v))).toEqual([
+      "1", "0.5", "0.33333", "-2.5", "0", "120000", "0",
+    ]);
+    for (const bad of [Number.NaN, Infinity, 1e21, "3" as unknown as number]) expect(() => format_number(bad)).toThrow();
+  });
+
+  it("escapes option values for the option parser and then the graph parser", () => {
+    expect(filter_option_value("/a/b.cube")).toBe("'/a/b.cube'");
+    expect(filter_option_value("x:y")).toBe("'x\\:y'");
+    expect(filter_option_value("it's")).toBe("'it\\'\\''s'");
+    expect(filter_option_value("a,b;[c] d")).toBe("'a,b;[c]\\ d'");
+  });
+});

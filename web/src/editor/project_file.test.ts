@@ -1,0 +1,109 @@
+import { describe, expect, it } from "vitest";
+import { add_asset, place_clip, set_clip_props, split_clip } from "./edit_ops";
+import { new_project, type EditorProject } from "./project";
+import { parse_project, read_project, serialize_project } from "./project_file";
+
+function sample(): EditorProject {
+  let p = add_asset(new_project("Trip"), "C:\\media\\a.mp4", "a.mp4", "video", 4, 1920, 1080, 24, true).project;
+  p = add_asset(p, "/m/b.png", "b.png", "image", 0, 640, 480, 24, false).project;
+  p = place_clip(p, "t1", "a5", 0).project;
+  p = place_clip(p, "t2", "a6", 10).project;
+  p = set_clip_props(p, "c10", { grade: { exposure: 0.5 } });
+  return split_clip(p, "c8", 20);
+}
+
+// A saved sample as a plain tree a test may spoil.
+function tree(): Record<string, any> {
+  return JSON.parse(serialize_project(sample())) as Record<string, any>;
+}
+
+function spoiled(change: (t: Record<string, any>) => void): string {
+  const t = tree();
+  change(t);
+  return JSON.stringify(t);
+}
+
+describe("project text", () => {
+  it("reads back what it wrote, indented by one space, with absent link ids left out", () => {
+    const p = sample();
+    const text = serialize_project(p);
+    expect(text.split("\n")[1]).toBe(' "version": 1,');
+    expect(parse_project(text)).toEqual(p);
+    expect(serialize_project(parse_project(text))).toBe(text);
+    const still = parse_project(text).tracks[1]?.clips[0];
+    expect(still && "linkId" in still).toBe(false);
+  });
+
+  it("writes fields in their fixed order whatever order the tree holds them in", () => {
+    const p = sample();
+    const clip = p.tracks[0]!.clips[0]!;
+    p.tracks[0]!.clips[0] = { transform: clip.transform, ...clip };
+    const keys = Object.keys(JSON.parse(serialize_project(p)).tracks[0].clips[0]);
+    expect(keys.slice(0, 3)).toEqual(["id", "assetId", "start"]);
+  });
+
+  it("fills what older files lack and raises a low id counter", () => {
+    const { project, repairs } = read_project(
+      spoiled((t) => {
+        t.seq = 2;
+        delete t.markers;
+        delete t.tracks[0].clips[0].grade;
+        delete t.tracks[0].clips[0].transform;
+        delete t.tracks[0].clips[0].volume;
+        t.tracks[0].clips[0].grade = { exposure: 1 };
+      }),
+    );
+    expect(project.seq).toBe(13);
+    expect(repairs).toEqual(["The id counter was raised from 2 to 13 so that new ids stay unique."]);
+    expect(project.markers).toEqual([]);
+    expect(project.tracks[0]?.clips[0]?.transform).toEqual({ scale: 1, x: 0, y: 0, opacity: 1 });
+    expect(project.tracks[0]?.clips[0]?.grade.exposure).toBe(1);
+    expect(project.tracks[0]?.clips[0]?.grade.gamma3).toEqual([1, 1, 1]);
+  });
+
+  const refusals: [string, (t: Record<string, any>) => void, string][] = [
+    ["version 2", (t) => (t.version = 2), "not an Zorv editor project"],
+    ["tracks not a list", (t) => (t.tracks = {}), "not an Zorv editor project"],
+    ["a clip naming no asset", (t) => (t.tracks[0].clips[0].assetId = "a99"), "clip c8 points at a missing asset"],
+    ["speed 0", (t) => (t.tracks[0].clips[0].speed = 0), "clip c8: speed must be a number between 0.1 and 8"],
+    ["speed as text", (t) => (t.tracks[0].clips[0].speed = "2"), "clip c8: speed must be a number between 0.1 and 8"],
+    ["a start as text", (t) => (t.tracks[0].clips[0].start = "0,1"), "clip c8: start must be a whole number of at least 0"],
+    ["a duration of 0", (t) => (t.tracks[0].clips[0].duration = 0), "clip c8: duration must be a whole number of at least 1"],
+    ["filter text in a grade number", (t) => (t.tracks[0].clips[0].grade.hue = "0[x];[x]drawtext"), "clip c8 grade: hue must be a number"],
+    ["text in a per-channel gain", (t) => (t.tracks[0].clips[0].grade.gain3 = [1, "1", 1]), "clip c8 grade: gain3 must be a list of numbers"],
+    ["text in a curve", (t) => (t.tracks[0].clips[0].grade.curves[2] = [0, "x", 1]), "curves: green must be a list of numbers"],
+    ["a scale of 0", (t) => (t.tracks[0].clips[0].transform.scale = 0), "clip c8 transform: scale must be a number between 0.01 and 100"],
+    ["a lut that is not text", (t) => (t.tracks[0].clips[0].grade.lut = 5), "clip c8 grade: lut must be a text"],
+    ["frame rate 0", (t) => (t.fps = 0), "project: fps must be a number between 1 and 1000"],
+    ["a width as text", (t) => (t.width = "1920:flags=x"), "project: width must be a whole number of at least 2"],
+    ["an unknown asset kind", (t) => (t.assets[0].kind = "font"), 'asset a5: kind must be "video" or "image" or "audio"'],
+    ["an id used twice", (t) => (t.tracks[1].clips[0].id = "c8"), "project: the id c8 is used twice"],
+    ["a track that is not a record", (t) => (t.tracks[2] = 7), "track 3 must be a record"],
+    ["a muted flag as text", (t) => (t.tracks[0].muted = "yes"), "track t1: muted must be true or false"],
+  ];
+
+  it.each(refusals)("refuses %s with a message naming the field", (_name, change, message) => {
+    expect(() => parse_project(spoiled(change))).toThrow(message);
+  });
+
+  it("passes on the JSON reader's own message for text that is not JSON", () => {
+    expect(() => parse_project("{")).toThrow(SyntaxError);
+  });
+
+  it("sorts clips and markers and keeps odd-length curves that a hand-made file may hold", () => {
+    const p = parse_project(
+      spoiled((t) => {
+        t.tracks[0].clips.reverse();
+        t.markers = [
+          { id: "m20", frame: 9, label: "" },
+          { id: "m21", frame: 3 },
+        ];
+        t.tracks[0].clips[0].grade.curves[0] = [0, 0.5, 1];
+      }),
+    );
+    expect(p.tracks[0]?.clips.map((c) => c.start)).toEqual([0, 20]);
+    expect(p.markers.map((m) => m.frame)).toEqual([3, 9]);
+    expect(p.seq).toBe(21);
+    expect(p.tracks[0]?.clips.some((c) => c.grade.curves[0].length === 3)).toBe(true);
+  });
+});
