@@ -37,7 +37,8 @@ describe("project text", () => {
   it("writes fields in their fixed order whatever order the tree holds them in", () => {
     const p = sample();
     const clip = p.tracks[0]!.clips[0]!;
-    p.tracks[0]!.clips[0] = { transform: clip.transform, ...clip };
+    const { id, assetId, ...rest } = clip;
+    p.tracks[0]!.clips[0] = { ...rest, assetId, id };
     const keys = Object.keys(JSON.parse(serialize_project(p)).tracks[0].clips[0]);
     expect(keys.slice(0, 3)).toEqual(["id", "assetId", "start"]);
   });
