@@ -1,0 +1,204 @@
+// Reads a flattened workflow once and records where each part of a job belongs.
+import { nodeInfoOrNone } from "../engines/comfy/node_info";
+import { isActive, type NodeInfoLookup, type UiInput, type UiNode, type WorkflowGraph } from "../engines/comfy/types";
+import { containsAny, hasStringInput, inputSpecs, linkedInput, linkedSource } from "./graph";
+import { followStringSource, promptInputName } from "./prompt_lookup";
+import type { Family, FrameInput, PresetFields, SizeDriver } from "./preset_types";
+import { getWidgetValue } from "./widget_access";
+
+export const FRAME_INPUT_NAMES = ["length", "num_frames", "frames", "frame_count", "video_length"] as const;
+
+const FAMILY_TIMING: Record<Family, { fps: number; frameStep: number }> = {
+  ltx: { fps: 25, frameStep: 8 },
+  minimax: { fps: 24, frameStep: 4 },
+  wan: { fps: 16, frameStep: 4 },
+  other: { fps: 16, frameStep: 4 },
+};
+
+const MAIN_IMAGE_WORDS = ["input", "source", "first", "start", "front", "character", "image"];
+const MAIN_VIDEO_WORDS = ["source", "input", "video a", "clip", "shot"];
+const NEGATIVE_MARKERS = ["色调艳丽", "静态", "blurry", "worst quality", "low quality"];
+const NOT_SIZE_NODES = ["Save", "Preview", "Crop", "Pad", "Compare", "Resize", "Scale"];
+const VIDEO_OUTPUTS = ["SaveVideo", "VHS_VideoCombine", "CreateVideo", "SaveAnimated", "SaveWEBM"];
+const MAX_DRIVER_HOPS = 6;
+
+export function familyOf(wf: WorkflowGraph): Family {
+  const types = wf.nodes.map((n) => n.type.toLowerCase());
+  if (types.some((t) => t.includes("ltxv") || t.includes("ltx2"))) return "ltx";
+  if (types.some((t) => t.includes("minimaxh3"))) return "minimax";
+  if (types.some((t) => t.startsWith("wan"))) return "wan";
+  return "other";
+}
+
+/** The primitive number node that sets an input, possibly through a math node or reroutes. */
+function primitiveDriver(wf: WorkflowGraph, input: UiInput | undefined, hop = 0): UiNode | undefined {
+  if (hop > MAX_DRIVER_HOPS) return undefined;
+  const source = linkedSource(wf, input);
+  if (!source) return undefined;
+  if (source.type === "PrimitiveInt" || source.type === "PrimitiveFloat") return source;
+  if (source.type !== "ComfyMathExpression" && source.type !== "Reroute") return undefined;
+  for (const inner of source.inputs ?? []) {
+    const driver = primitiveDriver(wf, inner, hop + 1);
+    if (driver) return driver;
+  }
+  return undefined;
+}
+
+function mainFirst(nodes: UiNode[], words: string[]): UiNode[] {
+  const main = nodes.find((n) => containsAny(n.title, words)) ?? nodes[0];
+  return main ? [main, ...nodes.filter((n) => n !== main)] : [];
+}
+
+const positiveNumber = (v: unknown): v is number => typeof v === "number" && v > 0;
+
+async function encoderText(node: UiNode, lookup: NodeInfoLookup): Promise<string> {
+  const text = await getWidgetValue(node, "text", lookup);
+  if (text !== undefined && text !== null) return String(text);
+  const wv = node.widgets_values;
+  const first = Array.isArray(wv) ? wv[0] : undefined;
+  return first === undefined || first === null ? "" : String(first);
+}
+
+async function choosePrompt(
+  wf: WorkflowGraph,
+  active: UiNode[],
+  lookup: NodeInfoLookup,
+): Promise<{ prompt?: UiNode; promptName: string }> {
+  const encoders = active.filter((n) => n.type.toLowerCase().includes("textencode"));
+  let taken =
+    encoders.find((n) => containsAny(n.title, ["positive", "prompt"]) && !containsAny(n.title, ["negative"])) ??
+    encoders.find((n) => !containsAny(n.title, ["negative"]));
+  if (taken && encoders.length > 1 && !containsAny(taken.title, ["positive", "prompt"])) {
+    for (const encoder of encoders) {
+      if (!containsAny(await encoderText(encoder, lookup), NEGATIVE_MARKERS)) {
+        taken = encoder;
+        break;
+      }
+    }
+  }
+  if (taken) {
+    const name = await promptInputName(taken, lookup);
+    const source = await followStringSource(wf, taken, name, lookup);
+    if (source) return { prompt: source.node, promptName: source.widget };
+    if (linkedInput(taken, name)) {
+      const primitive = active.find(
+        (n) =>
+          (n.type === "PrimitiveString" || n.type === "PrimitiveStringMultiline") &&
+          containsAny(n.title, ["prompt", "positive"]) &&
+          !containsAny(n.title, ["negative"]),
+      );
+      if (primitive) return { prompt: primitive, promptName: "value" };
+    }
+    return { prompt: taken, promptName: name };
+  }
+  for (const node of active) {
+    if (!hasStringInput(await lookup(node.type), "prompt")) continue;
+    const input = linkedInput(node, "prompt");
+    if (!input) return { prompt: node, promptName: "prompt" };
+    const origin = linkedSource(wf, input);
+    const originInfo = origin ? await lookup(origin.type) : undefined;
+    const widget = ["value", "text", "string"].find((w) => hasStringInput(originInfo, w));
+    if (origin && widget) return { prompt: origin, promptName: widget };
+  }
+  return { promptName: "text" };
+}
+
+export async function analyzeWorkflow(wf: WorkflowGraph, lookup: NodeInfoLookup = nodeInfoOrNone): Promise<PresetFields> {
+  const family = familyOf(wf);
+  const active = wf.nodes.filter(isActive);
+  const ofType = (type: string) => active.filter((n) => n.type === type);
+  const images = mainFirst(ofType("LoadImage"), MAIN_IMAGE_WORDS);
+  const videos = mainFirst(ofType("LoadVideo"), MAIN_VIDEO_WORDS);
+  const { prompt, promptName } = await choosePrompt(wf, active, lookup);
+
+  let size: UiNode[] = [];
+  let sizeDrivers: SizeDriver[] = [];
+  let frames: FrameInput[] = [];
+  const seeds: PresetFields["seeds"] = [];
+  let film: UiNode | undefined;
+  let baseW = 0;
+  let baseH = 0;
+  let sizeLost = false;
+  let lengthLost = false;
+  const listed = (driver: UiNode, list: { node: UiNode }[]) => list.some((e) => String(e.node.id) === String(driver.id));
+
+  for (const node of active) {
+    const info = await lookup(node.type);
+    if (!info) continue;
+    const names = new Set(inputSpecs(info).map(([name]) => name));
+    if (names.has("width") && names.has("height") && !containsAny(node.type, NOT_SIZE_NODES)) {
+      const wIn = linkedInput(node, "width");
+      const hIn = linkedInput(node, "height");
+      if (!wIn && !hIn) {
+        size.push(node);
+        if (baseW === 0) {
+          const w = await getWidgetValue(node, "width", lookup);
+          const h = await getWidgetValue(node, "height", lookup);
+          if (positiveNumber(w) && positiveNumber(h)) [baseW, baseH] = [w, h];
+        }
+      } else {
+        const dw = primitiveDriver(wf, wIn);
+        const dh = primitiveDriver(wf, hIn);
+        if (dw && dh) {
+          if (!listed(dw, sizeDrivers)) sizeDrivers.push({ node: dw, name: "value", axis: "width" });
+          if (!listed(dh, sizeDrivers)) sizeDrivers.push({ node: dh, name: "value", axis: "height" });
+          if (baseW === 0) {
+            const w = await getWidgetValue(dw, "value", lookup);
+            const h = await getWidgetValue(dh, "value", lookup);
+            if (positiveNumber(w) && positiveNumber(h)) [baseW, baseH] = [w, h];
+          }
+        } else sizeLost = true;
+      }
+    }
+    for (const name of FRAME_INPUT_NAMES) {
+      if (!names.has(name)) continue;
+      const input = linkedInput(node, name);
+      if (!input) {
+        frames.push({ node, name, unit: "frames" });
+        continue;
+      }
+      const driver = primitiveDriver(wf, input);
+      if (!driver) lengthLost = true;
+      else if (!listed(driver, frames)) {
+        const seconds = driver.type === "PrimitiveFloat" || containsAny(driver.title, ["dur", "sec"]);
+        frames.push({ node: driver, name: "value", unit: seconds ? "seconds" : "frames" });
+      }
+    }
+    for (const name of ["seed", "noise_seed"]) if (names.has(name)) seeds.push({ node, name });
+    if (node.type === "DarkroomFilmStockColor") film = node;
+  }
+  if (sizeLost) {
+    size = [];
+    sizeDrivers = [];
+  }
+  if (lengthLost) frames = [];
+  const still =
+    active.some((n) => /\b(SaveImage|PreviewImage)\b/.test(n.type)) &&
+    !active.some((n) => VIDEO_OUTPUTS.some((v) => n.type.includes(v))) &&
+    family === "other";
+  if (still) frames = [];
+
+  const fields: PresetFields = {
+    images,
+    videos,
+    promptName,
+    size,
+    sizeDrivers,
+    frames,
+    seeds,
+    family,
+    still,
+    ...FAMILY_TIMING[family],
+    baseW,
+    baseH,
+  };
+  if (images[0]) fields.image = images[0];
+  if (videos[0]) fields.video = videos[0];
+  const multi = ofType("MultiImageLoader")[0];
+  if (multi) fields.multi = multi;
+  const sequencer = ofType("LTXSequencer")[0];
+  if (sequencer) fields.sequencer = sequencer;
+  if (prompt) fields.prompt = prompt;
+  if (film) fields.film = film;
+  return fields;
+}
