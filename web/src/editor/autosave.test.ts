@@ -1,0 +1,61 @@
+import { describe, expect, it } from "vitest";
+import { AUTOSAVE_KEY, restore_autosave, write_autosave, type AutosaveStorage } from "./autosave";
+import { add_asset, place_clip } from "./edit_ops";
+import { new_project } from "./project";
+import { serialize_project } from "./project_file";
+
+class MemoryStorage implements AutosaveStorage {
+  readonly items = new Map<string, string>();
+  getItem(key: string): string | null {
+    return this.items.get(key) ?? null;
+  }
+  setItem(key: string, value: string): void {
+    this.items.set(key, value);
+  }
+}
+
+const broken: AutosaveStorage = {
+  getItem: () => {
+    throw new Error("storage refused");
+  },
+  setItem: () => {
+    throw new Error("quota exceeded");
+  },
+};
+
+function project() {
+  let p = add_asset(new_project("Saved"), "/m/here.mp4", "here.mp4", "video", 2, 640, 360, 24, true).project;
+  p = add_asset(p, "/m/gone.png", "gone.png", "image", 0, 64, 64, 24, false).project;
+  return place_clip(p, "t1", "a5", 0).project;
+}
+
+describe("autosave", () => {
+  it("writes the project text under its key and ignores a storage that refuses", () => {
+    const storage = new MemoryStorage();
+    write_autosave(storage, project());
+    expect(storage.items.get(AUTOSAVE_KEY)).toBe(serialize_project(project()));
+    expect(() => write_autosave(broken, project())).not.toThrow();
+  });
+
+  it("restores the project after probing every asset again, naming the ones that are gone", async () => {
+    const storage = new MemoryStorage();
+    write_autosave(storage, project());
+    const probed: string[] = [];
+    const restored = await restore_autosave(storage, async (path) => {
+      probed.push(path);
+      if (path.includes("gone")) throw new Error("ffprobe could not read this file");
+      return "{}";
+    });
+    expect(probed).toEqual(["/m/here.mp4", "/m/gone.png"]);
+    expect(restored).toEqual({ kind: "restored", project: project(), repairs: [], missing: ["gone.png"] });
+  });
+
+  it("answers none without an autosave and refuses a damaged one with the reason", async () => {
+    const probe = async () => "{}";
+    expect(await restore_autosave(new MemoryStorage(), probe)).toEqual({ kind: "none" });
+    expect(await restore_autosave(broken, probe)).toEqual({ kind: "none" });
+    const storage = new MemoryStorage();
+    storage.setItem(AUTOSAVE_KEY, serialize_project(project()).replace('"speed": 1', '"speed": -1'));
+    expect(await restore_autosave(storage, probe)).toEqual({ kind: "refused", reason: "clip c8: speed must be a number between 0.1 and 8" });
+  });
+});

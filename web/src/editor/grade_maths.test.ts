@@ -1,0 +1,51 @@
+import { describe, expect, it } from "vitest";
+import { channel_transfer, curve_value, grade_tables } from "./grade_maths";
+import { normalize_grade } from "./project";
+
+const samples = Array.from({ length: 101 }, (_, i) => i / 100);
+
+describe("curve_value", () => {
+  it("is the identity on the default curve and limits its input and output", () => {
+    for (const x of samples) expect(curve_value([0, 0.25, 0.5, 0.75, 1], x)).toBeCloseTo(x, 12);
+    expect(curve_value([0, 0.25, 0.5, 0.75, 1], -1)).toBe(0);
+    expect(curve_value([0, 0.5, 1.4, 1.4, 1.4], 0.6)).toBeLessThanOrEqual(1);
+  });
+
+  it("passes through its points and never overshoots between monotone points", () => {
+    const points = [0, 0.05, 0.9, 0.95, 1];
+    points.forEach((p, k) => expect(curve_value(points, k / 4)).toBeCloseTo(p, 12));
+    const values = samples.map((x) => curve_value(points, x));
+    for (let i = 1; i < values.length; i++) expect(values[i]!).toBeGreaterThanOrEqual(values[i - 1]! - 1e-12);
+    expect(curve_value([0.3, 0.3, 0.3, 0.8, 0.8], 0.1)).toBeCloseTo(0.3, 12);
+  });
+
+  it("reads a curve of another length as equally spaced points", () => {
+    expect(curve_value([0, 1], 0.3)).toBeCloseTo(0.3, 12);
+    expect(curve_value([1, 0.5, 0], 0.5)).toBeCloseTo(0.5, 12);
+  });
+});
+
+describe("channel_transfer", () => {
+  it.each([
+    ["exposure doubles", { exposure: 1 }, 0, 0.2, 0.4],
+    ["gain and per-channel gain multiply", { gain: 0.5, gain3: [1, 0.5, 1] }, 1, 0.8, 0.2],
+    ["warm raises red", { temperature: 1 }, 0, 0.5, 0.6],
+    ["warm lowers blue", { temperature: 1 }, 2, 0.5, 0.4],
+    ["tint lowers green", { tint: 0.5 }, 1, 0.5, 0.45],
+    ["lift adds", { lift: 0.1, lift3: [0.05, 0, 0] }, 0, 0.2, 0.35],
+    ["gamma 2 is a square root", { gamma: 2 }, 1, 0.25, 0.5],
+    ["contrast spreads from mid grey", { contrast: 2 }, 1, 0.6, 0.7],
+    ["results stay within 0 to 1", { exposure: 3 }, 0, 0.5, 1],
+    ["the channel's curve follows the master curve", { curves: [[0, 0.5, 1, 1, 1], [0, 0.25, 0.5, 0.75, 1], [1, 0.75, 0.5, 0.25, 0], [0, 0.25, 0.5, 0.75, 1]] }, 1, 0.5, 0],
+  ] as const)("%s", (_name, grade, channel, x, y) => {
+    expect(channel_transfer(normalize_grade(grade as never), channel)(x)).toBeCloseTo(y, 9);
+  });
+
+  it("samples the three channels at evenly spaced inputs", () => {
+    const [r, g, b] = grade_tables(normalize_grade({ temperature: 0.5 }), 5);
+    expect(r).toHaveLength(5);
+    expect(g).toEqual([0, 0.25, 0.5, 0.75, 1]);
+    expect(r[2]).toBeCloseTo(0.55, 12);
+    expect(b[2]).toBeCloseTo(0.45, 12);
+  });
+});
