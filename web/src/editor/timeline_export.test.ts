@@ -1,0 +1,113 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { setHostTransport } from "../host/bridge";
+import { FakeHost } from "../host/fake_host";
+import { add_asset, place_clip } from "./edit_ops";
+import { new_project, type EditorProject } from "./project";
+import { CPU_FALLBACK_MESSAGE, TimelineExporter, type ExportControls } from "./timeline_export";
+
+function timeline(): EditorProject {
+  const p = add_asset(new_project("Trip"), "/m/a.mp4", "a.mp4", "video", 2, 640, 360, 24, true).project;
+  return place_clip(p, "t1", "a5", 0).project;
+}
+
+class Controls implements ExportControls {
+  readonly log: string[] = [];
+  constructor(private readonly confirm = true) {}
+  review = async (what: string) => {
+    this.log.push(`review ${what}`);
+    return this.confirm;
+  };
+  message = (text: string, error: boolean) => void this.log.push(`${error ? "error" : "info"} ${text}`);
+  progress = (p: number | null) => void this.log.push(`progress ${p}`);
+  stop_playback = () => void this.log.push("stop");
+}
+
+function setup(exportAnswers: ((args: Record<string, unknown>) => unknown)[], confirm = true, pick: unknown = ["/out/trip"]) {
+  const host = new FakeHost()
+    .on("editor_pick", () => (pick instanceof Error ? Promise.reject(pick) : pick))
+    .on("editor_export", (args) => {
+      const answer = exportAnswers.shift();
+      if (!answer) throw new Error("no more answers");
+      return answer(args);
+    })
+    .on("editor_export_cancel", () => null)
+    .on("reveal", () => Promise.reject(new Error("no file manager")));
+  setHostTransport(host);
+  const controls = new Controls(confirm);
+  return { host, controls, exporter: new TimelineExporter(controls) };
+}
+
+const exports_of = (host: FakeHost) => host.calls.filter((c) => c.name === "editor_export").map((c) => (c.args.args as string[]).join(" "));
+
+describe("TimelineExporter", () => {
+  afterEach(() => setHostTransport(null));
+
+  it("exports after the review and the save dialog, then reveals the file", async () => {
+    const { host, controls, exporter } = setup([(args) => (args.args as string[]).at(-1)]);
+    await exporter.export(timeline, "h264");
+    expect(host.calls[0]).toEqual({ name: "editor_pick", args: { save: true, filter: "MP4 video|*.mp4", name: "Trip.mp4" } });
+    expect(exports_of(host)[0]).toContain("h264_nvenc");
+    expect(exports_of(host)[0]?.endsWith("/out/trip.mp4")).toBe(true);
+    expect(host.calls.at(-1)).toEqual({ name: "reveal", args: { path: "/out/trip.mp4" } });
+    expect(controls.log).toEqual(["review this timeline", "stop", "progress 0", "info Exported trip.mp4", "progress null"]);
+    expect(exporter.exporting).toBe(false);
+  });
+
+  it("retries once on the CPU encoder when the NVIDIA encoder fails", async () => {
+    const { host, controls, exporter } = setup([
+      () => Promise.reject(new Error("ffmpeg failed: Unknown encoder 'h264_nvenc'")),
+      (args) => (args.args as string[]).at(-1),
+    ]);
+    await exporter.export(timeline, "hevc");
+    expect(exports_of(host).map((a) => a.includes("libx264"))).toEqual([false, true]);
+    expect(controls.log).toContain(`info ${CPU_FALLBACK_MESSAGE}`);
+    expect(controls.log.at(-2)).toBe("info Exported trip.mp4");
+  });
+
+  it.each([
+    ["a failed CPU export", "x264", "ffmpeg failed: broken"],
+    ["a failure that says it was terminated", "h264", "ffmpeg failed: Exiting normally, received signal 15. Terminated"],
+  ] as const)("does not retry %s", async (_name, codec, failure) => {
+    const { host, controls, exporter } = setup([() => Promise.reject(new Error(failure))]);
+    await exporter.export(timeline, codec);
+    expect(exports_of(host)).toHaveLength(1);
+    expect(controls.log.slice(-2)).toEqual([`error ${failure}`, "progress null"]);
+  });
+
+  it("does not retry after Cancel and reports progress only while running", async () => {
+    let fail: (e: Error) => void = () => undefined;
+    const { host, controls, exporter } = setup([() => new Promise((_resolve, reject) => (fail = reject))]);
+    exporter.follow_progress();
+    host.emit("editor-progress", 0.3);
+    const running = exporter.export(timeline, "h264");
+    await expect.poll(() => exports_of(host).length).toBe(1);
+    host.emit("editor-progress", 0.5);
+    await exporter.export(timeline, "h264");
+    await exporter.cancel();
+    fail(new Error("ffmpeg failed: killed"));
+    await running;
+    expect(host.calls.map((c) => c.name)).toEqual(["editor_pick", "editor_export", "editor_export_cancel"]);
+    expect(controls.log).toEqual([
+      "review this timeline", "stop", "progress 0", "progress 0.5", "error ffmpeg failed: killed", "progress null",
+    ]);
+  });
+
+  it("stops quietly when the review is not confirmed or no file is chosen", async () => {
+    const declined = setup([], false);
+    await declined.exporter.export(timeline, "h264");
+    expect(declined.host.calls).toEqual([]);
+    const noFile = setup([], true, []);
+    await noFile.exporter.export(timeline, "h264");
+    expect(noFile.controls.log).toEqual(["review this timeline"]);
+  });
+
+  it("shows the dialog's failure and an empty timeline as errors without exporting", async () => {
+    const badName = setup([], true, new Error("Invalid dialog filter"));
+    await badName.exporter.export(timeline, "h264");
+    expect(badName.controls.log).toEqual(["review this timeline", "error Invalid dialog filter"]);
+    const empty = setup([]);
+    await empty.exporter.export(() => new_project(), "h264");
+    expect(exports_of(empty.host)).toEqual([]);
+    expect(empty.controls.log).toContain("error Nothing on the timeline to export.");
+  });
+});

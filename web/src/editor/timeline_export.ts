@@ -1,0 +1,95 @@
+// The editor's Export command: review, save dialog, one ffmpeg run through the program, and one
+// retry on the CPU encoder when an NVIDIA encoder is not there. The page supplies the controls.
+import { invoke, listen } from "../host/bridge";
+import { build_timeline_export, type ExportCodec } from "./export_graph";
+import type { EditorProject } from "./project";
+
+export interface ExportControls {
+  /** The review dialog; true only when the user confirmed. */
+  review(what: string): Promise<boolean>;
+  /** A status message, shown in red when `error` is set. */
+  message(text: string, error: boolean): void;
+  /** Shows the progress box at a fraction from 0 to 1, or hides it for null. */
+  progress(fraction: number | null): void;
+  stop_playback(): void;
+}
+
+export const CPU_FALLBACK_MESSAGE = "NVENC unavailable here, using CPU encoder.";
+
+function file_name(path: string): string {
+  return path.split(/[\\/]/).pop() ?? path;
+}
+
+function error_text(e: unknown): string {
+  return e instanceof Error ? e.message : String(e);
+}
+
+export class TimelineExporter {
+  private running = false;
+  private cancelled = false;
+
+  constructor(private readonly controls: ExportControls) {}
+
+  get exporting(): boolean {
+    return this.running;
+  }
+
+  /** Follows "editor-progress" for the life of the page; answers the unsubscribe function. */
+  follow_progress(): () => void {
+    return listen<number>("editor-progress", (p) => {
+      if (this.running && typeof p === "number") this.controls.progress(Math.min(1, Math.max(0, p)));
+    });
+  }
+
+  /** The Cancel button: stops the running ffmpeg; no CPU retry follows. */
+  async cancel(): Promise<void> {
+    if (!this.running) return;
+    this.cancelled = true;
+    await invoke("editor_export_cancel").catch(() => undefined);
+  }
+
+  /** `current` is read once the review is confirmed, so later edits do not change the run. */
+  async export(current: () => EditorProject, codec: ExportCodec): Promise<void> {
+    if (this.running) return;
+    if (!(await this.controls.review("this timeline"))) return;
+    const project = current();
+    let out: string | undefined;
+    try {
+      const picked = await invoke<string[]>("editor_pick", { save: true, filter: "MP4 video|*.mp4", name: `${project.name}.mp4` });
+      out = picked[0];
+    } catch (e) {
+      this.controls.message(error_text(e), true);
+      return;
+    }
+    if (!out) return;
+    if (!out.toLowerCase().endsWith(".mp4")) out += ".mp4";
+    this.controls.stop_playback();
+    this.running = true;
+    this.cancelled = false;
+    this.controls.progress(0);
+    try {
+      const written = await this.run(project, out, codec);
+      this.controls.message(`Exported ${file_name(written)}`, false);
+      await invoke("reveal", { path: written }).catch(() => undefined);
+    } catch (e) {
+      this.controls.message(error_text(e), true);
+    } finally {
+      this.running = false;
+      this.controls.progress(null);
+    }
+  }
+
+  private async run(project: EditorProject, out: string, codec: ExportCodec): Promise<string> {
+    const request = (c: ExportCodec) => ({ ...build_timeline_export(project, { out, codec: c }) });
+    const first = request(codec);
+    try {
+      return await invoke<string>("editor_export", first);
+    } catch (e) {
+      const text = error_text(e);
+      if (codec === "x264" || this.cancelled || /cancel|terminated/i.test(text)) throw e;
+      this.controls.message(CPU_FALLBACK_MESSAGE, false);
+      this.controls.progress(0);
+      return await invoke<string>("editor_export", request("x264"));
+    }
+  }
+}
