@@ -1,0 +1,131 @@
+"""The engine's HTTP surface: health, refusals, queueing and cancel."""
+from __future__ import annotations
+
+import os
+import shutil
+import tempfile
+import unittest
+
+from engine_harness import EngineProcess, ffmpeg, wait_for
+
+
+class HttpApiTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls) -> None:
+        cls.engine = EngineProcess()
+        ffmpeg("-f", "lavfi", "-i", "color=c=gray:s=64x48", "-frames:v", "1", cls.engine.path("still.png"))
+
+    @classmethod
+    def tearDownClass(cls) -> None:
+        cls.engine.stop()
+
+    def test_health_and_log_say_stand_in(self) -> None:
+        status, health = self.engine.get("/v1/health")
+        self.assertEqual(status, 200)
+        self.assertEqual(health["state"], "ready")
+        self.assertIsInstance(health["active"], str)
+        self.assertTrue(health["standin"])
+        self.assertIn("stand-in", health["engine"])
+        self.assertIn("stand-in", self.engine.log())
+        self.assertIn("127.0.0.1:%d" % self.engine.port, self.engine.log())
+
+    def test_unknown_job_and_path_answer_404(self) -> None:
+        for method, path in (("GET", "/v1/jobs/" + "0" * 32), ("POST", "/v1/jobs/" + "0" * 32 + "/cancel"),
+                             ("GET", "/v1/jobs/not-an-id"), ("GET", "/v1/nothing")):
+            with self.subTest(path=path):
+                status, reply = self.engine.request(method, path, b"{}" if method == "POST" else None)
+                self.assertEqual(status, 404)
+                self.assertIsInstance(reply["detail"], str)
+
+    def test_bad_bodies_are_refused_with_detail(self) -> None:
+        status, reply = self.engine.request("POST", "/v1/jobs", b"{not json")
+        self.assertEqual((status, type(reply["detail"])), (422, str))
+        status, reply = self.engine.post("/v1/jobs", ["a", "list"])
+        self.assertEqual((status, type(reply["detail"])), (422, str))
+        still = "still.png"
+        cases = [
+            ({"model": "flux3-klein", "task": "t2v", "prompt": "x"}, "task"),
+            ({"model": "nope", "task": "t2i", "prompt": "x"}, "task"),
+            ({"model": "flux3-klein", "task": "t2i"}, "prompt"),
+            ({"model": "flux3-klein", "task": "t2i", "prompt": "x", "width": 8}, "width"),
+            ({"model": "flux3-klein", "task": "t2i", "prompt": "x", "seed": "7"}, "seed"),
+            ({"model": "flux3-klein", "task": "t2i", "prompt": "x", "quality": "ultra"}, "quality"),
+            ({"model": "flux3-klein", "task": "edit", "prompt": "x", "references": []}, "references"),
+            ({"model": "flux3-klein", "task": "edit", "prompt": "x", "references": ["http://x/y.png"]}, "references"),
+            ({"model": "post", "task": "upscale", "prompt": "post"}, "source"),
+            ({"model": "post", "task": "upscale", "prompt": "post", "source": "../" + still}, "source"),
+            ({"model": "post", "task": "upscale", "prompt": "post", "source": "/etc/passwd"}, "source"),
+            ({"model": "post", "task": "upscale", "prompt": "post", "source": "missing.png"}, "source"),
+            ({"model": "post", "task": "upscale", "prompt": "post", "source": still, "scale": 0}, "scale"),
+            ({"model": "flux3-klein", "task": "outpaint", "prompt": "x", "source": still, "pad": [0, 0, 0, 0]}, "pad"),
+            ({"model": "flux3-klein", "task": "outpaint", "prompt": "x", "source": still, "pad": [1, 2]}, "pad"),
+            ({"model": "audio", "task": "speak", "prompt": "   "}, "prompt"),
+            ({"model": "audio", "task": "synth", "prompt": "audio", "seconds": 0}, "seconds"),
+            ({"model": "audio", "task": "enhance", "prompt": "audio", "source": still, "denoise": "yes"}, "denoise"),
+            ({"model": "fx", "task": "merge", "prompt": "fx", "source": still}, "source2"),
+            ({"model": "fx", "task": "trim", "prompt": "fx", "source": still, "start": 3, "end": 2}, "end"),
+        ]
+        for body, field in cases:
+            with self.subTest(body=body):
+                status, reply = self.engine.post("/v1/jobs", body)
+                self.assertEqual(status, 422)
+                self.assertIsInstance(reply["detail"], list)
+                self.assertTrue(any(field in item["msg"] for item in reply["detail"]), reply)
+
+    def test_foreign_host_name_is_refused(self) -> None:
+        status, reply = self.engine.request("GET", "/v1/health", headers={"Host": "attacker.example:8191"})
+        self.assertEqual(status, 403)
+        self.assertIn("detail", reply)
+
+    def test_cancel_running_and_queued_jobs(self) -> None:
+        long_clip = {"model": "wan-2.2", "task": "t2v", "prompt": "a long clip", "frames": 1000,
+                     "width": 1920, "height": 1080, "quality": "best"}
+        running = self.engine.submit(long_clip)
+        queued = self.engine.submit(dict(long_clip, prompt="waiting"))
+        wait_for(lambda: self.engine.get("/v1/jobs/" + running)[1]["state"] == "running", 10, "running")
+        self.assertEqual(self.engine.get("/v1/jobs/" + queued)[1]["state"], "queued")
+
+        status, record = self.engine.post("/v1/jobs/%s/cancel" % queued, {})
+        self.assertEqual((status, record["state"]), (200, "cancelled"))
+        status, record = self.engine.post("/v1/jobs/%s/cancel" % running, {})
+        self.assertEqual(status, 200)
+        self.assertIn(record["state"], ("cancelling", "cancelled"))
+        final = self.engine.finish(running, 15)
+        self.assertEqual((final["state"], final["message"], final["files"]), ("cancelled", "Cancelled", []))
+        self.assertEqual(self.engine.finish(queued)["state"], "cancelled")
+        # neither the result nor a partial file is left behind
+        left = [n for n in os.listdir(self.engine.output) if n.endswith(".part") or n.endswith(".mp4")]
+        self.assertEqual(left, [])
+
+        # the worker goes on with the next job, and cancelling a finished one changes nothing
+        done = self.engine.run({"model": "flux3-klein", "task": "t2i", "prompt": "after", "width": 64,
+                                "height": 64})
+        status, record = self.engine.post("/v1/jobs/%s/cancel" % done["id"], {})
+        self.assertEqual((status, record["state"], record["files"]), (200, "done", done["files"]))
+        os.remove(self.engine.path(done["files"][0]))
+
+    def test_job_failure_is_reported_in_the_status(self) -> None:
+        result = self.engine.finish(self.engine.submit(
+            {"model": "post", "task": "interpolate", "prompt": "post", "source": "still.png", "factor": 2}))
+        self.assertEqual(result["state"], "error")
+        self.assertEqual(result["message"], "Frame interpolation needs a video")
+
+
+class MissingFfmpegTest(unittest.TestCase):
+    def test_health_reports_error_and_jobs_are_refused(self) -> None:
+        empty_path = tempfile.mkdtemp()
+        engine = EngineProcess(env={"PATH": empty_path})
+        try:
+            status, health = engine.get("/v1/health")
+            self.assertEqual((status, health["state"]), (200, "error"))
+            self.assertIn("ffmpeg", health["error"])
+            status, reply = engine.post("/v1/jobs", {"model": "flux3-klein", "task": "t2i", "prompt": "x"})
+            self.assertEqual(status, 503)
+            self.assertIn("ffmpeg", reply["detail"])
+        finally:
+            engine.stop()
+            shutil.rmtree(empty_path)
+
+
+if __name__ == "__main__":
+    unittest.main()
