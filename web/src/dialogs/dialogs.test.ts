@@ -1,0 +1,93 @@
+// @vitest-environment happy-dom
+import { afterEach, describe, expect, it } from "vitest";
+import { MODEL_LICENCES, show_model_licences } from "./licence_dialog";
+import { review_before_export } from "./review_dialog";
+
+function buttons(): Record<string, HTMLButtonElement> {
+  return Object.fromEntries([...document.querySelectorAll("button")].map((b) => [b.textContent ?? "", b]));
+}
+
+function checkbox(): HTMLInputElement {
+  const box = document.querySelector<HTMLInputElement>("input[type=checkbox]");
+  if (!box) throw new Error("no check box");
+  return box;
+}
+
+function toggle(box: HTMLInputElement, on: boolean): void {
+  box.checked = on;
+  box.dispatchEvent(new Event("change"));
+}
+
+function escape_from(element: Element): void {
+  element.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+}
+
+describe("review_before_export", () => {
+  afterEach(() => document.body.replaceChildren());
+
+  it("enables Continue only while the box is ticked and answers yes", async () => {
+    const answer = review_before_export("this timeline");
+    const box = checkbox();
+    expect(document.activeElement).toBe(box);
+    const go = buttons()["Continue to export"]!;
+    expect(go.disabled).toBe(true);
+    go.click();
+    toggle(box, true);
+    expect(go.disabled).toBe(false);
+    toggle(box, false);
+    expect(go.disabled).toBe(true);
+    toggle(box, true);
+    go.click();
+    expect(await answer).toBe(true);
+    expect(document.querySelector(".zorv-modal")).toBeNull();
+  });
+
+  it("shows the given name as written, never as markup, and Cancel answers no", async () => {
+    const answer = review_before_export("<b>clip</b> & <img src=x>.mp4");
+    const dialog = document.querySelector("[role=dialog]");
+    expect(dialog?.getAttribute("aria-modal")).toBe("true");
+    expect(dialog?.querySelector("strong")?.textContent).toBe("<b>clip</b> & <img src=x>.mp4");
+    expect(dialog?.querySelector("img")).toBeNull();
+    expect(dialog?.querySelector("p")?.textContent).toBe(
+      "You are about to export <b>clip</b> & <img src=x>.mp4. Some models in Tolvane (FLUX 3 Image Klein) only allow commercial use of their output if you check it first.",
+    );
+    buttons()["Cancel"]!.click();
+    expect(await answer).toBe(false);
+  });
+
+  it("closes on Escape from inside without confirming, and ignores clicks on the backdrop", async () => {
+    const answer = review_before_export("film.mp4");
+    const backdrop = document.querySelector<HTMLElement>(".zorv-modal")!;
+    backdrop.click();
+    expect(document.querySelector(".zorv-modal")).not.toBeNull();
+    escape_from(checkbox());
+    expect(await answer).toBe(false);
+    expect(document.querySelector(".zorv-modal")).toBeNull();
+  });
+});
+
+describe("show_model_licences", () => {
+  afterEach(() => document.body.replaceChildren());
+
+  it("lists the seven models in order with the notice, and closes with Close or Escape", () => {
+    show_model_licences();
+    const rows = [...document.querySelectorAll("tbody tr")].map((tr) => [...tr.children].map((td) => td.textContent));
+    expect(rows).toEqual(MODEL_LICENCES.map((row) => [...row]));
+    expect(rows.map((r) => r[0])).toEqual([
+      "FLUX 3 Image Klein (default image engine)",
+      "Ideogram 4",
+      "LTX 2.5 (video)",
+      "Hunyuan3D-2.1 (3D)",
+      "Z-Image-Turbo, Qwen-Image, Wan 2.2, FLUX.2 klein 4B",
+      "BiRefNet, MoGe-2, Whisper",
+      "Kokoro-82M (voice-over)",
+    ]);
+    expect([...document.querySelectorAll("thead th")].map((th) => th.textContent)).toEqual(["Model", "Licence", "What it means"]);
+    expect(document.querySelector("h3")?.textContent).toBe("FLUX attribution notice");
+    buttons()["Close"]!.click();
+    expect(document.querySelector(".zorv-modal")).toBeNull();
+    show_model_licences();
+    escape_from(document.querySelector("table")!);
+    expect(document.querySelector(".zorv-modal")).toBeNull();
+  });
+});

@@ -1,0 +1,54 @@
+// The shared frame of the modal dialogs: a translucent backdrop above every other layer with the
+// dialog box centred on it. Escape inside the frame closes it; a click on the backdrop does not.
+
+export interface ModalFrame {
+  backdrop: HTMLElement;
+  box: HTMLElement;
+  /** Removes the frame; later calls do nothing. */
+  close(): void;
+}
+
+export function make_element<K extends keyof HTMLElementTagNameMap>(
+  doc: Document,
+  tag: K,
+  text?: string,
+  className?: string,
+): HTMLElementTagNameMap[K] {
+  const element = doc.createElement(tag);
+  if (text !== undefined) element.textContent = text;
+  if (className) element.className = className;
+  return element;
+}
+
+/** Opens a frame in `container`; `on_escape` runs after Escape has closed it. */
+export function modal_frame(container: HTMLElement, label: string, on_escape: () => void): ModalFrame {
+  const doc = container.ownerDocument;
+  const backdrop = make_element(doc, "div", undefined, "zorv-modal");
+  backdrop.style.cssText =
+    "position:fixed;inset:0;z-index:2147483000;background:rgba(0,0,0,0.6);display:flex;align-items:center;justify-content:center";
+  const box = make_element(doc, "div", undefined, "zorv-modal-box");
+  box.setAttribute("role", "dialog");
+  box.setAttribute("aria-modal", "true");
+  box.setAttribute("aria-label", label);
+  box.style.cssText = "box-sizing:border-box;width:calc(100% - 48px);max-width:720px;max-height:86vh;overflow:auto";
+  backdrop.append(box);
+  let open = true;
+  const frame: ModalFrame = {
+    backdrop,
+    box,
+    close() {
+      if (!open) return;
+      open = false;
+      backdrop.remove();
+    },
+  };
+  backdrop.addEventListener("keydown", (event) => {
+    if (event.key !== "Escape") return;
+    event.preventDefault();
+    event.stopPropagation();
+    frame.close();
+    on_escape();
+  });
+  container.append(backdrop);
+  return frame;
+}
