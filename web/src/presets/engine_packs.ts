@@ -1,0 +1,36 @@
+// Which custom node folders the engine loads in its Fast profile: those the presets need.
+import { invoke } from "../host/bridge";
+import { nodeInfoOrNone } from "../engines/comfy/node_info";
+import type { NodeInfoLookup } from "../engines/comfy/types";
+import type { Preset } from "./preset_types";
+
+const BASE_TYPES = ["LoadImage", "SaveImage", "SaveVideo", "CreateVideo", "PreviewAny", "DownloadAndLoadFlorence2Model", "Florence2Run"];
+const BASE_PACKS = ["ComfyUI-GGUF", "gguf", "comfyui-gguf-loader", "comfyui-florence2"];
+const CUSTOM_PREFIX = "custom_nodes.";
+
+export async function enginePackFolders(presets: readonly Preset[], lookup: NodeInfoLookup = nodeInfoOrNone): Promise<string[]> {
+  const types = new Set([...BASE_TYPES, ...presets.flatMap((p) => p.wf.nodes.map((n) => n.type))]);
+  const packs = new Set(BASE_PACKS);
+  for (const type of types) {
+    const module = (await lookup(type))?.python_module;
+    if (typeof module === "string" && module.startsWith(CUSTOM_PREFIX)) packs.add(module.split(".")[1]!);
+  }
+  // Plain code-unit order: capitals before small letters.
+  return [...packs].sort();
+}
+
+export function enginePacksJson(packs: readonly string[], now: Date): string {
+  const record = { generated: now.toISOString(), note: "Custom node folders the engine loads in Fast profile.", packs };
+  return JSON.stringify(record, null, 2);
+}
+
+export function packsInfoText(count: number): string {
+  return `${count} packs · applies on next engine start`;
+}
+
+/** Writes "engine-packs.json" and answers the text for the Settings info line. */
+export async function computeEnginePacks(presets: readonly Preset[], lookup: NodeInfoLookup = nodeInfoOrNone): Promise<string> {
+  const packs = await enginePackFolders(presets, lookup);
+  await invoke("write_engine_packs", { json: enginePacksJson(packs, new Date()) });
+  return packsInfoText(packs.length);
+}

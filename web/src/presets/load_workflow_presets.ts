@@ -1,0 +1,86 @@
+// Builds the ComfyUI-mode preset list from the workflow files of the configured folders.
+import { invoke } from "../host/bridge";
+import { appLog } from "../engines/comfy/engine_http";
+import { nodeInfoOrNone } from "../engines/comfy/node_info";
+import { isRecord, type NodeInfoLookup, type UiWorkflow } from "../engines/comfy/types";
+import { analyzeWorkflow } from "./analyze_workflow";
+import { aspectSizes } from "./aspect_sizes";
+import { addMissingLoaders, addMissingSavers } from "./complete_workflow";
+import { exposedControls } from "./exposed_controls";
+import { flattenSubgraphs } from "./flatten_subgraphs";
+import { discoverNegativePrompts } from "./negative_prompts";
+import { usesPaidCloudNodes } from "./paid_nodes";
+import type { PresetsConfig } from "./presets_config";
+import type { Preset } from "./preset_types";
+
+export interface WorkflowEntry {
+  folder: string;
+  name: string;
+  rel: string;
+}
+
+export type LoadProgress = (index: number, count: number, name: string) => void;
+
+/** "Zorv_video_Clip_Maker.json" reads "video Clip Maker" unless the configuration names it. */
+export function presetLabel(fileName: string, labels: Record<string, string> | undefined): string {
+  const configured = labels?.[fileName];
+  if (configured !== undefined) return configured;
+  return fileName
+    .replace(/\.json$/, "")
+    .replace(/^(Zorv_|video_)/, "")
+    .replace(/_/g, " ");
+}
+
+/** "01 Image" is listed under "Image". */
+export function folderHeading(folder: string): string {
+  return folder.replace(/^\d+\s*/, "");
+}
+
+async function buildPreset(entry: WorkflowEntry, config: PresetsConfig, lookup: NodeInfoLookup): Promise<Preset | null> {
+  const raw: unknown = JSON.parse(await invoke<string>("read_workflow_rel", { rel: entry.rel }));
+  if (!isRecord(raw) || !Array.isArray(raw.nodes) || raw.nodes.length === 0) return null;
+  const { wf, pending } = flattenSubgraphs(raw as UiWorkflow);
+  const paid = await usesPaidCloudNodes(wf, lookup);
+  if (paid.length > 0) throw new Error(`paid cloud nodes ${paid.join(", ")}`);
+  await addMissingLoaders(wf, lookup);
+  await addMissingSavers(wf, entry.name.replace(/\.json$/, ""), lookup);
+  const fields = await analyzeWorkflow(wf, lookup);
+  if (!fields.prompt && !fields.image && !fields.video) return null;
+  const skip = new Set(
+    [fields.image?.id ?? -1, fields.prompt?.id ?? -1, ...fields.size.map((n) => n.id), ...fields.frames.map((f) => f.node.id)].map(String),
+  );
+  return {
+    id: entry.rel,
+    rel: entry.rel,
+    folder: folderHeading(entry.folder),
+    name: entry.name,
+    label: presetLabel(entry.name, config.labels),
+    raw,
+    wf,
+    pending,
+    fields,
+    sizes: aspectSizes(fields),
+    controls: await exposedControls(wf, skip, lookup),
+    negatives: await discoverNegativePrompts(wf, fields.prompt, pending, lookup),
+  };
+}
+
+export async function loadWorkflowPresets(
+  list: Preset[],
+  config: PresetsConfig,
+  progress: LoadProgress,
+  lookup: NodeInfoLookup = nodeInfoOrNone,
+): Promise<void> {
+  const entries = await invoke<WorkflowEntry[]>("list_workflows", { folders: config.folders ?? [] });
+  list.length = 0;
+  for (const [i, entry] of entries.entries()) {
+    progress(i + 1, entries.length, entry.name);
+    try {
+      const preset = await buildPreset(entry, config, lookup);
+      if (preset) list.push(preset);
+    } catch (e) {
+      appLog(`skip ${entry.rel}: ${e instanceof Error ? e.message : String(e)}`);
+    }
+  }
+  if (list.length === 0) throw new Error("No usable workflows found.");
+}

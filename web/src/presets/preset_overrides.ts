@@ -1,0 +1,60 @@
+// The user's changes to each preset, kept in storage and shared as one record per preset for the page's life.
+import { readStored, writeStored } from "./preset_storage";
+
+export interface PresetOverrides {
+  seedMode: "random" | "fixed";
+  seed: number;
+  values: Record<string, unknown>;
+  negatives: Record<string, string>;
+}
+
+export function defaultOverrides(): PresetOverrides {
+  return { seedMode: "random", seed: 42, values: {}, negatives: {} };
+}
+
+const cache = new Map<string, PresetOverrides>();
+const storageKey = (id: string) => `zorv.tol.ov.${id}`;
+
+const isPlainRecord = (v: unknown): v is Record<string, unknown> =>
+  typeof v === "object" && v !== null && !Array.isArray(v);
+
+/** A stored record of any other shape (hand-edited, older, corrupted) gives the defaults. */
+function parseOverrides(text: string | null): PresetOverrides {
+  if (text === null) return defaultOverrides();
+  let v: unknown;
+  try {
+    v = JSON.parse(text);
+  } catch {
+    return defaultOverrides();
+  }
+  if (
+    !isPlainRecord(v) ||
+    (v.seedMode !== "random" && v.seedMode !== "fixed") ||
+    !Number.isSafeInteger(v.seed) ||
+    !isPlainRecord(v.values) ||
+    !isPlainRecord(v.negatives) ||
+    !Object.values(v.negatives).every((t) => typeof t === "string")
+  ) {
+    return defaultOverrides();
+  }
+  return v as unknown as PresetOverrides;
+}
+
+export function presetOverrides(preset: { id: string }): PresetOverrides {
+  let ov = cache.get(preset.id);
+  if (!ov) {
+    ov = parseOverrides(readStored(storageKey(preset.id)));
+    cache.set(preset.id, ov);
+  }
+  return ov;
+}
+
+/** Puts a record in the cache (reset, applied looks and recipes) and stores it. */
+export function replacePresetOverrides(preset: { id: string }, ov: PresetOverrides): void {
+  cache.set(preset.id, ov);
+  savePresetOverrides(preset);
+}
+
+export function savePresetOverrides(preset: { id: string }): void {
+  writeStored(storageKey(preset.id), JSON.stringify(presetOverrides(preset)));
+}

@@ -1,0 +1,8 @@
+// Project and storyboard names as folder names: "My Film: Part 2" gives "My_Film_Part_2".
+export function safeFolderName(text: string): string {
+  return text
+    .trim()
+    .replace(/[^A-Za-z0-9_\- ]/g, "")
+    .replace(/ +/g, "_")
+    .slice(0, 60);
+}
