@@ -31,6 +31,13 @@ function frame_at(path: string, seconds: number): Buffer {
   return run("ffmpeg", ["-v", "error", "-ss", String(seconds), "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"]);
 }
 
+function mean_volume(path: string, from: number, to: number): number {
+  const result = spawnSync("ffmpeg", ["-v", "info", "-i", path, "-vn", "-af", `atrim=${from}:${to},volumedetect`, "-f", "null", "-"]);
+  const found = /mean_volume: (-?[\d.]+) dB/.exec(result.stderr.toString());
+  if (!found) throw new Error("no volume measured");
+  return Number(found[1]);
+}
+
 function pixel(frame: Buffer, x: number, y: number): [number, number, number] {
   const at = (y * W + x) * 3;
   return [frame[at] ?? -1, frame[at + 1] ?? -1, frame[at + 2] ?? -1];
@@ -113,6 +120,12 @@ describe.skipIf(!hasFfmpeg)("timeline export through the real ffmpeg", () => {
     const audio = probe.streams.find((st) => st.codec_type === "audio");
     expect(video).toMatchObject({ width: W, height: H, r_frame_rate: "24/1" });
     expect(audio).toMatchObject({ sample_rate: "48000", channels: 2 });
+  });
+
+  it("mixes each clip's sound where the clip lies, sped up with it, and nothing after", () => {
+    expect(mean_volume(out, 0.6, 1.4)).toBeGreaterThan(-30);
+    expect(mean_volume(out, 2.2, 2.9)).toBeGreaterThan(-30);
+    expect(mean_volume(out, 3.1, 3.9)).toBeLessThan(-80);
   });
 
   it("grades inside the power window as the transfer function says and leaves the rest", () => {
