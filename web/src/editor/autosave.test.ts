@@ -1,4 +1,6 @@
 import { describe, expect, it } from "vitest";
+import { setHostTransport } from "../host/bridge";
+import { FakeHost } from "../host/fake_host";
 import { AUTOSAVE_KEY, restore_autosave, write_autosave, type AutosaveStorage } from "./autosave";
 import { add_asset, place_clip } from "./edit_ops";
 import { new_project } from "./project";
@@ -57,5 +59,22 @@ describe("autosave", () => {
     const storage = new MemoryStorage();
     storage.setItem(AUTOSAVE_KEY, serialize_project(project()).replace('"speed": 1', '"speed": -1'));
     expect(await restore_autosave(storage, probe)).toEqual({ kind: "refused", reason: "clip c8: speed must be a number between 0.1 and 8" });
+  });
+
+  it("probes through the program's editor_probe unless told otherwise", async () => {
+    const host = new FakeHost().on("editor_probe", ({ path }) => {
+      if (path === "/m/gone.png") throw new Error("ffprobe could not read this file");
+      return "{}";
+    });
+    setHostTransport(host);
+    try {
+      const storage = new MemoryStorage();
+      write_autosave(storage, project());
+      const restored = await restore_autosave(storage);
+      expect(restored.kind === "restored" && restored.missing).toEqual(["gone.png"]);
+      expect(host.calls.map((c) => c.args.path)).toEqual(["/m/here.mp4", "/m/gone.png"]);
+    } finally {
+      setHostTransport(null);
+    }
   });
 });

@@ -45,13 +45,18 @@ export async function restore_autosave(storage: AutosaveStorage, probe: MediaPro
   } catch (e) {
     return { kind: "refused", reason: e instanceof Error ? e.message : String(e) };
   }
+  return { kind: "restored", project: read.project, repairs: read.repairs, missing: await missing_media(read.project, probe) };
+}
+
+/** Probes every asset one after another; answers the names of those that cannot be read. */
+export async function missing_media(project: EditorProject, probe: MediaProbe = probe_with_program): Promise<string[]> {
   const missing: string[] = [];
-  for (const asset of read.project.assets) {
+  for (const asset of project.assets) {
     try {
       await probe(asset.path);
     } catch {
       missing.push(asset.name);
     }
   }
-  return { kind: "restored", project: read.project, repairs: read.repairs, missing };
+  return missing;
 }

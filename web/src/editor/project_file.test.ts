@@ -72,7 +72,7 @@ describe("project text", () => {
     ["a duration of 0", (t) => (t.tracks[0].clips[0].duration = 0), "clip c8: duration must be a whole number of at least 1"],
     ["filter text in a grade number", (t) => (t.tracks[0].clips[0].grade.hue = "0[x];[x]drawtext"), "clip c8 grade: hue must be a number"],
     ["text in a per-channel gain", (t) => (t.tracks[0].clips[0].grade.gain3 = [1, "1", 1]), "clip c8 grade: gain3 must be a list of numbers"],
-    ["text in a curve", (t) => (t.tracks[0].clips[0].grade.curves[2] = [0, "x", 1]), "curves: green must be a list of numbers"],
+    ["text in a curve", (t) => (t.tracks[0].clips[0].grade.curves[2] = [0, "x", 1]), "clip c8 grade curves: green must be a list of numbers"],
     ["a scale of 0", (t) => (t.tracks[0].clips[0].transform.scale = 0), "clip c8 transform: scale must be a number between 0.01 and 100"],
     ["a lut that is not text", (t) => (t.tracks[0].clips[0].grade.lut = 5), "clip c8 grade: lut must be a text"],
     ["frame rate 0", (t) => (t.fps = 0), "project: fps must be a number between 1 and 1000"],

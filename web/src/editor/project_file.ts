@@ -64,7 +64,7 @@ function is_record(value: unknown): value is Json {
 class FieldReader {
   constructor(
     private readonly record: Json,
-    private readonly where: string,
+    readonly where: string,
   ) {}
 
   fail(field: string, expected: string): never {
@@ -190,7 +190,7 @@ function read_grade(clip: FieldReader): EditorClip["grade"] {
 function read_curves(grade: FieldReader): EditorClip["grade"]["curves"] {
   const list = grade.list("curves", false);
   if (list.length !== 4) return default_grade().curves;
-  const holder = new FieldReader({ master: list[0], red: list[1], green: list[2], blue: list[3] }, "curves");
+  const holder = new FieldReader({ master: list[0], red: list[1], green: list[2], blue: list[3] }, `${grade.where} curves`);
   const curve = (name: string) => {
     const points = holder.numbers(name, undefined, []);
     if (points.length < 2) holder.fail(name, "a list of at least two numbers");
