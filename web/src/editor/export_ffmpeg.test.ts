@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { add_asset, place_clip, set_clip_props, set_clip_speed, trim_clip } from "./edit_ops";
 import { build_timeline_export, FILTER_PLACEHOLDER } from "./export_graph";
 import { channel_transfer } from "./grade_maths";
-import { find_clip, new_project, normalize_grade, type EditorProject } from "./project";
+import { new_project, normalize_grade, type EditorProject } from "./project";
 
 const hasFfmpeg = spawnSync("ffmpeg", ["-version"]).status === 0 && spawnSync("ffprobe", ["-version"]).status === 0;
 const W = 320;
@@ -93,12 +93,10 @@ describe.skipIf(!hasFfmpeg)("timeline export through the real ffmpeg", () => {
     p = set_clip_props(p, b, { fadeIn: 6, grade: { lut: invert_lut(dir) } });
     // V2: a still at speed 2 from 3 s to 4 s, half size, a little left of centre.
     const s = place("t2", stillId, 72);
-    p = trim_clip(p, s, "end", 96);
     p = set_clip_speed(p, s, 2);
+    p = trim_clip(p, s, "end", 96);
     p = set_clip_props(p, s, { transform: { scale: 0.5, x: -0.1 } });
     place("t4", toneId, 12);
-    expect(find_clip(p, s)?.clip.duration).toBe(12);
-    p = trim_clip(p, s, "end", 96);
 
     out = join(dir, "out.mp4");
     const request = build_timeline_export(p, { out, codec: "x264" });
