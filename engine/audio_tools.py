@@ -8,6 +8,7 @@ import shutil
 import wave
 import zlib
 from array import array
+from typing import Callable
 
 from job_queue import EngineError, JobContext
 from media import ffmpeg_bytes, input_args, num, probe, run_ffmpeg, run_process
@@ -37,16 +38,17 @@ def speak(ctx: JobContext, params: dict) -> None:
         run_process(ctx, [espeak, "-v", _espeak_voice(params["voice"]),
                           "-s", str(int(175 * params["speed"])), "-w", out_path, "-f", text_path])
     else:
-        _write_wav(out_path, _tone_speech(script, params["voice"], params["speed"]), 22050)
+        _write_wav(out_path, _tone_speech(script, params["voice"], params["speed"], ctx.check_cancel), 22050)
 
 
-def _tone_speech(script: str, voice: str, speed: float) -> array:
+def _tone_speech(script: str, voice: str, speed: float, check_cancel: Callable[[], None]) -> array:
     """Without a speech synthesiser: one short harmonic tone per syllable, so the timing of
     the script is audible."""
     rate = 22050
     base = 200.0 if voice[1:2] == "f" else 120.0
     samples = array("h")
     for word in re.findall(r"\w+", script):
+        check_cancel()
         pitch = base * (1 + (zlib.crc32(word.lower().encode()) % 20) / 40.0)
         for _ in range(max(1, len(re.findall(r"[aeiouy]+", word.lower())))):
             count = int(rate * 0.16 / speed)

@@ -194,6 +194,7 @@ class JobStore:
             shutil.rmtree(temp_dir, ignore_errors=True)
         with self.lock:
             job.state, job.message = state, message
+            job.params = {}  # references and masks arrive inline; a finished job keeps none of them
             if state == DONE:
                 job.files = files
                 job.step = job.steps = max(job.steps, 1)

@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 from typing import Callable
 
-from job_queue import Cancelled, EngineError, JobContext
+from job_queue import EngineError, JobContext
 
 STILL_EXTENSIONS = (".png", ".jpg", ".jpeg", ".webp", ".bmp")
 # Inputs may only be read from local files or pipes: a crafted playlist in the output
@@ -112,30 +112,50 @@ def fit_within(width: int, height: int, longest: int) -> tuple[int, int]:
     return max(1, round(width * scale)), max(1, round(height * scale))
 
 
-def run_ffmpeg(ctx: JobContext, args: list[str], total_seconds: float = 0.0,
-               on_fraction: Callable[[float], None] | None = None) -> None:
-    """Run ffmpeg to the end, reporting the encoded fraction and stopping it on cancel."""
+def _supervise(ctx: JobContext, argv: list[str], label: str,
+               on_line: Callable[[str], None] | None = None) -> None:
+    """Run a child to the end, killing it when the job is cancelled; a failure raises its errors.
+
+    With on_line, the child's standard output is read line by line (ffmpeg's progress).
+    """
     with tempfile.TemporaryFile() as errors:
-        proc = subprocess.Popen(
-            ["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-nostats",
-             "-progress", "pipe:1", "-stats_period", "0.2", "-y"] + args,
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=errors)
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE if on_line else subprocess.DEVNULL, stderr=errors)
         try:
-            assert proc.stdout is not None
-            for raw in proc.stdout:
-                if ctx.cancel_requested:
-                    raise Cancelled()
-                key, _, value = raw.decode("ascii", "replace").strip().partition("=")
-                if key == "out_time_us" and total_seconds > 0 and on_fraction and value.isdigit():
-                    on_fraction(min(1.0, int(value) / 1e6 / total_seconds))
-            code = proc.wait()
+            if on_line and proc.stdout is not None:
+                for raw in proc.stdout:
+                    ctx.check_cancel()
+                    on_line(raw.decode("ascii", "replace").strip())
+            while True:
+                try:
+                    code = proc.wait(timeout=0.1)
+                    break
+                except subprocess.TimeoutExpired:
+                    ctx.check_cancel()
         finally:
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
         if code != 0:
             errors.seek(0)
-            raise EngineError("ffmpeg: " + _tail(errors.read()))
+            raise EngineError("%s: %s" % (label, _tail(errors.read())))
+
+
+def run_ffmpeg(ctx: JobContext, args: list[str], total_seconds: float = 0.0,
+               on_fraction: Callable[[float], None] | None = None) -> None:
+    """Run ffmpeg to the end, reporting the encoded fraction and stopping it on cancel."""
+    def on_line(line: str) -> None:
+        key, _, value = line.partition("=")
+        if key == "out_time_us" and total_seconds > 0 and on_fraction and value.isdigit():
+            on_fraction(min(1.0, int(value) / 1e6 / total_seconds))
+
+    _supervise(ctx, ["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-nostats",
+                     "-progress", "pipe:1", "-stats_period", "0.2", "-y"] + args, "ffmpeg", on_line)
+
+
+def run_process(ctx: JobContext, argv: list[str]) -> None:
+    """Run a helper program to the end, stopping it when the job is cancelled."""
+    _supervise(ctx, argv, os.path.basename(argv[0]))
 
 
 class ImageData:
@@ -167,26 +187,6 @@ def parse_data_url(url: object) -> ImageData:
         raise ValueError("is empty")
     return ImageData(_IMAGE_TYPES[mime], data)
 
-
-def run_process(ctx: JobContext, argv: list[str]) -> None:
-    """Run a helper program to the end, stopping it when the job is cancelled."""
-    with tempfile.TemporaryFile() as errors:
-        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
-        try:
-            while True:
-                try:
-                    code = proc.wait(timeout=0.1)
-                    break
-                except subprocess.TimeoutExpired:
-                    if ctx.cancel_requested:
-                        raise Cancelled()
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-        if code != 0:
-            errors.seek(0)
-            raise EngineError("%s: %s" % (os.path.basename(argv[0]), _tail(errors.read())))
 
 
 def encode_still(inputs: list[str], graph: str, out_path: str) -> None:

@@ -15,7 +15,7 @@ def _chunk(kind: bytes, data: bytes) -> bytes:
 
 def encode_png(width: int, height: int, pixels: bytes, channels: int = 3,
                text: dict[str, str] | None = None) -> bytes:
-    """Encode 8-bit interleaved pixels, rows top to bottom, with optional tEXt entries."""
+    """Encode 8-bit interleaved pixels, rows top to bottom, with optional text entries."""
     if channels not in _COLOUR_TYPES:
         raise ValueError("channels must be 1 to 4")
     stride = width * channels
@@ -27,8 +27,9 @@ def encode_png(width: int, height: int, pixels: bytes, channels: int = 3,
     header = struct.pack(">IIBBBBB", width, height, 8, _COLOUR_TYPES[channels], 0, 0, 0)
     parts = [b"\x89PNG\r\n\x1a\n", _chunk(b"IHDR", header)]
     for key, value in (text or {}).items():
-        parts.append(_chunk(b"tEXt", key.encode("latin-1", "replace")[:79] + b"\x00"
-                            + value.encode("latin-1", "replace")))
+        # iTXt: keyword, no compression, no language tag, then UTF-8 text (prompts need not be Latin-1)
+        parts.append(_chunk(b"iTXt", key.encode("latin-1", "replace")[:79] + b"\x00\x00\x00\x00\x00"
+                            + value.encode("utf-8")))
     parts.append(_chunk(b"IDAT", zlib.compress(raw, 6)))
     parts.append(_chunk(b"IEND", b""))
     return b"".join(parts)

@@ -31,18 +31,28 @@ LOCAL_HOSTS = ("127.0.0.1", "localhost", "[::1]")
 log = logging.getLogger("zorv.engine")
 
 
+def startup_error(output_dir: str) -> str:
+    """Why this engine cannot take jobs, or the empty text; health reports it."""
+    missing = missing_tools()
+    if missing:
+        return "%s not found on PATH; the stand-in engine needs it for every job" % " and ".join(missing)
+    try:
+        os.makedirs(output_dir, exist_ok=True)
+    except OSError as exc:
+        return "Cannot use the output folder %s: %s" % (output_dir, exc.strerror or exc)
+    if not os.access(output_dir, os.W_OK):
+        return "Cannot write into the output folder %s" % output_dir
+    return ""
+
+
 class Engine:
     """The state one server shares between its request threads."""
 
-    def __init__(self, output_dir: str, models_dir: str | None) -> None:
-        self.output_dir = output_dir
-        self.models_dir = models_dir
+    def __init__(self, output_dir: str) -> None:
         self.jobs = JobStore(output_dir)
         self.kinds = build_kinds(output_dir)
         self.active_model = DEFAULT_ACTIVE_MODEL
-        missing = missing_tools()
-        self.error = ("%s not found on PATH; the stand-in engine needs it for every job"
-                      % " and ".join(missing)) if missing else ""
+        self.error = startup_error(output_dir)
 
     def health(self) -> dict:
         return {"state": "error" if self.error else "ready", "error": self.error,
@@ -152,8 +162,7 @@ def parse_args(argv: list[str]) -> argparse.Namespace:
 
 def make_server(args: argparse.Namespace) -> ThreadingHTTPServer:
     output_dir = os.path.abspath(args.output)
-    os.makedirs(output_dir, exist_ok=True)
-    engine = Engine(output_dir, args.models)
+    engine = Engine(output_dir)
     handler = type("EngineHandler", (Handler,), {"engine": engine})
     server = ThreadingHTTPServer(("127.0.0.1", args.port), handler)
     server.daemon_threads = True

@@ -35,9 +35,9 @@ def wait_for(condition, timeout: float = 20.0, what: str = "condition"):
 
 
 class EngineProcess:
-    def __init__(self, env: dict | None = None) -> None:
+    def __init__(self, env: dict | None = None, output: str | None = None) -> None:
         self.folder = tempfile.mkdtemp(prefix="zorv-engine-test-")
-        self.output = os.path.join(self.folder, "output")
+        self.output = output or os.path.join(self.folder, "output")
         self.log_path = os.path.join(self.folder, "native-engine.log")
         self.port = free_port()
         with open(self.log_path, "wb") as log:

@@ -111,20 +111,25 @@ class HttpApiTest(unittest.TestCase):
         self.assertEqual(result["message"], "Frame interpolation needs a video")
 
 
-class MissingFfmpegTest(unittest.TestCase):
-    def test_health_reports_error_and_jobs_are_refused(self) -> None:
+class StartupErrorTest(unittest.TestCase):
+    def test_health_reports_why_no_job_can_run(self) -> None:
         empty_path = tempfile.mkdtemp()
-        engine = EngineProcess(env={"PATH": empty_path})
-        try:
-            status, health = engine.get("/v1/health")
-            self.assertEqual((status, health["state"]), (200, "error"))
-            self.assertIn("ffmpeg", health["error"])
-            status, reply = engine.post("/v1/jobs", {"model": "flux3-klein", "task": "t2i", "prompt": "x"})
-            self.assertEqual(status, 503)
-            self.assertIn("ffmpeg", reply["detail"])
-        finally:
-            engine.stop()
-            shutil.rmtree(empty_path)
+        self.addCleanup(shutil.rmtree, empty_path)
+        blocker = os.path.join(empty_path, "a-file")
+        open(blocker, "w").close()
+        for env, output, reason in (({"PATH": empty_path}, None, "ffmpeg"),
+                                    ({}, os.path.join(blocker, "output"), "output folder")):
+            with self.subTest(reason=reason):
+                engine = EngineProcess(env=env, output=output)
+                try:
+                    status, health = engine.get("/v1/health")
+                    self.assertEqual((status, health["state"]), (200, "error"))
+                    self.assertIn(reason, health["error"])
+                    status, reply = engine.post("/v1/jobs", {"model": "flux3-klein", "task": "t2i", "prompt": "x"})
+                    self.assertEqual(status, 503)
+                    self.assertIn(reason, reply["detail"])
+                finally:
+                    engine.stop()
 
 
 if __name__ == "__main__":
