@@ -1,3 +1,15 @@
 # Libraries the backend links; each area appends its own.
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 target_link_libraries(zorv_backend PUBLIC PkgConfig::CURL)
+# GIO for the file manager over D-Bus, GTK for the native file chooser.
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+target_link_libraries(zorv_backend PUBLIC PkgConfig::GTK3)
+# GIO's Unix descriptor passing, for the logind sleep inhibitor.
+pkg_check_modules(GIO_UNIX REQUIRED IMPORTED_TARGET gio-unix-2.0)
+target_link_libraries(zorv_backend PUBLIC PkgConfig::GIO_UNIX)
+# Our powercfg for Linux ships beside the program.
+configure_file(${CMAKE_SOURCE_DIR}/src/platform/linux/powercfg ${CMAKE_BINARY_DIR}/powercfg COPYONLY)
+# Setup: SHA-256 of downloads (OpenSSL) and archive unpacking (libarchive).
+pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+target_link_libraries(zorv_backend PUBLIC PkgConfig::LIBCRYPTO PkgConfig::LIBARCHIVE)

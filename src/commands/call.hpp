@@ -11,7 +11,8 @@
 
 namespace zorv {
 
-using Json = nlohmann::json;
+// Ordered, so records keep the key order the interface documents.
+using Json = nlohmann::ordered_json;
 using Answer = Result<Json>;
 
 struct Call {

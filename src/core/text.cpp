@@ -98,6 +98,26 @@ std::string os_error_text(const std::error_code& ec) {
   return ec.message();
 }
 
+std::vector<std::string_view> split_white_space(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t word_start = std::string_view::npos;
+  for (size_t i = 0; i < text.size();) {
+    size_t prefix;
+    size_t n = utf8_sequence(text, i, prefix);
+    const bool space = n != 0 && is_white_space(decode(text, i, n));
+    if (n == 0) n = prefix;
+    if (space && word_start != std::string_view::npos) {
+      words.push_back(text.substr(word_start, i - word_start));
+      word_start = std::string_view::npos;
+    } else if (!space && word_start == std::string_view::npos) {
+      word_start = i;
+    }
+    i += n;
+  }
+  if (word_start != std::string_view::npos) words.push_back(text.substr(word_start));
+  return words;
+}
+
 std::string_view trim(std::string_view text) {
   size_t a = 0, b = text.size();
   while (a < b) {

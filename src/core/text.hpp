@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorv {
 
@@ -22,6 +23,9 @@ std::string os_error_text(int error_number);
 
 /** The same for a std::error_code from <filesystem>. */
 std::string os_error_text(const std::error_code& ec);
+
+/** The words of a text, split at any run of Unicode white space. */
+std::vector<std::string_view> split_white_space(std::string_view text);
 
 /** Unicode white space trimmed at both ends. */
 std::string_view trim(std::string_view text);

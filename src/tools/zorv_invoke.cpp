@@ -126,6 +126,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The same clean-up as when the program's window goes: no engine outlives the tool.
-  stop_engines_at_exit(state);
+  run_exit_cleanup(state);
   return code;
 }

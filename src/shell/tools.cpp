@@ -1,0 +1,23 @@
+#include "shell/tools.hpp"
+
+#include <system_error>
+
+#include <filesystem>
+
+#include "core/env.hpp"
+#include "platform/process.hpp"
+
+namespace zorv {
+
+std::string system_tool(const std::string& name) {
+  if (platform::find_program(name, env_text("PATH").value_or(""))) return name;
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const auto beside = exe.parent_path() / name;
+    if (std::filesystem::is_regular_file(beside, ec)) return beside.string();
+  }
+  return name;
+}
+
+}  // namespace zorv
