@@ -191,8 +191,9 @@ def parse_data_url(url: object) -> ImageData:
 
 def encode_still(inputs: list[str], graph: str, out_path: str) -> None:
     """One PNG frame from a filter graph whose last output is the picture."""
-    ffmpeg_bytes(["-y"] + inputs + ["-filter_complex", graph, "-frames:v", "1",
-                                    "-f", "image2", "-update", "1", "-c:v", "png", out_path])
+    # level 3 packs about 5% larger than the default at twice the speed
+    ffmpeg_bytes(["-y"] + inputs + ["-filter_complex", graph, "-frames:v", "1", "-f", "image2",
+                                    "-update", "1", "-c:v", "png", "-compression_level", "3", out_path])
 
 
 def encode_video(ctx: JobContext, inputs: list[str], graph: str, out_path: str, seconds: float,
