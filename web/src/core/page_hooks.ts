@@ -1,0 +1,41 @@
+// What the frame and start-up call on pages that register themselves once they are built.
+// Each hook does nothing until its page registers it, so the frame never depends on a page.
+
+export interface PageHooks {
+  /** Reloads the Library listing. */
+  refreshLibrary(): Promise<void>;
+  /** Redraws the render queue list. */
+  redrawQueue(): void;
+  /** Fills the Settings summary; `withStats` false while the engine still starts. */
+  refreshSettings(withStats: boolean): Promise<void>;
+  /** Stops the live preview when it runs. */
+  stopLivePreview(): void;
+  /** Builds the pages' preset and look lists once the preset list is ready. */
+  fillPresetLists(): Promise<void>;
+  /** Whether a queued job waits for its turn. */
+  hasPendingJobs(): boolean;
+  /** Fails the running job, if any, with the message. */
+  failRunningJob(message: string): void;
+  /** Starts the queue runner. */
+  runQueue(): void;
+  /** Mounts the first-run setup into `host`; calls `done` once it has finished. */
+  mountSetup(host: HTMLElement, done: () => void): void;
+}
+
+const idle = async (): Promise<void> => undefined;
+
+export const pageHooks: PageHooks = {
+  refreshLibrary: idle,
+  redrawQueue: () => undefined,
+  refreshSettings: idle,
+  stopLivePreview: () => undefined,
+  fillPresetLists: idle,
+  hasPendingJobs: () => false,
+  failRunningJob: () => undefined,
+  runQueue: () => undefined,
+  mountSetup: () => undefined,
+};
+
+export function registerPageHooks(hooks: Partial<PageHooks>): void {
+  Object.assign(pageHooks, hooks);
+}

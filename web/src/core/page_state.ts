@@ -1,0 +1,43 @@
+// State that several parts of the page share for its whole life; each field says who writes it.
+import type { PresetsConfig } from "../presets/presets_config";
+
+/** What the program reports about the GPU, the encoders and the power plan. */
+export interface RtxStatus {
+  gpu: string;
+  driver: string;
+  clocks: string;
+  dlss_runtime: boolean;
+  nvenc: boolean;
+  on_battery: boolean;
+  power_plan: string;
+  high_performance: boolean;
+}
+
+export interface EnhancerNodes {
+  vsr: boolean;
+  dlss: boolean;
+}
+
+export interface PageState {
+  /** Read by start-up from the shipped presets file. */
+  presetsConfig: PresetsConfig;
+  /** The engine's input folder, "/" separators; written by start-up. */
+  engineInputFolder: string;
+  /** The last GPU status answered; written by start-up, shown by Settings. */
+  lastRtxStatus: RtxStatus | null;
+  /** Whether the ComfyUI engine knows the two enhancer node types; written by start-up. */
+  enhancerNodes: EnhancerNodes;
+  /** The studio is shown while the engine still starts. */
+  browsingWhileStarting: boolean;
+  /** The watchdog found the ComfyUI engine gone. */
+  engineDown: boolean;
+}
+
+export const pageState: PageState = {
+  presetsConfig: {},
+  engineInputFolder: "",
+  lastRtxStatus: null,
+  enhancerNodes: { vsr: false, dlss: false },
+  browsingWhileStarting: false,
+  engineDown: false,
+};

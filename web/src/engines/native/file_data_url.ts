@@ -1,0 +1,10 @@
+// A picked or dropped file as a data URL, for references sent inline with a job.
+export function fileToDataUrl(file: Blob & { name: string }): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const fail = () => reject(new Error(`Cannot read ${file.name}`));
+    const reader = new FileReader();
+    reader.onload = () => (typeof reader.result === "string" ? resolve(reader.result) : fail());
+    reader.onerror = fail;
+    reader.readAsDataURL(file);
+  });
+}

@@ -1,0 +1,183 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { setHostTransport } from "../../host/bridge";
+import { FakeHost } from "../../host/fake_host";
+import type { JobProgress } from "../comfy/types";
+import { cancelNativeJob, generationTask, runNativeGenerate } from "./generate";
+import { nativeReady, readNativeHealth } from "./health";
+import { refusalText } from "./native_http";
+import { runNativeAudio, runNativeFx, runNativeVision, sendableParams } from "./tools";
+import { waitNativeReady } from "./wait_ready";
+
+const json = (status: number, body: unknown) => ({ status, body: typeof body === "string" ? body : JSON.stringify(body) });
+
+/** A host whose engine answers GETs from a per-path script (last answer repeats) and POSTs from a function. */
+function engineHost(gets: Record<string, unknown[]>, post: (path: string, body: Record<string, unknown>) => unknown = () => json(200, { id: "j1" })) {
+  const host = new FakeHost();
+  const posted: { path: string; body: Record<string, unknown> }[] = [];
+  host.on("native_start", () => true);
+  host.on("native_get", ({ path }) => {
+    const script = gets[String(path)];
+    if (!script) throw new Error(`no route ${String(path)}`);
+    const next = script.length > 1 ? script.shift() : script[0];
+    if (next instanceof Error) throw next;
+    return next;
+  });
+  host.on("native_post", ({ path, json: text }) => {
+    const body = JSON.parse(String(text)) as Record<string, unknown>;
+    posted.push({ path: String(path), body });
+    return post(String(path), body);
+  });
+  setHostTransport(host);
+  return { host, posted };
+}
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  setHostTransport(null);
+});
+
+describe("waitNativeReady", () => {
+  it("ends at the first health answer when the engine is already ready, without a loading report", async () => {
+    const { host } = engineHost({ "/v1/health": [json(200, { state: "ready" })] });
+    host.on("native_start", () => false);
+    const reports: string[] = [];
+    await waitNativeReady((t) => reports.push(t));
+    expect(reports).toEqual([]);
+    expect(host.calls.filter((c) => c.name === "native_get")).toHaveLength(1);
+  });
+
+  it("reports loading each second, ignores odd answers and joins concurrent callers into one start", async () => {
+    const { host } = engineHost({
+      "/v1/health": [new Error("connection refused"), json(503, "busy"), json(200, "not json"), json(200, { state: "loading" }), json(200, { state: "ready" })],
+    });
+    const a: string[] = [];
+    const b: string[] = [];
+    const both = Promise.all([waitNativeReady((t) => a.push(t)), waitNativeReady((t) => b.push(t))]);
+    await vi.advanceTimersByTimeAsync(5_000);
+    await both;
+    expect(host.calls.filter((c) => c.name === "native_start")).toHaveLength(1);
+    expect(a).toEqual(["Loading Zorv Engine · 0 s", "Loading Zorv Engine · 1 s", "Loading Zorv Engine · 2 s", "Loading Zorv Engine · 3 s"]);
+    expect(b).toEqual(a);
+  });
+
+  it.each([
+    ["an engine error at once", [json(200, { state: "error", error: "CUDA out of memory" })], 0, "Zorv Engine failed to start: CUDA out of memory"],
+    ["no readiness within 5 minutes", [json(503, "")], 302_000, "Zorv Engine did not start within 5 minutes. See logs/native-engine.log."],
+  ])("fails on %s", async (_name, health, advance, message) => {
+    engineHost({ "/v1/health": health });
+    const wait = waitNativeReady(() => undefined);
+    const settled = expect(wait).rejects.toThrow(message);
+    await vi.advanceTimersByTimeAsync(advance);
+    await settled;
+  });
+
+  it("passes a failed start through unchanged and lets the next caller try again", async () => {
+    const { host } = engineHost({ "/v1/health": [json(200, { state: "ready" })] });
+    host.on("native_start", () => Promise.reject(new Error("Zorv Engine is missing: /x/engine/server.py")));
+    await expect(waitNativeReady(() => undefined)).rejects.toThrow("Zorv Engine is missing: /x/engine/server.py");
+    host.on("native_start", () => false);
+    await expect(waitNativeReady(() => undefined)).resolves.toBeUndefined();
+  });
+});
+
+describe("runNativeGenerate", () => {
+  it.each([
+    ["ltx-2.5", ["data:image/png;base64,AA"], "i2v"],
+    ["wan-2.2", [], "t2v"],
+    [undefined, undefined, "t2i"],
+    ["qwen-image", ["data:x"], "edit"],
+  ])("chooses the task for model %s", (model, refs, task) => {
+    expect(generationTask(model, refs)).toBe(task);
+  });
+
+  it("sends the default model and task, reports progress and answers the files as output items", async () => {
+    const { posted } = engineHost({
+      "/v1/jobs/j1": [json(200, { state: "queued" }), json(200, { state: "running", step: 3, steps: 8 }), json(200, { state: "done", step: 8, steps: 8, files: ["a.png", "b.png"] })],
+    });
+    const progress: JobProgress[] = [];
+    const run = runNativeGenerate({ prompt: "a fox", seed: undefined }, (p) => progress.push(p));
+    await vi.advanceTimersByTimeAsync(750);
+    expect(await run).toEqual([
+      { filename: "a.png", subfolder: "", type: "output" },
+      { filename: "b.png", subfolder: "", type: "output" },
+    ]);
+    expect(posted[0]).toEqual({ path: "/v1/jobs", body: { prompt: "a fox", model: "flux3-klein", task: "t2i" } });
+    expect(progress).toEqual([
+      { step: 0, steps: 16, status: "queued" },
+      { step: 3, steps: 8, status: "running" },
+      { step: 8, steps: 8, status: "done" },
+    ]);
+  });
+
+  it("reports a cancel as the error Cancelled, after the cancel request reached the running job", async () => {
+    const { posted } = engineHost({ "/v1/jobs/j1": [json(200, { state: "running", step: 1, steps: 4 }), json(200, { state: "cancelled" })] });
+    const progress: JobProgress[] = [];
+    const run = runNativeGenerate({ prompt: "p" }, (p) => progress.push(p));
+    await vi.advanceTimersByTimeAsync(250);
+    await cancelNativeJob();
+    await vi.advanceTimersByTimeAsync(250);
+    expect(await run).toEqual([]);
+    expect(progress.at(-1)).toEqual({ step: 0, steps: 0, status: "error", message: "Cancelled" });
+    expect(posted.map((p) => p.path)).toEqual(["/v1/jobs", "/v1/jobs/j1/cancel"]);
+    await cancelNativeJob();
+    expect(posted).toHaveLength(2);
+  });
+
+  it("fails with the lost-job message when the engine forgets the job", async () => {
+    engineHost({ "/v1/jobs/j1": [json(404, "")] });
+    const run = runNativeGenerate({ prompt: "p" }, () => undefined);
+    const settled = expect(run).rejects.toThrow("Engine lost the job (HTTP 404).");
+    await vi.advanceTimersByTimeAsync(250);
+    await settled;
+  });
+
+  it.each([
+    ["a list of details", JSON.stringify({ detail: [{ msg: "prompt too long" }, { msg: "bad size" }] }), "prompt too long; bad size"],
+    ["a text detail", JSON.stringify({ detail: "model not installed" }), "model not installed"],
+    ["plain text", "x".repeat(500), "x".repeat(200)],
+  ])("explains a refusal given as %s", (_name, body, text) => {
+    expect(refusalText(body)).toBe(text);
+  });
+});
+
+describe("tool runners", () => {
+  it("waits for the engine, follows the job and fails with the kind's text when a cancel gives no message", async () => {
+    engineHost({ "/v1/health": [json(200, { state: "ready" })], "/v1/jobs/j1": [json(200, { state: "running", step: 1, steps: 2 }), json(200, { state: "cancelled" })] });
+    const progress: JobProgress[] = [];
+    const run = runNativeVision("depth", "a.png", (p) => progress.push(p));
+    const settled = expect(run).rejects.toThrow("Vision tool failed");
+    await vi.advanceTimersByTimeAsync(1_000);
+    await settled;
+    expect(progress).toEqual([{ step: 1, steps: 2, status: "running" }]);
+  });
+
+  it("does not send effect values that are unset or not finite numbers", async () => {
+    const { posted } = engineHost({ "/v1/health": [json(200, { state: "ready" })], "/v1/jobs/j1": [json(200, { state: "done", files: ["fx.mp4"] })] });
+    const run = runNativeFx("grade", "in.mp4", { exposure: Number.NaN, contrast: 1.2, saturation: undefined, amount: Infinity }, () => undefined);
+    await vi.advanceTimersByTimeAsync(400);
+    expect(await run).toBe("fx.mp4");
+    expect(posted[0]?.body).toEqual({ model: "fx", task: "grade", prompt: "fx", source: "in.mp4", contrast: 1.2 });
+    expect(sendableParams({ a: 0, b: "" })).toEqual({ a: 0, b: "" });
+  });
+
+  it("answers every audio file with the caption, empty when the engine gave none", async () => {
+    engineHost({ "/v1/health": [json(200, { state: "ready" })], "/v1/jobs/j1": [json(200, { state: "done", files: ["a.wav", "a.srt"] })] });
+    const run = runNativeAudio("transcribe", { source: "a.wav" }, () => undefined);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(await run).toEqual({ files: ["a.wav", "a.srt"], caption: "" });
+  });
+});
+
+describe("health probes", () => {
+  it.each([
+    [json(200, { state: "ready", active: "flux3-klein" }), true],
+    [json(200, { state: "loading" }), false],
+    [json(500, { state: "ready" }), false],
+    [new Error("down"), false],
+  ])("reads %j as ready=%s", async (answer, ready) => {
+    engineHost({ "/v1/health": [answer] });
+    expect(await nativeReady()).toBe(ready);
+    expect((await readNativeHealth())?.state === "ready").toBe(ready);
+  });
+});

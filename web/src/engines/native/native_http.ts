@@ -1,0 +1,64 @@
+// The standalone engine's HTTP paths, reached through the program's forwarding commands.
+import { invoke, type HttpReply } from "../../host/bridge";
+import { isRecord } from "../comfy/types";
+
+export function nativeGet(path: string): Promise<HttpReply> {
+  return invoke<HttpReply>("native_get", { path });
+}
+
+export function nativePost(path: string, body: unknown): Promise<HttpReply> {
+  return invoke<HttpReply>("native_post", { path, json: JSON.stringify(body) });
+}
+
+/** The parsed body when it is a JSON object, else undefined. */
+export function replyRecord(reply: HttpReply): Record<string, unknown> | undefined {
+  try {
+    const value: unknown = JSON.parse(reply.body);
+    return isRecord(value) ? value : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+/** Why the engine refused a job: its `detail` text, the `msg` of each detail item, else the body's start. */
+export function refusalText(body: string): string {
+  const record = replyRecord({ status: 0, body });
+  const detail = record?.detail;
+  if (typeof detail === "string") return detail;
+  if (Array.isArray(detail)) return detail.map((d) => (isRecord(d) ? String(d.msg ?? "") : "")).join("; ");
+  return body.slice(0, 200);
+}
+
+/** Posts a job and answers its id; a refusal fails with the engine's reason. */
+export async function submitNativeJob(body: Record<string, unknown>): Promise<string> {
+  const reply = await nativePost("/v1/jobs", body);
+  if (reply.status !== 200) throw new Error(refusalText(reply.body));
+  return String(replyRecord(reply)?.id ?? "");
+}
+
+export interface NativeJobStatus {
+  state: string;
+  step: number;
+  steps: number;
+  files: string[];
+  message: string;
+  caption: string;
+}
+
+const num = (v: unknown): number => (typeof v === "number" && Number.isFinite(v) ? v : 0);
+const text = (v: unknown): string => (typeof v === "string" ? v : "");
+
+/** One look at a job; a status other than 200 means the engine no longer knows it. */
+export async function readNativeJob(id: string): Promise<NativeJobStatus> {
+  const reply = await nativeGet(`/v1/jobs/${encodeURIComponent(id)}`);
+  if (reply.status !== 200) throw new Error(`Engine lost the job (HTTP ${reply.status}).`);
+  const r = replyRecord(reply) ?? {};
+  return {
+    state: text(r.state),
+    step: num(r.step),
+    steps: num(r.steps),
+    files: Array.isArray(r.files) ? r.files.filter((f): f is string => typeof f === "string") : [],
+    message: text(r.message),
+    caption: text(r.caption),
+  };
+}
