@@ -1,0 +1,48 @@
+#include "media/containment.hpp"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+
+#include "core/text.hpp"
+
+namespace zorv {
+
+namespace fs = std::filesystem;
+
+fs::path join_page_path(const fs::path& base, std::string_view page_path) {
+  std::string text(page_path);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  const fs::path given(text);
+  const fs::path joined = given.is_absolute() ? given : base / given;
+  // lexically_normal keeps a trailing separator as an empty last component; drop it.
+  fs::path normal = joined.lexically_normal();
+  if (!normal.empty() && normal.filename().empty()) normal = normal.parent_path();
+  return normal;
+}
+
+Result<fs::path> canonical_existing(const fs::path& path) {
+  std::error_code ec;
+  auto canonical = fs::canonical(path, ec);
+  if (ec) return fail(os_error_text(ec));
+  return canonical;
+}
+
+bool lies_strictly_inside(const fs::path& path, const fs::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    if (p == path.end() || *p != *f) return false;
+  }
+  return p != path.end();
+}
+
+Result<fs::path> resolve_inside(const fs::path& folder, std::string_view page_path, std::string_view outside_text) {
+  auto root = canonical_existing(folder);
+  if (!root) return root.failure();
+  auto resolved = canonical_existing(join_page_path(*root, page_path));
+  if (!resolved) return resolved.failure();
+  if (!lies_strictly_inside(*resolved, *root)) return fail(std::string(outside_text));
+  return resolved;
+}
+
+}  // namespace zorv

@@ -1,0 +1,100 @@
+#include "media/library.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "core/text.hpp"
+#include "media/output_folder.hpp"
+#include "shell/locators.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 7> kMediaExtensions = {"mp4", "mov", "png", "jpg", "webm", "webp", "glb"};
+
+// The thumbnail cache, and the work folders of the storyboard join (".tmp_" and its time stamp),
+// whose half-made shots are no results.
+bool is_excluded_component(std::string_view part) {
+  if (part == ".zorvthumbs" || part == ".tmp") return true;
+  constexpr std::string_view work_prefix = ".tmp_";
+  if (part.size() <= work_prefix.size() || part.substr(0, work_prefix.size()) != work_prefix) return false;
+  return std::all_of(part.begin() + work_prefix.size(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool has_excluded_component(const fs::path& path) {
+  return std::any_of(path.begin(), path.end(), [](const fs::path& part) { return is_excluded_component(part.native()); });
+}
+
+bool is_media_name(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  return std::find(kMediaExtensions.begin(), kMediaExtensions.end(), name.substr(dot + 1)) != kMediaExtensions.end();
+}
+
+uint64_t seconds_since_1970(const struct stat& st) { return st.st_mtim.tv_sec > 0 ? uint64_t(st.st_mtim.tv_sec) : 0; }
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+struct Walk {
+  const fs::path& root;
+  std::vector<LibraryEntry>& entries;
+  std::vector<FolderId> open_folders;  // the folders on the current descent, to stop link loops
+};
+
+void walk_folder(Walk& walk, const fs::path& folder, const FolderId& id) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;
+  walk.open_folders.push_back(id);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path& path = it->path();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) continue;  // unreadable, or a dangling link
+    if (S_ISDIR(st.st_mode)) {
+      const FolderId child{st.st_dev, st.st_ino};
+      if (std::find(walk.open_folders.begin(), walk.open_folders.end(), child) == walk.open_folders.end())
+        walk_folder(walk, path, child);
+      continue;
+    }
+    const std::string name = path.filename().native();
+    if (name.empty() || name[0] == '.' || has_excluded_component(path) || !is_media_name(name)) continue;
+    std::string subfolder = path.parent_path().lexically_relative(walk.root).generic_string();
+    if (subfolder == ".") subfolder.clear();
+    walk.entries.push_back(
+        {utf8_lossy(name), utf8_lossy(subfolder), seconds_since_1970(st), static_cast<uint64_t>(st.st_size)});
+  }
+  walk.open_folders.pop_back();
+}
+
+}  // namespace
+
+void walk_outputs(const fs::path& root, std::vector<LibraryEntry>& entries) {
+  struct stat st {};
+  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  Walk walk{root, entries, {}};
+  walk_folder(walk, root, {st.st_dev, st.st_ino});
+}
+
+Answer library_listing() {
+  const auto backend = backend_dir();
+  if (!backend) return fail(std::string(kRootNotFoundText));
+  std::vector<LibraryEntry> entries;
+  walk_outputs(engine_output_dir(*backend), entries);
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const LibraryEntry& a, const LibraryEntry& b) { return a.modified > b.modified; });
+  if (entries.size() > kLibraryLimit) entries.resize(kLibraryLimit);
+  Json answer = Json::array();
+  for (auto& e : entries)
+    answer.push_back({{"name", std::move(e.name)}, {"subfolder", std::move(e.subfolder)}, {"modified", e.modified},
+                      {"size", e.size}});
+  return answer;
+}
+
+}  // namespace zorv

@@ -1,0 +1,73 @@
+#include "media/live_frames.hpp"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "core/text.hpp"
+#include "core/timestamp.hpp"
+#include "media/containment.hpp"
+#include "media/output_folder.hpp"
+#include "shell/locators.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNoBackendText = "Private backend unavailable";
+constexpr const char* kInvalidFrameText = "Invalid preview frame";
+constexpr std::array<std::string_view, 4> kImageExtensions = {"png", "jpg", "jpeg", "webp"};
+
+}  // namespace
+
+Result<fs::path> preview_frame_path(std::string_view filename, std::string_view subfolder) {
+  const auto backend = backend_dir();
+  if (!backend) return fail(kNoBackendText);
+  auto temp = canonical_existing(*backend / "ComfyUI" / "temp");
+  if (!temp) return temp.failure();
+  // The subfolder and then the name are joined one after the other, each able to replace or climb.
+  const fs::path in_subfolder = join_page_path(*temp, subfolder);
+  auto frame = canonical_existing(join_page_path(in_subfolder, filename));
+  if (!frame) return frame.failure();
+  std::error_code ec;
+  if (!lies_strictly_inside(*frame, *temp) || fs::is_directory(*frame, ec)) return fail(kInvalidFrameText);
+  return frame;
+}
+
+Answer save_live_frame(std::string_view filename, std::string_view subfolder) {
+  auto frame = preview_frame_path(filename, subfolder);
+  if (!frame) return frame.failure();
+  const std::string name = frame->filename().native();
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || !is_valid_utf8(name)) return fail("Unknown frame format");
+  const std::string extension = name.substr(dot + 1);
+  bool is_image = false;
+  for (auto image : kImageExtensions) is_image = is_image || extension == image;
+  if (!is_image) return fail("Preview must be an image");
+  const auto backend = backend_dir();
+  if (!backend) return fail(kNoBackendText);
+  auto stamp = nanos_since_epoch_text();
+  if (!stamp) return stamp.failure();
+  const std::string kept_name = "Zorv_Live_" + *stamp + "." + extension;
+  // Kept frames are outputs like any other, wherever this layout keeps its outputs.
+  const fs::path output = engine_output_dir(*backend);
+  std::error_code ec;
+  fs::create_directories(output, ec);
+  if (ec) return fail(os_error_text(ec));
+  fs::copy_file(*frame, output / kept_name, fs::copy_options::overwrite_existing, ec);
+  if (ec) return fail(os_error_text(ec));
+  return Json{{"filename", kept_name}, {"subfolder", ""}, {"type", "output"}};
+}
+
+Result<void> discard_live_frame(std::string_view filename, std::string_view subfolder) {
+  auto frame = preview_frame_path(filename, subfolder);
+  if (!frame) return frame.failure();
+  if (::unlink(frame->c_str()) != 0) return fail(os_error_text(errno));
+  return {};
+}
+
+}  // namespace zorv

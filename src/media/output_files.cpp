@@ -1,0 +1,43 @@
+#include "media/output_files.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "core/text.hpp"
+#include "media/output_folder.hpp"
+#include "media/sidecars.hpp"
+#include "platform/file_manager.hpp"
+#include "shell/locators.hpp"
+
+namespace zorv {
+
+Result<void> open_output_folder() {
+  const auto backend = backend_dir();
+  if (!backend) return fail(std::string(kRootNotFoundText));
+  const auto folder = engine_output_dir(*backend);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail(os_error_text(ec));
+  return platform::open_folder(folder);
+}
+
+Result<void> reveal_path(std::string_view page_path) {
+  std::string text(page_path);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return platform::show_in_folder(text);
+}
+
+Result<void> delete_output(std::string_view page_path) {
+  auto output = resolve_in_output_folder(page_path);
+  if (!output) return output.failure();
+  ::unlink(sidecar_path(*output).c_str());  // most outputs have no recipe; that is no failure
+  // unlink, not remove: a folder must never go, even an empty one.
+  if (::unlink(output->c_str()) != 0) return fail(os_error_text(errno));
+  return {};
+}
+
+}  // namespace zorv

@@ -1,0 +1,28 @@
+#pragma once
+// The engine output folder, where every result lands, and the rule that confines the page's
+// paths to it. Used by the library, thumbnails, exports, live frames and the cloud commands.
+#include <filesystem>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace zorv {
+
+inline constexpr std::string_view kOutsideOutputFolderText = "outside output folder";
+inline constexpr std::string_view kRootNotFoundText = "root not found";
+
+/**
+ * The backend's "ComfyUI/output" when its "ComfyUI" folder exists (a link to a folder counts),
+ * else its own "output". Computed, never created.
+ */
+std::filesystem::path engine_output_dir(const std::filesystem::path& backend);
+
+/**
+ * A path from the page ("/" or "\" separators, relative to the output folder or absolute) resolved
+ * to the canonical existing entry strictly inside the canonical output folder. Errors: "root not found"
+ * without a backend folder; the system's text when the folder or the entry is missing; "outside output
+ * folder" for the folder itself and anything outside it, links included.
+ */
+Result<std::filesystem::path> resolve_in_output_folder(std::string_view page_path);
+
+}  // namespace zorv

@@ -1,0 +1,38 @@
+#include "media/sidecars.hpp"
+
+#include "core/files.hpp"
+#include "media/containment.hpp"
+#include "media/output_folder.hpp"
+#include "shell/locators.hpp"
+
+namespace zorv {
+
+std::filesystem::path sidecar_path(const std::filesystem::path& output) {
+  auto path = output;
+  path += ".zorv.json";
+  return path;
+}
+
+Result<void> write_sidecar(std::string_view page_path, std::string_view recipe) {
+  auto output = resolve_in_output_folder(page_path);
+  if (!output) return output.failure();
+  // A new file renamed into place replaces a link planted under the sidecar's name instead of
+  // writing through it, and a crash mid-write leaves the old recipe whole.
+  return write_file_atomic(sidecar_path(*output), recipe);
+}
+
+std::optional<std::string> read_sidecar(std::string_view page_path) {
+  auto output = resolve_in_output_folder(page_path);
+  if (!output) return std::nullopt;
+  // A sidecar that is a link leading out of the output folder is not read.
+  const auto backend = backend_dir();
+  if (!backend) return std::nullopt;
+  auto folder = canonical_existing(engine_output_dir(*backend));
+  auto sidecar = canonical_existing(sidecar_path(*output));
+  if (!folder || !sidecar || !lies_strictly_inside(*sidecar, *folder)) return std::nullopt;
+  auto text = read_utf8_file(*sidecar);
+  if (!text) return std::nullopt;
+  return std::move(*text);
+}
+
+}  // namespace zorv

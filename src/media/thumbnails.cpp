@@ -1,0 +1,77 @@
+#include "media/thumbnails.hpp"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <system_error>
+#include <vector>
+
+#include "core/text.hpp"
+#include "media/output_folder.hpp"
+#include "shell/locators.hpp"
+#include "shell/run_capture.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 4> kShownAsIs = {"png", "jpg", "webp", "glb"};
+
+bool is_shown_as_is(const fs::path& source) {
+  const std::string name = source.filename().native();
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  const std::string_view ext = std::string_view(name).substr(dot + 1);
+  for (auto shown : kShownAsIs)
+    if (ext == shown) return true;
+  return false;
+}
+
+bool thumbnail_present(const fs::path& thumb) {
+  struct stat st {};
+  return ::stat(thumb.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+// The enhancer node pack's own ffmpeg when it ships one, else the one on the search path.
+std::string thumbnail_ffmpeg(const fs::path& backend) {
+  const auto bundled = backend / "ComfyUI" / "custom_nodes" / "ComfyUI-Lumo5-Enhancer" / "ffmpeg" / "bin" / kFfmpegName;
+  return path_exists(bundled) ? bundled.string() : std::string(kFfmpegName);
+}
+
+void extract_frame(const std::string& ffmpeg, const fs::path& source, const fs::path& thumb, const char* at) {
+  (void)run_capture(ffmpeg, {"-y", "-v", "error", "-ss", at, "-i", source.string(), "-frames:v", "1", "-vf",
+                             "scale=480:-2", thumb.string()});
+}
+
+}  // namespace
+
+std::string thumbnail_name(const fs::path& source) {
+  struct stat st {};
+  const long long seconds = ::stat(source.c_str(), &st) == 0 && st.st_mtim.tv_sec > 0 ? st.st_mtim.tv_sec : 0;
+  const std::string name = source.filename().native();
+  const size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  return stem + "-" + std::to_string(seconds) + ".jpg";
+}
+
+Result<std::string> thumbnail_for(std::string_view page_path) {
+  const auto backend = backend_dir();
+  if (!backend) return fail(std::string(kRootNotFoundText));
+  auto source = resolve_in_output_folder(page_path);
+  if (!source) return source.failure();
+  if (is_shown_as_is(*source)) return std::string(page_path);
+  const fs::path cache = engine_output_dir(*backend) / kThumbCacheFolder;
+  std::error_code ec;
+  fs::create_directories(cache, ec);  // a folder that cannot be made shows as "ffmpeg failed"
+  const fs::path thumb = cache / thumbnail_name(*source);
+  if (thumbnail_present(thumb)) return path_text(thumb);
+  const std::string ffmpeg = thumbnail_ffmpeg(*backend);
+  extract_frame(ffmpeg, *source, thumb, "0.5");
+  // A clip shorter than the first seek gives no frame there; its first frame will do.
+  if (!thumbnail_present(thumb)) extract_frame(ffmpeg, *source, thumb, "0");
+  if (!thumbnail_present(thumb)) return fail("ffmpeg failed");
+  return path_text(thumb);
+}
+
+}  // namespace zorv

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "core/files.hpp"
+#include "media_fixture.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MediaFixture;
+
+// A scripted xdg-open that records its argument; no session bus, so no file manager over D-Bus.
+class FakeDesktop {
+ public:
+  explicit FakeDesktop(const MediaFixture& fx) : log_(fx.dir() / "xdg-open.log") {
+    const auto script = fx.dir().write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log_.string() + "'\n");
+    fs::permissions(script, fs::perms::owner_all);
+    env_.set("PATH", (fx.dir() / "bin").string() + ":/usr/bin:/bin")
+        .set("DBUS_SESSION_BUS_ADDRESS", std::nullopt)
+        .set("XDG_RUNTIME_DIR", fx.dir().mkdir("runtime").string());
+  }
+
+  /** The recorded arguments once `lines` of them are there (the opener is not waited for). */
+  std::string wait_for_lines(size_t lines) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string text;
+    while (std::chrono::steady_clock::now() < deadline) {
+      text = read_file_bytes(log_).ok() ? *read_file_bytes(log_) : "";
+      if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return text;
+  }
+
+ private:
+  fs::path log_;
+  test::ScopedEnv env_;
+};
+
+TEST(FileManager, OpenOutputFolderCreatesTheFolderFirst) {
+  MediaFixture fx;
+  FakeDesktop desktop(fx);
+  ASSERT_FALSE(fs::exists(fx.output()));
+  ASSERT_TRUE(fx.harness().call("open_output_folder").ok());
+  EXPECT_TRUE(fs::is_directory(fx.output()));
+  EXPECT_EQ(desktop.wait_for_lines(1), fx.output().string() + "\n");
+}
+
+TEST(FileManager, RevealOpensTheFolderOfAnyPathWithoutChecks) {
+  MediaFixture fx;
+  FakeDesktop desktop(fx);
+  auto& h = fx.harness();
+  ASSERT_TRUE(h.call("reveal", {{"path", fx.output().string() + "/sub/a.png"}}).ok());
+  ASSERT_TRUE(h.call("reveal", {{"path", "C:\\elsewhere\\b.png"}}).ok());
+  EXPECT_EQ(desktop.wait_for_lines(2), (fx.output() / "sub").string() + "\n" + fs::current_path().string() +
+                                            "/C:/elsewhere\n");
+}
+
+TEST(FileManager, NoOpenerAnswersTheSystemText) {
+  MediaFixture fx;
+  test::ScopedEnv env;
+  env.set("PATH", (fx.dir() / "nothing").string()).set("DBUS_SESSION_BUS_ADDRESS", std::nullopt)
+      .set("XDG_RUNTIME_DIR", std::nullopt);
+  EXPECT_EQ(fx.harness().call("reveal", {{"path", "/tmp/x.png"}}).error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(*fx.harness().call("paths"), (Json{{"root", fx.backend().string()},
+                                               {"comfy", (fx.backend() / "ComfyUI").string()},
+                                               {"output", fx.output().string()}}));
+}
+
+}  // namespace
+}  // namespace zorv

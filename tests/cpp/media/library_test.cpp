@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "media_fixture.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MediaFixture;
+
+std::set<std::string> listed_paths(const Json& answer) {
+  std::set<std::string> paths;
+  for (const auto& e : answer) {
+    const std::string sub = e["subfolder"];
+    paths.insert(sub.empty() ? std::string(e["name"]) : sub + "/" + std::string(e["name"]));
+  }
+  return paths;
+}
+
+TEST(Library, ListsMediaByExactExtensionAndSkipsCachesAndHiddenFiles) {
+  MediaFixture fx;
+  for (const char* rel : {"a.mp4", "b.mov", "c.png", "d.jpg", "e.webm", "f.webp", "g.glb", "projects/p1/h.png",
+                          ".hidden-folder/i.png", ".tmpish/j.png", ".tmp_12ab/k.png"})
+    fx.output_file(rel);
+  for (const char* rel : {"A.PNG", "x.jpeg", "x.gif", "x.wav", "noext", ".hidden.png", ".zorvthumbs/a-1.jpg",
+                          ".tmp/shot.mp4", "storyboards/.tmp_1734567890123/shot_000.mp4", "sub/.zorvthumbs/t.jpg"})
+    fx.output_file(rel);
+  auto answer = fx.harness().call("library");
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(listed_paths(*answer),
+            (std::set<std::string>{"a.mp4", "b.mov", "c.png", "d.jpg", "e.webm", "f.webp", "g.glb", "projects/p1/h.png",
+                                   ".hidden-folder/i.png", ".tmpish/j.png", ".tmp_12ab/k.png"}));
+}
+
+TEST(Library, AnswersTheTwoHundredNewestWithSizesAndTimes) {
+  MediaFixture fx;
+  for (int i = 0; i < 250; ++i) {
+    const auto file = fx.output_file("batch/f" + std::to_string(i) + ".png", std::string(i, 'x'));
+    test::set_mtime(file, 1'700'000'000 + i);
+  }
+  const auto old = fx.output_file("old.png");
+  test::set_mtime(old, -86400);  // before 1970
+  auto answer = fx.harness().call("library");
+  ASSERT_TRUE(answer.ok());
+  ASSERT_EQ(answer->size(), 200u);
+  EXPECT_EQ((*answer)[0], (Json{{"name", "f249.png"}, {"subfolder", "batch"}, {"modified", 1'700'000'249}, {"size", 249}}));
+  EXPECT_EQ((*answer)[199]["name"], "f50.png");
+  fs::remove_all(fx.output() / "batch");
+  for (int i = 0; i < 200; ++i) test::set_mtime(fx.output_file("n" + std::to_string(i) + ".png"), 1'000 + i);
+  answer = fx.harness().call("library");
+  ASSERT_EQ(answer->size(), 200u);  // exactly 200 newer files push the old one out
+  EXPECT_EQ(answer->back()["name"], "n0.png");
+  fs::remove(fx.output() / "n0.png");
+  answer = fx.harness().call("library");
+  EXPECT_EQ(answer->back(), (Json{{"name", "old.png"}, {"subfolder", ""}, {"modified", 0}, {"size", 1}}));
+}
+
+TEST(Library, SameSecondKeepsWalkOrderAndLinkLoopsEnd) {
+  MediaFixture fx;
+  for (const char* rel : {"a.png", "b.png", "c.png"}) test::set_mtime(fx.output_file(rel), 5000);
+  fs::create_directory_symlink(fx.output(), fx.output() / "loop");
+  fs::create_directory_symlink(fx.output() / "..", fx.output() / "up");
+  auto answer = fx.harness().call("library");
+  ASSERT_TRUE(answer.ok());
+  std::vector<std::string> walk_order;
+  for (auto it = fs::directory_iterator(fx.output()); it != fs::directory_iterator(); ++it)
+    if (it->path().extension() == ".png") walk_order.push_back(it->path().filename());
+  std::vector<std::string> names;
+  for (const auto& e : *answer)
+    if (e["subfolder"] == "") names.push_back(e["name"]);
+  EXPECT_EQ(names, walk_order);
+  // Neither link leads back into a folder that is already being walked.
+  EXPECT_EQ(answer->size(), 3u);
+}
+
+TEST(Library, MissingFolderIsEmptyAndNoBackendIsAnError) {
+  MediaFixture fx;
+  EXPECT_EQ(*fx.harness().call("library"), Json::array());
+  test::ScopedEnv env;
+  env.set("ZORV_DATA", (fx.dir() / "nothing").string()).set("ZORV_BACKEND", (fx.dir() / "nothing").string());
+  EXPECT_EQ(fx.harness().call("library").error(), "root not found");
+}
+
+}  // namespace
+}  // namespace zorv

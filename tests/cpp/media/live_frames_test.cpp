@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "core/files.hpp"
+#include "media_fixture.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MediaFixture;
+
+Json frame(const std::string& filename, const std::string& subfolder = "") {
+  return {{"filename", filename}, {"subfolder", subfolder}};
+}
+
+TEST(LiveFrames, SavedFramesAreTimeStampedCopiesInTheOutputFolder) {
+  MediaFixture fx;
+  const auto temp = fx.backend() / "ComfyUI" / "temp";
+  fx.dir().write((temp / "live" / "f.webp").lexically_relative(fx.dir().path()), "webp-bytes");
+  auto& h = fx.harness();
+  auto first = h.call("save_live_frame", frame("f.webp", "live"));
+  ASSERT_TRUE(first.ok()) << first.error();
+  auto second = h.call("save_live_frame", frame("f.webp", "live"));
+  ASSERT_TRUE(second.ok());
+  const std::string name = (*first)["filename"];
+  EXPECT_EQ(*first, (Json{{"filename", name}, {"subfolder", ""}, {"type", "output"}}));
+  EXPECT_TRUE(name.starts_with("Zorv_Live_") && name.ends_with(".webp")) << name;
+  EXPECT_NE((*second)["filename"], name);
+  EXPECT_EQ(*read_file_bytes(fx.output() / name), "webp-bytes");
+  EXPECT_TRUE(fs::exists(temp / "live" / "f.webp"));
+}
+
+TEST(LiveFrames, KeptFramesShowInTheLibrary) {
+  MediaFixture fx(/*comfy=*/false);
+  fx.dir().write((fx.backend() / "ComfyUI/temp/f.png").lexically_relative(fx.dir().path()), "png");
+  auto saved = fx.harness().call("save_live_frame", frame("f.png"));
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  auto listed = fx.harness().call("library");
+  ASSERT_TRUE(listed.ok());
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0]["name"], (*saved)["filename"]);
+}
+
+TEST(LiveFrames, OnlyImageFilesInsideTheTempFolderAreTouched) {
+  MediaFixture fx;
+  const auto temp = fx.backend() / "ComfyUI" / "temp";
+  const auto rel = [&](const char* name) { return (temp / name).lexically_relative(fx.dir().path()); };
+  fx.dir().write(rel("UP.PNG"), "x");
+  fx.dir().write(rel("noext"), "x");
+  fx.dir().write(rel("a.gif"), "x");
+  fx.dir().mkdir(rel("folder.png"));
+  const auto outside = fx.dir().write("outside.png", "keep");
+  fs::create_symlink(outside, temp / "link.png");
+  auto& h = fx.harness();
+  const std::pair<Json, std::string> cases[] = {
+      {frame("../../../outside.png"), "Invalid preview frame"},
+      {frame(outside.string()), "Invalid preview frame"},
+      {frame("outside.png", "../../.."), "Invalid preview frame"},
+      {frame("link.png"), "Invalid preview frame"},
+      {frame("folder.png"), "Invalid preview frame"},
+      {frame(""), "Invalid preview frame"},
+      {frame("UP.PNG"), "Preview must be an image"},
+      {frame("a.gif"), "Preview must be an image"},
+      {frame("noext"), "Unknown frame format"},
+      {frame("missing.png"), "No such file or directory (os error 2)"},
+  };
+  for (const auto& [args, error] : cases) {
+    EXPECT_EQ(h.call("save_live_frame", args).error(), error) << args.dump();
+    if (error != "Preview must be an image" && error != "Unknown frame format")
+      EXPECT_EQ(h.call("discard_live_frame", args).error(), error) << args.dump();
+  }
+  EXPECT_EQ(*read_file_bytes(outside), "keep");
+  EXPECT_FALSE(fs::exists(fx.output()));
+}
+
+TEST(LiveFrames, DiscardDeletesOnce) {
+  MediaFixture fx;
+  const auto file = fx.dir().write((fx.backend() / "ComfyUI/temp/sub/f.png").lexically_relative(fx.dir().path()));
+  auto& h = fx.harness();
+  ASSERT_TRUE(h.call("discard_live_frame", frame("f.png", "sub")).ok());
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(h.call("discard_live_frame", frame("f.png", "sub")).error(), "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace zorv

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "core/files.hpp"
+#include "media_fixture.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MediaFixture;
+
+TEST(Sidecars, RoundTripByteForByteAndReplaceWhole) {
+  MediaFixture fx;
+  fx.output_file("p/a.png");
+  auto& h = fx.harness();
+  const std::string recipe = "{\r\n  \"prompt\": \"caf\xC3\xA9 \\u00e9\",\n\t\"seed\": 1 }  \n";
+  ASSERT_TRUE(h.call("write_sidecar", {{"path", "p/a.png"}, {"json", recipe}}).ok());
+  EXPECT_EQ(*read_file_bytes(fx.output() / "p/a.png.zorv.json"), recipe);
+  EXPECT_EQ(*h.call("read_sidecar", {{"path", (fx.output() / "p/a.png").string()}}), recipe);
+  ASSERT_TRUE(h.call("write_sidecar", {{"path", "p/a.png"}, {"json", "{}"}}).ok());
+  EXPECT_EQ(*h.call("read_sidecar", {{"path", "p\\a.png"}}), "{}");
+}
+
+TEST(Sidecars, NeedAnExistingOutputInsideTheFolder) {
+  MediaFixture fx;
+  fx.output_file("a.png");
+  const auto outside = fx.dir().write("b.png", "x");
+  auto& h = fx.harness();
+  EXPECT_EQ(h.call("write_sidecar", {{"path", "missing.png"}, {"json", "{}"}}).error(),
+            "No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(fx.output() / "missing.png.zorv.json"));
+  EXPECT_EQ(h.call("write_sidecar", {{"path", outside.string()}, {"json", "{}"}}).error(), "outside output folder");
+  EXPECT_FALSE(fs::exists(outside.string() + ".zorv.json"));
+  for (const auto& path : std::vector<std::string>{"a.png", "missing.png", outside.string(), ""})
+    EXPECT_EQ(*h.call("read_sidecar", {{"path", path}}), nullptr) << path;
+}
+
+TEST(Sidecars, PlantedLinksNeverLeadOut) {
+  MediaFixture fx;
+  fx.output_file("a.png");
+  const auto target = fx.dir().write("victim.txt", "untouched");
+  fs::create_symlink(target, fx.output() / "a.png.zorv.json");
+  auto& h = fx.harness();
+  EXPECT_EQ(*h.call("read_sidecar", {{"path", "a.png"}}), nullptr);  // the outside file is not read
+  ASSERT_TRUE(h.call("write_sidecar", {{"path", "a.png"}, {"json", "new"}}).ok());
+  EXPECT_EQ(*read_file_bytes(target), "untouched");
+  EXPECT_FALSE(fs::is_symlink(fx.output() / "a.png.zorv.json"));
+  EXPECT_EQ(*h.call("read_sidecar", {{"path", "a.png"}}), "new");
+}
+
+TEST(DeleteOutput, RemovesTheFileAndItsSidecarButNeverAFolder) {
+  MediaFixture fx;
+  const auto with = fx.output_file("with.png");
+  fx.output_file("with.png.zorv.json", "{}");
+  const auto without = fx.output_file("sub/without.mp4");
+  auto& h = fx.harness();
+  ASSERT_TRUE(h.call("delete_output", {{"path", "with.png"}}).ok());
+  EXPECT_FALSE(fs::exists(with));
+  EXPECT_FALSE(fs::exists(fx.output() / "with.png.zorv.json"));
+  ASSERT_TRUE(h.call("delete_output", {{"path", "sub/without.mp4"}}).ok());
+  EXPECT_FALSE(fs::exists(without));
+  EXPECT_EQ(h.call("delete_output", {{"path", "sub"}}).error(), "Is a directory (os error 21)");
+  EXPECT_TRUE(fs::is_directory(fx.output() / "sub"));
+  const auto outside = fx.dir().write("keep.png", "x");
+  EXPECT_EQ(h.call("delete_output", {{"path", outside.string()}}).error(), "outside output folder");
+  EXPECT_TRUE(fs::exists(outside));
+}
+
+}  // namespace
+}  // namespace zorv

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "media/thumbnails.hpp"
+#include "media_fixture.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MediaFixture;
+
+TEST(Thumbnails, PicturesAndModelsAnswerThePathAsGiven) {
+  MediaFixture fx;
+  auto& h = fx.harness();
+  for (const char* rel : {"a.png", "b.jpg", "c.webp", "sub/d.glb"}) {
+    fx.output_file(rel);
+    const std::string given = fx.output().string() + "/" + rel;
+    EXPECT_EQ(*h.call("thumb", {{"path", given}}), given);
+  }
+  EXPECT_FALSE(fs::exists(fx.output() / ".zorvthumbs" / "a-0.jpg"));
+}
+
+TEST(Thumbnails, VideosGetOneCachedFrame) {
+  MediaFixture fx;
+  const auto clip = fx.output() / "sub" / "clip.mp4";
+  test::make_clip(clip);
+  test::set_mtime(clip, 1'700'000'123);
+  auto& h = fx.harness();
+  const auto expected = fx.output() / ".zorvthumbs" / "clip-1700000123.jpg";
+  auto first = h.call("thumb", {{"path", "sub/clip.mp4"}});
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(*first, expected.string());
+  EXPECT_EQ(test::probe_field(expected, "v:0", "width"), "480");
+  {
+    // The cached answer starts no ffmpeg: with none to be found it still answers.
+    test::ScopedEnv no_tools;
+    no_tools.set("PATH", (fx.dir() / "empty").string());
+    EXPECT_EQ(*h.call("thumb", {{"path", "sub/clip.mp4"}}), expected.string());
+    // A rewritten source gets a new thumbnail under its new time; the old one stays.
+    test::set_mtime(clip, 1'700'000'999);
+    EXPECT_EQ(h.call("thumb", {{"path", "sub/clip.mp4"}}).error(), "ffmpeg failed");
+  }
+  EXPECT_EQ(*h.call("thumb", {{"path", "sub/clip.mp4"}}), (fx.output() / ".zorvthumbs/clip-1700000999.jpg").string());
+  EXPECT_TRUE(fs::exists(expected));
+}
+
+TEST(Thumbnails, ShortClipsEmptyCacheFilesAndCapitalisedPicturesAreMade) {
+  MediaFixture fx;
+  test::make_clip(fx.output() / "short.mp4", {.seconds = 0.2, .audio = false});
+  test::set_mtime(fx.output() / "short.mp4", 100);
+  fx.output_file(".zorvthumbs/short-100.jpg", "");  // an empty file left by a failed run
+  auto& h = fx.harness();
+  auto thumb = h.call("thumb", {{"path", "short.mp4"}});
+  ASSERT_TRUE(thumb.ok()) << thumb.error();
+  EXPECT_GT(fs::file_size(std::string(*thumb)), 0u);
+  // PNG in capitals is no pass-through type: it gets a JPEG like a video.
+  ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i color=red:s=32x32 -frames:v 1 -y " +
+                         (fx.output() / "BIG.PNG").string()).c_str()),
+            0);
+  auto big = h.call("thumb", {{"path", "BIG.PNG"}});
+  ASSERT_TRUE(big.ok()) << big.error();
+  EXPECT_EQ(fs::path(std::string(*big)).parent_path().filename(), ".zorvthumbs");
+}
+
+TEST(Thumbnails, UnreadableSourcesFailAndOutsideSourcesAreRefused) {
+  MediaFixture fx;
+  fx.output_file("broken.mp4", "not a video");
+  const auto outside = fx.dir().write("x.mp4", "x");
+  auto& h = fx.harness();
+  EXPECT_EQ(h.call("thumb", {{"path", "broken.mp4"}}).error(), "ffmpeg failed");
+  EXPECT_EQ(h.call("thumb", {{"path", outside.string()}}).error(), "outside output folder");
+}
+
+TEST(ThumbnailName, UsesTheStemAndTheModificationSecond) {
+  test::TempDir dir;
+  const auto file = dir.write("a.b.mp4");
+  test::set_mtime(file, 42);
+  EXPECT_EQ(thumbnail_name(file), "a.b-42.jpg");
+  test::set_mtime(dir.write(".hidden"), 7);
+  EXPECT_EQ(thumbnail_name(dir / ".hidden"), ".hidden-7.jpg");
+  EXPECT_EQ(thumbnail_name(dir / "missing.mov"), "missing-0.jpg");
+}
+
+}  // namespace
+}  // namespace zorv

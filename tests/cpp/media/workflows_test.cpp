@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "media/presets_file.hpp"
+#include "media_fixture.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MediaFixture;
+
+fs::path workflows(const MediaFixture& fx) { return fx.backend() / "ComfyUI/user/default/workflows"; }
+
+void write_workflow(const MediaFixture& fx, const std::string& rel, const std::string& text = "{}") {
+  fx.dir().write((workflows(fx) / rel).lexically_relative(fx.dir().path()), text);
+}
+
+TEST(Workflows, ListsWorkflowFilesInNameOrderDepthFirst) {
+  MediaFixture fx;
+  for (const char* rel : {"f/B.json", "f/a.json", "f/a.app.json", "f/a.bak.json", "f/A.JSON", "f/sub/x.json",
+                          "f/c.json", "f/notes.txt", "g/y.json"})
+    write_workflow(fx, rel);
+  fs::create_directory_symlink(workflows(fx) / "f", workflows(fx) / "f" / "sub" / "loop");
+  auto answer = fx.harness().call("list_workflows", {{"folders", {"f", "missing", "g", "g"}}});
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  std::vector<std::string> rels;
+  for (const auto& e : *answer) rels.push_back(e["rel"]);
+  EXPECT_EQ(rels, (std::vector<std::string>{"f/B.json", "f/a.json", "f/c.json", "f/sub/x.json", "g/y.json", "g/y.json"}));
+  EXPECT_EQ((*answer)[3], (Json{{"folder", "f"}, {"name", "x.json"}, {"rel", "f/sub/x.json"}}));
+}
+
+TEST(Workflows, ReadByRelativePathStaysInsideTheFolder) {
+  MediaFixture fx;
+  write_workflow(fx, "f/sub/x.json", "{\"nodes\": []}\n");
+  const auto outside = fx.dir().write("backend/ComfyUI/user/secret.json", "s");
+  fs::create_symlink(outside, workflows(fx) / "f" / "link.json");
+  auto& h = fx.harness();
+  EXPECT_EQ(*h.call("read_workflow_rel", {{"rel", "f/sub/x.json"}}), "{\"nodes\": []}\n");
+  EXPECT_EQ(*h.call("read_workflow_rel", {{"rel", "f\\sub\\x.json"}}), "{\"nodes\": []}\n");
+  for (const auto& rel : std::vector<std::string>{"../../secret.json", "f/link.json", outside.string(), "f/../../../secret.json"})
+    EXPECT_EQ(h.call("read_workflow_rel", {{"rel", rel}}).error(), "bad path") << rel;
+  EXPECT_EQ(h.call("read_workflow_rel", {{"rel", "f/none.json"}}).error(), "No such file or directory (os error 2)");
+}
+
+TEST(Workflows, ReadByNameFindsFilesButNotFolders) {
+  MediaFixture fx;
+  write_workflow(fx, "deep/er/w.json", "deep");
+  fx.dir().mkdir((workflows(fx) / "named.json").lexically_relative(fx.dir().path()));
+  write_workflow(fx, "bad.json", "\xFF\xFE");
+  auto& h = fx.harness();
+  EXPECT_EQ(*h.call("read_workflow", {{"name", "w.json"}}), "deep");
+  EXPECT_EQ(h.call("read_workflow", {{"name", "named.json"}}).error(), "workflow not found: named.json");
+  EXPECT_EQ(h.call("read_workflow", {{"name", "W.json"}}).error(), "workflow not found: W.json");
+  EXPECT_EQ(h.call("read_workflow", {{"name", "bad.json"}}).error(), "stream did not contain valid UTF-8");
+}
+
+TEST(Presets, TheFirstExistingCandidateWins) {
+  MediaFixture fx;  // the product home holds presets/presets.json: "{}"
+  const auto cwd = fx.dir().mkdir("run/here");
+  test::ScopedCwd in(cwd);
+  auto& h = fx.harness();
+  // The test program's own folder may hold a presets folder of its own; only the order is checked.
+  const auto candidates = presets_file_candidates(std::nullopt);
+  ASSERT_GE(candidates.size(), 2u);
+  EXPECT_EQ(candidates.front(), fs::path("../presets/presets.json"));
+  EXPECT_EQ(candidates.back(), fx.dir() / "home/presets/presets.json");
+  fx.dir().write("run/presets/presets.json", "from cwd");
+  EXPECT_EQ(*h.call("read_presets"), "from cwd");
+  fs::remove(fx.dir() / "run/presets/presets.json");
+  fx.dir().mkdir("run/presets/presets.json");  // an existing first candidate that cannot be read fails
+  EXPECT_EQ(h.call("read_presets").error(), "Is a directory (os error 21)");
+}
+
+}  // namespace
+}  // namespace zorv
