@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -24,6 +25,7 @@ struct Transfer {
   const HttpRequest* request;
   HttpResponse* response;
   bool aborted_by_caller = false;
+  long head_status = 0;  // of the response head being read
 };
 
 size_t on_write(char* data, size_t size, size_t count, void* user) {
@@ -47,6 +49,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   // A status line starts a new response (after a redirect or a 100 Continue): keep only the last.
   if (line.rfind("HTTP/", 0) == 0) {
     t->response->headers.clear();
+    const size_t blank = line.find(' ');
+    t->head_status = blank == std::string_view::npos ? 0 : std::atol(std::string(line.substr(blank + 1, 3)).c_str());
+    return n;
+  }
+  if (line == "\r\n" || line == "\n") {
+    if (t->head_status >= 200 && t->request->on_head) t->request->on_head(t->head_status);
     return n;
   }
   const size_t colon = line.find(':');
