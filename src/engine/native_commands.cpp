@@ -1,8 +1,17 @@
 #include "commands/command_handlers.hpp"
+#include "engine/native_engine.hpp"
 
 namespace zorv {
 
-Answer cmd_native_start(Invocation& inv) { return not_available_yet(inv); }
-Answer cmd_native_stop(Invocation& inv) { return not_available_yet(inv); }
+Answer cmd_native_start(Invocation& inv) {
+  auto started = native_start(inv.state.native_engine);
+  if (!started) return started.failure();
+  return Json(*started);
+}
+
+Answer cmd_native_stop(Invocation& inv) {
+  native_stop(inv.state.native_engine);
+  return Json(nullptr);
+}
 
 }  // namespace zorv

@@ -1,0 +1,16 @@
+#include "engine/engine_launch.hpp"
+
+#include "platform/engine_groups.hpp"
+
+namespace zorv {
+
+Result<platform::Child> launch_engine(platform::SpawnOptions options) {
+  options.stdin_mode = platform::Stdio::Null;
+  options.own_process_group = true;
+  options.die_with_parent = true;
+  auto child = platform::Child::spawn(options);
+  if (child) platform::register_engine_group(*child);
+  return child;
+}
+
+}  // namespace zorv

@@ -1,0 +1,12 @@
+#pragma once
+// Starting an engine child: its own process group, killed with the program.
+#include "core/result.hpp"
+#include "platform/process.hpp"
+
+namespace zorv {
+
+/** Spawns from the calling thread (the main thread, so the parent-death signal holds for the
+ *  program's life), as a group leader, registered with the groups killed at exit. */
+Result<platform::Child> launch_engine(platform::SpawnOptions options);
+
+}  // namespace zorv

@@ -1,0 +1,52 @@
+#include "engine/engine_proxy.hpp"
+
+#include "core/base64.hpp"
+#include "engine/body_text.hpp"
+#include "engine/engine_url.hpp"
+#include "engine/multipart_form.hpp"
+#include "net/http_client.hpp"
+#include "shell/app_state.hpp"
+
+namespace zorv {
+
+Answer engine_exchange(const EngineRequest& request) {
+  auto url = engine_url(request.port, request.path);
+  if (!url) return url.failure();
+  net::HttpRequest http;
+  http.method = request.method;
+  http.url = *url;
+  http.headers = request.headers;
+  http.body = request.body;
+  const long limit_ms = static_cast<long>(request.timeout.count()) * 1000;
+  http.timeout_ms = limit_ms;
+  http.connect_timeout_ms = limit_ms;  // the one limit runs from the start to the end of the body
+  http.follow_redirects = false;
+  http.no_proxy = true;
+  http.fresh_connection = true;
+  // A failure once the response head is in is a failure of the body, not of the send.
+  bool head_arrived = false;
+  http.on_head = [&](long) { head_arrived = true; };
+  auto response = net::perform(http);
+  if (!response) {
+    if (head_arrived) return fail("error decoding response body");
+    return fail("error sending request for url (" + *url + ")");
+  }
+  Json reply = Json::object();
+  reply["status"] = static_cast<uint16_t>(response->status);
+  reply["body"] = response_body_text(response->body, response->header("content-type"));
+  return reply;
+}
+
+EngineRequest json_post(int port, std::string path, std::string json, std::chrono::seconds timeout) {
+  return {port, "POST", std::move(path), {"Content-Type: application/json"}, std::move(json), timeout};
+}
+
+Answer engine_upload_image(const std::string& name, const std::string& data_b64) {
+  auto bytes = decode_base64(data_b64);
+  if (!bytes) return bytes.failure();
+  auto form = image_upload_form(name, *bytes);
+  return engine_exchange({ENGINE_PORT, "POST", "/upload/image", {"Content-Type: " + form.content_type},
+                          std::move(form.body), std::chrono::seconds(120)});
+}
+
+}  // namespace zorv

@@ -1,0 +1,31 @@
+#pragma once
+// One HTTP exchange with a local engine on behalf of the page: status and body as text, for any
+// status. Each call has its own client and connection.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "commands/call.hpp"
+
+namespace zorv {
+
+struct EngineRequest {
+  int port;
+  std::string method;  // "GET" or "POST"
+  std::string path;
+  std::vector<std::string> headers;
+  std::string body;
+  std::chrono::seconds timeout;
+};
+
+/** HttpReply {status, body}, or "error sending request for url (...)" / "error decoding response
+ *  body" / the refused-path text. */
+Answer engine_exchange(const EngineRequest& request);
+
+/** The JSON post both engines take: the text unchanged, with the JSON content type. */
+EngineRequest json_post(int port, std::string path, std::string json, std::chrono::seconds timeout);
+
+/** The upload of one image to the ComfyUI engine; bad Base64 answers the decoder's text. */
+Answer engine_upload_image(const std::string& name, const std::string& data_b64);
+
+}  // namespace zorv

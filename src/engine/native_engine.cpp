@@ -1,0 +1,105 @@
+#include "engine/native_engine.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/env.hpp"
+#include "core/text.hpp"
+#include "engine/child_env.hpp"
+#include "engine/engine_launch.hpp"
+#include "media/output_folder.hpp"
+#include "platform/port_probe.hpp"
+#include "setup/models_root.hpp"
+#include "shell/locators.hpp"
+
+namespace zorv {
+namespace {
+
+std::optional<fs::path> first_python(const fs::path& home, const fs::path& backend_python) {
+  if (auto p = env_text("ZORV_PYTHON"); p && path_is_file(*p)) return fs::path(*p);
+  if (home.has_parent_path() && home.parent_path() != home) {
+    auto pyenv = home.parent_path() / "pyenv-ltx" / "bin" / "python";
+    if (path_is_file(pyenv)) return pyenv;
+  }
+  if (path_is_file(backend_python)) return backend_python;
+  return std::nullopt;
+}
+
+// The log the engine writes both streams into, emptied for this start; -1 when it cannot be made.
+int open_engine_log() {
+  auto logs = logs_dir();
+  if (!logs) return -1;
+  const auto path = *logs / "native-engine.log";
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+bool held_child_running(NativeEngine& slot) {
+  std::lock_guard lock(slot.mutex);
+  return slot.child && !slot.child->try_wait();
+}
+
+}  // namespace
+
+Result<bool> native_start(NativeEngine& slot) {
+  if (platform::loopback_port_open(NATIVE_ENGINE_PORT)) return false;
+  // Our engine is still loading: a second one could never get the port.
+  if (held_child_running(slot)) return false;
+  const auto home = app_home();
+  if (!home) return fail("Zorv app folder not found");
+  const auto script_override = env_text("ZORV_ENGINE_SCRIPT");
+  const fs::path script = script_override ? fs::path(*script_override) : *home / "engine" / "server.py";
+  if (!path_is_file(script)) return fail("Zorv Engine is missing: " + path_text(script));
+  const auto backend = backend_dir();
+  if (!backend) return fail("Zorv runtime folder not found");
+  const fs::path backend_python = *backend / "runtime" / kRuntimePython;
+  const auto python = first_python(*home, backend_python);
+  if (!python) return fail("python missing: " + path_text(backend_python));
+  const auto models = models_root();
+  if (!models) return fail(model_folder_missing_error());
+  const fs::path output = engine_output_dir(*backend);
+
+  platform::SpawnOptions o;
+  o.program = python->string();
+  o.args = {"-u", script.string(), "--models", models->string(), "--output", output.string(), "--port",
+            std::to_string(NATIVE_ENGINE_PORT)};
+  const fs::path script_dir = script.parent_path();
+  if (!script_dir.has_parent_path()) {
+    o.cwd = *home;
+  } else if (!script_dir.parent_path().empty()) {
+    o.cwd = script_dir.parent_path();
+  }  // an empty folder two levels up (a one-part relative script path): the current folder
+  EnvList env = inherited_env();
+  set_child_env(env, "PYTHONIOENCODING", "utf-8");
+  const auto data = data_dir();
+  if (data && path_is_file(*data / "ffmpeg" / kFfmpegName)) prepend_to_path(env, *data / "ffmpeg");
+  if (!env_text("ZORV_EXTRA_MODELS") && data) set_child_env(env, "ZORV_EXTRA_MODELS", (*data / "models_extra").string());
+  o.env = std::move(env);
+
+  const int log = open_engine_log();
+  if (log >= 0) {
+    o.stdout_mode = o.stderr_mode = platform::Stdio::Fd;
+    o.stdout_fd = o.stderr_fd = log;  // one open file: both streams share its position
+  } else {
+    o.stdout_mode = o.stderr_mode = platform::Stdio::Null;
+  }
+  auto child = launch_engine(std::move(o));
+  if (log >= 0) ::close(log);
+  if (!child) return child.failure();
+
+  std::lock_guard lock(slot.mutex);
+  slot.child = std::move(*child);  // an older record is released; that engine runs on
+  return true;
+}
+
+void native_stop(NativeEngine& slot) {
+  std::lock_guard lock(slot.mutex);
+  auto child = std::move(slot.child);
+  slot.child.reset();
+  if (!child) return;
+  child->kill_group();
+  child->wait();
+}
+
+}  // namespace zorv

@@ -1,0 +1,72 @@
+#include "engine/engine_fixture.hpp"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace zorv::test {
+
+namespace fs = std::filesystem;
+
+EngineFolders::EngineFolders() {
+  home = root / "product";
+  data = root / "data";
+  record = root / "record.txt";
+  root.write("product/presets/presets.json", "{}");
+  root.write("product/engine/server.py", "# stand-in\n");
+  root.write("data/runtime.ready", "");
+  root.write("data/runtime/bin/python3", "");
+  env.set("ZORV_TOL_HOME", home.string())
+      .set("ZORV_DATA", data.string())
+      .set("ZORV_BACKEND", std::nullopt)
+      .set("ZORV_PYTHON", std::nullopt)
+      .set("ZORV_ENGINE_SCRIPT", std::nullopt)
+      .set("ZORV_EXTRA_MODELS", std::nullopt)
+      .set("ZORV_TEST_RECORD", record.string());
+}
+
+fs::path EngineFolders::write_fake_python(const fs::path& rel) const {
+  const auto p = root.write(rel,
+                            "#!/bin/sh\n"
+                            "/bin/sleep 60 &\n"
+                            "{ echo \"cwd=$(pwd)\"; for a in \"$@\"; do echo \"arg=$a\"; done\n"
+                            "  echo \"PATH=${PATH-<unset>}\"; echo \"PYTHONIOENCODING=$PYTHONIOENCODING\"\n"
+                            "  echo \"ZORV_EXTRA_MODELS=$ZORV_EXTRA_MODELS\"; echo \"pid=$$\"; echo \"grandchild=$!\"\n"
+                            "} > \"$ZORV_TEST_RECORD.tmp\"\n"
+                            "echo 'engine says hello'\n"
+                            "echo 'engine complains' >&2\n"
+                            "/bin/mv \"$ZORV_TEST_RECORD.tmp\" \"$ZORV_TEST_RECORD\"\n"
+                            "exec /bin/sleep 60\n");
+  fs::permissions(p, fs::perms::owner_all);
+  return p;
+}
+
+std::multimap<std::string, std::string> EngineFolders::read_record() const {
+  std::multimap<std::string, std::string> out;
+  std::ifstream in(record);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) out.emplace(line.substr(0, eq), line.substr(eq + 1));
+  }
+  return out;
+}
+
+std::vector<std::string> EngineFolders::record_args() const {
+  std::vector<std::string> args;
+  const auto r = read_record();
+  auto [from, to] = r.equal_range("arg");
+  for (auto it = from; it != to; ++it) args.push_back(it->second);
+  return args;
+}
+
+bool process_alive(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return false;
+  return stat[close + 2] != 'Z';
+}
+
+}  // namespace zorv::test

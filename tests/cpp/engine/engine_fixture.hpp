@@ -1,0 +1,33 @@
+#pragma once
+// Product, data and backend folders for engine tests, and small process helpers.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+
+namespace zorv::test {
+
+/** A product home ("product") with presets and engine/server.py, and a data folder ("data") that
+ *  serves as the backend folder (runtime.ready and runtime/bin/python3). ZORV_TOL_HOME and ZORV_DATA
+ *  point at them; ZORV_BACKEND, ZORV_PYTHON, ZORV_ENGINE_SCRIPT, ZORV_EXTRA_MODELS are unset. */
+struct EngineFolders {
+  TempDir root;
+  ScopedEnv env;
+  std::filesystem::path home, data, record;
+  EngineFolders();
+  /** An executable shell script standing in for python: records its arguments, folder and a few
+   *  variables into `record`, prints a line on each stream, starts a grandchild, then sleeps. */
+  std::filesystem::path write_fake_python(const std::filesystem::path& rel) const;
+  /** The record's "key=value" lines (args in order under "arg"). */
+  std::multimap<std::string, std::string> read_record() const;
+  std::vector<std::string> record_args() const;
+};
+
+/** True while the process exists and is not a zombie. */
+bool process_alive(pid_t pid);
+
+}  // namespace zorv::test

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "core/files.hpp"
+#include "engine/engine_fixture.hpp"
+#include "engine/loopback_server.hpp"
+#include "platform/process.hpp"
+#include "support/invoke.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EngineFolders;
+using test::Harness;
+using test::process_alive;
+using test::wait_until;
+
+std::string text(const Answer& a) { return a ? "OK " + a->dump() : a.error(); }
+
+bool recorded(const EngineFolders& f) { return fs::exists(f.record); }
+
+pid_t recorded_pid(const EngineFolders& f, const char* key) {
+  return static_cast<pid_t>(std::stol(f.read_record().find(key)->second));
+}
+
+TEST(NativeStart, ChecksAnswerInTheirOrder) {
+  EngineFolders f;
+  Harness h;
+  const auto log = f.home / "logs" / "native-engine.log";
+  f.root.write("product/logs/native-engine.log", "previous run");
+  {
+    test::LoopbackServer busy(NATIVE_ENGINE_PORT, [](const test::RecordedRequest&) { return test::ScriptedReply{}; });
+    // Whatever listens and whatever else is wrong: false, and nothing changes.
+    test::ScopedEnv e;
+    e.set("ZORV_ENGINE_SCRIPT", (f.root / "missing.py").string());
+    EXPECT_EQ(text(h.call("native_start")), "OK false");
+  }
+  EXPECT_FALSE(h.state.native_engine.child.has_value());
+  {
+    test::ScopedEnv e;
+    e.set("ZORV_ENGINE_SCRIPT", (f.root / "missing.py").string());
+    EXPECT_EQ(text(h.call("native_start")), "Zorv Engine is missing: " + (f.root / "missing.py").string());
+  }
+  {
+    test::ScopedEnv e;
+    e.set("ZORV_DATA", (f.root / "nodata").string());
+    EXPECT_EQ(text(h.call("native_start")), "Zorv runtime folder not found");
+  }
+  fs::remove(f.data / "runtime/bin/python3");
+  fs::create_directories(f.data / "runtime/bin/python3");  // a folder is no python
+  {
+    test::ScopedEnv e;
+    e.set("ZORV_PYTHON", (f.root / "no-such-python").string());
+    // The data folder no longer serves as backend without its python file: point at a backend.
+    f.root.write("backend/zorv-backend.json", "{}");
+    f.root.write("backend/runtime.ready", "");
+    f.root.write("backend/ComfyUI/main.py", "");
+    e.set("ZORV_BACKEND", (f.root / "backend").string());
+    EXPECT_EQ(text(h.call("native_start")), "python missing: " + (f.root / "backend/runtime/bin/python3").string());
+  }
+  {
+    test::ScopedEnv e;
+    e.set("ZORV_PYTHON", f.write_fake_python("bin/python").string());
+    e.set("ZORV_BACKEND", (f.root / "backend").string());
+    f.root.write("data/models", "a file where the models folder would be");
+    EXPECT_EQ(text(h.call("native_start")), "Choose the existing model folder in Settings.");
+  }
+  EXPECT_EQ(*read_file_bytes(log), "previous run");
+  EXPECT_FALSE(h.state.native_engine.child.has_value());
+}
+
+TEST(NativeStart, LaunchesWithItsCommandLineFolderEnvironmentAndLog) {
+  EngineFolders f;
+  f.root.write("product/logs/native-engine.log", "previous run\n");
+  f.write_fake_python("pyenv-ltx/bin/python");  // beside the product home: the second candidate
+  f.root.write("data/ffmpeg/ffmpeg", "");
+  Harness h;
+  {
+    test::ScopedEnv e;
+    e.set("PATH", std::nullopt);
+    EXPECT_EQ(text(h.call("native_start")), "OK true");
+  }
+  ASSERT_TRUE(wait_until([&] { return recorded(f); }));
+  EXPECT_EQ(f.record_args(),
+            (std::vector<std::string>{"-u", (f.home / "engine/server.py").string(), "--models",
+                                      (f.data / "models").string(), "--output", (f.data / "output").string(),
+                                      "--port", "8191"}));
+  const auto r = f.read_record();
+  EXPECT_EQ(r.find("cwd")->second, f.home.string());
+  EXPECT_EQ(r.find("PATH")->second, (f.data / "ffmpeg").string());  // no empty element after it
+  EXPECT_EQ(r.find("PYTHONIOENCODING")->second, "utf-8");
+  EXPECT_EQ(r.find("ZORV_EXTRA_MODELS")->second, (f.data / "models_extra").string());
+  const auto log = f.home / "logs" / "native-engine.log";
+  ASSERT_TRUE(wait_until([&] {
+    auto t = read_file_bytes(log);
+    return t && t->find("engine complains") != std::string::npos && t->find("engine says hello") != std::string::npos;
+  }));
+  EXPECT_EQ(read_file_bytes(log)->find("previous run"), std::string::npos);
+
+  // Ours still runs: a second start launches nothing.
+  EXPECT_EQ(text(h.call("native_start")), "OK false");
+  const pid_t engine = recorded_pid(f, "pid");
+  EXPECT_EQ(h.state.native_engine.child->pid(), engine);
+
+  EXPECT_EQ(text(h.call("native_stop")), "OK null");
+  EXPECT_FALSE(h.state.native_engine.child.has_value());
+  EXPECT_FALSE(process_alive(engine));
+  EXPECT_TRUE(wait_until([&] { return !process_alive(recorded_pid(f, "grandchild")); }));
+  EXPECT_EQ(text(h.call("native_stop")), "OK null");
+}
+
+TEST(NativeStart, OverridesAndInheritedValues) {
+  EngineFolders f;
+  const auto python = f.write_fake_python("own/python");
+  f.write_fake_python("pyenv-ltx/bin/python");
+  f.root.write("elsewhere/engine/server.py", "");
+  f.root.write("data/ffmpeg/ffmpeg", "");
+  test::ScopedEnv e;
+  e.set("ZORV_PYTHON", python.string())
+      .set("ZORV_ENGINE_SCRIPT", (f.root / "elsewhere/engine/server.py").string())
+      .set("ZORV_EXTRA_MODELS", "/their/extra")
+      .set("PATH", "/usr/bin:/bin");
+  f.root.write("product/models-root.txt", (f.root / "mine").string() + "\n");
+  f.root.mkdir("mine");
+  Harness h;
+  EXPECT_EQ(text(h.call("native_start")), "OK true");
+  ASSERT_TRUE(wait_until([&] { return recorded(f); }));
+  const auto r = f.read_record();
+  EXPECT_EQ(r.find("cwd")->second, (f.root / "elsewhere").string());
+  EXPECT_EQ(f.record_args().at(1), (f.root / "elsewhere/engine/server.py").string());
+  EXPECT_EQ(f.record_args().at(3), (f.root / "mine").string());
+  EXPECT_EQ(r.find("ZORV_EXTRA_MODELS")->second, "/their/extra");
+  EXPECT_EQ(r.find("PATH")->second, (f.data / "ffmpeg").string() + ":/usr/bin:/bin");
+  EXPECT_EQ(text(h.call("native_stop")), "OK null");
+}
+
+TEST(NativeStop, AfterTheEngineEndedByItself) {
+  EngineFolders f;
+  const auto python = f.root.write("quick/python", "#!/bin/sh\nexit 3\n");
+  fs::permissions(python, fs::perms::owner_all);
+  test::ScopedEnv e;
+  e.set("ZORV_PYTHON", python.string());
+  Harness h;
+  EXPECT_EQ(text(h.call("native_start")), "OK true");
+  ASSERT_TRUE(wait_until([&] { return h.state.native_engine.child->try_wait().has_value(); }));
+  EXPECT_EQ(text(h.call("native_stop")), "OK null");
+  EXPECT_FALSE(h.state.native_engine.child.has_value());
+}
+
+// The program killed outright (no clean-up runs) or ending normally: no engine process is left.
+TEST(NativeStart, EngineGroupEndsWithTheProgram) {
+  for (const bool killed : {true, false}) {
+    EngineFolders f;
+    f.write_fake_python("pyenv-ltx/bin/python");
+    platform::SpawnOptions o;
+    o.program = std::string(ZORV_BINARY_DIR) + "/zorv-invoke";
+    o.stdin_mode = platform::Stdio::Pipe;
+    o.stdout_mode = platform::Stdio::Null;
+    o.stderr_mode = platform::Stdio::Inherit;
+    auto host = platform::Child::spawn(o);
+    ASSERT_TRUE(host) << host.error();
+    const int in = host->take_stdin();
+    const std::string line = "native_start {}\n";
+    ASSERT_EQ(::write(in, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    ASSERT_TRUE(wait_until([&] { return recorded(f); }));
+    const pid_t engine = recorded_pid(f, "pid"), grandchild = recorded_pid(f, "grandchild");
+    EXPECT_TRUE(process_alive(engine));
+    EXPECT_TRUE(process_alive(grandchild));
+    if (killed) host->signal(SIGKILL);
+    ::close(in);  // end of input: zorv-invoke's normal way out
+    host->wait();
+    EXPECT_TRUE(wait_until([&] { return !process_alive(engine) && !process_alive(grandchild); }))
+        << (killed ? "after SIGKILL" : "after a normal exit");
+  }
+}
+
+}  // namespace
+}  // namespace zorv

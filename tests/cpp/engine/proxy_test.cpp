@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "core/base64.hpp"
+#include "engine/loopback_server.hpp"
+#include "shell/app_state.hpp"
+#include "support/invoke.hpp"
+
+namespace zorv {
+namespace {
+
+using test::Harness;
+using test::LoopbackServer;
+using test::ScriptedReply;
+
+std::string text(const Answer& a) { return a ? "OK " + a->dump() : a.error(); }
+
+LoopbackServer::Script answer_with(std::string bytes) {
+  return [bytes](const test::RecordedRequest&) { return ScriptedReply{bytes}; };
+}
+
+TEST(EngineProxy, PathsReachTheirOwnEngineUnchangedOrWithASlash) {
+  struct Case {
+    const char* command;
+    int port;
+    const char* path;
+    const char* request_line;
+  } cases[] = {
+      {"engine_get", ENGINE_PORT, "system_stats", "GET /system_stats HTTP/1.1"},
+      {"engine_get", ENGINE_PORT, "/history/42", "GET /history/42 HTTP/1.1"},
+      {"engine_get", ENGINE_PORT, "", "GET / HTTP/1.1"},
+      {"native_get", NATIVE_ENGINE_PORT, "/v1/jobs/ab?x=1#frag", "GET /v1/jobs/ab?x=1 HTTP/1.1"},
+      {"native_get", NATIVE_ENGINE_PORT, "/caf\xC3\xA9", "GET /caf%C3%A9 HTTP/1.1"},
+  };
+  Harness h;
+  for (const auto& c : cases) {
+    LoopbackServer server(c.port, answer_with(LoopbackServer::response(200, "{}")));
+    const auto a = h.call(c.command, {{"path", c.path}});
+    ASSERT_TRUE(a) << c.path << ": " << a.error();
+    EXPECT_EQ(a->dump(), R"({"status":200,"body":"{}"})");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].request_line(), c.request_line);
+    EXPECT_EQ(server.requests()[0].header("host"), "127.0.0.1:" + std::to_string(c.port));
+  }
+}
+
+TEST(EngineProxy, PathsThatCouldLeaveTheEngineAreRefusedBeforeAnythingIsSent) {
+  LoopbackServer server(ENGINE_PORT, answer_with(LoopbackServer::response(200, "")));
+  Harness h;
+  for (const std::string& path : std::vector<std::string>{"//evil.example/x", "@evil.example", "/a b", "/a\r\nX-Injected: 1", "\\\\evil",
+                                 "/x\tY", std::string("/x\0y", 4)}) {
+    const auto a = h.call("engine_get", {{"path", path}});
+    EXPECT_EQ(text(a), "Refused engine path: " + path);
+    const auto p = h.call("engine_post", {{"path", path}, {"json", "{}"}});
+    EXPECT_FALSE(p);
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(EngineProxy, EveryStatusIsAnHttpReplyWithItsBodyDecoded) {
+  struct Case {
+    int status;
+    std::string body;
+    std::string headers;
+    std::string expected_body;
+  } cases[] = {
+      {404, R"({"detail":"Job not found"})", "", R"({"detail":"Job not found"})"},
+      {500, "boom", "Content-Type: text/plain\r\n", "boom"},
+      {302, "", "Location: http://example.com/\r\n", ""},  // not followed
+      {200, "caf\xE9 \x80", "Content-Type: text/plain; charset=windows-1252\r\n", "caf\xC3\xA9 \xE2\x82\xAC"},
+      {200, "caf\xE9", "Content-Type: text/plain; charset=\"ISO-8859-1\"\r\n", "caf\xC3\xA9"},
+      {200, "ok\xFF!", "", "ok\xEF\xBF\xBD!"},
+      {200, "\xEF\xBB\xBFhi", "Content-Type: text/plain; charset=windows-1252\r\n", "hi"},  // the mark wins
+      {200, std::string("h\0i\0", 4), "Content-Type: text/plain; charset=utf-16le\r\n", std::string("hi")},
+  };
+  Harness h;
+  for (const auto& c : cases) {
+    LoopbackServer server(ENGINE_PORT, answer_with(LoopbackServer::response(c.status, c.body, c.headers)));
+    const auto a = h.call("engine_get", {{"path", "/x"}});
+    ASSERT_TRUE(a) << a.error();
+    EXPECT_EQ((*a)["status"], c.status);
+    EXPECT_EQ((*a)["body"], c.expected_body) << c.status << " " << c.headers;
+  }
+}
+
+TEST(EngineProxy, PostsSendTheTextUnchangedWithTheJsonType) {
+  for (const auto& [command, port] : {std::pair{"engine_post", ENGINE_PORT}, {"native_post", NATIVE_ENGINE_PORT}}) {
+    LoopbackServer server(port, answer_with(LoopbackServer::response(200, R"({"id":"1"})")));
+    Harness h;
+    for (const std::string json : {"", R"({ "a" : 1 })", "not json at all"}) {
+      const auto a = h.call(command, {{"path", "/prompt"}, {"json", json}});
+      ASSERT_TRUE(a) << a.error();
+    }
+    const auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 3u);
+    EXPECT_EQ(reqs[0].request_line(), "POST /prompt HTTP/1.1");
+    EXPECT_EQ(reqs[0].header("content-type"), "application/json");
+    EXPECT_EQ(reqs[0].header("content-length"), "0");
+    EXPECT_EQ(reqs[1].body, R"({ "a" : 1 })");
+    EXPECT_EQ(reqs[2].body, "not json at all");
+    // A JSON object instead of its text never reaches the engine.
+    EXPECT_EQ(text(h.call(command, {{"path", "/prompt"}, {"json", {{"a", 1}}}})),
+              std::string("invalid args `json` for command `") + command +
+                  "`: invalid type: map, expected a string");
+    EXPECT_EQ(server.requests().size(), 3u);
+  }
+}
+
+TEST(EngineProxy, TransportFailuresAnswerTheirTexts) {
+  Harness h;
+  EXPECT_EQ(text(h.call("native_get", {{"path", "/v1/health"}})),
+            "error sending request for url (http://127.0.0.1:8191/v1/health)");
+  {
+    // The head arrives, then the connection ends before the promised body.
+    LoopbackServer server(ENGINE_PORT, answer_with("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b"));
+    EXPECT_EQ(text(h.call("engine_get", {{"path", "/x"}})), "error decoding response body");
+  }
+}
+
+TEST(EngineUpload, SendsTheImageAndOverwritePartsWithAnExactLength) {
+  LoopbackServer server(ENGINE_PORT, answer_with(LoopbackServer::response(
+                                         200, R"({"name":"a.png","subfolder":"","type":"input"})")));
+  Harness h;
+  const std::string bytes("\x89PNG\r\n\x1a\n\0\x01--x", 14);
+  const auto a = h.call("engine_upload", {{"name", "a.png"}, {"dataB64", encode_base64(bytes)}});
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ((*a)["status"], 200);
+  const auto req = server.requests().at(0);
+  EXPECT_EQ(req.request_line(), "POST /upload/image HTTP/1.1");
+  const auto type = req.header("content-type");
+  ASSERT_EQ(type.rfind("multipart/form-data; boundary=", 0), 0u) << type;
+  const std::string dash = "--" + type.substr(type.find('=') + 1);
+  EXPECT_EQ(req.header("content-length"), std::to_string(req.body.size()));
+  const std::string expected = dash +
+                               "\r\nContent-Disposition: form-data; name=\"image\"; filename=\"a.png\"\r\n"
+                               "Content-Type: application/octet-stream\r\n\r\n" +
+                               bytes + "\r\n" + dash +
+                               "\r\nContent-Disposition: form-data; name=\"overwrite\"\r\n\r\ntrue\r\n" + dash +
+                               "--\r\n";
+  EXPECT_EQ(req.body, expected);
+}
+
+TEST(EngineUpload, FileNamesCannotBreakOutOfTheirHeader) {
+  LoopbackServer server(ENGINE_PORT, answer_with(LoopbackServer::response(200, "{}")));
+  Harness h;
+  ASSERT_TRUE(h.call("engine_upload", {{"name", "a\\b\"c\r\nX-Injected: 1.png"}, {"dataB64", ""}}));
+  const auto body = server.requests().at(0).body;
+  EXPECT_NE(body.find("filename=\"a\\\\b\\\"c%0D%0AX-Injected: 1.png\"\r\n"), std::string::npos) << body;
+  EXPECT_EQ(body.find("\r\nX-Injected"), std::string::npos);
+}
+
+TEST(EngineUpload, BadBase64AnswersTheDecoderTextAndSendsNothing) {
+  LoopbackServer server(ENGINE_PORT, answer_with(LoopbackServer::response(200, "{}")));
+  Harness h;
+  const std::pair<const char*, const char*> cases[] = {
+      {"data:image/png;base64,AAAA", "Invalid symbol 58, offset 4."},
+      {"QUI", "Invalid padding"},
+      {"QR==", "Invalid last symbol 82, offset 1."},
+      {"QUJDR", "Invalid input length: 5"},
+      {"QUJD\n", "Invalid symbol 10, offset 4."},
+      {"QU JD", "Invalid symbol 32, offset 2."},
+      {"QUJD-_==", "Invalid symbol 45, offset 4."},
+      {"Q===", "Invalid symbol 61, offset 1."},
+      {"QQ=A", "Invalid symbol 61, offset 2."},
+      {"QUJDRA=", "Invalid padding"},
+      {"QUJD$", "Invalid symbol 36, offset 4."},
+  };
+  for (const auto& [input, expected] : cases)
+    EXPECT_EQ(text(h.call("engine_upload", {{"name", "a.png"}, {"dataB64", input}})), expected) << input;
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(Base64, DecodesCanonicalTextAndRoundTrips) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"", ""}, {"QQ==", "A"}, {"QUI=", "AB"}, {"QUJD", "ABC"}, {"QUJDRA==", "ABCD"}, {"+/8=", "\xfb\xff"}};
+  for (const auto& [input, bytes] : cases) {
+    const auto d = decode_base64(input);
+    ASSERT_TRUE(d) << input << ": " << d.error();
+    EXPECT_EQ(*d, bytes);
+    EXPECT_EQ(encode_base64(bytes), input);
+  }
+}
+
+}  // namespace
+}  // namespace zorv

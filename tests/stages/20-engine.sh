@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The engine host end to end through zorv-invoke: the bundled standalone engine makes a PNG and an
+# MP4. Runs with a fresh data folder and product logs in a temporary folder.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+build_dir="${BUILD_DIR:-build}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export ZORV_DATA="$work/data"
+scripts/prepare-engine >/dev/null
+invoke="$build_dir/zorv-invoke"
+[[ $invoke = /* ]] || invoke="$root/$invoke"
+python3 tests/standin_comfy/native_flow.py "$invoke" "$ZORV_DATA/output"
