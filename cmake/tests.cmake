@@ -23,6 +23,10 @@ foreach(area_dir ${ZORV_TEST_AREAS})
   add_executable(${target} ${area_sources})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${target} PRIVATE zorv_test_support GTest::gtest_main)
+  # An area built outside the backend library (e.g. zorv_webshell) is linked by its name.
+  if(TARGET zorv_${area})
+    target_link_libraries(${target} PRIVATE zorv_${area})
+  endif()
   # Tests that bind the engine ports (8190, 8191) share one lock so they never run at once.
   set(props "")
   if(EXISTS ${area_dir}/SERIAL)

@@ -1,0 +1,267 @@
+#include "webshell/shell.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "webshell/app_scheme.hpp"
+#include "webshell/automation.hpp"
+#include "webshell/command_channel.hpp"
+#include "webshell/init_script.hpp"
+#include "webshell/main_thread.hpp"
+#include "webshell/media_server.hpp"
+#include "webshell/navigation_policy.hpp"
+#include "webshell/page_events.hpp"
+#include "webshell/random_token.hpp"
+#include "webshell/window_ops.hpp"
+
+namespace zorv::webshell {
+
+inline constexpr const char* kMainLabel = "main";
+
+struct Shell::Impl {
+  Shell* self = nullptr;
+  bool notifications = false;
+  ReadyHook ready;
+  CloseHook close_requested;
+  DestroyHook destroyed;
+  CommandHook command;
+
+  AssetScope scope;
+  PageEvents events;
+  std::unique_ptr<AppScheme> app_scheme;
+  std::unique_ptr<MediaServer> media;
+  std::unique_ptr<CommandChannel> channel;
+  std::unique_ptr<WindowOps> window_ops;
+  Capability capability;
+
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  GdkPixbuf* icon = nullptr;
+  int exit_code = 0;
+  std::optional<Failure> ready_failure;
+
+  Answer shell_op(std::string_view op, const Json& args);
+};
+
+namespace {
+
+Result<GdkPixbuf*> load_icon(std::span<const unsigned char> png) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  GError* error = nullptr;
+  const bool ok = loader && gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error) &&
+                  gdk_pixbuf_loader_close(loader, &error);
+  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (pixbuf) g_object_ref(pixbuf);
+  if (error) g_error_free(error);
+  if (loader) g_object_unref(loader);
+  if (!pixbuf || gdk_pixbuf_get_width(pixbuf) != 32 || gdk_pixbuf_get_height(pixbuf) != 32 ||
+      !gdk_pixbuf_get_has_alpha(pixbuf)) {
+    if (pixbuf) g_object_unref(pixbuf);
+    return fail("the default window icon is not a 32 x 32 RGBA image");
+  }
+  return pixbuf;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto& impl = *static_cast<Shell::Impl*>(data);
+  return impl.close_requested && !impl.close_requested(*impl.self);  // TRUE keeps the window
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto& impl = *static_cast<Shell::Impl*>(data);
+  impl.window = nullptr;
+  impl.window_ops.reset();
+  impl.events.attach(nullptr);
+  if (impl.destroyed) impl.destroyed(*impl.self);
+  gtk_main_quit();
+}
+
+void on_init_notifications(WebKitWebContext* context, gpointer) {
+  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(kAppOrigin);
+  GList* allowed = g_list_append(nullptr, origin);
+  webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+  g_list_free(allowed);
+  webkit_security_origin_unref(origin);
+}
+
+// Notices need no user gesture to be allowed: the app origin holds the permission.
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return FALSE;
+  webkit_permission_request_allow(request);
+  return TRUE;
+}
+
+WebKitWebsiteDataManager* profile_for(const ShellOptions& options) {
+  if (!options.profile_dir) return webkit_website_data_manager_new_ephemeral();
+  const std::string data = (*options.profile_dir / "data").string();
+  const std::string cache = (*options.profile_dir / "cache").string();
+  return webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(),
+                                         nullptr);
+}
+
+}  // namespace
+
+Answer Shell::Impl::shell_op(std::string_view op, const Json& args) {
+  if (op == "emit" && capability.events) {
+    if (!args.contains("event") || !args["event"].is_string()) return fail("emit needs an event name");
+    events.emit(args["event"].get<std::string>(), args.value("payload", Json()));
+    return Json(nullptr);
+  }
+  if (!capability.window_ops.contains(std::string(op))) return fail("The window operation " + std::string(op) + " is not allowed");
+  if (!window_ops) return fail("The main window is gone");
+  auto done = window_ops->perform(op);
+  if (!done) return done.failure();
+  return Json(nullptr);
+}
+
+Shell::Shell() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
+
+Shell::~Shell() = default;
+
+void Shell::enable_notifications() { impl_->notifications = true; }
+void Shell::on_ready(ReadyHook hook) { impl_->ready = std::move(hook); }
+void Shell::on_close_requested(CloseHook hook) { impl_->close_requested = std::move(hook); }
+void Shell::on_destroyed(DestroyHook hook) { impl_->destroyed = std::move(hook); }
+void Shell::on_command(CommandHook hook) { impl_->command = std::move(hook); }
+
+Result<void> Shell::build(const AppConfig& config, std::span<const EmbeddedAsset> assets,
+                          std::span<const unsigned char> icon_png, const ShellOptions& options) {
+  Impl& s = *impl_;
+  mark_main_thread();
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    return fail(std::string("cannot open display: ") + (display ? display : ""));
+  }
+  const WindowConfig* win = config.window(kMainLabel);
+  if (!win) return fail("the application configuration has no window \"main\"");
+  if (const Capability* cap = config.capability(kMainLabel)) s.capability = *cap;
+  auto icon = load_icon(icon_png);
+  if (!icon) return icon.failure();
+  s.icon = *icon;
+  g_set_prgname(config.short_name.c_str());
+  g_set_application_name(config.product_name.c_str());
+
+  if (config.asset_protocol)
+    for (const auto& pattern : config.asset_scope) s.scope.allow_pattern(pattern);
+  s.media = std::make_unique<MediaServer>(s.scope, kAppOrigin);
+  if (auto started = s.media->start(); !started) return started.failure();
+
+  std::string csp = config.csp;
+  for (size_t at; (at = csp.find("{media}")) != std::string::npos;) csp.replace(at, 7, s.media->origin());
+  s.app_scheme = std::make_unique<AppScheme>(assets, csp);
+
+  WebKitWebsiteDataManager* profile = profile_for(options);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(profile);
+  g_object_unref(profile);
+  s.app_scheme->attach(context);
+  if (s.notifications)
+    g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(on_init_notifications), nullptr);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string key = random_token();
+  s.channel = std::make_unique<CommandChannel>(
+      key,
+      [&s](Call call, const Responder& respond) {
+        if (s.command)
+          s.command(std::move(call), respond);
+        else
+          respond.answer(fail("Commands are not available"));
+      },
+      [&s](std::string_view op, const Json& args) { return s.shell_op(op, args); });
+  s.channel->attach(content);
+  const std::string script = shell_init_script(kAppOrigin, key, s.media->base_url());
+  const std::string allow = std::string(kAppOrigin) + "/*";
+  const char* const allow_list[] = {allow.c_str(), nullptr};
+  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, options.developer_tools);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+  s.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                        "settings", settings, "is-controlled-by-automation", options.automation,
+                                        nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  if (options.automation) allow_automation(context, s.view);
+  guard_navigation(s.view, kAppOrigin, s.media->origin());
+  if (s.notifications) g_signal_connect(s.view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+
+  s.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(s.window, win->title.c_str());
+  gtk_window_set_default_size(s.window, win->width, win->height);
+  GdkGeometry limits{};
+  limits.min_width = win->min_width;
+  limits.min_height = win->min_height;
+  gtk_window_set_geometry_hints(s.window, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  if (win->center) gtk_window_set_position(s.window, GTK_WIN_POS_CENTER);
+  gtk_window_set_decorated(s.window, win->decorations);
+  gtk_window_set_resizable(s.window, win->resizable);
+  gtk_window_set_icon(s.window, s.icon);
+  gtk_window_set_default_icon(s.icon);
+  gtk_container_add(GTK_CONTAINER(s.window), GTK_WIDGET(s.view));
+  g_signal_connect(s.window, "delete-event", G_CALLBACK(on_delete), &s);
+  g_signal_connect(s.window, "destroy", G_CALLBACK(on_destroy), &s);
+  s.window_ops = std::make_unique<WindowOps>(s.window, GTK_WIDGET(s.view));
+  s.events.attach(s.view);
+
+  const std::string page = std::string(kAppOrigin) + "/" + win->url;
+  webkit_web_view_load_uri(s.view, page.c_str());
+  gtk_widget_show(GTK_WIDGET(s.view));
+  if (win->visible) {
+    gtk_widget_show(GTK_WIDGET(s.window));
+    if (win->focus) gtk_window_present(s.window);
+  }
+  return {};
+}
+
+Result<int> Shell::run() {
+  Impl& s = *impl_;
+  post_to_main([&s] {
+    if (!s.ready) return;
+    auto done = s.ready(*s.self);
+    if (done) return;
+    s.ready_failure = done.failure();
+    gtk_main_quit();
+  });
+  gtk_main();
+  if (s.ready_failure) return *s.ready_failure;
+  return s.exit_code;
+}
+
+void Shell::emit(std::string_view event, const Json& payload) { impl_->events.emit(event, payload); }
+
+void Shell::run_on_main(std::function<void()> work) { post_to_main(std::move(work)); }
+
+void Shell::exit(int code) {
+  post_to_main([this, code] {
+    impl_->exit_code = code;
+    if (impl_->window)
+      gtk_widget_destroy(GTK_WIDGET(impl_->window));  // its destroy hook ends the loop
+    else
+      gtk_main_quit();
+  });
+}
+
+AssetScope& Shell::scope() { return impl_->scope; }
+
+void Shell::show_main_window() {
+  if (impl_->window_ops && impl_->window) impl_->window_ops->show();
+}
+void Shell::hide_main_window() {
+  if (impl_->window_ops && impl_->window) impl_->window_ops->hide();
+}
+void Shell::focus_main_window() {
+  if (impl_->window_ops && impl_->window) impl_->window_ops->focus();
+}
+void Shell::unminimize_main_window() {
+  if (impl_->window_ops && impl_->window) impl_->window_ops->unminimize();
+}
+GtkWindow* Shell::main_window() { return impl_->window; }
+GdkPixbuf* Shell::icon() { return impl_->icon; }
+
+}  // namespace zorv::webshell
