@@ -1,0 +1,74 @@
+#include "app/run.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "app/app_context.hpp"
+#include "app/big_stack_thread.hpp"
+#include "app/shell_app_handle.hpp"
+#include "commands/args.hpp"
+#include "commands/dispatcher.hpp"
+#include "shell/app_exit.hpp"
+#include "shell/app_state.hpp"
+#include "shell/locators.hpp"
+#include "webshell/shell.hpp"
+
+namespace zorv {
+namespace {
+
+constexpr int kStartupFailure = 101;
+constexpr size_t kConfigStackBytes = 8 * 1024 * 1024;
+
+[[noreturn]] void stop(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::exit(kStartupFailure);
+}
+
+webshell::ShellOptions shell_options(int argc, char** argv) {
+  webshell::ShellOptions options;
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--automation") options.automation = true;
+  if (auto data = data_dir()) options.profile_dir = *data / "webview";
+#ifndef NDEBUG
+  options.developer_tools = true;
+#endif
+  return options;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  // The browser switches the product has always given its web view; read by nothing here, kept for parity.
+  if (setenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--disable-gpu --disable-gpu-compositing --disable-d3d11", 1) != 0)
+    stop("cannot set WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
+
+  // Never destroyed: worker threads may still emit or answer while the process ends.
+  auto& shell = *new webshell::Shell();
+  auto& state = *new AppState();
+  auto& app = *new ShellAppHandle(shell);
+
+  shell.enable_notifications();
+  shell.on_command([&state, &app](Call call, const Responder& respond) {
+    const std::string name = call.name;
+    if (!invoke_handler(std::move(call), respond, state, app)) respond.answer(fail(command_not_found_text(name)));
+  });
+
+  std::optional<Result<AppContext>> context;
+  if (auto started = run_on_thread_with_stack(kConfigStackBytes, [&] { context = generate_app_context(); }); !started)
+    stop("cannot start the configuration thread: " + started.error());
+  if (!*context) {
+    std::fprintf(stderr, "%s\n", (*context).error().c_str());
+    std::exit(kStartupFailure);
+  }
+  const AppContext& ctx = **context;
+
+  if (auto built = shell.build(ctx.config, ctx.assets, ctx.icon_png, shell_options(argc, argv)); !built)
+    stop("error while running Zorv.Ai: " + built.error());
+  auto code = shell.run();
+  stop_engines_at_exit(state);
+  if (!code) stop("error while running Zorv.Ai: " + code.error());
+  return *code;
+}
+
+}  // namespace zorv
