@@ -1,0 +1,60 @@
+import { describe, expect, it } from "vitest";
+import { encodePath, shellTransport, type ShellPrimitives } from "./shell_transport";
+
+function fakeShell(answers: Record<string, () => Promise<unknown>>) {
+  const sinks = new Set<(event: string, payload: unknown) => void>();
+  const ops: string[] = [];
+  const shell: ShellPrimitives = {
+    invoke: (name) => (answers[name] ?? (() => Promise.reject(new Error(`Command ${name} not found`))))(),
+    op: (name) => {
+      ops.push(name);
+      return name === "setSize" ? Promise.reject(new Error("The window operation setSize is not allowed")) : Promise.resolve(null);
+    },
+    mediaBase: "http://127.0.0.1:5555/tok",
+    onEvents: (sink) => {
+      sinks.add(sink);
+      return () => sinks.delete(sink);
+    },
+  };
+  const deliver = (batch: [string, unknown][]) => {
+    for (const [e, p] of batch) for (const s of sinks) s(e, p);
+  };
+  return { shell, deliver, ops };
+}
+
+describe("shell transport", () => {
+  it("resolves answers and rejects with the program's plain error text", async () => {
+    const { shell } = fakeShell({ paths: () => Promise.resolve({ output: "/o" }) });
+    const t = shellTransport(shell);
+    await expect(t.invoke("paths", {})).resolves.toEqual({ output: "/o" });
+    await expect(t.invoke("nope", {})).rejects.toBe("Command nope not found");
+  });
+
+  it("hands events to the listeners of their name, in order, until unsubscribed", () => {
+    const { shell, deliver } = fakeShell({});
+    const t = shellTransport(shell);
+    const seen: unknown[] = [];
+    const off = t.listen("editor-progress", (p) => seen.push(p));
+    t.listen("other", () => seen.push("wrong"));
+    deliver([["editor-progress", 0.25], ["editor-progress", 0.5]]);
+    off();
+    deliver([["editor-progress", 1]]);
+    expect(seen).toEqual([0.25, 0.5]);
+  });
+
+  it("builds media URLs from absolute paths, each segment encoded", () => {
+    const t = shellTransport(fakeShell({}).shell);
+    expect(t.assetUrl("/out/a b/#1?.png")).toBe("http://127.0.0.1:5555/tok/out/a%20b/%231%3F.png");
+    expect(encodePath("/ü/100%")).toBe("/%C3%BC/100%25");
+  });
+
+  it("passes window operations to the shell and reports refusals as text", async () => {
+    const { shell, ops } = fakeShell({});
+    const t = shellTransport(shell);
+    await t.windowOp("toggleMaximize");
+    expect(ops).toEqual(["toggleMaximize"]);
+    await expect(shellTransport({ ...shell, op: (n) => shell.op(n === "close" ? "setSize" : n) }).windowOp("close")).rejects.toBe(
+      "The window operation setSize is not allowed",
+    );
+  });
+});

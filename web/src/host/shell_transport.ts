@@ -1,0 +1,61 @@
+// The real transport: the desktop shell's script (`window.__zorvShell`), put into the app page
+// before any of the page's scripts run.
+import type { HostTransport, WindowOp } from "./bridge";
+
+/** What the shell defines in the page. */
+export interface ShellPrimitives {
+  invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
+  op(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  readonly mediaBase: string;
+  /** Adds a receiver of every event batch entry; answers its removal. */
+  onEvents(sink: (event: string, payload: unknown) => void): () => void;
+}
+
+declare global {
+  interface Window {
+    __zorvShell?: ShellPrimitives;
+  }
+}
+
+/** The channel rejects with an Error; the page's callers get the program's plain error text. */
+function errorText(e: unknown): string {
+  return e instanceof Error ? e.message : String(e);
+}
+
+/** Percent-encodes each segment of an absolute path, keeping its slashes. */
+export function encodePath(path: string): string {
+  return path.split("/").map(encodeURIComponent).join("/");
+}
+
+export function shellTransport(shell: ShellPrimitives): HostTransport {
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  shell.onEvents((event, payload) => {
+    for (const handler of [...(listeners.get(event) ?? [])]) handler(payload);
+  });
+  return {
+    invoke: (name, args) => shell.invoke(name, args).catch((e: unknown) => Promise.reject(errorText(e))),
+    listen(event, handler) {
+      let set = listeners.get(event);
+      if (!set) listeners.set(event, (set = new Set()));
+      set.add(handler);
+      return () => void set.delete(handler);
+    },
+    assetUrl: (path) => shell.mediaBase + encodePath(path.startsWith("/") ? path : `/${path}`),
+    windowOp: async (op: WindowOp) => {
+      await shell.op(op).catch((e: unknown) => Promise.reject(errorText(e)));
+    },
+    notify(title, body) {
+      // Refusals and failures are the page's to ignore: the shell has granted the permission.
+      try {
+        new Notification(title, { body });
+      } catch {
+        /* no notification facility */
+      }
+    },
+  };
+}
+
+/** The shell's transport when the page runs inside the program; none elsewhere. */
+export function installedShellTransport(): HostTransport | null {
+  return typeof window !== "undefined" && window.__zorvShell ? shellTransport(window.__zorvShell) : null;
+}
