@@ -1,0 +1,146 @@
+#include "setup/archive_extract.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "core/text.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+using ReaderPtr = std::unique_ptr<archive, decltype(&archive_read_free)>;
+using WriterPtr = std::unique_ptr<archive, decltype(&archive_write_free)>;
+
+std::string archive_error(archive* a) {
+  const char* text = archive_error_string(a);
+  return text ? text : "archive error";
+}
+
+bool has_dot_dot(const fs::path& p) {
+  for (const auto& part : p)
+    if (part == "..") return true;
+  return false;
+}
+
+/** A relative name that stays below the extraction folder, or none. */
+bool is_contained_name(const fs::path& name) {
+  return !name.empty() && !name.is_absolute() && !name.has_root_directory() && !has_dot_dot(name);
+}
+
+/** A link target, read from the folder the link sits in, that still resolves below the root. */
+bool link_stays_inside(const fs::path& link_name, const fs::path& target) {
+  if (target.empty() || target.is_absolute() || target.has_root_directory()) return false;
+  const fs::path resolved = (link_name.parent_path() / target).lexically_normal();
+  return resolved.empty() || *resolved.begin() != "..";
+}
+
+Result<void> check_entry(archive_entry* entry, const fs::path& name) {
+  const std::string shown = name.string();
+  if (!is_contained_name(name)) return fail("unsafe entry name: " + shown);
+  switch (archive_entry_filetype(entry)) {
+    case AE_IFREG:
+    case AE_IFDIR:
+      break;
+    case AE_IFLNK: {
+      const char* target = archive_entry_symlink(entry);
+      if (!target || !link_stays_inside(name, target)) return fail("link leads outside the archive: " + shown);
+      break;
+    }
+    default:
+      return fail("unsupported entry type: " + shown);
+  }
+  if (const char* hard = archive_entry_hardlink(entry); hard && !is_contained_name(hard))
+    return fail("hard link leads outside the archive: " + shown);
+  return {};
+}
+
+Result<void> copy_data(archive* reader, archive* writer) {
+  for (;;) {
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    const int r = archive_read_data_block(reader, &block, &size, &offset);
+    if (r == ARCHIVE_EOF) return {};
+    if (r < ARCHIVE_WARN) return fail(archive_error(reader));
+    if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN) return fail(archive_error(writer));
+  }
+}
+
+/** Links that point back up through other links can pass the name test; resolve each on disk. */
+Result<void> check_links_on_disk(const fs::path& root) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_symlink(ec)) continue;
+    // Resolved from the link's own folder, so a dangling target is judged by where it would point.
+    const fs::path target = fs::read_symlink(it->path(), ec);
+    if (ec) return fail("link cannot be read: " + it->path().string());
+    const fs::path resolved = fs::weakly_canonical(it->path().parent_path() / target, ec);
+    if (ec) return fail("link cannot be resolved: " + it->path().string());
+    const auto rel = resolved.lexically_relative(root);
+    if (rel.empty() || *rel.begin() == "..") return fail("link leads outside the archive: " + it->path().string());
+  }
+  if (ec) return fail("extracted files cannot be listed");
+  return {};
+}
+
+}  // namespace
+
+Result<void> extract_archive_safely(const fs::path& archive_path, const fs::path& dest) {
+  // Links on the way to the folder itself are resolved first: the writer refuses to follow any.
+  std::error_code ec;
+  const fs::path root = fs::canonical(dest, ec);
+  if (ec) return fail("extraction folder unavailable");
+
+  ReaderPtr reader(archive_read_new(), archive_read_free);
+  WriterPtr writer(archive_write_disk_new(), archive_write_free);
+  if (!reader || !writer) return fail("out of memory");
+  archive_read_support_filter_all(reader.get());
+  archive_read_support_format_tar(reader.get());
+  archive_read_support_format_gnutar(reader.get());
+  archive_read_support_format_zip(reader.get());
+  archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+  if (archive_read_open_filename(reader.get(), archive_path.c_str(), 1 << 16) != ARCHIVE_OK)
+    return fail(archive_error(reader.get()));
+
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int r = archive_read_next_header(reader.get(), &entry);
+    if (r == ARCHIVE_EOF) break;
+    if (r < ARCHIVE_WARN) return fail(archive_error(reader.get()));
+    const char* raw_name = archive_entry_pathname(entry);
+    const fs::path name = fs::path(raw_name ? raw_name : "").lexically_normal();
+    if (name == "." || name == "./") continue;  // the archive's own top folder
+    if (auto ok = check_entry(entry, name); !ok) return ok;
+
+    archive_entry_set_pathname(entry, (root / name).c_str());
+    if (const char* hard = archive_entry_hardlink(entry))
+      archive_entry_set_hardlink(entry, (root / fs::path(hard).lexically_normal()).c_str());
+    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
+
+    if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) return fail(archive_error(writer.get()));
+    if (archive_entry_size(entry) > 0 || archive_entry_filetype(entry) == AE_IFREG)
+      if (auto copied = copy_data(reader.get(), writer.get()); !copied) return copied;
+    if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) return fail(archive_error(writer.get()));
+  }
+  if (archive_write_close(writer.get()) < ARCHIVE_WARN) return fail(archive_error(writer.get()));
+  return check_links_on_disk(root);
+}
+
+Result<void> unpack_into_empty_folder(const fs::path& archive, const fs::path& folder, const std::string& failed_text) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);  // a failure shows up as the creation's or the unpack's
+  fs::create_directories(folder, ec);
+  if (ec) return fail(os_error_text(ec));
+  if (!extract_archive_safely(archive, folder)) return fail(failed_text);
+  return {};
+}
+
+}  // namespace zorv

@@ -1,0 +1,27 @@
+#pragma once
+// Unpacks a downloaded archive (tar in any compression, or zip; told apart by content) into a
+// folder without letting any entry land outside it.
+#include <filesystem>
+#include <string>
+
+#include "core/result.hpp"
+
+namespace zorv {
+
+/**
+ * Extracts every entry below `dest` (which must exist). Refused, failing the whole unpack: names
+ * that are absolute or hold "..", links whose target is absolute or leads out of `dest`, devices
+ * and pipes, and anything that would be written through a link on disk. Modes are limited to
+ * 0755 (no set-id, sticky or group/other write bits); owners are never restored. The error text
+ * describes the first problem; callers answer their own message.
+ */
+Result<void> extract_archive_safely(const std::filesystem::path& archive, const std::filesystem::path& dest);
+
+/**
+ * Deletes the folder with everything in it, creates it anew and extracts into it. A folder that
+ * cannot be created answers the system's text; any problem with the archive answers `failed_text`.
+ */
+Result<void> unpack_into_empty_folder(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                                      const std::string& failed_text);
+
+}  // namespace zorv

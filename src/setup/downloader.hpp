@@ -1,0 +1,48 @@
+#pragma once
+// The one routine through which setup fetches files: https only, into a partial file beside the
+// destination, progress reported, digest checked, and only then moved onto the destination.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "commands/app_handle.hpp"
+#include "core/result.hpp"
+
+namespace zorv {
+
+inline constexpr const char* kHttpsOnlyText = "Downloads must use https.";
+
+struct DownloadRequest {
+  AppHandle& app;
+  std::string url;
+  std::filesystem::path dest;
+  std::string name;                   // shown in every event and in the checksum message
+  std::optional<std::string> sha256;  // expected digest, either case; none: no check
+  std::optional<std::string> token;   // bearer token for the first host; none or empty: none
+  // A transfer that moves no byte for this long fails instead of hanging.
+  long stall_seconds = 60;
+};
+
+/** The destination with its extension replaced by "part" (".part" added when it has none). */
+std::filesystem::path partial_path_for(const std::filesystem::path& dest);
+
+/** True when the address starts with exactly "https://". */
+bool is_https_url(const std::string& url);
+
+/**
+ * Downloads the file. A destination that exists afterwards is complete and, with a digest, verified.
+ * A second download through the same partial file waits for the first to finish.
+ */
+Result<void> download_verified(const DownloadRequest& request);
+
+/** A small text fetched over https; on failure, whether an answer had begun (its body was cut off). */
+struct TextFetchFailure {
+  bool answered;
+  std::string text;  // the HTTP client's description
+};
+
+/** GETs a small document (a manifest, a digest list) with the downloads' https rule and time-outs. */
+std::variant<std::string, TextFetchFailure> fetch_text_over_https(const std::string& url);
+
+}  // namespace zorv

@@ -1,0 +1,108 @@
+#include "setup/ffmpeg_install.hpp"
+
+#include <system_error>
+
+#include "core/text.hpp"
+#include "setup/archive_extract.hpp"
+#include "setup/downloader.hpp"
+#include "setup/path_claim.hpp"
+#include "setup/setup_progress.hpp"
+#include "shell/locators.hpp"
+
+namespace zorv {
+namespace {
+
+constexpr const char* kDisplayName = "ffmpeg";
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string_view archive_file_name(std::string_view url) { return url.substr(url.rfind('/') + 1); }
+
+Result<std::string> fetch_digest_text() {
+  auto fetched = fetch_text_over_https(kFfmpegDigestUrl);
+  if (auto* failed = std::get_if<TextFetchFailure>(&fetched)) {
+    if (failed->answered) return fail(failed->text);  // the body could not be read
+    return fail("Checksum unreachable: " + failed->text);
+  }
+  return utf8_lossy(std::get<std::string>(fetched));
+}
+
+/** The first top-level folder holding bin/ffmpeg, or none. */
+std::optional<fs::path> find_build_folder(const fs::path& unpacked) {
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(unpacked, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (path_is_file(it->path() / "bin" / kFfmpegName)) return it->path();
+  return std::nullopt;
+}
+
+/** Copies beside the target and renames, so a running copy is never overwritten in place. */
+Result<void> install_program(const fs::path& from, const fs::path& folder, const char* name) {
+  const fs::path staged = folder / (std::string(".") + name + ".new");
+  std::error_code ec;
+  fs::copy_file(from, staged, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::permissions(staged, fs::perms(0755), ec);
+  if (!ec) fs::rename(staged, folder / name, ec);
+  if (ec) {
+    std::error_code cleanup;
+    fs::remove(staged, cleanup);
+    return fail(os_error_text(ec));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string published_digest(std::string_view text, std::string_view archive_name) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const auto words = split_white_space(text.substr(start, end - start));
+    if (words.size() >= 2 && (words[1] == archive_name || words[1] == "*" + std::string(archive_name)))
+      return lower_ascii(words[0]);
+    start = end + 1;
+  }
+  const auto words = split_white_space(text);
+  return words.empty() ? std::string() : lower_ascii(words[0]);
+}
+
+Result<std::string> setup_ffmpeg(AppHandle& app) {
+  const auto data = data_dir();
+  if (!data) return fail("No data folder");
+  const fs::path installed = *data / "ffmpeg";
+  // Both programs make an installation: ffmpeg alone would leave every probe failing.
+  if (path_is_file(installed / kFfmpegName) && path_is_file(installed / kFfprobeName)) return path_text(installed);
+  const PathClaim claim(*data / "ffmpeg.tmp");
+
+  auto text = fetch_digest_text();
+  if (!text) return text.failure();
+  const std::string digest = published_digest(*text, archive_file_name(kFfmpegArchiveUrl));
+  if (digest.size() != 64) return fail("The published ffmpeg checksum looked wrong.");
+  const fs::path archive = *data / "downloads" / "ffmpeg.archive";
+  if (auto got = download_verified({app, kFfmpegArchiveUrl, archive, kDisplayName, digest, std::nullopt}); !got)
+    return got.failure();
+
+  emit_setup_progress(app, "unpack", kDisplayName);
+  const fs::path unpacked = *data / "ffmpeg.tmp";
+  if (auto done = unpack_into_empty_folder(archive, unpacked, "Unpacking ffmpeg failed."); !done)
+    return done.failure();
+  const auto build = find_build_folder(unpacked);
+  if (!build) return fail("ffmpeg not found in the archive.");
+  std::error_code ec;
+  fs::create_directories(installed, ec);
+  if (ec) return fail(os_error_text(ec));
+  // ffprobe first: ffmpeg's presence is what the locator goes by.
+  if (auto ok = install_program(*build / "bin" / kFfprobeName, installed, kFfprobeName); !ok) return ok.failure();
+  if (auto ok = install_program(*build / "bin" / kFfmpegName, installed, kFfmpegName); !ok) return ok.failure();
+  fs::remove_all(unpacked, ec);
+  fs::remove(archive, ec);
+  emit_setup_progress(app, "done", kDisplayName);
+  return path_text(installed);
+}
+
+}  // namespace zorv

@@ -1,0 +1,54 @@
+#include "setup/model_download.hpp"
+
+#include <cctype>
+
+#include "core/text.hpp"
+#include "setup/downloader.hpp"
+#include "setup/setup_progress.hpp"
+#include "shell/locators.hpp"
+
+namespace zorv {
+namespace {
+
+bool has_drive_prefix(const std::string& rel) {
+  return rel.size() >= 2 && std::isalpha(static_cast<unsigned char>(rel[0])) && rel[1] == ':';
+}
+
+}  // namespace
+
+std::optional<std::string> model_rel_path(const std::string& rel) {
+  std::string slashed = rel;
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  if (slashed.empty() || slashed.front() == '/' || has_drive_prefix(slashed)) return std::nullopt;
+  if (slashed.find('\0') != std::string::npos) return std::nullopt;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = slashed.find('/', start);
+    const std::string_view part(slashed.data() + start, (end == std::string::npos ? slashed.size() : end) - start);
+    if (part == "..") return std::nullopt;
+    if (end == std::string::npos) {
+      if (part.empty() || part == ".") return std::nullopt;  // no file name to download to
+      break;
+    }
+    start = end + 1;
+  }
+  return slashed;
+}
+
+Result<std::string> setup_model(AppHandle& app, const std::string& url, const std::string& rel,
+                                const std::optional<std::string>& sha256, const std::optional<std::string>& token) {
+  const auto data = data_dir();
+  if (!data) return fail("No data folder");
+  const auto slashed = model_rel_path(rel);
+  if (!slashed) return fail("Bad model path.");
+  const fs::path target = *data / "models" / *slashed;
+  const std::string shown = path_text(target);
+  if (path_is_file(target)) return shown;
+  const std::string name = path_text(target.filename());
+  if (auto got = download_verified({app, url, target, name, sha256, token}); !got) return got.failure();
+  emit_setup_progress(app, "done", name);
+  return shown;
+}
+
+}  // namespace zorv

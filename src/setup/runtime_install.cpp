@@ -1,0 +1,141 @@
+#include "setup/runtime_install.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+#include "core/files.hpp"
+#include "core/text.hpp"
+#include "setup/archive_extract.hpp"
+#include "setup/downloader.hpp"
+#include "setup/fd_write.hpp"
+#include "setup/path_claim.hpp"
+#include "setup/runtime_manifest.hpp"
+#include "setup/setup_progress.hpp"
+#include "setup/sha256.hpp"
+#include "shell/locators.hpp"
+
+namespace zorv {
+namespace {
+
+constexpr const char* kDisplayName = "Python runtime";
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::string part_file_name(size_t index) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "runtime.part%02zu", index);
+  return buf;
+}
+
+Result<void> append_file(int out, const fs::path& part) {
+  Fd in{::open(part.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) return fail(os_error_text(errno));
+  std::vector<char> buf(1 << 20);
+  for (;;) {
+    const ssize_t n = ::read(in.fd, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    if (n == 0) return {};
+    if (auto written = write_all_fd(out, std::string_view(buf.data(), static_cast<size_t>(n))); !written) return written;
+  }
+}
+
+/** Downloads each part and appends it to the archive, then checks the joined archive's digest. */
+Result<void> download_parts(AppHandle& app, const RuntimePack& pack, const fs::path& downloads, const fs::path& archive) {
+  std::error_code ec;
+  fs::create_directories(downloads, ec);
+  if (ec) return fail(os_error_text(ec));
+  fs::remove(archive, ec);
+  Fd out{::open(archive.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  if (out.fd < 0) return fail(os_error_text(errno));
+  const std::string base = runtime_parts_base(pack.url);
+  const size_t n = pack.parts->size();
+  for (size_t i = 0; i < n; ++i) {
+    const auto name = runtime_part_name((*pack.parts)[i]);
+    if (!name) return fail("Bad part name in the manifest.");
+    const fs::path part = downloads / part_file_name(i);
+    const std::string shown = std::string(kDisplayName) + " " + std::to_string(i + 1) + "/" + std::to_string(n);
+    if (auto got = download_verified({app, base + "/" + *name, part, shown, std::nullopt, std::nullopt}); !got) return got;
+    if (auto appended = append_file(out.fd, part); !appended) return appended;
+    fs::remove(part, ec);
+  }
+  const int fd = out.fd;
+  out.fd = -1;
+  if (::close(fd) != 0) return fail(os_error_text(errno));
+  emit_setup_progress(app, "verify", kDisplayName);
+  auto digest = sha256_of_file(archive);
+  if (!digest) return digest.failure();
+  if (!digest_matches(*digest, pack.sha256)) {
+    fs::remove(archive, ec);
+    return fail("Checksum mismatch for the Python runtime; the download was discarded.");
+  }
+  return {};
+}
+
+/** Puts the unpacked tree in place; the previous runtime comes back when the move fails. */
+Result<void> replace_runtime(const fs::path& unpacked, const fs::path& runtime, const fs::path& previous) {
+  std::error_code ec;
+  fs::remove_all(previous, ec);
+  const bool had_runtime = path_exists(runtime);
+  if (had_runtime) {
+    fs::rename(runtime, previous, ec);
+    if (ec) return fail(os_error_text(ec));
+  }
+  fs::rename(unpacked, runtime, ec);
+  if (ec) {
+    std::error_code restore_ec;
+    if (had_runtime) fs::rename(previous, runtime, restore_ec);
+    return fail(os_error_text(ec));
+  }
+  fs::remove_all(previous, ec);
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> setup_runtime(AppHandle& app, const std::string& manifest_url) {
+  const auto data = data_dir();
+  if (!data) return fail("No data folder");
+  std::error_code ec;
+  fs::create_directories(*data, ec);
+  if (ec) return fail(os_error_text(ec));
+  // One installation at a time: a second run waits rather than sharing the archive and folders.
+  const PathClaim claim(*data / "runtime.tmp");
+
+  auto pack = fetch_runtime_manifest(manifest_url);
+  if (!pack) return pack.failure();
+  const fs::path downloads = *data / "downloads";
+  const fs::path archive = downloads / "runtime.archive";
+  if (pack->parts) {
+    if (auto got = download_parts(app, *pack, downloads, archive); !got) return got.failure();
+  } else if (auto got = download_verified({app, pack->url, archive, kDisplayName, pack->sha256, std::nullopt}); !got) {
+    return got.failure();
+  }
+
+  emit_setup_progress(app, "unpack", kDisplayName);
+  const fs::path unpacked = *data / "runtime.tmp";
+  if (auto done = unpack_into_empty_folder(archive, unpacked, "Unpacking the runtime failed."); !done)
+    return done.failure();
+  if (!path_is_file(unpacked / kRuntimePython))
+    return fail(std::string("The runtime pack has no ") + kRuntimePython + " at its top level.");
+  const fs::path runtime = *data / "runtime";
+  if (auto placed = replace_runtime(unpacked, runtime, *data / "runtime.old"); !placed) return placed.failure();
+  if (auto marked = write_file_atomic(*data / "runtime.ready", pack->version); !marked) return marked.failure();
+  fs::remove(archive, ec);
+  emit_setup_progress(app, "done", kDisplayName);
+  return path_text(runtime);
+}
+
+}  // namespace zorv

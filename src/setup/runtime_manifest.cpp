@@ -1,0 +1,47 @@
+#include "setup/runtime_manifest.hpp"
+
+#include "setup/downloader.hpp"
+
+namespace zorv {
+
+Result<RuntimePack> parse_runtime_manifest(std::string_view body) {
+  const auto doc = nlohmann::json::parse(body, nullptr, false);
+  if (doc.is_discarded()) return fail("The manifest is not valid JSON.");
+  if (!doc.is_object() || !doc.contains(kRuntimeManifestMember)) return fail("The manifest has no runtime pack yet.");
+  const auto& runtime = doc[kRuntimeManifestMember];
+  if (!runtime.is_object() || !runtime.contains("url") || !runtime["url"].is_string())
+    return fail("The manifest runtime has no url.");
+  if (!runtime.contains("sha256") || !runtime["sha256"].is_string()) return fail("The manifest runtime has no sha256.");
+  RuntimePack pack;
+  const auto version = doc.find("version");
+  pack.version = version != doc.end() && version->is_string() ? version->get<std::string>() : "0";
+  pack.url = runtime["url"].get<std::string>();
+  pack.sha256 = runtime["sha256"].get<std::string>();
+  if (const auto parts = runtime.find("parts"); parts != runtime.end() && parts->is_array()) pack.parts = *parts;
+  return pack;
+}
+
+std::string runtime_parts_base(const std::string& url) {
+  const size_t slash = url.rfind('/');
+  return slash == std::string::npos ? std::string() : url.substr(0, slash);
+}
+
+std::optional<std::string> runtime_part_name(const nlohmann::json& element) {
+  if (!element.is_string()) return std::nullopt;
+  auto name = element.get<std::string>();
+  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return std::nullopt;
+  return name;
+}
+
+Result<RuntimePack> fetch_runtime_manifest(const std::string& manifest_url) {
+  // The manifest decides which code the engines will run, so it is held to the downloads' rule.
+  if (!is_https_url(manifest_url)) return fail(kHttpsOnlyText);
+  auto fetched = fetch_text_over_https(manifest_url);
+  if (auto* failed = std::get_if<TextFetchFailure>(&fetched)) {
+    if (failed->answered) return fail("The manifest is not valid JSON.");  // its body was cut off
+    return fail("Manifest unreachable: " + failed->text);
+  }
+  return parse_runtime_manifest(std::get<std::string>(fetched));
+}
+
+}  // namespace zorv

@@ -1,0 +1,219 @@
+#include "setup/downloader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "net/test_routing.hpp"
+#include "setup/setup_progress.hpp"
+#include "setup/sha256.hpp"
+#include "support/temp_dir.hpp"
+#include "support/tls_standin.hpp"
+#include "tar_fixture.hpp"
+#include "testing/recording_app.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr uint64_t kMiB = 1024 * 1024;
+
+std::vector<nlohmann::json> progress_events(const RecordingApp& app) {
+  std::vector<nlohmann::json> out;
+  for (const auto& e : app.events())
+    if (e.name == kSetupProgressEvent) out.push_back(e.payload);
+  return out;
+}
+
+TEST(DownloadPaths, PartialFileReplacesTheExtension) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/d/downloads/ffmpeg.archive", "/d/downloads/ffmpeg.part"},
+      {"/d/downloads/runtime.part03", "/d/downloads/runtime.part"},
+      {"/d/models/diffusion_models/model-a.safetensors", "/d/models/diffusion_models/model-a.part"},
+      {"/d/models/x/model", "/d/models/x/model.part"},
+  };
+  for (const auto& [dest, partial] : cases) EXPECT_EQ(partial_path_for(dest), fs::path(partial)) << dest;
+}
+
+TEST(DownloadProgress, ReportsOnlyAfterMoreThanFourMebibytes) {
+  DownloadProgressThrottle throttle;
+  std::vector<int> reported_after;
+  for (int chunk = 1; chunk <= 10; ++chunk)
+    if (throttle.add(kMiB)) reported_after.push_back(chunk);
+  EXPECT_EQ(reported_after, (std::vector<int>{5, 10}));  // after 4 and 9 the gap is exactly 4 MiB
+  EXPECT_EQ(throttle.done(), 10 * kMiB);
+}
+
+TEST(Sha256, HashesFilesAndComparesIgnoringCase) {
+  test::TempDir tmp;
+  auto digest = sha256_of_file(tmp.write("abc", "abc"));
+  ASSERT_TRUE(digest.ok());
+  EXPECT_EQ(*digest, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_TRUE(digest_matches(*digest, "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"));
+  EXPECT_FALSE(digest_matches(*digest, ""));
+  EXPECT_FALSE(digest_matches(*digest, digest->substr(1)));
+  auto missing = sha256_of_file(tmp / "missing");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "Could not hash the download.");
+}
+
+class Downloader : public ::testing::Test {
+ protected:
+  test::TempDir tmp;
+  test::TlsStandin server{{"models.test", "cdn.test"}};
+  RecordingApp app;
+
+  Result<void> get(const std::string& url, const fs::path& dest, std::optional<std::string> sha = std::nullopt,
+                   std::optional<std::string> token = std::nullopt, long stall_seconds = 60) {
+    DownloadRequest r{app, url, dest, "model.bin", std::move(sha), std::move(token)};
+    r.stall_seconds = stall_seconds;
+    return download_verified(r);
+  }
+};
+
+TEST_F(Downloader, StreamsIntoTheDestinationWithProgressEvents) {
+  const std::string body(10 * kMiB, 'm');
+  server.route("/big", {{{"body_file", server.body_file("big", body).string()}}});
+  const auto dest = tmp / "models/sub/model.bin";
+  ASSERT_TRUE(get("https://models.test/big", dest).ok());
+  EXPECT_EQ(test::read_whole(dest), body);
+  EXPECT_FALSE(fs::exists(partial_path_for(dest)));
+  const auto events = progress_events(app);
+  ASSERT_EQ(events.size(), 3u);  // past 4 MiB, past 8 MiB, and the final one
+  uint64_t previous = 0;
+  for (const auto& e : events) {
+    EXPECT_EQ(e["stage"], "download");
+    EXPECT_EQ(e["name"], "model.bin");
+    EXPECT_EQ(e["total"], 10 * kMiB);
+    EXPECT_GT(e["done"].get<uint64_t>() - previous, e == events.back() ? 0 : 4 * kMiB);
+    previous = e["done"].get<uint64_t>();
+  }
+  EXPECT_EQ(events.back()["done"], 10 * kMiB);
+}
+
+TEST_F(Downloader, SmallOrUnsizedBodiesSendOneFinalEvent) {
+  server.route("/sized", {{{"body", "hello"}}});
+  server.route("/unsized", {{{"body", "hello"}, {"no_length", true}}});
+  ASSERT_TRUE(get("https://models.test/sized", tmp / "a.bin").ok());
+  ASSERT_TRUE(get("https://models.test/unsized", tmp / "b.bin").ok());
+  const auto events = progress_events(app);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], (nlohmann::json{{"stage", "download"}, {"name", "model.bin"}, {"done", 5}, {"total", 5}}));
+  EXPECT_EQ(events[1], (nlohmann::json{{"stage", "download"}, {"name", "model.bin"}, {"done", 5}, {"total", 0}}));
+  EXPECT_EQ(test::read_whole(tmp / "b.bin"), "hello");
+}
+
+TEST_F(Downloader, VerifiesTheDigestAndDiscardsAMismatch) {
+  server.route("/f", {{{"body", "abc"}}});
+  const std::string upper = "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
+  ASSERT_TRUE(get("https://models.test/f", tmp / "ok.bin", upper).ok());
+  EXPECT_EQ(progress_events(app).back()["stage"], "verify");
+  for (const std::string& wrong : {std::string(64, '0'), std::string()}) {
+    auto r = get("https://models.test/f", tmp / "bad.bin", wrong);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Checksum mismatch for model.bin; the download was discarded.");
+    EXPECT_FALSE(fs::exists(tmp / "bad.bin"));
+    EXPECT_FALSE(fs::exists(tmp / "bad.part"));
+  }
+}
+
+TEST_F(Downloader, RefusesAnythingButHttpsBeforeTouchingTheDisk) {
+  server.route("/to-http", {{{"status", 302}, {"location", "http://models.test/f"}}});
+  server.route("/f", {{{"body", "abc"}}});
+  for (const std::string url : {"http://models.test/f", "HTTPS://models.test/f", "ftp://models.test/f"}) {
+    auto r = get(url, tmp / "never/x.bin");
+    ASSERT_FALSE(r.ok()) << url;
+    EXPECT_EQ(r.error(), "Downloads must use https.");
+  }
+  EXPECT_FALSE(fs::exists(tmp / "never"));
+  auto r = get("https://models.test/to-http", tmp / "x.bin");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Downloads must use https.");
+  EXPECT_FALSE(fs::exists(tmp / "x.part"));
+  for (const auto& req : server.requests()) EXPECT_NE(req["path"], "/f");
+}
+
+TEST_F(Downloader, AnswersStatusFailuresWithoutCreatingAFile) {
+  const std::vector<std::pair<int, std::string>> cases = {
+      {401, "HTTP 401: this file needs a Hugging Face token and an accepted licence."},
+      {403, "HTTP 403: this file needs a Hugging Face token and an accepted licence."},
+      {404, "HTTP 404 from the server."},
+      {500, "HTTP 500 from the server."},
+  };
+  tmp.write("left.part", "earlier attempt");
+  for (const auto& [status, text] : cases) {
+    server.route("/s", {{{"status", status}, {"body", "<html>nope</html>"}}});
+    auto r = get("https://models.test/s", tmp / "left.bin");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), text);
+  }
+  EXPECT_EQ(test::read_whole(tmp / "left.part"), "earlier attempt");
+  EXPECT_FALSE(fs::exists(tmp / "left.bin"));
+}
+
+TEST_F(Downloader, SendsTheTokenToTheFirstHostOnly) {
+  server.route("models.test/gated", {{{"status", 302}, {"location", "https://cdn.test/blob"}}});
+  server.route("cdn.test/blob", {{{"body", "weights"}}});
+  server.route("models.test/open", {{{"body", "weights"}}});
+  ASSERT_TRUE(get("https://models.test/gated", tmp / "g.bin", std::nullopt, "hf_secret").ok());
+  ASSERT_TRUE(get("https://models.test/open", tmp / "o.bin", std::nullopt, "").ok());
+  const auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 3u);
+  EXPECT_EQ(reqs[0]["headers"].value("authorization", ""), "Bearer hf_secret");
+  EXPECT_EQ(reqs[1]["host"], "cdn.test");
+  EXPECT_FALSE(reqs[1]["headers"].contains("authorization"));
+  EXPECT_FALSE(reqs[2]["headers"].contains("authorization"));
+  EXPECT_EQ(test::read_whole(tmp / "g.bin"), "weights");
+}
+
+TEST_F(Downloader, AnInterruptedDownloadLeavesThePartialAndTheNextOneStartsOver) {
+  const std::string body(3 * kMiB, 'q');
+  const auto file = server.body_file("q", body).string();
+  server.route("/q", {{{"body_file", file}, {"drop_after", kMiB}}, {{"body_file", file}}});
+  const auto dest = tmp / "q.safetensors";
+  auto first = get("https://models.test/q", dest);
+  ASSERT_FALSE(first.ok());
+  EXPECT_EQ(first.error().rfind("Download interrupted: ", 0), 0u) << first.error();
+  EXPECT_FALSE(fs::exists(dest));
+  EXPECT_EQ(fs::file_size(partial_path_for(dest)), kMiB);
+  ASSERT_TRUE(get("https://models.test/q", dest, *sha256_of_file(server.body_file("q2", body))).ok());
+  EXPECT_EQ(test::read_whole(dest), body);
+  EXPECT_FALSE(fs::exists(partial_path_for(dest)));
+}
+
+TEST_F(Downloader, AStalledTransferFailsInsteadOfHanging) {
+  server.route("/stall", {{{"body", std::string(50000, 's')}, {"stall_after", 1000}}});
+  auto r = get("https://models.test/stall", tmp / "s.bin", std::nullopt, std::nullopt, 1);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind("Download interrupted: ", 0), 0u) << r.error();
+  EXPECT_FALSE(fs::exists(tmp / "s.bin"));
+}
+
+TEST_F(Downloader, ConnectionFailuresAreNamedAsSuch) {
+  net::testing::Routing routing;  // nothing listens on port 1
+  routing.connect_to = {"models.test:443:127.0.0.1:1"};
+  net::testing::set_routing(routing);
+  auto r = get("https://models.test/f", tmp / "c.bin");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind("Connection failed: ", 0), 0u) << r.error();
+}
+
+TEST_F(Downloader, TwoDownloadsThroughOnePartialFileNeverInterleave) {
+  // "a.safetensors" and "a.bin" share "a.part"; slow bodies make the two overlap in time.
+  const std::string one(2 * kMiB, '1'), two(2 * kMiB, '2');
+  server.route("/one", {{{"body_file", server.body_file("one", one).string()}, {"chunk", 65536}, {"delay_ms", 5}}});
+  server.route("/two", {{{"body_file", server.body_file("two", two).string()}, {"chunk", 65536}, {"delay_ms", 5}}});
+  Result<void> r1 = fail("not run"), r2 = fail("not run");
+  std::thread t1([&] { r1 = get("https://models.test/one", tmp / "a.safetensors", *sha256_of_file(tmp.write("h1", one))); });
+  std::thread t2([&] { r2 = get("https://models.test/two", tmp / "a.bin", *sha256_of_file(tmp.write("h2", two))); });
+  t1.join();
+  t2.join();
+  ASSERT_TRUE(r1.ok()) << r1.error();
+  ASSERT_TRUE(r2.ok()) << r2.error();
+  EXPECT_EQ(test::read_whole(tmp / "a.safetensors"), one);
+  EXPECT_EQ(test::read_whole(tmp / "a.bin"), two);
+}
+
+}  // namespace
+}  // namespace zorv

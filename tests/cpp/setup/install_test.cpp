@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "setup/ffmpeg_install.hpp"
+#include "setup/runtime_manifest.hpp"
+#include "setup/setup_progress.hpp"
+#include "setup/sha256.hpp"
+#include "setup_world.hpp"
+#include "shell/locators.hpp"
+#include "support/tls_standin.hpp"
+#include "tar_fixture.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TarEntry;
+
+const std::string kManifestUrl = "https://updates.test/manifest.json";
+const std::string kPackUrl = "https://updates.test/packs/runtime-linux.tar.gz";
+
+std::string url_path(const std::string& url) {
+  const auto host_start = url.find("://") + 3;
+  return url.substr(url.find('/', host_start));
+}
+std::string url_host(const std::string& url) {
+  const auto host_start = url.find("://") + 3;
+  return url.substr(host_start, url.find('/', host_start) - host_start);
+}
+
+/** "stage name" per event, with runs of "download" events of one item folded into one. */
+std::vector<std::string> stages(const RecordingApp& app) {
+  std::vector<std::string> out;
+  for (const auto& e : app.events()) {
+    if (e.name != kSetupProgressEvent) continue;
+    const std::string line = e.payload["stage"].get<std::string>() + " " + e.payload["name"].get<std::string>();
+    if (out.empty() || out.back() != line || e.payload["stage"] != "download") out.push_back(line);
+  }
+  return out;
+}
+
+class Install : public ::testing::Test {
+ protected:
+  test::SetupWorld w;
+  test::TlsStandin server{{"updates.test", url_host(kFfmpegArchiveUrl), "models.test"}};
+
+  /** Serves a file's bytes at an address; answers its digest. */
+  std::string serve(const std::string& url, const std::string& bytes) {
+    const auto file = server.body_file(std::to_string(served_++), bytes);
+    server.route(url_host(url) + url_path(url), {{{"body_file", file.string()}}});
+    return *sha256_of_file(file);
+  }
+  std::string serve_tar(const std::string& url, const std::vector<TarEntry>& entries) {
+    const auto path = w.dir / ("pack" + std::to_string(served_) + ".tar.gz");
+    test::write_tar_gz(path, entries);
+    return serve(url, test::read_whole(path));
+  }
+  void serve_manifest(const nlohmann::json& runtime) {
+    serve(kManifestUrl, nlohmann::json{{"version", "2.1"}, {kRuntimeManifestMember, runtime}}.dump());
+  }
+  std::string serve_runtime_pack(const std::string& python = "#!/bin/sh\necho new\n") {
+    return serve_tar(kPackUrl, {TarEntry::file("bin/python3", python, 0755), TarEntry::file("lib/os.py", "")});
+  }
+  std::string serve_ffmpeg(const std::vector<TarEntry>& entries) {
+    const std::string digest = serve_tar(kFfmpegArchiveUrl, entries);
+    const std::string archive = fs::path(url_path(kFfmpegArchiveUrl)).filename().string();
+    serve(kFfmpegDigestUrl, std::string(64, 'f') + "  other-build.zip\n" + digest + "  " + archive + "\n");
+    return digest;
+  }
+  Answer setup_runtime() { return w.h.call("setup_runtime", {{"manifestUrl", kManifestUrl}}); }
+
+ private:
+  int served_ = 0;
+};
+
+const std::vector<TarEntry> kFfmpegBuild = {
+    TarEntry::dir("ffmpeg-master-latest-linux64-gpl"),
+    TarEntry::file("ffmpeg-master-latest-linux64-gpl/bin/ffmpeg", "ffmpeg-binary", 0755),
+    TarEntry::file("ffmpeg-master-latest-linux64-gpl/bin/ffprobe", "ffprobe-binary", 0755),
+    TarEntry::file("ffmpeg-master-latest-linux64-gpl/LICENSE.txt", "GPL"),
+};
+
+TEST_F(Install, RuntimeFfmpegAndAModelEndToEnd) {
+  serve_manifest({{"url", kPackUrl}, {"sha256", serve_runtime_pack()}});
+  auto runtime = setup_runtime();
+  ASSERT_TRUE(runtime.ok()) << runtime.error();
+  EXPECT_EQ(*runtime, (w.data / "runtime").string());
+  EXPECT_EQ(test::read_whole(w.data / "runtime" / kRuntimePython), "#!/bin/sh\necho new\n");
+  EXPECT_EQ(test::read_whole(w.data / "runtime.ready"), "2.1");
+  EXPECT_FALSE(fs::exists(w.data / "runtime.tmp"));
+  EXPECT_FALSE(fs::exists(w.data / "downloads/runtime.archive"));
+  EXPECT_EQ((*w.h.call("setup_state"))["runtime"], true);
+
+  serve_ffmpeg(kFfmpegBuild);
+  auto ffmpeg = w.h.call("setup_ffmpeg");
+  ASSERT_TRUE(ffmpeg.ok()) << ffmpeg.error();
+  EXPECT_EQ(*ffmpeg, (w.data / "ffmpeg").string());
+  EXPECT_EQ(test::read_whole(w.data / "ffmpeg/ffmpeg"), "ffmpeg-binary");
+  EXPECT_EQ(test::read_whole(w.data / "ffmpeg/ffprobe"), "ffprobe-binary");
+  EXPECT_EQ(::access((w.data / "ffmpeg/ffprobe").c_str(), X_OK), 0);
+  EXPECT_EQ(ffmpeg_path(), (w.data / "ffmpeg/ffmpeg").string());
+  EXPECT_FALSE(fs::exists(w.data / "ffmpeg.tmp"));
+
+  const std::string model_url = "https://models.test/org/repo/resolve/main/model-a.safetensors";
+  const std::string model_sha = serve(model_url, "weights");
+  auto model = w.h.call("setup_model", {{"url", model_url},
+                                        {"rel", "diffusion_models\\model-a.safetensors"},
+                                        {"sha256", model_sha},
+                                        {"token", "hf_x"}});
+  ASSERT_TRUE(model.ok()) << model.error();
+  EXPECT_EQ(*model, (w.data / "models/diffusion_models/model-a.safetensors").string());
+  EXPECT_EQ(test::read_whole(w.data / "models/diffusion_models/model-a.safetensors"), "weights");
+
+  EXPECT_EQ(stages(w.h.app), (std::vector<std::string>{
+                                 "download Python runtime", "verify Python runtime", "unpack Python runtime",
+                                 "done Python runtime", "download ffmpeg", "verify ffmpeg", "unpack ffmpeg",
+                                 "done ffmpeg", "download model-a.safetensors", "verify model-a.safetensors",
+                                 "done model-a.safetensors"}));
+
+  // Installed things answer at once: nothing fetched, no event.
+  const auto requests = server.requests().size();
+  const auto events = w.h.app.events().size();
+  EXPECT_EQ(*w.h.call("setup_ffmpeg"), (w.data / "ffmpeg").string());
+  EXPECT_EQ(*w.h.call("setup_model", {{"url", model_url}, {"rel", "diffusion_models/model-a.safetensors"}}),
+            (w.data / "models/diffusion_models/model-a.safetensors").string());
+  EXPECT_EQ(server.requests().size(), requests);
+  EXPECT_EQ(w.h.app.events().size(), events);
+}
+
+TEST(RuntimeManifest, ReadsTheLinuxPackAndNamesWhatIsMissing) {
+  const std::vector<std::pair<std::string, std::string>> refusals = {
+      {"<html>Service unavailable</html>", "The manifest is not valid JSON."},
+      {"[]", "The manifest has no runtime pack yet."},
+      {R"({"runtime":{"url":"https://w/x.zip","sha256":"00"}})", "The manifest has no runtime pack yet."},
+      {R"({"runtime_linux":null})", "The manifest runtime has no url."},
+      {R"({"runtime_linux":{"url":5,"sha256":"00"}})", "The manifest runtime has no url."},
+      {R"({"runtime_linux":{"url":"https://u/p.tgz"}})", "The manifest runtime has no sha256."},
+  };
+  for (const auto& [body, text] : refusals) {
+    auto r = parse_runtime_manifest(body);
+    ASSERT_FALSE(r.ok()) << body;
+    EXPECT_EQ(r.error(), text) << body;
+  }
+  auto pack = parse_runtime_manifest(R"({"runtime_linux":{"url":"https://u/a/p.tgz","sha256":"AB","parts":"x","version":"9"}})");
+  ASSERT_TRUE(pack.ok());
+  EXPECT_EQ(pack->version, "0");  // only the top-level version counts
+  EXPECT_FALSE(pack->parts);      // parts that are no array are ignored
+  EXPECT_EQ(runtime_parts_base(pack->url), "https://u/a");
+  EXPECT_EQ(runtime_part_name("p.000"), "p.000");
+  for (const auto& bad : {nlohmann::json("a/b"), nlohmann::json("a\\b"), nlohmann::json(3)})
+    EXPECT_FALSE(runtime_part_name(bad)) << bad;
+}
+
+TEST_F(Install, TheManifestAndThePackMustUseHttps) {
+  auto plain = w.h.call("setup_runtime", {{"manifestUrl", "http://updates.test/manifest.json"}});
+  ASSERT_FALSE(plain.ok());
+  EXPECT_EQ(plain.error(), "Downloads must use https.");
+  serve_manifest({{"url", "http://updates.test/packs/runtime-linux.tar.gz"}, {"sha256", std::string(64, '0')}});
+  auto pack = setup_runtime();
+  ASSERT_FALSE(pack.ok());
+  EXPECT_EQ(pack.error(), "Downloads must use https.");
+  EXPECT_TRUE(server.requests().size() == 1u);
+}
+
+TEST_F(Install, ARuntimeInPartsIsJoinedAndVerified) {
+  const auto whole = w.dir / "whole.tar.gz";
+  test::write_tar_gz(whole, {TarEntry::file("bin/python3", "py", 0755)});
+  const std::string bytes = test::read_whole(whole);
+  const size_t half = bytes.size() / 2;
+  serve("https://updates.test/packs/rt.000", bytes.substr(0, half));
+  serve("https://updates.test/packs/rt.001", bytes.substr(half));
+  serve_manifest({{"url", kPackUrl}, {"sha256", *sha256_of_file(whole)}, {"parts", {"rt.000", "rt.001"}}});
+  auto r = setup_runtime();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(test::read_whole(w.data / "runtime" / kRuntimePython), "py");
+  EXPECT_EQ(stages(w.h.app), (std::vector<std::string>{"download Python runtime 1/2", "download Python runtime 2/2",
+                                                       "verify Python runtime", "unpack Python runtime",
+                                                       "done Python runtime"}));
+  EXPECT_FALSE(fs::exists(w.data / "downloads/runtime.part00"));
+  EXPECT_FALSE(fs::exists(w.data / "downloads/runtime.part01"));
+
+  serve_manifest({{"url", kPackUrl}, {"sha256", *sha256_of_file(whole)}, {"parts", {"rt.000", "x/rt.001"}}});
+  auto bad_name = setup_runtime();
+  ASSERT_FALSE(bad_name.ok());
+  EXPECT_EQ(bad_name.error(), "Bad part name in the manifest.");
+
+  serve_manifest({{"url", kPackUrl}, {"sha256", *sha256_of_file(whole)}, {"parts", nlohmann::json::array()}});
+  auto empty = setup_runtime();
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.error(), "Checksum mismatch for the Python runtime; the download was discarded.");
+  EXPECT_FALSE(fs::exists(w.data / "downloads/runtime.archive"));
+}
+
+TEST_F(Install, ABrokenPackNeverReplacesTheInstalledRuntime) {
+  w.install_fake_runtime("1");
+  const auto old_python = test::read_whole(w.data / "runtime" / kRuntimePython);
+  const auto cut = w.dir / "cut.tar.gz";
+  std::string noise(300000, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+  test::write_tar_gz(cut, {TarEntry::file("bin/python3", "x", 0755), TarEntry::file("lib/big", noise)});
+  const std::string whole = test::read_whole(cut);
+  const std::string cut_bytes = whole.substr(0, whole.size() / 2);
+  const struct {
+    const char* what;
+    std::function<std::string()> serve_pack;
+    std::string error;
+  } cases[] = {
+      {"python one level down",
+       [&] { return serve_tar(kPackUrl, {TarEntry::file("python/bin/python3", "x", 0755)}); },
+       "The runtime pack has no bin/python3 at its top level."},
+      {"an entry outside the folder",
+       [&] { return serve_tar(kPackUrl, {TarEntry::file("bin/python3", "x", 0755), TarEntry::file("../evil", "x")}); },
+       "Unpacking the runtime failed."},
+      {"a cut-off archive whose digest is published as is", [&] { return serve(kPackUrl, cut_bytes); },
+       "Unpacking the runtime failed."},
+      {"a digest mismatch", [&] { serve_runtime_pack(); return std::string(64, 'a'); },
+       "Checksum mismatch for Python runtime; the download was discarded."},
+  };
+  for (const auto& c : cases) {
+    serve_manifest({{"url", kPackUrl}, {"sha256", c.serve_pack()}});
+    auto r = setup_runtime();
+    ASSERT_FALSE(r.ok()) << c.what;
+    EXPECT_EQ(r.error(), c.error) << c.what;
+    EXPECT_EQ(test::read_whole(w.data / "runtime" / kRuntimePython), old_python) << c.what;
+    EXPECT_EQ(test::read_whole(w.data / "runtime.ready"), "1") << c.what;
+    EXPECT_FALSE(fs::exists(w.dir / "evil")) << c.what;
+  }
+}
+
+TEST_F(Install, FfmpegRefusals) {
+  const std::string tree = "ffmpeg-master-latest-linux64-gpl/bin/";
+  const struct {
+    const char* what;
+    std::function<void()> serve_files;
+    std::string error;
+  } cases[] = {
+      {"an error page for the digest",
+       [&] { serve(kFfmpegDigestUrl, "<html><head><title>404</title></head></html>"); },
+       "The published ffmpeg checksum looked wrong."},
+      {"programs at the archive's top level",
+       [&] { serve_ffmpeg({TarEntry::file("bin/ffmpeg", "f", 0755), TarEntry::file("bin/ffprobe", "p", 0755)}); },
+       "ffmpeg not found in the archive."},
+      {"a hostile archive",
+       [&] { serve_ffmpeg({TarEntry::file(tree + "ffmpeg", "f", 0755), TarEntry::symlink("x", "/etc")}); },
+       "Unpacking ffmpeg failed."},
+      {"no ffprobe", [&] { serve_ffmpeg({TarEntry::file(tree + "ffmpeg", "f", 0755)}); },
+       "No such file or directory (os error 2)"},
+  };
+  for (const auto& c : cases) {
+    c.serve_files();
+    auto r = w.h.call("setup_ffmpeg");
+    ASSERT_FALSE(r.ok()) << c.what;
+    EXPECT_EQ(r.error(), c.error) << c.what;
+    // ffmpeg alone is never left looking installed.
+    EXPECT_FALSE(fs::exists(w.data / "ffmpeg/ffmpeg")) << c.what;
+  }
+}
+
+TEST_F(Install, ModelPathsThatCouldLeaveTheModelsFolderAreRefused) {
+  for (const std::string rel : {"../x.safetensors", "loras/../../x.safetensors", "a\\..\\..\\x", "C:/x.safetensors",
+                                "c:\\models\\x", "/etc/x", "\\x", "loras/", "", "loras/."}) {
+    auto r = w.h.call("setup_model", {{"url", "https://models.test/x"}, {"rel", rel}});
+    ASSERT_FALSE(r.ok()) << rel;
+    EXPECT_EQ(r.error(), "Bad model path.") << rel;
+  }
+  EXPECT_FALSE(fs::exists(w.data / "models"));
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(Install, AGatedModelAsksForAToken) {
+  server.route("models.test/gated", {{{"status", 403}}});
+  auto r = w.h.call("setup_model", {{"url", "https://models.test/gated"}, {"rel", "unet/g.safetensors"}, {"token", nullptr}});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "HTTP 403: this file needs a Hugging Face token and an accepted licence.");
+  EXPECT_FALSE(server.requests().at(0)["headers"].contains("authorization"));
+}
+
+}  // namespace
+}  // namespace zorv
