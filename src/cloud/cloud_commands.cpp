@@ -1,4 +1,6 @@
 #include "cloud/cloud_keys.hpp"
+#include "cloud/ltx_video.hpp"
+#include "cloud/openai_images.hpp"
 #include "commands/command_handlers.hpp"
 
 namespace zorv {
@@ -15,7 +17,15 @@ Answer cmd_cloud_video_key(Invocation& inv) {
   return Json(*connected);
 }
 
-Answer cmd_cloud_generate(Invocation& inv) { return not_available_yet(inv); }
-Answer cmd_cloud_generate_video(Invocation& inv) { return not_available_yet(inv); }
+Answer cmd_cloud_generate(Invocation& inv) {
+  const auto& a = inv.args;
+  return cloud::generate_cloud_image(inv.state, {a.text("prompt"), a.text("size"), a.text("project")});
+}
+
+Answer cmd_cloud_generate_video(Invocation& inv) {
+  const auto& a = inv.args;
+  return cloud::generate_cloud_video(inv.state, {a.text("prompt"), a.u32("seconds"), a.text("model"),
+                                                 a.text("resolution"), a.text("project"), a.opt_text("image")});
+}
 
 }  // namespace zorv

@@ -1,0 +1,37 @@
+#pragma once
+// Sending one request to a cloud service: once, on a connection of its own, never resent, with the
+// three outcomes the cloud commands word differently.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "net/http_client.hpp"
+
+namespace zorv::cloud {
+
+enum class Reply {
+  NoHead,       // nothing came back: connection, TLS, name failure or time-out before the head
+  CutShort,     // a head came back but the body did not arrive whole
+  Complete,
+};
+
+struct CloudReply {
+  Reply reply = Reply::NoHead;
+  long status = 0;
+  std::string body;
+
+  bool success() const { return status >= 200 && status <= 299; }
+  /** The whole body parsed as JSON; "discarded" when it is not JSON or did not arrive whole. */
+  nlohmann::json json() const {
+    return reply == Reply::Complete ? nlohmann::json::parse(body, nullptr, false)
+                                    : nlohmann::json(nlohmann::json::value_t::discarded);
+  }
+};
+
+/** Sends the request once over https on a fresh connection; a transport failure is never retried. */
+CloudReply send_once(net::HttpRequest request);
+
+/** The "authorization: Bearer <key>" header line both services take. */
+std::string authorization_header(const std::string& key);
+
+}  // namespace zorv::cloud

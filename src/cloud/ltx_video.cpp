@@ -1,0 +1,117 @@
+#include "cloud/ltx_video.hpp"
+
+#include <atomic>
+#include <thread>
+
+#include "cloud/cloud_keys.hpp"
+#include "cloud/cloud_output.hpp"
+#include "cloud/cloud_request.hpp"
+#include "cloud/ltx_download.hpp"
+#include "cloud/output_item.hpp"
+#include "cloud/project_folders.hpp"
+#include "core/elastic_pool.hpp"
+#include "core/files.hpp"
+
+namespace zorv::cloud {
+namespace {
+
+std::atomic<long long> poll_interval_ms{5000};
+
+Result<void> pause_before_poll() {
+  try {
+    run_blocking([] { std::this_thread::sleep_for(std::chrono::milliseconds(poll_interval_ms.load())); });
+    return {};
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+}
+
+// Submits the job; answers the provider's identifier once it passed its rule, and the whole answer.
+Result<std::pair<std::string, nlohmann::json>> submit(const VideoJob& job, const std::string& key) {
+  const auto reply = send_once(submission_request(job, key));
+  if (reply.reply == Reply::NoHead)
+    return fail(
+        "Cloud submission connection failed. Check the provider console before resubmitting; a job may still have "
+        "been billed.");
+  if (!reply.success()) return fail("LTX returned HTTP " + std::to_string(reply.status) + ". Check credits and access.");
+  auto answer = reply.json();
+  if (answer.is_discarded()) return fail("Invalid LTX submission response");
+  const auto id = answer.find("id");  // end() also for an answer that is no object
+  if (id == answer.end() || !id->is_string()) return fail("LTX returned no job identifier");
+  std::string job_id = id->get<std::string>();
+  if (!is_valid_job_id(job_id)) return fail("Invalid provider job identifier");
+  return std::pair{std::move(job_id), std::move(answer)};
+}
+
+// Polls until the job completes; answers its status answer.
+Result<nlohmann::json> wait_for_completion(const VideoJob& job, const std::string& job_id, const std::string& key) {
+  const std::string named = "LTX job " + job_id;
+  for (int attempt = 0; attempt < kMaxStatusPolls; ++attempt) {
+    if (auto paused = pause_before_poll(); !paused) return paused.failure();
+    const auto reply = send_once(status_request(job, job_id, key));
+    if (reply.reply == Reply::NoHead)
+      return fail("Cannot check " + named + ". It may still be running; no new job was submitted.");
+    if (!reply.success()) return fail("Cannot check " + named + ": HTTP " + std::to_string(reply.status));
+    const auto answer = reply.json();
+    if (answer.is_discarded()) return fail("Invalid response for " + named);
+    if (const auto status = answer.find("status"); status != answer.end() && status->is_string()) {
+      if (*status == "failed") return fail(named + " failed. See your provider console.");
+      if (*status == "completed") return answer;
+    }
+  }
+  return fail(named +
+              " is still running after 15 minutes. Check the provider console; no duplicate job was submitted.");
+}
+
+Result<std::string> download_clip(const nlohmann::json& completed, const std::string& job_id) {
+  const nlohmann::json* video_url = nullptr;
+  if (const auto result = completed.find("result"); result != completed.end())
+    if (const auto found = result->find("video_url"); found != result->end() && found->is_string()) video_url = &*found;
+  if (!video_url) return fail("LTX completed without a video URL");
+  auto url = checked_download_url(video_url->get<std::string>(), job_id);
+  if (!url) return url.failure();
+
+  net::HttpRequest request;  // no authorization: the key stays with the API host
+  request.url = *url;
+  request.timeout_ms = 90 * 1000;
+  const auto reply = send_once(std::move(request));
+  if (reply.reply == Reply::NoHead)
+    return fail("Cannot download LTX job " + job_id + "; retrieve it from your provider console.");
+  if (!reply.success()) return fail("Cannot download completed LTX job " + job_id);
+  if (reply.reply == Reply::CutShort) return fail("Cloud video download was interrupted");
+  if (!looks_like_mp4(reply.body)) return fail("Cloud returned an unexpected video format");
+  return reply.body;
+}
+
+}  // namespace
+
+Result<Json> generate_cloud_video(AppState& state, const VideoJob& job) {
+  if (auto checked = check_video_job(job); !checked) return checked.failure();
+  auto key = copy_video_key(state);
+  if (!key) return key.failure();
+  if (key->empty()) return fail("Connect an LTX API key in Settings first");
+  if (job.image)
+    if (auto checked = check_source_image(*job.image); !checked) return checked.failure();
+
+  auto submitted = submit(job, *key);
+  if (!submitted) return submitted.failure();
+  const auto& [job_id, answer] = *submitted;
+  write_job_record(job_id, answer);
+
+  auto completed = wait_for_completion(job, job_id, *key);
+  if (!completed) return completed.failure();
+  auto clip = download_clip(*completed, job_id);
+  if (!clip) return clip.failure();
+
+  OutputItem item{"Zorv_LTX_" + job_id + ".mp4", project_subfolder(job.project)};
+  auto folder = cloud_output_folder(item.subfolder);
+  if (!folder) return folder.failure();
+  if (auto written = write_file_bytes(*folder / item.filename, *clip); !written) return written.failure();
+  return output_item_json(item);
+}
+
+namespace testing {
+void set_poll_interval(std::chrono::milliseconds interval) { poll_interval_ms = interval.count(); }
+}  // namespace testing
+
+}  // namespace zorv::cloud

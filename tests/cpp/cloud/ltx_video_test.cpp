@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include "cloud/cloud_world.hpp"
+#include "cloud/ltx_download.hpp"
+#include "cloud/ltx_video.hpp"
+#include "core/base64.hpp"
+#include "core/files.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CloudStandin;
+using test::CloudWorld;
+using test::logged_header;
+using test::reply;
+
+const std::string kMp4 = std::string("\0\0\0\x18" "ftypisom\0\0\x02\0mdat-bytes", 24);
+const std::string kSubmit = "POST /v2/text-to-video";
+const std::string kStatus = "GET /v2/text-to-video/abc_123";
+const std::string kClipUrl = "https://storage.googleapis.com/ltx-out/abc_123.mp4";
+const std::string kClip = "GET /ltx-out/abc_123.mp4";
+const std::string kRunningTooLong =
+    "LTX job abc_123 is still running after 15 minutes. Check the provider console; no duplicate job was submitted.";
+
+nlohmann::json completed(const nlohmann::json& video_url) {
+  return reply(200, nlohmann::json{{"status", "completed"}, {"result", {{"video_url", video_url}}}}.dump());
+}
+
+nlohmann::json clip_reply(const std::string& bytes) { return {{"status", 200}, {"body_b64", encode_base64(bytes)}}; }
+
+// A job that is accepted as abc_123, runs once, completes and serves its clip; parts replaced per test.
+nlohmann::json job_scenario(const nlohmann::json& overrides = nlohmann::json::object()) {
+  nlohmann::json routes = {
+      {kSubmit, {reply(200, R"({"id":"abc_123","status":"queued"})")}},
+      {kStatus, {reply(200, R"({"status":"running"})"), completed(kClipUrl)}},
+      {kClip, {clip_reply(kMp4)}},
+  };
+  for (const auto& [route, replies] : overrides.items()) routes[route] = replies;
+  return {{"routes", routes}};
+}
+
+nlohmann::json args(const std::string& prompt = "a fox", uint32_t seconds = 6, const std::string& model = "ltx-2-5-fast",
+                    const std::string& resolution = "1280x720") {
+  return {{"prompt", prompt}, {"seconds", seconds}, {"model", model}, {"resolution", resolution}, {"project", ""}};
+}
+
+std::string error_of(const Answer& a) { return a.ok() ? "ok: " + a->dump() : a.error(); }
+
+fs::path record_of(const CloudWorld& w, const std::string& id) { return w.product / "logs" / ("ltx-job-" + id + ".json"); }
+
+// One job against the default scenario with some routes replaced, the key connected: its answer
+// text and the number of requests the stand-in saw.
+std::pair<std::string, size_t> run_job(CloudWorld& w, const nlohmann::json& overrides) {
+  CloudStandin standin(job_scenario(overrides), "Bearer " + w.key);
+  w.h.state.video_key.key = w.key;
+  const auto text = error_of(w.h.call("cloud_generate_video", args()));
+  return {text, standin.requests().size()};
+}
+
+TEST(CloudVideo, InputChecksComeBeforeAnyRequest) {
+  CloudWorld w;
+  CloudStandin standin(job_scenario(), "Bearer " + w.key);
+  std::string prompt5000;
+  for (int i = 0; i < 5000; ++i) prompt5000 += "\u00e9";
+  const std::string prompt_text_error = "Cloud video prompt must contain 1\u20135,000 characters";
+  const std::string settings = "Unsupported cloud video settings";
+  const struct {
+    nlohmann::json args;
+    std::string error;
+  } without_key[] = {
+      {args(" \t "), prompt_text_error},
+      {args(prompt5000 + "a"), prompt_text_error},
+      {args("a", 7), settings},
+      {args("a", 6, "LTX-2-5-FAST"), settings},
+      {args("a", 10, "ltx-2-5-pro", "1920x1080"), settings},
+      {args(prompt5000, 10, "ltx-2-5-pro", "720x720"), "Connect an LTX API key in Settings first"},
+  };
+  for (const auto& c : without_key) EXPECT_EQ(error_of(w.h.call("cloud_generate_video", c.args)), c.error);
+
+  w.h.state.video_key.key = w.key;
+  const std::string image_error = "Cloud source image must be PNG, JPEG or WebP under 20 MB";
+  std::string too_big = "data:image/png;base64,";
+  too_big.resize(cloud::kMaxSourceImageBytes + 1, 'A');
+  for (const std::string image : {std::string("data:image/gif;base64,R0lG"), std::string("DATA:image/png;base64,"),
+                                  std::string("iVBORw0KGgo"), too_big}) {
+    auto a = args();
+    a["image"] = image;
+    EXPECT_EQ(error_of(w.h.call("cloud_generate_video", a)), image_error);
+  }
+  EXPECT_TRUE(standin.requests().empty());
+}
+
+TEST(CloudVideo, SubmitsRecordsPollsDownloadsAndSaves) {
+  CloudWorld w;
+  CloudStandin standin(job_scenario({{kSubmit, {reply(200, R"({"id":"abc_123","z":[{"y":1,"b":null}],"a":{"d":2,"c":"x"}})")}}}),
+                       "Bearer " + w.key);
+  ASSERT_EQ(*w.h.call("cloud_video_key", {{"key", w.key + "\t"}}), true);
+  auto a = args("  a \"fox\"\n", 8, "ltx-2-5-pro", "720x1280");
+  a["project"] = "Reel 1";
+  a["image"] = nullptr;
+  const auto answer = w.h.call("cloud_generate_video", a);
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(answer->dump(), R"({"filename":"Zorv_LTX_abc_123.mp4","subfolder":"projects/Reel_1","type":"output"})");
+  EXPECT_EQ(*read_file_bytes(w.output() / "projects/Reel_1/Zorv_LTX_abc_123.mp4"), kMp4);
+  EXPECT_EQ(*read_file_bytes(record_of(w, "abc_123")),
+            "{\n  \"a\": {\n    \"c\": \"x\",\n    \"d\": 2\n  },\n  \"id\": \"abc_123\",\n  \"z\": [\n    {\n"
+            "      \"b\": null,\n      \"y\": 1\n    }\n  ]\n}");
+
+  const auto r = standin.requests();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0]["method"], "POST");
+  EXPECT_EQ(r[0]["path"], "/v2/text-to-video");
+  EXPECT_EQ(r[0]["host"], "api.ltx.video");
+  EXPECT_EQ(r[0]["body"],
+            R"({"duration":8,"fps":24,"model":"ltx-2-5-pro","prompt":"  a \"fox\"\n","resolution":"720x1280"})");
+  EXPECT_EQ(logged_header(r[0], "content-type"), "application/json");
+  for (int i : {0, 1, 2}) EXPECT_EQ(logged_header(r[i], "authorization"), "<expected>") << i;
+  for (int i : {1, 2}) {
+    EXPECT_EQ(r[i]["method"], "GET");
+    EXPECT_EQ(r[i]["path"], "/v2/text-to-video/abc_123");
+    EXPECT_EQ(r[i]["host"], "api.ltx.video");
+  }
+  EXPECT_EQ(r[3]["method"], "GET");
+  EXPECT_EQ(r[3]["host"], "storage.googleapis.com");
+  EXPECT_EQ(r[3]["path"], "/ltx-out/abc_123.mp4");
+  EXPECT_EQ(logged_header(r[3], "authorization"), std::nullopt);
+  EXPECT_THAT(w.key_on_disk(), testing::IsEmpty());
+}
+
+TEST(CloudVideo, AStartImageSelectsImageToVideoAndGoesUnchangedIntoTheBody) {
+  CloudWorld w;
+  const std::string small = "data:image/webp;base64,UklGRg==";
+  std::string at_limit = "data:image/jpeg;base64,";
+  at_limit.resize(cloud::kMaxSourceImageBytes, '/');
+  for (const auto& image : {small, at_limit}) {
+    CloudStandin standin({{"routes",
+                           {{"POST /v2/image-to-video", {reply(200, R"({"id":"i-9"})")}},
+                            {"GET /v2/image-to-video/i-9", {completed("https://media.ltx.studio/i-9.mp4")}},
+                            {"GET /i-9.mp4", {clip_reply(kMp4)}}}}},
+                         "Bearer " + w.key);
+    w.h.state.video_key.key = w.key;
+    auto a = args("p");
+    a["image"] = image;
+    const auto answer = w.h.call("cloud_generate_video", a);
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_EQ((*answer)["filename"], "Zorv_LTX_i-9.mp4");
+    const auto r = standin.requests();
+    ASSERT_EQ(r.size(), 3u);
+    const std::string body = R"({"duration":6,"fps":24,"image_uri":")" + image +
+                             R"(","model":"ltx-2-5-fast","prompt":"p","resolution":"1280x720"})";
+    if (image == small)
+      EXPECT_EQ(r[0]["body"], body);
+    else
+      EXPECT_EQ(r[0]["body_len"], body.size());
+    EXPECT_EQ(r[1]["path"], "/v2/image-to-video/i-9");
+    EXPECT_EQ(r[2]["host"], "media.ltx.studio");
+  }
+}
+
+TEST(CloudVideo, SubmissionFailuresSendOneRequestAndWriteNoRecord) {
+  const struct {
+    nlohmann::json reply;
+    std::string error;
+  } cases[] = {
+      {{{"drop", true}},
+       "Cloud submission connection failed. Check the provider console before resubmitting; a job may still have "
+       "been billed."},
+      {reply(402, R"({"error":"no credits"})"), "LTX returned HTTP 402. Check credits and access."},
+      {reply(200, "<html>"), "Invalid LTX submission response"},
+      {{{"status", 200}, {"body", R"({"id":"abc_123"})"}, {"cut_after", 4}}, "Invalid LTX submission response"},
+      {reply(200, R"({"id":5})"), "LTX returned no job identifier"},
+      {reply(200, R"(["abc_123"])"), "LTX returned no job identifier"},
+      {reply(200, R"({"job":"abc_123"})"), "LTX returned no job identifier"},
+      {reply(200, R"({"id":"../abc"})"), "Invalid provider job identifier"},
+      {reply(200, R"({"id":"abc.json"})"), "Invalid provider job identifier"},
+      {reply(200, R"({"id":"abc 123"})"), "Invalid provider job identifier"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.dump());
+    CloudWorld w;
+    EXPECT_EQ(run_job(w, {{kSubmit, {c.reply}}}), std::pair(c.error, size_t{1}));
+    EXPECT_FALSE(fs::exists(w.product / "logs") && !fs::is_empty(w.product / "logs"));
+  }
+}
+
+TEST(CloudVideo, PollingStopsAtTheFirstFailedStatusRequest) {
+  const struct {
+    nlohmann::json replies;
+    std::string error;
+    size_t requests;
+  } cases[] = {
+      {{{{"drop", true}}}, "Cannot check LTX job abc_123. It may still be running; no new job was submitted.", 2},
+      {{reply(200, R"({"status":"queued"})"), reply(503, "busy")}, "Cannot check LTX job abc_123: HTTP 503", 3},
+      {{reply(200, "{\"status\":")}, "Invalid response for LTX job abc_123", 2},
+      {{reply(200, R"({"status":7})"), reply(200, "[]"), reply(200, R"({"status":"failed"})")},
+       "LTX job abc_123 failed. See your provider console.", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.replies.dump());
+    CloudWorld w;
+    EXPECT_EQ(run_job(w, {{kStatus, c.replies}}), std::pair(c.error, c.requests));
+    EXPECT_TRUE(fs::exists(record_of(w, "abc_123")));  // kept after every failure past the submission
+  }
+}
+
+TEST(CloudVideo, AJobThatNeverFinishesIsAskedExactly180Times) {
+  CloudWorld w;
+  CloudStandin standin(job_scenario({{kStatus, {reply(200, R"({"status":"Completed"})")}}}), "Bearer " + w.key);
+  w.h.state.video_key.key = w.key;
+  EXPECT_EQ(error_of(w.h.call("cloud_generate_video", args())), kRunningTooLong);
+  const auto r = standin.requests();
+  ASSERT_EQ(r.size(), 1u + 180u);
+  for (size_t i = 1; i < r.size(); ++i) ASSERT_EQ(r[i]["path"], "/v2/text-to-video/abc_123");
+  EXPECT_EQ(cloud::kMaxStatusPolls, 180);
+}
+
+TEST(CloudVideo, TheClipIsOnlyFetchedFromRecognizedStorageHosts) {
+  const std::string unrecognized =
+      "LTX job abc_123 completed. Download its video from the provider console; the storage host is not recognized.";
+  const struct {
+    nlohmann::json status;
+    std::string error;
+  } cases[] = {
+      {reply(200, R"({"status":"completed"})"), "LTX completed without a video URL"},
+      {completed(7), "LTX completed without a video URL"},
+      {completed("not a url"), "Invalid video download URL"},
+      {completed("/ltx-out/abc_123.mp4"), "Invalid video download URL"},
+      {completed("http://storage.googleapis.com/ltx-out/abc_123.mp4"), unrecognized},
+      {completed("https://evilstorage.googleapis.com/abc_123.mp4"), unrecognized},
+      {completed("https://ltx.video/abc_123.mp4"), unrecognized},
+      {completed("https://cdn.ltx.video.example.com/abc_123.mp4"), unrecognized},
+      {completed("https://storage.googleapis.com@example.com/abc_123.mp4"), unrecognized},
+      {completed("ftp://storage.googleapis.com/abc_123.mp4"), unrecognized},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status.dump());
+    CloudWorld w;
+    EXPECT_EQ(run_job(w, {{kStatus, {c.status}}}), std::pair(c.error, size_t{2}));
+  }
+  for (const char* host : {"storage.googleapis.com", "bucket.storage.googleapis.com", "cdn.ltx.video", "a.b.ltx.studio"})
+    EXPECT_TRUE(cloud::is_recognized_storage_host(host)) << host;
+  for (const char* host : {"googleapis.com", "ltx.studio", "xltx.video", "ltx.video.", "", "storage.googleapis.com.evil"})
+    EXPECT_FALSE(cloud::is_recognized_storage_host(host)) << host;
+  EXPECT_TRUE(cloud::checked_download_url("https://CDN.LTX.Video/a.mp4", "x").ok());
+}
+
+TEST(CloudVideo, DownloadFailuresSaveNothing) {
+  const struct {
+    nlohmann::json clip;
+    std::string error;
+  } cases[] = {
+      {{{"drop", true}}, "Cannot download LTX job abc_123; retrieve it from your provider console."},
+      {reply(404, "gone"), "Cannot download completed LTX job abc_123"},
+      {{{"status", 200}, {"body_b64", encode_base64(kMp4)}, {"cut_after", 12}}, "Cloud video download was interrupted"},
+      {reply(200, "<!doctype html><html>sign in</html>"), "Cloud returned an unexpected video format"},
+      {clip_reply(kMp4.substr(0, 11)), "Cloud returned an unexpected video format"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clip.dump());
+    CloudWorld w;
+    EXPECT_EQ(run_job(w, {{kClip, {c.clip}}}), std::pair(c.error, size_t{4}));
+    EXPECT_FALSE(fs::exists(w.output()));
+  }
+}
+
+TEST(CloudVideo, SavesIntoTheEngineOutputFolderOfADataFolderBackendAndReplacesAnEarlierClip) {
+  CloudWorld w(/*comfy_backend=*/false);
+  w.dir.write("data/output/Zorv_LTX_abc_123.mp4", "an older clip of the same job");
+  CloudStandin standin(job_scenario(), "Bearer " + w.key);
+  w.h.state.video_key.key = w.key;
+  const auto answer = w.h.call("cloud_generate_video", args());
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ((*answer)["subfolder"], "");
+  EXPECT_EQ(*read_file_bytes(w.data / "output/Zorv_LTX_abc_123.mp4"), kMp4);
+}
+
+}  // namespace
+}  // namespace zorv

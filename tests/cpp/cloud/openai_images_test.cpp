@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <regex>
+
+#include "cloud/cloud_world.hpp"
+#include "core/base64.hpp"
+#include "core/files.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CloudStandin;
+using test::CloudWorld;
+using test::reply;
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "IHDR-and-the-rest";
+const std::string kRoute = "POST /v1/images/generations";
+
+nlohmann::json image_answer(const std::string& bytes) {
+  return {{"data", {{{"b64_json", encode_base64(bytes)}}}}};
+}
+
+nlohmann::json scenario(const nlohmann::json& r) { return {{"routes", {{kRoute, {r}}}}}; }
+
+Answer generate(CloudWorld& w, const std::string& prompt, const std::string& size = "1024x1024",
+                const std::string& project = "") {
+  return w.h.call("cloud_generate", {{"prompt", prompt}, {"size", size}, {"project", project}});
+}
+
+std::string error_of(const Answer& a) { return a.ok() ? "ok: " + a->dump() : a.error(); }
+
+TEST(CloudImage, InputChecksComeBeforeAnyRequest) {
+  CloudWorld w;
+  CloudStandin standin(scenario(reply(200, image_answer(kPng).dump())), "Bearer " + w.key);
+  std::string long_prompt;
+  for (int i = 0; i < 16000; ++i) long_prompt += "\u00e9";  // 32,000 bytes, 16,000 characters
+
+  w.h.state.cloud_key.key = w.key;
+  EXPECT_EQ(error_of(generate(w, " \t\n ")), "Enter a valid prompt");
+  EXPECT_EQ(error_of(generate(w, long_prompt + "a")), "Enter a valid prompt");
+  EXPECT_EQ(error_of(generate(w, "a cat", "1024X1024")), "Unsupported cloud image size");
+  EXPECT_EQ(error_of(generate(w, "a cat", " 1024x1024")), "Unsupported cloud image size");
+  w.h.state.cloud_key.key.clear();
+  EXPECT_EQ(error_of(generate(w, long_prompt)), "Connect an OpenAI API key in Settings first.");
+  EXPECT_TRUE(standin.requests().empty());
+}
+
+TEST(CloudImage, SendsTheContractOnceAndSavesThePngInTheProjectFolder) {
+  CloudWorld w;
+  CloudStandin standin(scenario(reply(200, image_answer(kPng).dump())), "Bearer " + w.key);
+  ASSERT_EQ(*w.h.call("cloud_key", {{"key", "  " + w.key + " "}}), true);
+
+  const auto answer = generate(w, "  a \"quoted\"\nline \u00e9 ", "1536x1024", "Client A");
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  const std::string filename = (*answer)["filename"];
+  EXPECT_TRUE(std::regex_match(filename, std::regex("Zorv_Cloud_[1-9][0-9]{18}\\.png"))) << filename;
+  EXPECT_EQ(answer->dump(), R"({"filename":")" + filename + R"(","subfolder":"projects/Client_A","type":"output"})");
+  EXPECT_EQ(*read_file_bytes(w.output() / "projects/Client_A" / filename), kPng);
+
+  const auto requests = standin.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& r = requests[0];
+  EXPECT_EQ(r["method"], "POST");
+  EXPECT_EQ(r["path"], "/v1/images/generations");
+  EXPECT_EQ(r["host"], "api.openai.com");
+  EXPECT_EQ(r["body"],
+            "{\"model\":\"gpt-image-1.5\",\"n\":1,\"output_format\":\"png\",\"prompt\":\"  a \\\"quoted\\\"\\nline "
+            "\u00e9 \",\"size\":\"1536x1024\"}");
+  std::vector<std::string> headers;
+  for (const auto& h : r["headers"]) headers.push_back(h[0].get<std::string>() + ": " + h[1].get<std::string>());
+  EXPECT_THAT(headers, testing::ElementsAre("Host: api.openai.com", "Accept: */*", "authorization: <expected>",
+                                            "content-type: application/json",
+                                            "Content-Length: " + std::to_string(r["body"].get<std::string>().size())));
+  EXPECT_THAT(w.key_on_disk(), testing::IsEmpty());
+}
+
+TEST(CloudImage, EveryFailureAfterTheKeyIsOneRequestAndNoFile) {
+  const std::string jpeg("\xff\xd8\xff\xe0JFIF-data", 13);
+  const struct {
+    nlohmann::json reply;
+    std::string error;
+  } cases[] = {
+      {{{"drop", true}}, "Cloud connection failed. A submitted request may still have been billed; no automatic "
+                         "retry was sent."},
+      {reply(401, R"({"error":"bad key"})"), "Cloud returned HTTP 401. Check API credits and access."},
+      {reply(500, ""), "Cloud returned HTTP 500. Check API credits and access."},
+      {{{"status", 401}, {"body", "cut short"}, {"cut_after", 2}}, "Cloud returned HTTP 401. Check API credits and access."},
+      {{{"status", 200}, {"body", image_answer(kPng).dump()}, {"cut_after", 10}}, "Invalid cloud response"},
+      {reply(200, "<html>not json</html>"), "Invalid cloud response"},
+      {reply(200, "{}"), "Cloud returned no image"},
+      {reply(200, R"({"data":{}})"), "Cloud returned no image"},
+      {reply(200, R"({"data":[]})"), "Cloud returned no image"},
+      {reply(200, R"({"data":[{"url":"https://x"}]})"), "Cloud returned no image"},
+      {reply(200, R"({"data":[{"b64_json":5}]})"), "Cloud returned no image"},
+      {reply(200, R"({"data":[{"b64_json":"iVBO\nRw=="}]})"), "Invalid cloud image"},
+      {reply(200, R"({"data":[{"b64_json":"iVBORw-_"}]})"), "Invalid cloud image"},
+      {reply(200, image_answer(jpeg).dump()), "Unexpected cloud image format"},
+      {reply(200, image_answer(kPng.substr(0, 7)).dump()), "Unexpected cloud image format"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.dump());
+    CloudWorld w;
+    CloudStandin standin(scenario(c.reply), "Bearer " + w.key);
+    w.h.state.cloud_key.key = w.key;
+    EXPECT_EQ(error_of(generate(w, "a cat")), c.error);
+    EXPECT_EQ(standin.requests().size(), 1u);
+    EXPECT_FALSE(fs::exists(w.output()));
+  }
+}
+
+TEST(CloudImage, SavesIntoTheEngineOutputFolderOfADataFolderBackend) {
+  CloudWorld w(/*comfy_backend=*/false);
+  CloudStandin standin(scenario(reply(200, image_answer(kPng).dump())), "Bearer " + w.key);
+  w.h.state.cloud_key.key = w.key;
+  const auto answer = generate(w, "a cat", "1024x1536", " /.. ");
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ((*answer)["subfolder"], "");
+  EXPECT_EQ(w.output(), w.data / "output");
+  EXPECT_EQ(*read_file_bytes(w.data / "output" / (*answer)["filename"].get<std::string>()), kPng);
+}
+
+TEST(CloudImage, NoBackendFolderKeepsNothing) {
+  CloudWorld w;
+  fs::remove(w.backend / "runtime.ready");
+  CloudStandin standin(scenario(reply(200, image_answer(kPng).dump())), "Bearer " + w.key);
+  w.h.state.cloud_key.key = w.key;
+  EXPECT_EQ(error_of(generate(w, "a cat")), "Private backend unavailable");
+  EXPECT_FALSE(fs::exists(w.backend / "ComfyUI/output"));
+}
+
+TEST(CloudImage, AnUnwritableOutputFolderAnswersTheSystemText) {
+  CloudWorld w;
+  w.dir.write("product/backend/ComfyUI/output/projects", "a file where the folder goes");
+  CloudStandin standin(scenario(reply(200, image_answer(kPng).dump())), "Bearer " + w.key);
+  w.h.state.cloud_key.key = w.key;
+  const auto answer = generate(w, "a cat", "1024x1024", "P");
+  ASSERT_FALSE(answer.ok());
+  EXPECT_THAT(answer.error(), testing::MatchesRegex(".* \\(os error [0-9]+\\)"));
+}
+
+}  // namespace
+}  // namespace zorv
