@@ -153,7 +153,7 @@ TEST_F(Downloader, AnswersStatusFailuresWithoutCreatingAFile) {
 }
 
 TEST_F(Downloader, SendsTheTokenToTheFirstHostOnly) {
-  server.route("models.test/gated", {{{"status", 302}, {"location", "https://cdn.test/blob"}}});
+  server.route("models.test/gated", {{{"status", 302}, {"location", "https://cdn.test/blob"}, {"body", "<a>moved</a>"}}});
   server.route("cdn.test/blob", {{{"body", "weights"}}});
   server.route("models.test/open", {{{"body", "weights"}}});
   ASSERT_TRUE(get("https://models.test/gated", tmp / "g.bin", std::nullopt, "hf_secret").ok());
@@ -191,12 +191,19 @@ TEST_F(Downloader, AStalledTransferFailsInsteadOfHanging) {
 }
 
 TEST_F(Downloader, ConnectionFailuresAreNamedAsSuch) {
-  net::testing::Routing routing;  // nothing listens on port 1
-  routing.connect_to = {"models.test:443:127.0.0.1:1"};
-  net::testing::set_routing(routing);
-  auto r = get("https://models.test/f", tmp / "c.bin");
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().rfind("Connection failed: ", 0), 0u) << r.error();
+  server.route("/f", {{{"body", "abc"}}});
+  const std::string stand_in = "models.test:443:127.0.0.1:" + std::to_string(server.port());
+  const std::vector<net::testing::Routing> cases = {
+      {"", {"models.test:443:127.0.0.1:1"}},  // nothing listens there
+      {"", {stand_in}},                       // the stand-in's certificate is not trusted
+  };
+  for (const auto& routing : cases) {
+    net::testing::set_routing(routing);
+    auto r = get("https://models.test/f", tmp / "c.bin");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().rfind("Connection failed: ", 0), 0u) << r.error();
+    EXPECT_FALSE(fs::exists(tmp / "c.bin"));
+  }
 }
 
 TEST_F(Downloader, TwoDownloadsThroughOnePartialFileNeverInterleave) {

@@ -50,11 +50,11 @@ TlsStandin::TlsStandin(std::vector<std::string> names) {
   child_.emplace(std::move(*child));
   stdin_fd_ = child_->take_stdin();
   const int out = child_->take_stdout();
-  const int port = read_port(out);
+  port_ = read_port(out);
   ::close(out);
   net::testing::Routing routing;
   routing.ca_file = (dir_ / "ca.pem").string();
-  for (const auto& n : names) routing.connect_to.push_back(n + ":443:127.0.0.1:" + std::to_string(port));
+  for (const auto& n : names) routing.connect_to.push_back(n + ":443:127.0.0.1:" + std::to_string(port_));
   net::testing::set_routing(routing);
   route("/__none__", nlohmann::json::array());
 }

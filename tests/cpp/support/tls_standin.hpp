@@ -24,6 +24,7 @@ class TlsStandin {
   void route(const std::string& key, const nlohmann::json& answers);
   /** Writes a file the stand-in can serve as a body; answers its path. */
   std::filesystem::path body_file(const std::string& name, const std::string& content);
+  int port() const { return port_; }
   /** Every request seen so far, in order: {"host", "path", "headers"}. */
   std::vector<nlohmann::json> requests() const;
 
@@ -32,6 +33,7 @@ class TlsStandin {
   nlohmann::json routes_ = nlohmann::json::object();
   std::optional<platform::Child> child_;
   int stdin_fd_ = -1;
+  int port_ = 0;
 };
 
 }  // namespace zorv::test
