@@ -1,0 +1,116 @@
+"""Local files through the media server: only inside the asset scope, with the run's token."""
+
+import os
+import shutil
+import unittest
+import urllib.error
+import urllib.request
+
+from harness import ProgramTestCase, make_png, make_video
+from webdriver import wait_until
+
+LOAD_IMAGE = """
+const img = new Image();
+img.onload = () => done({loaded: img.naturalWidth + 'x' + img.naturalHeight});
+img.onerror = () => done({failed: true});
+img.style.cssText = 'position: fixed; left: 20px; top: 20px';
+img.src = arguments[0];
+document.body.appendChild(img);
+"""
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def fetch(url, method="GET", headers=None):
+    req = urllib.request.Request(url, method=method, headers=headers or {})
+    try:
+        with urllib.request.urlopen(req, timeout=10) as r:
+            return r.status, dict(r.headers), r.read()
+    except urllib.error.HTTPError as e:
+        return e.code, dict(e.headers), e.read()
+
+
+class AssetProtocol(ProgramTestCase):
+    @classmethod
+    def prepare_world(cls, world):
+        cls.image = os.path.join(world.engine_output, "Zorv 1 100%.png")
+        make_png(cls.image)
+        cls.copy = os.path.join(world.elsewhere, "Zorv 1 100%.png")
+        shutil.copy(cls.image, cls.copy)
+        cls.video = os.path.join(world.data_output, "clip.mp4")
+        make_video(cls.video)
+        os.symlink(cls.copy, os.path.join(world.engine_output, "link-out.png"))
+        cls.blob = os.path.join(world.data_output, "several chunks.bin")
+        with open(cls.blob, "wb") as f:
+            f.write(os.urandom(1_500_000))
+
+    def test_an_output_image_loads_and_the_same_file_elsewhere_does_not(self):
+        self.assertEqual(self.app.execute_async(LOAD_IMAGE, self.media_url(self.image)), {"loaded": "64x48"})
+        self.assertEqual(self.app.execute_async(LOAD_IMAGE, self.media_url(self.copy)), {"failed": True})
+
+    def test_requests_without_the_token_or_outside_the_scope_are_refused(self):
+        good = self.media_url(self.image)
+        status, headers, body = fetch(good)
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["Content-Type"], "image/png")
+        self.assertEqual(headers["Access-Control-Allow-Origin"], "zorv://localhost")
+        self.assertEqual(body, read_bytes(self.image))
+        base, _, path = good.partition("/" + good.split("/")[3])
+        token = good.split("/")[3]
+        self.assertEqual(fetch(base + path)[0], 404, "no token")
+        self.assertEqual(fetch(good.replace(token, token[::-1]))[0], 404, "a wrong token")
+        self.assertEqual(fetch(self.media_url(self.copy))[0], 403, "outside the scope")
+        self.assertEqual(fetch(self.media_url("/etc/passwd"))[0], 403)
+        dotdot = self.media_url(self.world.engine_output) + "/%2E%2E/%2E%2E/%2E%2E/elsewhere/" + good.rsplit("/", 1)[1]
+        self.assertEqual(fetch(dotdot)[0], 403, "encoded dot segments")
+        self.assertEqual(fetch(self.media_url(os.path.join(self.world.engine_output, "link-out.png")))[0], 403,
+                         "a link out of the scope")
+        self.assertEqual(fetch(self.media_url(self.world.engine_output + "/sub"))[0], 404, "missing, inside")
+        self.assertEqual(fetch(good, method="POST")[0], 405)
+        self.assertEqual(fetch(good, method="DELETE")[0], 405)
+
+    def test_ranges_are_answered_with_partial_content(self):
+        url = self.media_url(self.blob)
+        data = read_bytes(self.blob)
+        status, headers, body = fetch(url, headers={"Range": "bytes=100-199"})
+        self.assertEqual((status, headers["Content-Range"], body), (206, f"bytes 100-199/{len(data)}", data[100:200]))
+        status, headers, body = fetch(url, headers={"Range": "bytes=-10"})
+        self.assertEqual((status, body), (206, data[-10:]))
+        status, headers, _ = fetch(url, headers={"Range": f"bytes={len(data)}-"})
+        self.assertEqual((status, headers["Content-Range"]), (416, f"bytes */{len(data)}"))
+        status, headers, body = fetch(url)
+        self.assertEqual((status, headers["Content-Type"], body), (200, "application/octet-stream", data),
+                         "the whole file, across several chunks")
+        status, _, body = fetch(url, headers={"Range": "bytes=1000-"})
+        self.assertEqual((status, body), (206, data[1000:]))
+        status, headers, body = fetch(url, method="HEAD")
+        self.assertEqual((status, headers["Content-Length"], body), (200, str(len(data)), b""))
+
+    def test_a_video_in_the_output_folder_plays_and_seeks(self):
+        self.app.execute(
+            "const v = document.createElement('video'); v.id = 'clip'; v.muted = true; v.crossOrigin = 'anonymous';"
+            "v.width = 320; v.style.cssText = 'position: fixed; left: 120px; top: 20px'; v.src = arguments[0]; document.body.appendChild(v);", self.media_url(self.video))
+        duration = wait_until(lambda: self.app.execute("const v = document.getElementById('clip');"
+                                                       " return v.readyState >= 1 && v.duration;"),
+                              what="the video's metadata")
+        self.assertAlmostEqual(duration, 4.0, delta=0.2)
+        seeked = self.app.execute_async(
+            "const v = document.getElementById('clip');"
+            "v.addEventListener('seeked', () => done(v.currentTime), {once: true}); v.currentTime = 2.5;")
+        self.assertAlmostEqual(seeked, 2.5, delta=0.1)
+        self.app.execute("document.getElementById('clip').play();")
+        wait_until(lambda: self.app.execute("return document.getElementById('clip').currentTime > 2.7;"),
+                   what="playback to advance")
+        # Readable pixels: the media answer allows the app origin.
+        pixels = self.app.execute(
+            "const v = document.getElementById('clip'); const c = document.createElement('canvas');"
+            "c.width = 8; c.height = 8; const g = c.getContext('2d'); g.drawImage(v, 0, 0, 8, 8);"
+            "return Array.from(g.getImageData(0, 0, 8, 8).data).some(x => x > 0);")
+        self.assertTrue(pixels)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,46 @@
+"""The command channel and events to the page."""
+
+import unittest
+
+from harness import ProgramTestCase
+from webdriver import wait_until
+
+NOT_YET = "is not available yet"  # the answer of a command whose body is still to come
+
+
+class CommandChannel(ProgramTestCase):
+    def test_invoke_rejects_unknown_commands_and_bad_arguments(self):
+        self.assertEqual(self.invoke("no_such_command"), {"err": "Command no_such_command not found"})
+        refused = self.invoke("applog", {"line": 3})
+        self.assertIn("err", refused)
+        self.assertIn("line", refused["err"])
+
+    def test_invoke_answers_from_the_main_loop_and_from_task_threads(self):
+        logged = self.invoke("applog", {"line": "e2e"})
+        if NOT_YET in logged.get("err", ""):
+            self.skipTest(logged["err"])
+        self.assertEqual(logged, {"ok": None})
+        # An asynchronous command answers from a pool thread, marshalled back to the page.
+        asynchronous = self.invoke("native_get", {"path": "/health"})
+        self.assertEqual(len(asynchronous), 1)
+
+    def test_calls_without_the_shells_key_are_refused(self):
+        answer = self.app.execute_async(
+            "window.webkit.messageHandlers.zorv.postMessage({key: 'guess', kind: 'invoke', name: 'applog',"
+            " args: {line: 'x'}}).then(v => done({ok: v}), e => done({err: e.message}));")
+        self.assertEqual(answer, {"err": "The command channel refused this call."})
+
+    def test_events_reach_the_page_in_order_with_their_payloads(self):
+        self.app.execute(
+            "window.__seen = []; window.__zorvShell.onEvents((e, p) => { if (e.startsWith('e2e-')) __seen.push([e, p]); });")
+        payload = {"text": "quote \" backslash \\ newline \n </script> ${x}", "n": 1.5, "list": [None, True]}
+        self.assertEqual(self.op("emit", {"event": "e2e-one", "payload": payload}), {"ok": None})
+        self.app.execute("for (let i = 0; i < 500; i++) window.__zorvShell.op('emit', {event: 'e2e-burst', payload: i});")
+        seen = wait_until(lambda: (s := self.app.execute("return window.__seen;")) and len(s) == 501 and s,
+                          what="501 events")
+        self.assertEqual(seen[0], ["e2e-one", payload])
+        self.assertEqual([p for _, p in seen[1:]], list(range(500)))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,120 @@
+"""A small W3C WebDriver client for WebKitWebDriver, over plain HTTP on 127.0.0.1 (standard library only)."""
+
+import base64
+import json
+import os
+import socket
+import subprocess
+import time
+import urllib.error
+import urllib.request
+
+
+class WebDriverError(Exception):
+    def __init__(self, status, error, message):
+        super().__init__(f"{status} {error}: {message}")
+        self.error = error
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_until(condition, timeout=10.0, interval=0.05, what="condition"):
+    """Polls `condition` until it answers something truthy, which is returned; fails after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while time.monotonic() < deadline:
+        try:
+            value = condition()
+            if value:
+                return value
+        except Exception as e:  # noqa: BLE001 - a failing probe is retried until the deadline
+            last_error = e
+        time.sleep(interval)
+    raise TimeoutError(f"timed out waiting for {what}" + (f" (last error: {last_error})" if last_error else ""))
+
+
+class Driver:
+    """One WebKitWebDriver process; the program it starts inherits `env`."""
+
+    def __init__(self, env, log_path):
+        self.port = free_port()
+        self.log = open(log_path, "ab")
+        self.process = subprocess.Popen(
+            ["WebKitWebDriver", f"--port={self.port}"], env=env, stdout=self.log, stderr=subprocess.STDOUT
+        )
+        wait_until(lambda: self.request("GET", "/status")["value"]["ready"], timeout=15, what="WebKitWebDriver")
+
+    def request(self, method, path, body=None, timeout=30):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(
+            f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
+            headers={"Content-Type": "application/json; charset=utf-8"},
+        )
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as r:
+                return json.loads(r.read() or b"{}")
+        except urllib.error.HTTPError as e:
+            value = json.loads(e.read() or b"{}").get("value", {})
+            raise WebDriverError(e.code, value.get("error"), value.get("message")) from None
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+class Session:
+    """A WebDriver session on the program's main view."""
+
+    def __init__(self, driver, binary, args=()):
+        self.driver = driver
+        caps = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation", *args]},
+        }}}
+        self.id = driver.request("POST", "/session", caps, timeout=60)["value"]["sessionId"]
+
+    def _call(self, method, path, body=None):
+        return self.driver.request(method, f"/session/{self.id}{path}", body)["value"]
+
+    def execute(self, script, *args):
+        return self._call("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def execute_async(self, script, *args):
+        """`script` ends by calling `done(value)`; `done` is the script's last argument."""
+        body = "const done = arguments[arguments.length - 1];\n" + script
+        return self._call("POST", "/execute/async", {"script": body, "args": list(args)})
+
+    def find(self, css):
+        value = self._call("POST", "/element", {"using": "css selector", "value": css})
+        return next(iter(value.values()))
+
+    def element_text(self, element_id):
+        return self._call("GET", f"/element/{element_id}/text")
+
+    def title(self):
+        return self._call("GET", "/title")
+
+    def window_rect(self):
+        return self._call("GET", "/window/rect")
+
+    def set_window_rect(self, **rect):
+        return self._call("POST", "/window/rect", rect)
+
+    def screenshot(self, path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(self._call("GET", "/screenshot")))
+
+    def delete(self):
+        try:
+            self.driver.request("DELETE", f"/session/{self.id}", timeout=15)
+        except (WebDriverError, OSError):
+            pass  # the program may already be gone (a test closed its window)
