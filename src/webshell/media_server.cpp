@@ -67,7 +67,7 @@ void serve_file(SoupServerMessage* msg, const ServerContext& ctx, const std::fil
     finish_status(msg, SOUP_STATUS_NOT_FOUND);
     return;
   }
-  auto stream = std::make_unique<BodyStream>(BodyStream{fd, 0, static_cast<uint64_t>(st.st_size)});
+  std::unique_ptr<BodyStream> stream(new BodyStream{fd, 0, static_cast<uint64_t>(st.st_size)});
   const uint64_t size = stream->end;
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
   soup_message_headers_replace(headers, "Accept-Ranges", "bytes");
@@ -116,9 +116,9 @@ void handle_request(SoupServer*, SoupServerMessage* msg, const char*, GHashTable
     finish_status(msg, SOUP_STATUS_METHOD_NOT_ALLOWED);
     return;
   }
-  // The raw (still percent-encoded) path: decoding happens once, here, strictly.
-  const char* raw_path = g_uri_get_path(soup_server_message_get_uri(msg));
-  const auto file = media_request_file(raw_path ? raw_path : "", ctx.token);
+  // libsoup hands over the path already percent-decoded; it is not decoded again.
+  const char* path = g_uri_get_path(soup_server_message_get_uri(msg));
+  const auto file = media_request_file(path ? path : "", ctx.token);
   if (!file) {
     finish_status(msg, SOUP_STATUS_NOT_FOUND);
     return;

@@ -44,31 +44,21 @@ TEST(ByteRange, SingleRangesAreReadAgainstTheFileSize) {
   }
 }
 
-TEST(MediaUrl, PathsRoundTripThroughTheirEncoding) {
+TEST(MediaUrl, OnlyPathsUnderTheTokenNameAFile) {
   const std::string token = "0123456789abcdef0123456789abcdef";
-  for (const std::string path : {"/out/a b.png", "/out/100%.png", "/out/ünï/#?.mp4", "/out/a+b&c=d;e.png"}) {
-    const auto file = media_request_file("/" + token + percent_encode_path(path), token);
-    ASSERT_TRUE(file) << path;
-    EXPECT_EQ(file->string(), path);
-  }
-  EXPECT_EQ(percent_encode_path("/a b/ü"), "/a%20b/%C3%BC");
-}
-
-TEST(MediaUrl, RequestsWithoutTheTokenOrWithBadEscapesAreRefused) {
-  const std::string token = "0123456789abcdef0123456789abcdef";
-  const char* refused[] = {
+  EXPECT_EQ(media_request_file("/" + token + "/out/a b 100%.png", token)->string(), "/out/a b 100%.png");
+  EXPECT_EQ(media_request_file("/" + token + "/out/../etc/passwd", token)->string(), "/out/../etc/passwd")
+      << "dot segments are left to the scope check, which sees the canonical path";
+  const std::string refused[] = {
       "/out/a.png",
       "/0123456789abcdef0123456789abcdee/out/a.png",
       "/0123456789abcdef0123456789abcdef",
       "/0123456789abcdef0123456789abcdefX/out/a.png",
-      "/0123456789abcdef0123456789abcdef/out/a%2.png",
-      "/0123456789abcdef0123456789abcdef/out/a%zz.png",
-      "/0123456789abcdef0123456789abcdef/out/a%00.png",
+      std::string("/0123456789abcdef0123456789abcdef/out/a\0.png", 44),
       "",
   };
-  for (const char* p : refused) EXPECT_FALSE(media_request_file(p, token)) << p;
-  // Encoded dots decode to "..": the scope check then sees the canonical path.
-  EXPECT_EQ(media_request_file("/" + token + "/out/%2e%2e/etc/passwd", token)->string(), "/out/../etc/passwd");
+  for (const auto& p : refused) EXPECT_FALSE(media_request_file(p, token)) << p;
+  EXPECT_FALSE(media_request_file("//out/a.png", "")) << "no token, no files";
 }
 
 TEST(MimeType, FollowsTheExtensionInAnyCase) {
