@@ -1,17 +1,24 @@
 // What the frame and start-up call on pages that register themselves once they are built.
 // Each hook does nothing until its page registers it, so the frame never depends on a page.
+import type { Preset } from "../presets/preset_types";
 
 export interface PageHooks {
   /** Reloads the Library listing. */
   refreshLibrary(): Promise<void>;
+  /** Fills the Settings engine-log view. */
+  refreshEngineLog(): Promise<void>;
   /** Redraws the render queue list. */
   redrawQueue(): void;
   /** Fills the Settings summary; `withStats` false while the engine still starts. */
   refreshSettings(withStats: boolean): Promise<void>;
   /** Stops the live preview when it runs. */
   stopLivePreview(): void;
-  /** Builds the pages' preset and look lists once the preset list is ready. */
+  /** Fills the pages' preset, format, look and project lists and the preset cards once the list is built. */
   fillPresetLists(): Promise<void>;
+  /** Makes a preset the Generate page's current one. */
+  selectPreset(preset: Preset): void;
+  /** Starts the scan of the models folder. */
+  startModelScan(): void;
   /** Whether a queued job waits for its turn. */
   hasPendingJobs(): boolean;
   /** Fails the running job, if any, with the message. */
@@ -26,10 +33,13 @@ const idle = async (): Promise<void> => undefined;
 
 export const pageHooks: PageHooks = {
   refreshLibrary: idle,
+  refreshEngineLog: idle,
   redrawQueue: () => undefined,
   refreshSettings: idle,
   stopLivePreview: () => undefined,
   fillPresetLists: idle,
+  selectPreset: () => undefined,
+  startModelScan: () => undefined,
   hasPendingJobs: () => false,
   failRunningJob: () => undefined,
   runQueue: () => undefined,

@@ -1,0 +1,30 @@
+// The ComfyUI engine's process as start-up and the watchdog see it.
+import { invoke } from "../host/bridge";
+import { readText, STORAGE_KEYS } from "../core/storage";
+
+export type EngineProfile = "fast" | "full";
+
+export function engineProfile(): EngineProfile {
+  return readText(STORAGE_KEYS.engineProfile) === "full" ? "full" : "fast";
+}
+
+export interface EngineHealth {
+  up: boolean;
+  child_alive: boolean;
+  exit_code: number | null;
+  reason: string;
+}
+
+/** The health record, or undefined when the command fails. */
+export function engineHealth(): Promise<EngineHealth | undefined> {
+  return invoke<EngineHealth>("engine_health").catch(() => undefined);
+}
+
+/** The engine's process has ended and nothing listens on its port. */
+export function engineExited(h: EngineHealth | undefined): h is EngineHealth & { exit_code: number } {
+  return h !== undefined && !h.up && !h.child_alive && h.exit_code !== null && h.exit_code !== undefined;
+}
+
+export function engineLogTail(lines: number): Promise<string> {
+  return invoke<string>("engine_log_tail", { lines }).catch(() => "");
+}

@@ -1,0 +1,33 @@
+// The last step of start-up in both modes: the studio opens on its initial preset.
+import { pageHooks } from "../core/page_hooks";
+import { pageState } from "../core/page_state";
+import { readSystemStats } from "../engines/comfy/engine_control";
+import { DEFAULT_NATIVE_MODEL } from "../engines/native/generate";
+import { setEngineState } from "../frame/engine_state";
+import { comfyGpuLine, standaloneGpuLine } from "../presets/gpu_display_name";
+import { initialPreset } from "../presets/initial_preset";
+import { presetList } from "../presets/preset_list";
+import { standaloneMode } from "../presets/presets_config";
+import { find, need } from "../ui/el";
+import { endBrowsing } from "./browse";
+import { showStudio } from "./splash";
+
+export async function openStudio(): Promise<void> {
+  endBrowsing();
+  showStudio();
+  const standalone = standaloneMode();
+  if (standalone) {
+    need("gpu-line").textContent = standaloneGpuLine(pageState.lastRtxStatus?.gpu);
+  } else {
+    const stats = await readSystemStats();
+    need("gpu-line").textContent = comfyGpuLine(stats?.device, stats?.vram);
+  }
+  setEngineState("Ready");
+  await pageHooks.fillPresetLists();
+  const model = find<HTMLSelectElement>("native-model")?.value || DEFAULT_NATIVE_MODEL;
+  const initial = initialPreset(presetList, pageState.presetsConfig, standalone ? { model } : null);
+  if (initial) pageHooks.selectPreset(initial);
+  await pageHooks.refreshLibrary();
+  pageHooks.startModelScan();
+  await pageHooks.refreshSettings(true);
+}

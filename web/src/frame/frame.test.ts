@@ -1,0 +1,156 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { registerPageHooks } from "../core/page_hooks";
+import { useStorage } from "../core/storage";
+import { setHostTransport } from "../host/bridge";
+import { FakeHost } from "../host/fake_host";
+import { filterCards } from "../pages/presets/workflow_search";
+import { need } from "../ui/el";
+import { assembleFrame } from "./assemble";
+import { setEngineState } from "./engine_state";
+import { EDITOR_MODE_EVENT } from "./page_marks";
+import { wirePanelFolding } from "./panels";
+import { loadPageMarkup } from "./page_markup.test_support";
+
+const stored = new Map<string, string>();
+let host: FakeHost;
+const text = (e: Element | null) => (e?.textContent ?? "").trim();
+const navLink = (page: string) => need("nav").querySelector<HTMLAnchorElement>(`a[data-page="${page}"]`)!;
+const shown = () => [...document.querySelectorAll<HTMLElement>("#app > section.page.on")].map((s) => s.dataset.page);
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+beforeEach(() => {
+  stored.clear();
+  useStorage({ getItem: (k) => stored.get(k) ?? null, setItem: (k, v) => void stored.set(k, v) });
+  host = new FakeHost();
+  setHostTransport(host);
+  loadPageMarkup();
+  assembleFrame();
+});
+
+afterEach(() => {
+  useStorage(null);
+  setHostTransport(null);
+  delete document.body.dataset.edmode;
+});
+
+describe("navigation", () => {
+  it("groups the pages as Create, Manage and System", () => {
+    const entries = [...need("nav").children].map((c) => (c.classList.contains("nav-heading") ? `# ${text(c)}` : text(c)));
+    expect(entries).toEqual([
+      "# Create", "Generate", "Storyboard", "Editor", "Cut", "Fusion", "Fairlight", "Live preview",
+      "# Manage", "Library", "Queue", "Presets", "Deliver",
+      "# System", "Settings",
+    ]);
+    const pages = [...document.querySelectorAll<HTMLElement>("#app > section.page")].map((s) => s.dataset.page).sort();
+    expect(pages).toEqual([...need("nav").querySelectorAll<HTMLElement>("a")].map((a) => a.dataset.page).sort());
+  });
+
+  it("shows the clicked page, names it in the title bar and the crumb, and calls its page hook", async () => {
+    const refreshLibrary = vi.fn(async () => undefined);
+    const stopLivePreview = vi.fn();
+    registerPageHooks({ refreshLibrary, stopLivePreview });
+    navLink("library").click();
+    await flush();
+    expect(shown()).toEqual(["library"]);
+    expect(navLink("library").getAttribute("aria-current")).toBe("page");
+    expect(navLink("generate").classList.contains("on")).toBe(false);
+    expect(text(need("chrome-page"))).toBe("— Library");
+    expect(text(need("crumb-page"))).toBe("Library");
+    expect(refreshLibrary).toHaveBeenCalledOnce();
+    expect(stopLivePreview).toHaveBeenCalledOnce();
+    navLink("live").click();
+    expect(stopLivePreview).toHaveBeenCalledOnce();
+    registerPageHooks({ refreshLibrary: async () => undefined, stopLivePreview: () => undefined });
+  });
+
+  it("opens Library from Media and the editor in colour mode from Color", async () => {
+    const bar = (label: string) => [...need("pagebar").querySelectorAll("button")].find((b) => text(b) === label)!;
+    const marked = () => [...need("pagebar").querySelectorAll("button.on")].map(text);
+    bar("Media").click();
+    await flush();
+    expect(shown()).toEqual(["library"]);
+    expect(marked()).toEqual(["Media"]);
+    expect(text(need("crumb-page"))).toBe("Library");
+
+    const modes: unknown[] = [];
+    const onMode = (e: Event) => {
+      modes.push((e as CustomEvent).detail);
+      document.body.dataset.edmode = String((e as CustomEvent).detail);
+    };
+    window.addEventListener(EDITOR_MODE_EVENT, onMode);
+    bar("Color").click();
+    await flush();
+    window.removeEventListener(EDITOR_MODE_EVENT, onMode);
+    expect(modes).toEqual(["color"]);
+    expect(shown()).toEqual(["editor"]);
+    expect(navLink("editor").classList.contains("on")).toBe(true);
+    expect(marked()).toEqual(["Color"]);
+  });
+});
+
+describe("control panels", () => {
+  const folded = () => [...document.querySelectorAll(".controls > .studio-panel")].map((p) => p.classList.contains("folded"));
+  const title = (i: number) => document.querySelectorAll<HTMLElement>(".controls .panel-title")[i]!;
+
+  it("starts with 04 and 05 folded and keeps a fold across a reload", () => {
+    expect(folded()).toEqual([false, false, false, true, true]);
+    expect(title(3).getAttribute("aria-expanded")).toBe("false");
+    title(0).click();
+    title(3).dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    expect(stored.get("zorv.tol.fold.0")).toBe("1");
+    expect(stored.get("zorv.tol.fold.3")).toBe("0");
+    loadPageMarkup();
+    wirePanelFolding();
+    expect(folded()).toEqual([true, false, false, false, true]);
+  });
+
+  it("falls back to the first-start folds when storage cannot be read", () => {
+    useStorage({ getItem: () => { throw new Error("denied"); }, setItem: () => { throw new Error("denied"); } });
+    loadPageMarkup();
+    wirePanelFolding();
+    title(4).click();
+    expect(folded()).toEqual([false, false, false, true, false]);
+  });
+});
+
+describe("indicators and title bar", () => {
+  it("mirrors the engine state's style on the pill", async () => {
+    const pill = need("chrome-engine");
+    for (const [style, state] of [["busy", "busy"], ["off", "off"], ["", "ok"]] as const) {
+      setEngineState(style === "" ? "Ready" : "Starting", style);
+      await flush();
+      expect(pill.dataset.state).toBe(state);
+    }
+  });
+
+  it("drags on the first move, maximises on a double click and asks the window to close", async () => {
+    const bar = need("chrome");
+    const title = bar.querySelector(".chrome-title")!;
+    title.dispatchEvent(new PointerEvent("pointerdown", { button: 0, bubbles: true }));
+    title.dispatchEvent(new PointerEvent("pointermove", { buttons: 1, bubbles: true }));
+    title.dispatchEvent(new PointerEvent("pointermove", { buttons: 1, bubbles: true }));
+    title.dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
+    need("win-close").dispatchEvent(new PointerEvent("pointerdown", { button: 0, bubbles: true }));
+    need("win-close").dispatchEvent(new PointerEvent("pointermove", { buttons: 1, bubbles: true }));
+    need("win-close").click();
+    need("win-min").click();
+    await flush();
+    expect(host.windowOps).toEqual(["startDragging", "toggleMaximize", "close", "minimize"]);
+  });
+
+  it("hides the ComfyUI-only Settings controls in the standalone mode", () => {
+    expect(need("packs-recompute").closest(".settings-row")!.classList.contains("legacy-only")).toBe(true);
+    expect(need("engine-log").classList.contains("legacy-only")).toBe(false);
+  });
+});
+
+describe("presets search", () => {
+  it("hides cards whose text lacks the trimmed query, whatever the case", () => {
+    const cards = ["LTX Image to Video", "Flux <b>Portrait</b>", "Wan 2.2 Clip"].map((t) => Object.assign(document.createElement("div"), { textContent: t }));
+    filterCards(cards, "  video ");
+    expect(cards.map((c) => c.hidden)).toEqual([false, true, true]);
+    filterCards(cards, "");
+    expect(cards.map((c) => c.hidden)).toEqual([false, false, false]);
+  });
+});

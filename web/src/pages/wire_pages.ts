@@ -1,0 +1,14 @@
+// The page parts that exist so far, wired into the frame's markup and its page hooks.
+import { registerPageHooks } from "../core/page_hooks";
+import { wireOpenFolder } from "./generate/open_folder";
+import { wireWorkflowSearch } from "./presets/workflow_search";
+import { refreshEngineLog, wireEngineLog } from "./settings/engine_log";
+import { wireEnginePacks } from "./settings/engine_packs";
+
+export function wirePages(): void {
+  wireOpenFolder();
+  wireWorkflowSearch();
+  wireEngineLog();
+  wireEnginePacks();
+  registerPageHooks({ refreshEngineLog });
+}
