@@ -1,14 +1,45 @@
 #include "commands/command_handlers.hpp"
+#include "media/answers.hpp"
+#include "media/editor_export.hpp"
+#include "media/editor_files.hpp"
+#include "media/file_dialog.hpp"
+#include "media/probe.hpp"
+#include "media/storyboard_join.hpp"
+#include "media/video_export.hpp"
 
 namespace zorv {
 
-Answer cmd_editor_pick(Invocation& inv) { return not_available_yet(inv); }
-Answer cmd_editor_probe(Invocation& inv) { return not_available_yet(inv); }
-Answer cmd_export_video(Invocation& inv) { return not_available_yet(inv); }
-Answer cmd_editor_read_text(Invocation& inv) { return not_available_yet(inv); }
-Answer cmd_editor_write_text(Invocation& inv) { return not_available_yet(inv); }
-Answer cmd_editor_export(Invocation& inv) { return not_available_yet(inv); }
-Answer cmd_editor_export_cancel(Invocation& inv) { return not_available_yet(inv); }
-Answer cmd_concat_videos(Invocation& inv) { return not_available_yet(inv); }
+Answer cmd_editor_pick(Invocation& inv) {
+  auto chosen = pick_files(inv.app, inv.args.flag("save"), inv.args.text("filter"), inv.args.text("name"));
+  if (!chosen) return chosen.failure();
+  return Json(*chosen);
+}
+
+Answer cmd_editor_probe(Invocation& inv) { return value_or_failure(probe_media(inv.app, inv.args.text("path"))); }
+
+Answer cmd_export_video(Invocation& inv) {
+  return value_or_failure(export_video({inv.args.text("path"), inv.args.text("codec"), inv.args.u32("fps"),
+                                        inv.args.u32("height"), inv.args.text("quality")}));
+}
+
+Answer cmd_editor_read_text(Invocation& inv) { return value_or_failure(read_editor_text(inv.args.text("path"))); }
+
+Answer cmd_editor_write_text(Invocation& inv) {
+  return null_or_failure(write_editor_text(inv.args.text("path"), inv.args.text("text")));
+}
+
+Answer cmd_editor_export(Invocation& inv) {
+  return value_or_failure(
+      editor_export(inv.app, inv.args.text("filter"), inv.args.text_list("args"), inv.args.f64("seconds")));
+}
+
+Answer cmd_editor_export_cancel(Invocation&) {
+  cancel_editor_export();
+  return Json(nullptr);
+}
+
+Answer cmd_concat_videos(Invocation& inv) {
+  return value_or_failure(concat_videos(inv.args.text_list("paths"), inv.args.text("name")));
+}
 
 }  // namespace zorv

@@ -40,13 +40,19 @@ fs::path MediaFixture::output_file(const fs::path& rel, const std::string& conte
   return dir_.write((output() / rel).lexically_relative(dir_.path()), content);
 }
 
+fs::path MediaFixture::fake_ffmpeg(const std::string& body) const {
+  const auto script = dir_.write("data/ffmpeg/ffmpeg", "#!/bin/sh\n" + body);
+  fs::permissions(script, fs::perms::owner_all);
+  return script;
+}
+
 void make_clip(const fs::path& path, const ClipSpec& spec) {
   const std::string size = std::to_string(spec.width) + "x" + std::to_string(spec.height);
   const std::string length = std::to_string(spec.seconds);
   std::vector<std::string> args = {"-y", "-v", "error", "-f", "lavfi", "-i",
                                    "testsrc2=s=" + size + ":r=" + std::to_string(spec.fps) + ":d=" + length};
   if (spec.audio) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:d=" + length});
-  args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+  args.insert(args.end(), {"-c:v", spec.codec, "-pix_fmt", "yuv420p"});
   if (spec.audio) args.insert(args.end(), {"-c:a", "aac"});
   args.push_back(path.string());
   fs::create_directories(path.parent_path());

@@ -21,6 +21,11 @@ class MediaFixture {
   /** Creates a file below the output folder (and its folders); answers its path. */
   std::filesystem::path output_file(const std::filesystem::path& rel, const std::string& content = "x") const;
   Harness& harness() { return harness_; }
+  /**
+   * Puts a shell script where the locators look for the program's own ffmpeg (the data folder's
+   * "ffmpeg" folder), so commands run it instead of the real one; answers the script's path.
+   */
+  std::filesystem::path fake_ffmpeg(const std::string& body) const;
 
  private:
   TempDir dir_;
@@ -35,9 +40,10 @@ struct ClipSpec {
   double seconds = 1.0;
   int fps = 25;
   bool audio = true;
+  const char* codec = "libx264";  // "ffv1" (in .mkv) for sizes that H.264 cannot hold
 };
 
-/** Writes a test clip (moving pattern, optional tone) with libx264/aac; fails the test when ffmpeg fails. */
+/** Writes a test clip (moving pattern, optional tone); fails the test when ffmpeg fails. */
 void make_clip(const std::filesystem::path& path, const ClipSpec& spec = {});
 
 /** ffprobe's value of one entry of the selected stream, e.g. ("v:0", "codec_name"); "" when none. */

@@ -1,0 +1,215 @@
+#include "media/editor_export.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "core/elastic_pool.hpp"
+#include "core/text.hpp"
+#include "core/timestamp.hpp"
+#include "media/tool_run.hpp"
+#include "platform/process.hpp"
+#include "shell/locators.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kProgressKey = "out_time_us=";
+
+// The running export's ffmpeg, owned by its worker; the cancel signals it only under the lock, and
+// the worker takes it out under the lock before it reaps it, so a cancel never meets a reused pid.
+struct ExportSlot {
+  std::mutex mutex;
+  platform::Child* child = nullptr;
+};
+
+ExportSlot& export_slot() {
+  static ExportSlot slot;
+  return slot;
+}
+
+// "zorv-editor" in the temporary folder, private to this user: others must not swap the script
+// between its writing and ffmpeg's reading.
+Result<fs::path> script_folder() {
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (ec) return fail(os_error_text(ec));
+  const fs::path folder = temp / "zorv-editor";
+  fs::create_directories(temp, ec);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(os_error_text(errno));
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return fail(os_error_text(errno));
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return fail("The temporary folder " + path_text(folder) + " belongs to someone else");
+  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return fail(os_error_text(errno));
+  return folder;
+}
+
+// "filter_<stamp>_<random>.txt", created exclusively with mode 0600.
+Result<fs::path> write_filter_script(const std::string& filter) {
+  auto folder = script_folder();
+  if (!folder) return folder.failure();
+  auto stamp = nanos_since_epoch_text();
+  if (!stamp) return stamp.failure();
+  std::string name = (*folder / ("filter_" + *stamp + "_XXXXXX.txt")).string();
+  const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+  if (fd < 0) return fail(os_error_text(errno));
+  std::string_view rest = filter;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      ::unlink(name.c_str());
+      return fail(os_error_text(e));
+    }
+    rest.remove_prefix(size_t(n));
+  }
+  if (::close(fd) != 0) {
+    const int e = errno;
+    ::unlink(name.c_str());
+    return fail(os_error_text(e));
+  }
+  return fs::path(name);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ec;
+  if (fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal()) return true;
+  return fs::equivalent(a, b, ec);
+}
+
+// Reads the pipe to its end (or a read error), handing on each chunk, then closes it.
+template <class OnChunk>
+void read_to_end(int fd, OnChunk&& on_chunk) {
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    on_chunk(std::string_view(buf, size_t(n)));
+  }
+  ::close(fd);
+}
+
+void emit_progress_lines(AppHandle& app, int fd, double seconds) {
+  std::string pending;
+  read_to_end(fd, [&](std::string_view chunk) {
+    pending.append(chunk);
+    size_t start = 0;
+    for (size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
+      std::string_view line(pending.data() + start, nl - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line.substr(0, kProgressKey.size()) != kProgressKey) continue;
+      if (auto p = progress_fraction(line.substr(kProgressKey.size()), seconds)) app.emit("editor-progress", *p);
+    }
+    pending.erase(0, start);
+  });
+}
+
+// Waits for the end without reaping, so the pid stays the child's while the slot may still name it.
+int wait_for_exit(pid_t pid) {
+  siginfo_t info{};
+  int r;
+  do r = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
+  while (r < 0 && errno == EINTR);
+  return r == 0 ? 0 : errno;
+}
+
+Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, double seconds) {
+  platform::SpawnOptions options;
+  options.program = ffmpeg_path();
+  options.args = args;
+  auto child = platform::Child::spawn(options);
+  if (!child) return fail("ffmpeg did not start: " + child.error());
+  {
+    std::lock_guard lock(export_slot().mutex);
+    export_slot().child = &*child;
+  }
+  std::string err_text;
+  std::thread drainer([&err_text, fd = child->take_stderr()] {
+    read_to_end(fd, [&](std::string_view chunk) { err_text.append(chunk); });
+  });
+  emit_progress_lines(app, child->take_stdout(), seconds);
+  const int wait_error = wait_for_exit(child->pid());
+  {
+    std::lock_guard lock(export_slot().mutex);
+    if (export_slot().child == &*child) export_slot().child = nullptr;
+  }
+  if (wait_error != 0) child->kill();  // its standard error then closes and the drain ends
+  const auto status = child->wait();
+  drainer.join();
+  if (wait_error != 0) return fail(os_error_text(wait_error));
+  if (status.exited && status.code == 0) return {};
+  return fail("ffmpeg failed: " + (is_valid_utf8(err_text) ? last_chars(err_text, 600) : std::string()));
+}
+
+}  // namespace
+
+std::vector<std::string> export_arguments(const std::vector<std::string>& page_args, const std::string& script_path) {
+  std::vector<std::string> args;
+  args.reserve(page_args.size());
+  for (const auto& a : page_args) {
+    if (a == kFilterPlaceholder)
+      args.push_back(script_path);
+    else if (a == "-/filter_complex")
+      args.push_back("-filter_complex_script");
+    else
+      args.push_back(a);
+  }
+  return args;
+}
+
+bool output_is_an_input(const std::vector<std::string>& args) {
+  if (args.empty()) return false;
+  for (size_t i = 0; i + 2 < args.size(); ++i)
+    if (args[i] == "-i" && same_file(args[i + 1], args.back())) return true;
+  return false;
+}
+
+std::optional<double> progress_fraction(std::string_view value, double seconds) {
+  value = trim(value);
+  if (!value.empty() && value[0] == '+') value.remove_prefix(1);
+  double micros = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), micros);
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size()) return std::nullopt;
+  const double divisor = seconds > 0.001 ? seconds : 0.001;
+  double p = micros / 1e6 / divisor;
+  if (p < 0) p = 0;
+  if (p > 1) p = 1;
+  return p;
+}
+
+Result<std::string> editor_export(AppHandle& app, const std::string& filter, const std::vector<std::string>& args,
+                                  double seconds) {
+  if (output_is_an_input(args)) return fail("The export file is one of its own inputs; choose another file name");
+  auto script = write_filter_script(filter);
+  if (!script) return script.failure();
+  const auto final_args = export_arguments(args, path_text(*script));
+  const std::string output = final_args.empty() ? std::string() : final_args.back();
+  auto ran = run_blocking([&] { return run_export(app, final_args, seconds); });
+  ::unlink(script->c_str());
+  if (!ran) return ran.failure();
+  return output;
+}
+
+void cancel_editor_export() {
+  std::lock_guard lock(export_slot().mutex);
+  if (!export_slot().child) return;
+  export_slot().child->kill();
+  export_slot().child = nullptr;
+}
+
+}  // namespace zorv

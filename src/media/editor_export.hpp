@@ -1,0 +1,38 @@
+#pragma once
+// The editor's timeline export: one ffmpeg run from the page's argument list and filter graph,
+// with progress events and a cancel that reaches exactly the running ffmpeg.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/app_handle.hpp"
+#include "core/result.hpp"
+
+namespace zorv {
+
+inline constexpr std::string_view kFilterPlaceholder = "@FILTER@";
+
+/**
+ * The arguments ffmpeg is given: every "@FILTER@" replaced by the script's path, and newer ffmpeg's
+ * "-/filter_complex <file>" written as "-filter_complex_script <file>", which this ffmpeg knows.
+ */
+std::vector<std::string> export_arguments(const std::vector<std::string>& page_args, const std::string& script_path);
+
+/** True when the last argument (the output) names the same file as one of the "-i" inputs. */
+bool output_is_an_input(const std::vector<std::string>& args);
+
+/**
+ * The fraction done for the value of a progress line "out_time_us=<value>": value / 1e6 / seconds
+ * (seconds at least 0.001), held between 0 and 1; none when the value is no number.
+ */
+std::optional<double> progress_fraction(std::string_view value, double seconds);
+
+/** Runs the export and answers its output path (the last argument), else the failure text. */
+Result<std::string> editor_export(AppHandle& app, const std::string& filter, const std::vector<std::string>& args,
+                                  double seconds);
+
+/** Kills the running export's ffmpeg, if any; the export then answers its failure. */
+void cancel_editor_export();
+
+}  // namespace zorv

@@ -1,0 +1,30 @@
+#include "media/editor_files.hpp"
+
+#include "core/files.hpp"
+
+namespace zorv {
+
+bool has_extension_ignoring_case(std::string_view path, std::string_view extension) {
+  // No character outside ASCII lower-cases into these letters, so an ASCII fold is the full test.
+  if (path.size() < extension.size()) return false;
+  const auto tail = path.substr(path.size() - extension.size());
+  for (size_t i = 0; i < tail.size(); ++i) {
+    const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? char(tail[i] - 'A' + 'a') : tail[i];
+    if (c != extension[i]) return false;
+  }
+  return true;
+}
+
+Result<std::string> read_editor_text(const std::string& path) {
+  if (!has_extension_ignoring_case(path, ".zorvedit") && !has_extension_ignoring_case(path, ".cube"))
+    return fail("Not an Zorv editor project");
+  return read_utf8_file(path);
+}
+
+Result<void> write_editor_text(const std::string& path, std::string_view text) {
+  if (!has_extension_ignoring_case(path, ".zorvedit")) return fail("Project files end in .zorvedit");
+  // A crash or a full disk mid-save leaves the previous project whole.
+  return write_file_atomic(path, text);
+}
+
+}  // namespace zorv

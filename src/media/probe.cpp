@@ -1,0 +1,25 @@
+#include "media/probe.hpp"
+
+#include <sys/stat.h>
+
+#include "core/elastic_pool.hpp"
+#include "core/text.hpp"
+#include "shell/locators.hpp"
+#include "shell/run_capture.hpp"
+
+namespace zorv {
+
+Result<std::string> probe_media(AppHandle& app, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return fail("File not found: " + path);
+  app.allow_asset_file(path);
+  auto document = run_blocking([&] {
+    return run_capture(ffprobe_path(), {"-v", "error", "-show_entries",
+                                        "stream=codec_type,width,height,r_frame_rate,duration:format=duration", "-of",
+                                        "json", path});
+  });
+  if (!document || trim(*document).empty()) return fail("ffprobe could not read this file");
+  return std::move(*document);
+}
+
+}  // namespace zorv

@@ -1,0 +1,28 @@
+#pragma once
+// Runs an outside tool (ffmpeg, ffprobe) to its end with an empty standard input, collecting both
+// of its output streams.
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+#include "platform/process.hpp"
+
+namespace zorv {
+
+struct ToolRun {
+  platform::ExitStatus status;
+  std::string out;  // raw bytes
+  std::string err;  // raw bytes
+  bool succeeded() const { return status.exited && status.code == 0; }
+};
+
+/** The finished run, or the system's text when the program cannot be started. */
+Result<ToolRun> run_tool(const std::string& program, const std::vector<std::string>& args);
+
+/** The first `count` characters (not bytes) of the bytes read as UTF-8, invalid ones replaced. */
+std::string first_chars(const std::string& bytes, size_t count);
+
+/** The last `count` characters of a text. */
+std::string last_chars(const std::string& text, size_t count);
+
+}  // namespace zorv

@@ -1,0 +1,119 @@
+#include "media/video_export.hpp"
+
+#include <unistd.h>
+
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "core/elastic_pool.hpp"
+#include "core/text.hpp"
+#include "core/timestamp.hpp"
+#include "media/encoders.hpp"
+#include "media/output_folder.hpp"
+#include "media/tool_run.hpp"
+#include "shell/locators.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The quality goes after "-cq"; prores takes none.
+std::vector<std::string> encoder_args(const std::string& codec, const std::string& q) {
+  if (codec == "h264")
+    return {"-c:v", "h264_nvenc", "-preset", "p7", "-tune", "hq", "-rc", "vbr", "-cq", q, "-b:v", "0",
+            "-pix_fmt", "yuv420p", "-profile:v", "high"};
+  if (codec == "hevc")
+    return {"-c:v", "hevc_nvenc", "-preset", "p7", "-tune", "hq", "-rc", "vbr", "-cq", q, "-b:v", "0",
+            "-pix_fmt", "yuv420p", "-tag:v", "hvc1"};
+  if (codec == "av1")
+    return {"-c:v", "av1_nvenc", "-preset", "p7", "-rc", "vbr", "-cq", q, "-b:v", "0", "-pix_fmt", "yuv420p"};
+  return {"-c:v", "prores_ks", "-profile:v", "3", "-pix_fmt", "yuv422p10le"};
+}
+
+bool is_export_codec(const std::string& codec) {
+  return codec == "h264" || codec == "hevc" || codec == "av1" || codec == "prores";
+}
+
+// An optional "+", then ASCII digits; none when it is no unsigned 8-bit number.
+std::optional<unsigned> parse_u8(const std::string& text) {
+  size_t i = !text.empty() && text[0] == '+' ? 1 : 0;
+  if (i == text.size()) return std::nullopt;
+  unsigned value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + unsigned(text[i] - '0');
+    if (value > 255) return std::nullopt;
+  }
+  return value;
+}
+
+// The last component's name without its last extension; both separators count.
+std::string source_stem(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return "export";
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+}  // namespace
+
+Result<void> check_export_settings(const VideoExportRequest& r) {
+  if (!is_export_codec(r.codec) || r.fps > 120 || r.height > 4320) return fail("Unsupported export settings");
+  const auto quality = parse_u8(r.quality);
+  if (!quality) return fail("Invalid export quality");
+  if (*quality > 51) return fail("Export quality must be between 0 and 51");
+  return {};
+}
+
+Result<std::string> export_video(const VideoExportRequest& r) {
+  if (auto checked = check_export_settings(r); !checked) return checked.failure();
+  const auto backend = backend_dir();
+  if (!backend) return fail(std::string(kRootNotFoundText));
+  if (!path_exists(r.path)) return fail("source missing");
+  const fs::path folder = engine_output_dir(*backend) / "exports";
+  std::error_code ec;
+  fs::create_directories(folder, ec);  // a folder that cannot be made shows as ffmpeg's failure to write
+
+  std::vector<std::string> filters;
+  std::string name = source_stem(r.path) + "_" + r.codec;
+  if (r.fps != 0) {
+    filters.push_back("minterpolate=fps=" + std::to_string(r.fps) + ":mi_mode=blend");
+    name += "_" + std::to_string(r.fps) + "fps";
+  }
+  if (r.height != 0) {
+    filters.push_back("scale=-2:" + std::to_string(r.height) + ":flags=lanczos");
+    name += "_" + std::to_string(r.height) + "p";
+  }
+  auto stamp = nanos_since_epoch_text();
+  if (!stamp) return stamp.failure();
+  const fs::path output = folder / (name + "_" + *stamp + (r.codec == "prores" ? ".mov" : ".mp4"));
+
+  const std::string ffmpeg = ffmpeg_path();
+  std::vector<std::string> args = {"-y", "-v", "error", "-i", r.path};
+  if (!filters.empty()) {
+    std::string joined;
+    for (const auto& f : filters) joined += (joined.empty() ? "" : ",") + f;
+    args.insert(args.end(), {"-vf", joined});
+  }
+  const std::vector<std::string> tail = {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", output.string()};
+
+  auto run = run_blocking([&] {
+    auto encoder = encoder_args(r.codec, r.quality);
+    if (r.codec != "prores") encoder = usable_encoder_args(ffmpeg, encoder, r.quality);
+    args.insert(args.end(), encoder.begin(), encoder.end());
+    args.insert(args.end(), tail.begin(), tail.end());
+    return run_tool(ffmpeg, args);
+  });
+  if (!run) return run.failure();
+  std::error_code size_ec;
+  const auto size = fs::file_size(output, size_ec);
+  if (run->succeeded() && !size_ec && size > 0) return path_text(output);
+  ::unlink(output.c_str());
+  return fail("ffmpeg: " + first_chars(run->err, 300));
+}
+
+}  // namespace zorv

@@ -1,0 +1,24 @@
+#pragma once
+// Re-encoding one video into a delivery format in the output folder's "exports".
+#include <cstdint>
+#include <string>
+
+#include "core/result.hpp"
+
+namespace zorv {
+
+struct VideoExportRequest {
+  std::string path;     // the source, anywhere
+  std::string codec;    // "h264", "hevc", "av1" or "prores"
+  uint32_t fps = 0;     // 0 keeps the source's rate; at most 120
+  uint32_t height = 0;  // 0 keeps the source's size; at most 4320
+  std::string quality;  // decimal 0 to 51, checked for every codec
+};
+
+/** Checks the settings and the quality text; answers the failure text of the first that fails. */
+Result<void> check_export_settings(const VideoExportRequest& request);
+
+/** The exported file's full path. Runs ffmpeg on the blocking pool; a failed run leaves no file. */
+Result<std::string> export_video(const VideoExportRequest& request);
+
+}  // namespace zorv

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <regex>
+#include <thread>
+
+#include "core/files.hpp"
+#include "media/editor_export.hpp"
+#include "media_fixture.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MediaFixture;
+
+std::vector<double> progress_events(const RecordingApp& app) {
+  std::vector<double> values;
+  for (const auto& e : app.events())
+    if (e.name == "editor-progress") values.push_back(e.payload.get<double>());
+  return values;
+}
+
+Json export_request(const std::string& filter, const std::vector<std::string>& args, double seconds) {
+  return {{"filter", filter}, {"args", args}, {"seconds", seconds}};
+}
+
+// Each test gets its own temporary folder, so the script folder can be inspected.
+struct ExportFixture : MediaFixture {
+  ExportFixture() { env.set("TMPDIR", dir().mkdir("tmp").string()); }
+  fs::path script_folder() const { return dir() / "tmp" / "zorv-editor"; }
+  test::ScopedEnv env;
+};
+
+TEST(ProgressFraction, IsTheShareOfTheSecondsHeldBetweenZeroAndOne) {
+  const std::tuple<std::string, double, std::optional<double>> cases[] = {
+      {"2500000", 10, 0.25},   {"  2500000 \t", 10, 0.25}, {"-5", 10, 0.0},     {"99000000", 10, 1.0},
+      {"N/A", 10, std::nullopt}, {"", 10, std::nullopt},   {"1000", 0, 1.0},    {"1000", -3, 1.0},
+      {"500", NAN, 0.5},       {"+1000000", 4, 0.25},     {"12abc", 4, std::nullopt},
+  };
+  for (const auto& [value, seconds, expected] : cases) {
+    const auto p = progress_fraction(value, seconds);
+    ASSERT_EQ(p.has_value(), expected.has_value()) << value;
+    if (p) EXPECT_DOUBLE_EQ(*p, *expected) << value << " over " << seconds;
+  }
+}
+
+TEST(ExportArguments, ReplaceOnlyTheExactPlaceholderAndMapTheFileOption) {
+  EXPECT_EQ(export_arguments({"-/filter_complex", "@FILTER@", "@filter@", "x@FILTER@", "-filter_complex_script",
+                              "@FILTER@", "out.mp4"},
+                             "/t/f.txt"),
+            (std::vector<std::string>{"-filter_complex_script", "/t/f.txt", "@filter@", "x@FILTER@",
+                                      "-filter_complex_script", "/t/f.txt", "out.mp4"}));
+  EXPECT_TRUE(output_is_an_input({"-i", "/a/clip.mp4", "-i", "b.mp4", "/a/../a/clip.mp4"}));
+  EXPECT_FALSE(output_is_an_input({"-i", "/a/clip.mp4", "/a/clip2.mp4"}));
+  EXPECT_FALSE(output_is_an_input({}));
+}
+
+// A stand-in ffmpeg: records its arguments and the filter script it was given, plays a scripted
+// standard output and error, and exits as told.
+constexpr const char* kScriptedFfmpeg = R"(here=$(dirname "$0")
+printf '%s\n' "$@" > "$here/args.txt"
+for a; do case "$a" in */zorv-editor/filter_*) cp "$a" "$here/script.txt"; stat -c %a "$a" > "$here/mode.txt";; esac; done
+[ -n "$FAKE_OUT" ] && cat "$FAKE_OUT"
+[ -n "$FAKE_ERR" ] && cat "$FAKE_ERR" >&2
+exit "${FAKE_EXIT:-0}"
+)";
+
+TEST(EditorExport, WritesAPrivateScriptAndRemovesItAfterwards) {
+  ExportFixture fx;
+  const auto ffmpeg = fx.fake_ffmpeg(kScriptedFfmpeg);
+  const std::string filter = "[0:v]scale=32:32[vout];\n[0:a]anull[aout]";
+  auto answer = fx.harness().call(
+      "editor_export", export_request(filter, {"-i", "a.mp4", "-/filter_complex", "@FILTER@", "@FILTER@"}, 1));
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  const std::string script = *answer;  // the last argument was the placeholder
+  EXPECT_TRUE(std::regex_match(fs::path(script).filename().string(), std::regex("filter_[0-9]+_[A-Za-z0-9]{6}\\.txt")));
+  EXPECT_EQ(fs::path(script).parent_path(), fx.script_folder());
+  EXPECT_EQ(*read_file_bytes(ffmpeg.parent_path() / "args.txt"),
+            "-i\na.mp4\n-filter_complex_script\n" + script + "\n" + script + "\n");
+  EXPECT_EQ(*read_file_bytes(ffmpeg.parent_path() / "script.txt"), filter);
+  EXPECT_EQ(*read_file_bytes(ffmpeg.parent_path() / "mode.txt"), "600\n");
+  EXPECT_FALSE(fs::exists(script));
+  struct stat st {};
+  ASSERT_EQ(::stat(fx.script_folder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // With no arguments at all the answer is the empty text.
+  EXPECT_EQ(*fx.harness().call("editor_export", export_request("", {}, 1)), "");
+}
+
+TEST(EditorExport, ProgressLinesBecomeEventsAndFailuresKeepTheEndOfStandardError) {
+  ExportFixture fx;
+  fx.fake_ffmpeg(kScriptedFfmpeg);
+  const auto out = fx.dir().write("progress.txt",
+                                  "frame=1\nout_time_us=N/A\r\nout_time_us=\nout_time_us= 2500000 \r\nout_time_us=-5\n"
+                                  "out_time_us=99000000\nprogress=end\n");
+  const std::string long_error = "\xC3\xA9" + std::string(999, 'x');
+  const auto err = fx.dir().write("err.txt", long_error);
+  fx.env.set("FAKE_OUT", out.string()).set("FAKE_ERR", err.string());
+  ASSERT_TRUE(fx.harness().call("editor_export", export_request("f", {"out.mp4"}, 10)).ok());
+  EXPECT_EQ(progress_events(fx.harness().app), (std::vector<double>{0.25, 0, 1}));
+  fx.env.set("FAKE_EXIT", "1");
+  EXPECT_EQ(fx.harness().call("editor_export", export_request("f", {"out.mp4"}, 10)).error(),
+            "ffmpeg failed: " + std::string(600, 'x'));
+  fx.dir().write("err.txt", "bad \xFF bytes");
+  EXPECT_EQ(fx.harness().call("editor_export", export_request("f", {"out.mp4"}, 10)).error(), "ffmpeg failed: ");
+  EXPECT_TRUE(fs::is_empty(fx.script_folder()));
+}
+
+TEST(EditorExport, RefusesToOverwriteAnInputAndReportsAMissingFfmpeg) {
+  ExportFixture fx;
+  const auto clip = fx.dir().write("clip.mp4", "precious");
+  auto& h = fx.harness();
+  EXPECT_FALSE(h.call("editor_export", export_request("f", {"-y", "-i", clip.string(), clip.string()}, 1)).ok());
+  EXPECT_EQ(*read_file_bytes(clip), "precious");
+  EXPECT_FALSE(fs::exists(fx.script_folder()));
+  fx.env.set("PATH", (fx.dir() / "empty").string());
+  EXPECT_EQ(h.call("editor_export", export_request("f", {"out.mp4"}, 1)).error(),
+            "ffmpeg did not start: No such file or directory (os error 2)");
+  EXPECT_TRUE(fs::is_empty(fx.script_folder()));
+}
+
+TEST(EditorExport, RealExportRisesToOne) {
+  ExportFixture fx;
+  const auto clip = fx.dir() / "clip.mp4";
+  test::make_clip(clip);
+  const auto out = fx.dir() / "out.mp4";
+  auto answer = fx.harness().call(
+      "editor_export",
+      export_request("[0:v]scale=32:32[vout];[0:a]anull[aout]",
+                     {"-y", "-v", "error", "-i", clip.string(), "-/filter_complex", "@FILTER@", "-map", "[vout]", "-map",
+                      "[aout]", "-c:v", "libx264", "-c:a", "aac", "-t", "1", "-progress", "pipe:1", out.string()},
+                     1));
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(*answer, out.string());
+  EXPECT_EQ(test::probe_field(out, "v:0", "width"), "32");
+  const auto events = progress_events(fx.harness().app);
+  ASSERT_FALSE(events.empty());
+  EXPECT_TRUE(std::is_sorted(events.begin(), events.end()));
+  EXPECT_GE(events.front(), 0.0);
+  EXPECT_DOUBLE_EQ(events.back(), 1.0);
+}
+
+TEST(EditorExport, CancelEndsExactlyTheRunningExport) {
+  ExportFixture fx;
+  auto& h = fx.harness();
+  EXPECT_EQ(*h.call("editor_export_cancel"), nullptr);  // nothing running: nothing happens
+  const auto out = fx.dir() / "long.mp4";
+  // A ten-minute source read in real time: only the cancel ends it within the test.
+  auto running = std::async(std::launch::async, [&] {
+    return h.call("editor_export",
+                  export_request("[0:v]null[vout]",
+                                 {"-y", "-v", "error", "-re", "-f", "lavfi", "-i", "testsrc2=s=64x64:r=25:d=600",
+                                  "-filter_complex_script", "@FILTER@", "-map", "[vout]", "-c:v", "libx264",
+                                  "-progress", "pipe:1", out.string()},
+                                 600));
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (progress_events(h.app).empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(progress_events(h.app).empty());
+  EXPECT_EQ(*h.call("editor_export_cancel"), nullptr);
+  ASSERT_EQ(running.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const auto answer = running.get();
+  ASSERT_FALSE(answer.ok());
+  EXPECT_TRUE(answer.error().starts_with("ffmpeg failed: ")) << answer.error();
+  EXPECT_TRUE(fs::is_empty(fx.script_folder()));
+  EXPECT_EQ(*h.call("editor_export_cancel"), nullptr);  // the slot is empty again
+}
+
+}  // namespace
+}  // namespace zorv

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "core/files.hpp"
+#include "media_fixture.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(EditorFiles, ProjectsRoundTripByteForByte) {
+  test::TempDir dir;
+  test::Harness h;
+  const std::string text = "{\r\n  \"tracks\": [\"caf\xC3\xA9\"]\t \n}\n\n  ";
+  for (const char* name : {"p.zorvedit", "P.ZORVEDIT", "q.ZorvEdit"}) {
+    const auto path = (dir / name).string();
+    ASSERT_TRUE(h.call("editor_write_text", {{"path", path}, {"text", text}}).ok()) << name;
+    EXPECT_EQ(*read_file_bytes(path), text);
+    EXPECT_EQ(*h.call("editor_read_text", {{"path", path}}), text);
+  }
+  ASSERT_TRUE(h.call("editor_write_text", {{"path", (dir / "p.zorvedit").string()}, {"text", ""}}).ok());
+  EXPECT_EQ(*read_file_bytes(dir / "p.zorvedit"), "");
+  // The save replaces the file whole through a new file: no temporary file stays behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
+TEST(EditorFiles, OnlyProjectsAreWrittenAndProjectsOrLutsRead) {
+  test::TempDir dir;
+  test::Harness h;
+  const auto lut = dir.write("look.CUBE", "LUT_3D_SIZE 2\n");
+  dir.write("p.zorvedit.bak", "old");
+  EXPECT_EQ(*h.call("editor_read_text", {{"path", lut.string()}}), "LUT_3D_SIZE 2\n");
+  for (const char* name : {"p.zorvedit.bak", "p", "p.json", "zorvedit"}) {
+    const auto path = (dir / name).string();
+    EXPECT_EQ(h.call("editor_read_text", {{"path", path}}).error(), "Not an Zorv editor project") << name;
+    EXPECT_EQ(h.call("editor_write_text", {{"path", path}, {"text", "x"}}).error(), "Project files end in .zorvedit");
+  }
+  EXPECT_EQ(h.call("editor_write_text", {{"path", lut.string()}, {"text", "x"}}).error(), "Project files end in .zorvedit");
+  EXPECT_EQ(*read_file_bytes(dir / "p.zorvedit.bak"), "old");
+  EXPECT_FALSE(fs::exists(dir / "p"));
+}
+
+TEST(EditorFiles, FailuresAnswerTheSystemText) {
+  test::TempDir dir;
+  test::Harness h;
+  EXPECT_EQ(h.call("editor_write_text", {{"path", (dir / "none/p.zorvedit").string()}, {"text", "x"}}).error(),
+            "No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(dir / "none"));
+  EXPECT_EQ(h.call("editor_read_text", {{"path", (dir / "missing.zorvedit").string()}}).error(),
+            "No such file or directory (os error 2)");
+  const auto bad = dir.write("bad.zorvedit", "\xC3\x28");
+  EXPECT_EQ(h.call("editor_read_text", {{"path", bad.string()}}).error(), "stream did not contain valid UTF-8");
+}
+
+TEST(EditorProbe, AnswersFfprobesDocumentAndAllowsTheFile) {
+  test::TempDir dir;
+  test::Harness h;
+  const auto clip = dir / "clip.mp4";
+  test::make_clip(clip);
+  auto doc = h.call("editor_probe", {{"path", clip.string()}});
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  const std::string text = *doc;
+  EXPECT_TRUE(text.ends_with("}\n"));
+  const auto parsed = Json::parse(text);
+  EXPECT_EQ(parsed["streams"][0]["codec_type"], "video");
+  EXPECT_EQ(parsed["streams"][0]["width"], 64);
+  EXPECT_EQ(parsed["format"]["duration"], "1.000000");
+  EXPECT_EQ(h.app.allowed_files(), std::vector<fs::path>{clip});
+  EXPECT_EQ(h.call("editor_probe", {{"path", dir.path().string()}}).error(), "File not found: " + dir.path().string());
+  EXPECT_EQ(h.call("editor_probe", {{"path", "/no/such.mp4"}}).error(), "File not found: /no/such.mp4");
+  EXPECT_EQ(h.app.allowed_files().size(), 1u);
+}
+
+TEST(EditorProbe, WithoutFfprobeTheFileIsStillAllowed) {
+  test::TempDir dir;
+  test::Harness h;
+  const auto file = dir.write("x.mp4", "x");
+  test::ScopedEnv env;
+  env.set("PATH", (dir / "empty").string()).set("ZORV_DATA", (dir / "data").string())
+      .set("ZORV_BACKEND", (dir / "none").string());
+  EXPECT_EQ(h.call("editor_probe", {{"path", file.string()}}).error(), "ffprobe could not read this file");
+  EXPECT_EQ(h.app.allowed_files(), std::vector<fs::path>{file});
+}
+
+}  // namespace
+}  // namespace zorv

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "core/files.hpp"
+#include "media_fixture.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MediaFixture;
+
+Json request(const std::string& path, const std::string& codec, uint32_t fps, uint32_t height,
+             const std::string& quality) {
+  return {{"path", path}, {"codec", codec}, {"fps", fps}, {"height", height}, {"quality", quality}};
+}
+
+TEST(VideoExport, SettingsAreCheckedInOrderBeforeAnythingHappens) {
+  MediaFixture fx;
+  const auto source = fx.dir().write("in.mp4", "x");
+  const std::tuple<std::string, uint32_t, uint32_t, std::string, std::string> cases[] = {
+      {"H264", 0, 0, "nonsense", "Unsupported export settings"},
+      {"vp9", 0, 0, "20", "Unsupported export settings"},
+      {"h264", 121, 0, "x", "Unsupported export settings"},
+      {"hevc", 0, 4321, "x", "Unsupported export settings"},
+      {"h264", 0, 0, "52", "Export quality must be between 0 and 51"},
+      {"prores", 0, 0, "60", "Export quality must be between 0 and 51"},
+      {"h264", 0, 0, "256", "Invalid export quality"},
+      {"h264", 0, 0, "-5", "Invalid export quality"},
+      {"h264", 0, 0, "", "Invalid export quality"},
+      {"h264", 0, 0, "+", "Invalid export quality"},
+      {"h264", 0, 0, " 19", "Invalid export quality"},
+      {"h264", 0, 0, "1e1", "Invalid export quality"},
+  };
+  for (const auto& [codec, fps, height, quality, error] : cases)
+    EXPECT_EQ(fx.harness().call("export_video", request(source.string(), codec, fps, height, quality)).error(), error)
+        << codec << " " << quality;
+  EXPECT_EQ(fx.harness().call("export_video", request((fx.dir() / "none.mp4").string(), "h264", 120, 4320, "0")).error(),
+            "source missing");
+  EXPECT_FALSE(fs::exists(fx.output()));
+}
+
+TEST(VideoExport, EachCodecExportsWithTheAskedRateAndHeight) {
+  MediaFixture fx;
+  const auto source = fx.dir() / "elsewhere" / "clip.mov";
+  test::make_clip(source, {.width = 128, .height = 128});
+  const std::pair<std::string, std::string> codecs[] = {
+      {"h264", "h264"}, {"hevc", "hevc"}, {"av1", "av1"}, {"prores", "prores"}};
+  for (const auto& [codec, codec_name] : codecs) {
+    auto out = fx.harness().call("export_video", request(source.string(), codec, 30, 64, "23"));
+    ASSERT_TRUE(out.ok()) << codec << ": " << out.error();
+    const fs::path file = std::string(*out);
+    EXPECT_EQ(file.parent_path(), fx.output() / "exports");
+    const std::regex name("clip_" + codec + "_30fps_64p_[0-9]+\\." + (codec == "prores" ? "mov" : "mp4"));
+    EXPECT_TRUE(std::regex_match(file.filename().string(), name)) << file;
+    EXPECT_EQ(test::probe_field(file, "v:0", "codec_name"), codec_name);
+    EXPECT_EQ(test::probe_field(file, "v:0", "r_frame_rate"), "30/1");
+    EXPECT_EQ(test::probe_field(file, "v:0", "height"), "64");
+    EXPECT_EQ(test::probe_field(file, "a:0", "codec_name"), "aac");
+  }
+}
+
+// A stand-in ffmpeg that records its arguments and writes the last one unless told otherwise.
+constexpr const char* kRecordingFfmpeg = R"(printf '%s\n' "$@" >> "$(dirname "$0")/args.txt"
+for last; do :; done
+if [ "$last" != - ]; then [ "$FAKE_EMPTY" = 1 ] && : > "$last" || echo data > "$last"; fi
+echo "$FAKE_ERR" >&2
+exit "${FAKE_EXIT:-0}"
+)";
+
+TEST(VideoExport, ArgumentsFollowTheRequest) {
+  MediaFixture fx;
+  const auto ffmpeg = fx.fake_ffmpeg(kRecordingFfmpeg);
+  const auto source = fx.dir().write("in put.mp4", "x");
+  auto out = fx.harness().call("export_video", request(source.string(), "h264", 30, 2160, "+7"));
+  ASSERT_TRUE(out.ok()) << out.error();
+  const std::string args = *read_file_bytes(ffmpeg.parent_path() / "args.txt");
+  // The stand-in passes the one-frame check, so the NVIDIA encoder is kept with the quality as given.
+  EXPECT_NE(args.find("-y\n-v\nerror\n-i\n" + source.string() +
+                      "\n-vf\nminterpolate=fps=30:mi_mode=blend,scale=-2:2160:flags=lanczos\n-c:v\nh264_nvenc\n"
+                      "-preset\np7\n-tune\nhq\n-rc\nvbr\n-cq\n+7\n-b:v\n0\n-pix_fmt\nyuv420p\n-profile:v\nhigh\n"
+                      "-c:a\naac\n-b:a\n192k\n-movflags\n+faststart\n" + std::string(*out) + "\n"),
+            std::string::npos)
+      << args;
+  auto plain = fx.harness().call("export_video", request(source.string(), "prores", 0, 0, "019"));
+  ASSERT_TRUE(plain.ok());
+  EXPECT_TRUE(std::regex_match(fs::path(std::string(*plain)).filename().string(), std::regex("in put_prores_[0-9]+\\.mov")));
+}
+
+TEST(VideoExport, FailedRunsLeaveNoFile) {
+  MediaFixture fx;
+  fx.fake_ffmpeg(kRecordingFfmpeg);
+  const auto source = fx.dir().write("in.mp4", "x");
+  test::ScopedEnv env;
+  env.set("FAKE_EMPTY", "1").set("FAKE_ERR", std::string(400, 'e'));
+  EXPECT_EQ(fx.harness().call("export_video", request(source.string(), "prores", 0, 0, "1")).error(),
+            "ffmpeg: " + std::string(300, 'e'));
+  env.set("FAKE_EMPTY", "0").set("FAKE_EXIT", "1").set("FAKE_ERR", "bad");
+  EXPECT_EQ(fx.harness().call("export_video", request(source.string(), "prores", 0, 0, "1")).error(), "ffmpeg: bad\n");
+  EXPECT_TRUE(fs::is_empty(fx.output() / "exports"));
+  fs::remove(fx.dir() / "data/ffmpeg/ffmpeg");
+  env.set("PATH", (fx.dir() / "empty").string());
+  EXPECT_EQ(fx.harness().call("export_video", request(source.string(), "prores", 0, 0, "1")).error(),
+            "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace zorv
