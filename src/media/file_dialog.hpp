@@ -12,7 +12,7 @@
 
 namespace zorv {
 
-/** "Invalid dialog filter" when the filter or the name holds a single quote of any kind or a NUL. */
+/** "Invalid dialog filter" when the filter or the name holds a control character (NUL, line breaks...). */
 std::optional<std::string> dialog_refusal(std::string_view filter, std::string_view name);
 
 /**

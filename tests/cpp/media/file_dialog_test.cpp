@@ -21,18 +21,17 @@ TEST(DialogFilters, MapThePageFilterTextToChooserFilters) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(dialog_filters(text), expected) << text;
 }
 
-TEST(DialogFilters, QuotesOfEveryKindAreRefusedInFilterAndName) {
-  for (const char* quote : {"'", "\u2018", "\u2019", "\u201A", "\u201B"}) {
-    EXPECT_EQ(dialog_refusal(std::string("Video|*.mp4") + quote, ""), "Invalid dialog filter") << quote;
-    EXPECT_EQ(dialog_refusal("Video|*.mp4", std::string("Bob") + quote + "s cut.zorvedit"), "Invalid dialog filter");
+TEST(DialogFilters, ControlCharactersAreRefusedAndQuotesAreNot) {
+  for (const auto& bad : std::vector<std::string>{std::string("\0", 1), "\n", "\r", "\t", "\x1B", "\x7F"}) {
+    EXPECT_EQ(dialog_refusal("Video|*.mp4" + bad, ""), "Invalid dialog filter");
+    EXPECT_EQ(dialog_refusal("Video|*.mp4", "cut" + bad + ".zorvedit"), "Invalid dialog filter");
   }
-  EXPECT_EQ(dialog_refusal("a|*.x", std::string("cut\0.zorvedit", 14)), "Invalid dialog filter");
-  EXPECT_EQ(dialog_refusal("Any \"$;\u201C\u201D|*", "name \"$;.zorvedit"), std::nullopt);
+  EXPECT_EQ(dialog_refusal("Bob's \u2018clips\u2019|*.mp4", "Bob's cut \"$;\u201B.mp4"), std::nullopt);
 }
 
 TEST(EditorPick, RefusesBeforeAnyDialogAndNeedsTheWindow) {
   test::Harness h;
-  EXPECT_EQ(h.call("editor_pick", {{"save", false}, {"filter", "a|*.x"}, {"name", "it\u2019s"}}).error(),
+  EXPECT_EQ(h.call("editor_pick", {{"save", false}, {"filter", "a|*.x"}, {"name", "line\nbreak"}}).error(),
             "Invalid dialog filter");
   // This test program never sets GTK up, as zorv-invoke does not: a clear answer, no crash.
   EXPECT_EQ(h.call("editor_pick", {{"save", true}, {"filter", "a|*.x"}, {"name", "x.zorvedit"}}).error(),
