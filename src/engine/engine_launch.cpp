@@ -13,4 +13,9 @@ Result<platform::Child> launch_engine(platform::SpawnOptions options) {
   return child;
 }
 
+void end_engine(platform::Child& child) {
+  child.kill_group();
+  child.wait();
+}
+
 }  // namespace zorv

@@ -9,4 +9,7 @@ namespace zorv {
  *  program's life), as a group leader, registered with the groups killed at exit. */
 Result<platform::Child> launch_engine(platform::SpawnOptions options);
 
+/** Kills the engine's whole group (its helpers too) and reaps it. */
+void end_engine(platform::Child& child);
+
 }  // namespace zorv

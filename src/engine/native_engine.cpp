@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "core/env.hpp"
 #include "core/text.hpp"
@@ -95,11 +96,7 @@ Result<bool> native_start(NativeEngine& slot) {
 
 void native_stop(NativeEngine& slot) {
   std::lock_guard lock(slot.mutex);
-  auto child = std::move(slot.child);
-  slot.child.reset();
-  if (!child) return;
-  child->kill_group();
-  child->wait();
+  if (auto child = std::exchange(slot.child, std::nullopt)) end_engine(*child);
 }
 
 }  // namespace zorv

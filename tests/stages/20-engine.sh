@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The engine host end to end through zorv-invoke: the bundled standalone engine makes a PNG and an
-# MP4. Runs with a fresh data folder and product logs in a temporary folder.
+# MP4; the ComfyUI stand-in starts, streams a prompt's events over the WebSocket link and stops.
+# Each runs with a fresh data folder.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -12,3 +13,4 @@ scripts/prepare-engine >/dev/null
 invoke="$build_dir/zorv-invoke"
 [[ $invoke = /* ]] || invoke="$root/$invoke"
 python3 tests/standin_comfy/native_flow.py "$invoke" "$ZORV_DATA/output"
+python3 tests/standin_comfy/comfy_flow.py "$invoke"

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "net/http_client.hpp"
+
 namespace zorv::test {
 
 namespace fs = std::filesystem;
@@ -33,6 +35,7 @@ fs::path EngineFolders::write_fake_python(const fs::path& rel) const {
                             "{ echo \"cwd=$(pwd)\"; for a in \"$@\"; do echo \"arg=$a\"; done\n"
                             "  echo \"PATH=${PATH-<unset>}\"; echo \"PYTHONIOENCODING=$PYTHONIOENCODING\"\n"
                             "  echo \"ZORV_EXTRA_MODELS=$ZORV_EXTRA_MODELS\"; echo \"pid=$$\"; echo \"grandchild=$!\"\n"
+                            "  /usr/bin/env | /bin/sed 's/^/env./'\n"
                             "} > \"$ZORV_TEST_RECORD.tmp\"\n"
                             "echo 'engine says hello'\n"
                             "echo 'engine complains' >&2\n"
@@ -60,6 +63,40 @@ std::vector<std::string> EngineFolders::record_args() const {
   for (auto it = from; it != to; ++it) args.push_back(it->second);
   return args;
 }
+
+fs::path EngineFolders::make_comfy_backend() {
+  const auto b = backend();
+  root.write("backend/zorv-backend.json", "{}");
+  root.write("backend/runtime.ready", "");
+  fs::create_directories(b / "ComfyUI");
+  fs::copy_file(fs::path(ZORV_SOURCE_DIR) / "tests/standin_comfy/main.py", b / "ComfyUI/main.py");
+  fs::create_directories(b / "runtime/bin");
+  fs::create_symlink("/usr/bin/python3", b / "runtime/bin/python3");
+  env.set("ZORV_BACKEND", b.string());
+  return b;
+}
+
+void EngineFolders::script_standin(const std::string& json) const { root.write("backend/ComfyUI/standin.json", json); }
+
+std::string standin_get(const std::string& path) {
+  net::HttpRequest r;
+  r.url = "http://127.0.0.1:8190" + path;
+  r.timeout_ms = 10000;
+  auto response = net::perform(r);
+  return response ? response->body : "";
+}
+
+void standin_post(const std::string& path, const std::string& json) {
+  net::HttpRequest r;
+  r.method = "POST";
+  r.url = "http://127.0.0.1:8190" + path;
+  r.headers = {"Content-Type: application/json"};
+  r.body = json;
+  r.timeout_ms = 10000;
+  (void)net::perform(r);
+}
+
+std::string answer_text(const Answer& answer) { return answer ? "OK " + answer->dump() : answer.error(); }
 
 bool process_alive(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/call.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zorv::test {
@@ -25,9 +26,23 @@ struct EngineFolders {
   /** The record's "key=value" lines (args in order under "arg"). */
   std::multimap<std::string, std::string> read_record() const;
   std::vector<std::string> record_args() const;
+
+  /** A ComfyUI backend ("backend", ZORV_BACKEND) whose ComfyUI/main.py is the stand-in and whose
+   *  runtime python links to Debian's python3; answers the backend folder. */
+  std::filesystem::path make_comfy_backend();
+  /** The stand-in's script, "standin.json" in the ComfyUI folder. */
+  void script_standin(const std::string& json) const;
+  std::filesystem::path backend() const { return root / "backend"; }
 };
+
+/** "OK <json>" for a value, the error text for a failure. */
+std::string answer_text(const Answer& answer);
 
 /** True while the process exists and is not a zombie. */
 bool process_alive(pid_t pid);
+
+/** A request to the stand-in's own paths, straight to 127.0.0.1:8190 (not through the backend). */
+std::string standin_get(const std::string& path);
+void standin_post(const std::string& path, const std::string& json);
 
 }  // namespace zorv::test

@@ -13,13 +13,14 @@
 namespace zorv {
 namespace {
 
+using test::answer_text;
+
 namespace fs = std::filesystem;
 using test::EngineFolders;
 using test::Harness;
 using test::process_alive;
 using test::wait_until;
 
-std::string text(const Answer& a) { return a ? "OK " + a->dump() : a.error(); }
 
 bool recorded(const EngineFolders& f) { return fs::exists(f.record); }
 
@@ -37,18 +38,18 @@ TEST(NativeStart, ChecksAnswerInTheirOrder) {
     // Whatever listens and whatever else is wrong: false, and nothing changes.
     test::ScopedEnv e;
     e.set("ZORV_ENGINE_SCRIPT", (f.root / "missing.py").string());
-    EXPECT_EQ(text(h.call("native_start")), "OK false");
+    EXPECT_EQ(answer_text(h.call("native_start")), "OK false");
   }
   EXPECT_FALSE(h.state.native_engine.child.has_value());
   {
     test::ScopedEnv e;
     e.set("ZORV_ENGINE_SCRIPT", (f.root / "missing.py").string());
-    EXPECT_EQ(text(h.call("native_start")), "Zorv Engine is missing: " + (f.root / "missing.py").string());
+    EXPECT_EQ(answer_text(h.call("native_start")), "Zorv Engine is missing: " + (f.root / "missing.py").string());
   }
   {
     test::ScopedEnv e;
     e.set("ZORV_DATA", (f.root / "nodata").string());
-    EXPECT_EQ(text(h.call("native_start")), "Zorv runtime folder not found");
+    EXPECT_EQ(answer_text(h.call("native_start")), "Zorv runtime folder not found");
   }
   fs::remove(f.data / "runtime/bin/python3");
   fs::create_directories(f.data / "runtime/bin/python3");  // a folder is no python
@@ -60,14 +61,14 @@ TEST(NativeStart, ChecksAnswerInTheirOrder) {
     f.root.write("backend/runtime.ready", "");
     f.root.write("backend/ComfyUI/main.py", "");
     e.set("ZORV_BACKEND", (f.root / "backend").string());
-    EXPECT_EQ(text(h.call("native_start")), "python missing: " + (f.root / "backend/runtime/bin/python3").string());
+    EXPECT_EQ(answer_text(h.call("native_start")), "python missing: " + (f.root / "backend/runtime/bin/python3").string());
   }
   {
     test::ScopedEnv e;
     e.set("ZORV_PYTHON", f.write_fake_python("bin/python").string());
     e.set("ZORV_BACKEND", (f.root / "backend").string());
     f.root.write("data/models", "a file where the models folder would be");
-    EXPECT_EQ(text(h.call("native_start")), "Choose the existing model folder in Settings.");
+    EXPECT_EQ(answer_text(h.call("native_start")), "Choose the existing model folder in Settings.");
   }
   EXPECT_EQ(*read_file_bytes(log), "previous run");
   EXPECT_FALSE(h.state.native_engine.child.has_value());
@@ -82,7 +83,7 @@ TEST(NativeStart, LaunchesWithItsCommandLineFolderEnvironmentAndLog) {
   {
     test::ScopedEnv e;
     e.set("PATH", std::nullopt);
-    EXPECT_EQ(text(h.call("native_start")), "OK true");
+    EXPECT_EQ(answer_text(h.call("native_start")), "OK true");
   }
   ASSERT_TRUE(wait_until([&] { return recorded(f); }));
   EXPECT_EQ(f.record_args(),
@@ -102,15 +103,15 @@ TEST(NativeStart, LaunchesWithItsCommandLineFolderEnvironmentAndLog) {
   EXPECT_EQ(read_file_bytes(log)->find("previous run"), std::string::npos);
 
   // Ours still runs: a second start launches nothing.
-  EXPECT_EQ(text(h.call("native_start")), "OK false");
+  EXPECT_EQ(answer_text(h.call("native_start")), "OK false");
   const pid_t engine = recorded_pid(f, "pid");
   EXPECT_EQ(h.state.native_engine.child->pid(), engine);
 
-  EXPECT_EQ(text(h.call("native_stop")), "OK null");
+  EXPECT_EQ(answer_text(h.call("native_stop")), "OK null");
   EXPECT_FALSE(h.state.native_engine.child.has_value());
   EXPECT_FALSE(process_alive(engine));
   EXPECT_TRUE(wait_until([&] { return !process_alive(recorded_pid(f, "grandchild")); }));
-  EXPECT_EQ(text(h.call("native_stop")), "OK null");
+  EXPECT_EQ(answer_text(h.call("native_stop")), "OK null");
 }
 
 TEST(NativeStart, OverridesAndInheritedValues) {
@@ -127,7 +128,7 @@ TEST(NativeStart, OverridesAndInheritedValues) {
   f.root.write("product/models-root.txt", (f.root / "mine").string() + "\n");
   f.root.mkdir("mine");
   Harness h;
-  EXPECT_EQ(text(h.call("native_start")), "OK true");
+  EXPECT_EQ(answer_text(h.call("native_start")), "OK true");
   ASSERT_TRUE(wait_until([&] { return recorded(f); }));
   const auto r = f.read_record();
   EXPECT_EQ(r.find("cwd")->second, (f.root / "elsewhere").string());
@@ -135,7 +136,7 @@ TEST(NativeStart, OverridesAndInheritedValues) {
   EXPECT_EQ(f.record_args().at(3), (f.root / "mine").string());
   EXPECT_EQ(r.find("ZORV_EXTRA_MODELS")->second, "/their/extra");
   EXPECT_EQ(r.find("PATH")->second, (f.data / "ffmpeg").string() + ":/usr/bin:/bin");
-  EXPECT_EQ(text(h.call("native_stop")), "OK null");
+  EXPECT_EQ(answer_text(h.call("native_stop")), "OK null");
 }
 
 TEST(NativeStop, AfterTheEngineEndedByItself) {
@@ -145,9 +146,9 @@ TEST(NativeStop, AfterTheEngineEndedByItself) {
   test::ScopedEnv e;
   e.set("ZORV_PYTHON", python.string());
   Harness h;
-  EXPECT_EQ(text(h.call("native_start")), "OK true");
+  EXPECT_EQ(answer_text(h.call("native_start")), "OK true");
   ASSERT_TRUE(wait_until([&] { return h.state.native_engine.child->try_wait().has_value(); }));
-  EXPECT_EQ(text(h.call("native_stop")), "OK null");
+  EXPECT_EQ(answer_text(h.call("native_stop")), "OK null");
   EXPECT_FALSE(h.state.native_engine.child.has_value());
 }
 

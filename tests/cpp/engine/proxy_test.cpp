@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base64.hpp"
+#include "engine/engine_fixture.hpp"
 #include "engine/loopback_server.hpp"
 #include "shell/app_state.hpp"
 #include "support/invoke.hpp"
@@ -8,11 +9,12 @@
 namespace zorv {
 namespace {
 
+using test::answer_text;
+
 using test::Harness;
 using test::LoopbackServer;
 using test::ScriptedReply;
 
-std::string text(const Answer& a) { return a ? "OK " + a->dump() : a.error(); }
 
 LoopbackServer::Script answer_with(std::string bytes) {
   return [bytes](const test::RecordedRequest&) { return ScriptedReply{bytes}; };
@@ -49,7 +51,7 @@ TEST(EngineProxy, PathsThatCouldLeaveTheEngineAreRefusedBeforeAnythingIsSent) {
   for (const std::string& path : std::vector<std::string>{"//evil.example/x", "@evil.example", "/a b", "/a\r\nX-Injected: 1", "\\\\evil",
                                  "/x\tY", std::string("/x\0y", 4)}) {
     const auto a = h.call("engine_get", {{"path", path}});
-    EXPECT_EQ(text(a), "Refused engine path: " + path);
+    EXPECT_EQ(answer_text(a), "Refused engine path: " + path);
     const auto p = h.call("engine_post", {{"path", path}, {"json", "{}"}});
     EXPECT_FALSE(p);
   }
@@ -98,7 +100,7 @@ TEST(EngineProxy, PostsSendTheTextUnchangedWithTheJsonType) {
     EXPECT_EQ(reqs[1].body, R"({ "a" : 1 })");
     EXPECT_EQ(reqs[2].body, "not json at all");
     // A JSON object instead of its text never reaches the engine.
-    EXPECT_EQ(text(h.call(command, {{"path", "/prompt"}, {"json", {{"a", 1}}}})),
+    EXPECT_EQ(answer_text(h.call(command, {{"path", "/prompt"}, {"json", {{"a", 1}}}})),
               std::string("invalid args `json` for command `") + command +
                   "`: invalid type: map, expected a string");
     EXPECT_EQ(server.requests().size(), 3u);
@@ -107,12 +109,12 @@ TEST(EngineProxy, PostsSendTheTextUnchangedWithTheJsonType) {
 
 TEST(EngineProxy, TransportFailuresAnswerTheirTexts) {
   Harness h;
-  EXPECT_EQ(text(h.call("native_get", {{"path", "/v1/health"}})),
+  EXPECT_EQ(answer_text(h.call("native_get", {{"path", "/v1/health"}})),
             "error sending request for url (http://127.0.0.1:8191/v1/health)");
   {
     // The head arrives, then the connection ends before the promised body.
     LoopbackServer server(ENGINE_PORT, answer_with("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b"));
-    EXPECT_EQ(text(h.call("engine_get", {{"path", "/x"}})), "error decoding response body");
+    EXPECT_EQ(answer_text(h.call("engine_get", {{"path", "/x"}})), "error decoding response body");
   }
 }
 
@@ -165,7 +167,7 @@ TEST(EngineUpload, BadBase64AnswersTheDecoderTextAndSendsNothing) {
       {"QUJD$", "Invalid symbol 36, offset 4."},
   };
   for (const auto& [input, expected] : cases)
-    EXPECT_EQ(text(h.call("engine_upload", {{"name", "a.png"}, {"dataB64", input}})), expected) << input;
+    EXPECT_EQ(answer_text(h.call("engine_upload", {{"name", "a.png"}, {"dataB64", input}})), expected) << input;
   EXPECT_TRUE(server.requests().empty());
 }
 

@@ -1,0 +1,234 @@
+"""ComfyUI stand-in for the engine host's tests: the HTTP and WebSocket paths the program uses, on
+the address its command line names, scriptable through "standin.json" in its working folder and
+through /standin/* control paths, with a request log.
+
+Run by /usr/bin/python3 (Debian's python3-aiohttp) as <backend>/ComfyUI/main.py.
+
+standin.json (all optional):
+  {"start_delay": seconds before listening,
+   "stdout": [lines], "stderr": [lines], "stderr_hex": hex bytes written raw to stderr,
+   "exit_code": N   (exit with N after printing, without listening)}
+Control paths: GET /standin/state (argv, cwd, environment, request log),
+  POST /standin/ws/send {"text": ...} or {"binary_hex": ...}, POST /standin/ws/drop,
+  POST /standin/ws/burst {"count": N, "rate": per second} (messages carrying their monotonic send time).
+"""
+from __future__ import annotations
+
+import argparse
+import asyncio
+import json
+import os
+import struct
+import sys
+import time
+import uuid
+import zlib
+
+from aiohttp import WSMsgType, web
+
+
+def load_script() -> dict:
+    try:
+        with open("standin.json", encoding="utf-8") as f:
+            return json.load(f)
+    except FileNotFoundError:
+        return {}
+
+
+def parse_args(argv: list[str]) -> argparse.Namespace:
+    p = argparse.ArgumentParser(add_help=False)
+    p.add_argument("--listen", default="127.0.0.1")
+    p.add_argument("--port", type=int, default=8188)
+    p.add_argument("--output-directory", default="output")
+    p.add_argument("--input-directory", default="input")
+    args, _unknown = p.parse_known_args(argv)
+    return args
+
+
+def png_bytes(width: int, height: int, rgb: tuple[int, int, int]) -> bytes:
+    def chunk(kind: bytes, data: bytes) -> bytes:
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    row = b"\x00" + bytes(rgb) * width
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+
+
+class StandIn:
+    def __init__(self, args: argparse.Namespace) -> None:
+        self.args = args
+        self.requests: list[dict] = []
+        self.sockets: dict[str, set[web.WebSocketResponse]] = {}
+        self.history: dict[str, dict] = {}
+        self.number = 0
+
+    @web.middleware
+    async def log_requests(self, request: web.Request, handler):
+        if not request.path.startswith("/standin/"):
+            self.requests.append({"method": request.method, "path": request.path,
+                                  "query": dict(request.query), "content_type": request.content_type})
+        return await handler(request)
+
+    async def system_stats(self, _request):
+        return web.json_response({"system": {"os": "posix", "comfyui_version": "stand-in", "python_version":
+                                             sys.version.split()[0], "embedded_python": False},
+                                  "devices": [{"name": "cpu", "type": "cpu", "vram_total": 0, "vram_free": 0}]})
+
+    async def object_info(self, request):
+        nodes = {"SaveImage": {"input": {"required": {"images": ["IMAGE"]}}, "output": [], "name": "SaveImage",
+                               "output_node": True},
+                 "EmptyLatentImage": {"input": {"required": {"width": ["INT", {"default": 512}],
+                                                             "height": ["INT", {"default": 512}]}},
+                                      "output": ["LATENT"], "name": "EmptyLatentImage"}}
+        kind = request.match_info.get("kind")
+        if kind:
+            return web.json_response({kind: nodes[kind]} if kind in nodes else {})
+        return web.json_response(nodes)
+
+    async def prompt(self, request):
+        try:
+            body = await request.json()
+        except ValueError:
+            return web.json_response({"error": "invalid json"}, status=400)
+        if not isinstance(body.get("prompt"), dict):
+            return web.json_response({"error": {"type": "prompt_no_outputs", "message": "No prompt"},
+                                      "node_errors": {}}, status=400)
+        prompt_id = str(uuid.uuid4())
+        self.number += 1
+        asyncio.get_running_loop().create_task(self.run_prompt(prompt_id, body["prompt"], body.get("client_id", "")))
+        return web.json_response({"prompt_id": prompt_id, "number": self.number, "node_errors": {}})
+
+    async def run_prompt(self, prompt_id: str, prompt: dict, client_id: str) -> None:
+        send = lambda kind, data: self.send_json(client_id, {"type": kind, "data": data})  # noqa: E731
+        await send("execution_start", {"prompt_id": prompt_id, "timestamp": int(time.time() * 1000)})
+        nodes = list(prompt) or ["1"]
+        for node in nodes:
+            await send("executing", {"node": node, "display_node": node, "prompt_id": prompt_id})
+        steps = 4
+        for step in range(1, steps + 1):
+            await asyncio.sleep(0.02)
+            await send("progress", {"value": step, "max": steps, "prompt_id": prompt_id, "node": nodes[-1]})
+        name = "standin_%s_00001_.png" % prompt_id[:8]
+        os.makedirs(self.args.output_directory, exist_ok=True)
+        with open(os.path.join(self.args.output_directory, name), "wb") as f:
+            f.write(png_bytes(64, 48, (200, 80, 40)))
+        image = {"filename": name, "subfolder": "", "type": "output"}
+        await send("executed", {"node": nodes[-1], "output": {"images": [image]}, "prompt_id": prompt_id})
+        self.history[prompt_id] = {"prompt": [self.number, prompt_id, prompt, {}, [nodes[-1]]],
+                                   "outputs": {nodes[-1]: {"images": [image]}},
+                                   "status": {"status_str": "success", "completed": True, "messages": []}}
+        await send("executing", {"node": None, "prompt_id": prompt_id})
+
+    async def history_of(self, request):
+        prompt_id = request.match_info["prompt_id"]
+        entry = self.history.get(prompt_id)
+        return web.json_response({prompt_id: entry} if entry else {})
+
+    async def upload_image(self, request):
+        form = await request.post()
+        image = form.get("image")
+        if image is None or not hasattr(image, "file"):
+            return web.Response(status=400)
+        name = os.path.basename(image.filename)
+        os.makedirs(self.args.input_directory, exist_ok=True)
+        with open(os.path.join(self.args.input_directory, name), "wb") as f:
+            f.write(image.file.read())
+        self.requests[-1]["upload"] = {"filename": image.filename, "overwrite": form.get("overwrite")}
+        return web.json_response({"name": name, "subfolder": "", "type": "input"})
+
+    async def empty_ok(self, _request):
+        return web.Response(status=200)
+
+    async def websocket(self, request):
+        client_id = request.query.get("clientId", "")
+        ws = web.WebSocketResponse()
+        await ws.prepare(request)
+        self.sockets.setdefault(client_id, set()).add(ws)
+        await ws.send_str(json.dumps({"type": "status", "data": {"status": {"exec_info": {"queue_remaining": 0}},
+                                                                 "sid": client_id}}))
+        try:
+            async for msg in ws:
+                if msg.type == WSMsgType.ERROR:
+                    break
+        finally:
+            self.sockets[client_id].discard(ws)
+        return ws
+
+    async def send_json(self, client_id: str, record: dict) -> None:
+        await self.broadcast(json.dumps(record), client_id)
+
+    async def broadcast(self, message, client_id: str | None = None) -> None:
+        for cid, sockets in list(self.sockets.items()):
+            if client_id is not None and client_id and cid != client_id:
+                continue
+            for ws in list(sockets):
+                if isinstance(message, bytes):
+                    await ws.send_bytes(message)
+                else:
+                    await ws.send_str(message)
+
+    async def control_state(self, _request):
+        return web.json_response({"argv": sys.argv, "cwd": os.getcwd(), "pid": os.getpid(),
+                                  "env": dict(os.environ), "requests": self.requests,
+                                  "sockets": {cid: len(s) for cid, s in self.sockets.items()}})
+
+    async def control_send(self, request):
+        body = await request.json()
+        await self.broadcast(bytes.fromhex(body["binary_hex"]) if "binary_hex" in body else body["text"])
+        return web.json_response({"sent": True})
+
+    async def control_burst(self, request):
+        body = await request.json()
+        count, rate = int(body["count"]), float(body["rate"])
+        start = time.monotonic()
+        for i in range(count):
+            delay = start + i / rate - time.monotonic()
+            if delay > 0:
+                await asyncio.sleep(delay)
+            await self.broadcast(json.dumps({"type": "bench", "data": {"i": i, "sent_ns": time.monotonic_ns()}}))
+        return web.json_response({"sent": count})
+
+    async def control_drop(self, _request):
+        for sockets in list(self.sockets.values()):
+            for ws in list(sockets):
+                await ws.close()
+        return web.json_response({"dropped": True})
+
+    def app(self) -> web.Application:
+        app = web.Application(middlewares=[self.log_requests], client_max_size=256 * 1024 * 1024)
+        app.router.add_get("/system_stats", self.system_stats)
+        app.router.add_get("/object_info", self.object_info)
+        app.router.add_get("/object_info/{kind}", self.object_info)
+        app.router.add_post("/prompt", self.prompt)
+        app.router.add_get("/history/{prompt_id}", self.history_of)
+        app.router.add_post("/upload/image", self.upload_image)
+        app.router.add_post("/free", self.empty_ok)
+        app.router.add_post("/interrupt", self.empty_ok)
+        app.router.add_get("/ws", self.websocket)
+        app.router.add_get("/standin/state", self.control_state)
+        app.router.add_post("/standin/ws/send", self.control_send)
+        app.router.add_post("/standin/ws/drop", self.control_drop)
+        app.router.add_post("/standin/ws/burst", self.control_burst)
+        return app
+
+
+def main() -> int:
+    script = load_script()
+    for line in script.get("stdout", []):
+        print(line, flush=True)
+    for line in script.get("stderr", []):
+        print(line, file=sys.stderr, flush=True)
+    if "stderr_hex" in script:
+        sys.stderr.buffer.write(bytes.fromhex(script["stderr_hex"]))
+        sys.stderr.flush()
+    if "exit_code" in script:
+        return int(script["exit_code"])
+    time.sleep(float(script.get("start_delay", 0)))
+    args = parse_args(sys.argv[1:])
+    print("ComfyUI stand-in: starting server", flush=True)
+    print("To see the GUI go to: http://%s:%d" % (args.listen, args.port), flush=True)
+    web.run_app(StandIn(args).app(), host=args.listen, port=args.port, print=None, access_log=None)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
