@@ -1,0 +1,36 @@
+"""What the interface tests share: clicks, page state reads and the application log of the world."""
+
+import os
+
+from webdriver import wait_until
+
+
+def click(app, css):
+    """A real WebDriver click on the first element that matches `css`."""
+    element = app.find(css)
+    app._call("POST", f"/element/{element}/click", {})  # noqa: SLF001 - the harness has no click yet
+
+
+def text_of(app, element_id):
+    return app.execute("const e = document.getElementById(arguments[0]); return e ? e.textContent : null;", element_id)
+
+
+def studio_shown(app):
+    return app.execute("return !document.getElementById('app').hidden && document.getElementById('splash').hidden;")
+
+
+def wait_for_studio(app, timeout=30):
+    wait_until(lambda: studio_shown(app), timeout=timeout, what="the studio")
+
+
+def app_log(world):
+    path = os.path.join(world.home, "logs", "zorv-ai.log")
+    try:
+        with open(path, encoding="utf-8") as f:
+            return [line.split(" ", 1)[1].rstrip("\n") for line in f if " " in line]
+    except FileNotFoundError:
+        return []
+
+
+def wait_for_log_line(world, predicate, what, timeout=10):
+    return wait_until(lambda: next((l for l in app_log(world) if predicate(l)), None), timeout=timeout, what=what)
