@@ -76,6 +76,13 @@ void on_destroy(GtkWidget*, gpointer data) {
   gtk_main_quit();
 }
 
+// The page's window.close() and a WebDriver session's end ask the view to close: the same request
+// as the window manager's close, so the close hook can refuse it.
+void on_view_close(WebKitWebView*, gpointer data) {
+  auto& impl = *static_cast<Shell::Impl*>(data);
+  if (impl.window) gtk_window_close(impl.window);
+}
+
 void on_init_notifications(WebKitWebContext* context, gpointer) {
   WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(kAppOrigin);
   GList* allowed = g_list_append(nullptr, origin);
@@ -206,6 +213,7 @@ Result<void> Shell::build(const AppConfig& config, std::span<const EmbeddedAsset
   gtk_container_add(GTK_CONTAINER(s.window), GTK_WIDGET(s.view));
   g_signal_connect(s.window, "delete-event", G_CALLBACK(on_delete), &s);
   g_signal_connect(s.window, "destroy", G_CALLBACK(on_destroy), &s);
+  g_signal_connect(s.view, "close", G_CALLBACK(on_view_close), &s);
   s.window_ops = std::make_unique<WindowOps>(s.window, GTK_WIDGET(s.view));
   s.events.attach(s.view);
 

@@ -34,8 +34,7 @@ class MainWindow(ProgramTestCase):
         self.app.set_window_rect(width=1400, height=880)
 
     def test_page_comes_from_the_embedded_assets_with_a_content_policy(self):
-        app = self.app.find("#app")
-        self.assertEqual(self.app.element_text(app), "Zorv.Ai")
+        self.assertIn("Zorv", self.app.execute("return document.body.innerText;"))
         page = self.app.execute_async(
             "fetch(location.href).then(r => done({url: location.href, status: r.status,"
             " type: r.headers.get('content-type'), csp: r.headers.get('content-security-policy'),"

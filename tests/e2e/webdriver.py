@@ -3,6 +3,7 @@
 import base64
 import json
 import os
+import signal
 import socket
 import subprocess
 import time
@@ -61,13 +62,28 @@ class Driver:
             value = json.loads(e.read() or b"{}").get("value", {})
             raise WebDriverError(e.code, value.get("error"), value.get("message")) from None
 
+    def programs(self):
+        """Process ids of what the driver started (the program under test)."""
+        try:
+            with open(f"/proc/{self.process.pid}/task/{self.process.pid}/children") as f:
+                return [int(p) for p in f.read().split()]
+        except OSError:
+            return []
+
     def close(self):
+        started = self.programs()
         self.process.terminate()
         try:
             self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+        # The driver does not take its programs with it; a test's program never outlives the test.
+        for pid in started:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         self.log.close()
 
 
