@@ -34,3 +34,9 @@ def app_log(world):
 
 def wait_for_log_line(world, predicate, what, timeout=10):
     return wait_until(lambda: next((l for l in app_log(world) if predicate(l)), None), timeout=timeout, what=what)
+
+
+def settle(app):
+    """Waits until no transition runs and two frames are painted, so a screenshot shows the final look."""
+    wait_until(lambda: app.execute("return document.getAnimations().length === 0;"), what="transitions to end")
+    app.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")

@@ -5,7 +5,7 @@ import os
 import sys
 import unittest
 
-from frame_support import app_log, click, text_of, wait_for_studio
+from frame_support import settle, app_log, click, text_of, wait_for_studio
 from harness import ROOT, ProgramTestCase
 from webdriver import wait_until
 
@@ -36,6 +36,10 @@ class ComfyStart(ProgramTestCase):
         cls.invoke_class("engine_stop")
         super().tearDownClass()
 
+    def tearDown(self):
+        settle(self.app)
+        super().tearDown()
+
     @classmethod
     def invoke_class(cls, name):
         cls.app.execute_async("window.__zorvShell.invoke(arguments[0], {}).then(done, done);", name)
@@ -47,6 +51,7 @@ class ComfyStart(ProgramTestCase):
                    what="the failed start")
         self.assertTrue(self.app.execute("return !document.getElementById('splash-fail').hidden;"))
         self.assertIn("No module named 'torch'", text_of(self.app, "splash-reason"))
+        settle(self.app)
         self.app.screenshot(os.path.join(ROOT, "tests", "artifacts", "e2e", "ComfyStart.failed_start.png"))
 
         os.remove(os.path.join(self.world.backend, "ComfyUI", "standin.json"))

@@ -2,7 +2,7 @@
 
 import unittest
 
-from frame_support import app_log, click, text_of, wait_for_log_line, wait_for_studio
+from frame_support import settle, app_log, click, text_of, wait_for_log_line, wait_for_studio
 from harness import ProgramTestCase
 from webdriver import wait_until
 
@@ -21,6 +21,10 @@ class StudioFrame(ProgramTestCase):
 
     def setUp(self):
         click(self.app, '#nav a[data-page="generate"]')
+
+    def tearDown(self):
+        settle(self.app)
+        super().tearDown()
 
     def test_default_start_opens_the_studio_without_starting_an_engine(self):
         self.assertEqual(text_of(self.app, "engine-state"), "Ready")
