@@ -113,6 +113,8 @@ int call_stream(AppState& state, RecordingApp& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Large payloads (20 MB uploads) come through standard input; synced iostreams read them slowly.
+  std::ios::sync_with_stdio(false);
   AppState state;
   RecordingApp app;
   app.on_event([](const RecordingApp::Event& e) { print_line("EVENT " + e.name + " " + e.payload.dump()); });

@@ -32,11 +32,14 @@ TEST(AppHome, OverrideNeedsThePresetsFile) {
   e.env.set("ZORV_TOL_HOME", home.string());
   EXPECT_EQ(app_home(), home);
 
-  // A folder without the presets file is ignored; the ancestor search from the current folder runs.
+  // A folder without the presets file is ignored; the ancestor search runs, from the executable's
+  // side first (the test binary may sit inside the repository's tree), then from the current folder.
   e.env.set("ZORV_TOL_HOME", e.dir.mkdir("empty").string());
+  ScopedCwd nowhere(e.dir.mkdir("nowhere"));
+  const auto from_executable = app_home();
   const auto above = e.product("outer");
   ScopedCwd inner(e.dir.mkdir("outer/a/b"));
-  EXPECT_EQ(app_home(), above);
+  EXPECT_EQ(app_home(), from_executable ? *from_executable : above);
 }
 
 TEST(AppHome, RelativeOverrideIsAnsweredAsGiven) {
