@@ -167,6 +167,8 @@ describe("ComfyUI start", () => {
     let polls = 0;
     host.on("engine_get", ({ path }) => (path === "/system_stats" ? (++polls > 2 ? STATS : Promise.reject("refused")) : { status: 404, body: "" }));
     const ui = await loadInterface();
+    const settingsStats: unknown[] = [];
+    ui.hooks.registerPageHooks({ refreshSettings: async (stats) => void settingsStats.push(stats) });
     const boot = ui.bootStudio();
     await vi.advanceTimersByTimeAsync(2_000);
     expect(text("splash-status")).toBe("Starting engine · 2s");
@@ -181,6 +183,7 @@ describe("ComfyUI start", () => {
       "splash 99 Reading workflows · 1/1 · Zorv_Still.json",
     ]));
     expect(text("gpu-line")).toBe("RTX 4090 · 24 GB");
+    expect(settingsStats).toEqual([{ version: "0.3", device: "cuda:0 NVIDIA GeForce RTX 4090 : cudaMallocAsync", vram: 25769803776 }]);
     expect(ui.selected).toEqual(["Zorv_Still.json"]);
   });
 

@@ -45,7 +45,7 @@ export async function browseWhileStarting(): Promise<void> {
   }
   const cards = find("preset-cards");
   if (cards) cards.textContent = WAITING_CARDS;
-  await Promise.allSettled([pageHooks.refreshLibrary(), pageHooks.refreshSettings(false)]);
+  await Promise.allSettled([pageHooks.refreshLibrary(), pageHooks.refreshSettings(undefined)]);
 }
 
 /** Gives every control back the state it had before browsing began. */

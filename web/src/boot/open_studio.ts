@@ -16,12 +16,8 @@ export async function openStudio(): Promise<void> {
   endBrowsing();
   showStudio();
   const standalone = standaloneMode();
-  if (standalone) {
-    need("gpu-line").textContent = standaloneGpuLine(pageState.lastRtxStatus?.gpu);
-  } else {
-    const stats = await readSystemStats();
-    need("gpu-line").textContent = comfyGpuLine(stats?.device, stats?.vram);
-  }
+  const stats = standalone ? undefined : await readSystemStats();
+  need("gpu-line").textContent = standalone ? standaloneGpuLine(pageState.lastRtxStatus?.gpu) : comfyGpuLine(stats?.device, stats?.vram);
   setEngineState("Ready");
   await pageHooks.fillPresetLists();
   const model = find<HTMLSelectElement>("native-model")?.value || DEFAULT_NATIVE_MODEL;
@@ -29,5 +25,5 @@ export async function openStudio(): Promise<void> {
   if (initial) pageHooks.selectPreset(initial);
   await pageHooks.refreshLibrary();
   pageHooks.startModelScan();
-  await pageHooks.refreshSettings(true);
+  await pageHooks.refreshSettings(stats);
 }

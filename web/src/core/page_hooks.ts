@@ -1,5 +1,6 @@
 // What the frame and start-up call on pages that register themselves once they are built.
 // Each hook does nothing until its page registers it, so the frame never depends on a page.
+import type { SystemStats } from "../engines/comfy/engine_control";
 import type { Preset } from "../presets/preset_types";
 
 export interface PageHooks {
@@ -9,8 +10,8 @@ export interface PageHooks {
   refreshEngineLog(): Promise<void>;
   /** Redraws the render queue list. */
   redrawQueue(): void;
-  /** Fills the Settings summary; `withStats` false while the engine still starts. */
-  refreshSettings(withStats: boolean): Promise<void>;
+  /** Fills the Settings summary, with the ComfyUI engine's statistics when there are any. */
+  refreshSettings(stats: SystemStats | undefined): Promise<void>;
   /** Stops the live preview when it runs. */
   stopLivePreview(): void;
   /** Fills the pages' preset, format, look and project lists and the preset cards once the list is built. */
