@@ -1,0 +1,26 @@
+#include "shell/exchange_folders.hpp"
+
+#include <system_error>
+
+#include "core/text.hpp"
+#include "shell/locators.hpp"
+
+namespace zorv {
+
+Result<void> prepare_exchange_folders(AppHandle& app) {
+  const auto backend = backend_dir();
+  if (!backend) return {};
+  std::error_code ec;
+  const fs::path base = fs::is_directory(*backend / "ComfyUI", ec) ? *backend / "ComfyUI" : *backend;
+  for (const char* name : {"input", "output", "temp"}) {
+    const auto folder = base / name;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder, ec))
+      return fail("Cannot create the engine folder " + path_text(folder) + ": " +
+                  (ec ? os_error_text(ec) : os_error_text(EEXIST)));
+    app.allow_asset_dir(folder);
+  }
+  return {};
+}
+
+}  // namespace zorv
