@@ -1,0 +1,105 @@
+"""Figures for the shell (printed, never asserted): cold start to the page's load event, the round
+trip of a trivial invoke, events per second to the page, and peak memory with the page shown."""
+
+import os
+import statistics
+import sys
+import time
+
+from harness import BINARY, World
+from webdriver import Driver, Session, wait_until
+
+STARTS = 5
+CALLS = 10_000
+EVENTS = 10_000
+
+
+def cold_start(world, log):
+    driver = Driver(world.env(), log)
+    try:
+        t0 = time.time() * 1000
+        app = Session(driver, BINARY)
+        load_end = wait_until(lambda: app.execute("return performance.timing.loadEventEnd;"), timeout=30,
+                              what="the load event")
+        return load_end - t0, driver, app
+    except BaseException:
+        driver.close()
+        raise
+
+
+def status_kib(pid, field):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def descendants(pid):
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        try:
+            with open(f"/proc/{p}/task/{p}/children") as f:
+                kids = [int(k) for k in f.read().split()]
+        except OSError:
+            kids = []
+        out += kids
+        todo += kids
+    return out
+
+
+def main():
+    world = World()
+    log = os.path.join(world.root, "driver.log")
+    try:
+        starts = []
+        for _ in range(STARTS):
+            ms, driver, app = cold_start(world, log)
+            starts.append(ms)
+            app.delete()
+            driver.close()
+        print(f"cold start to load event: median {statistics.median(starts):.0f} ms "
+              f"(min {min(starts):.0f}, max {max(starts):.0f}, {STARTS} starts, WebDriver launch included)")
+
+        _, driver, app = cold_start(world, log)
+        # An unknown name is the most trivial call: the channel, the dispatcher's lookup and the answer.
+        measured = app.execute_async(f"""
+            const shell = window.__zorvShell, times = [];
+            (async () => {{
+              const start = performance.now();
+              for (let i = 0; i < {CALLS}; i++) {{
+                const t = performance.now();
+                await shell.invoke('bench_no_such_command', {{}}).catch(() => null);
+                times.push(performance.now() - t);
+              }}
+              done({{times, total: performance.now() - start}});
+            }})();""")
+        times = sorted(measured["times"])
+        tick = min((t for t in times if t > 0), default=0)
+        p = lambda q: times[min(len(times) - 1, int(q * len(times)))]  # noqa: E731
+        print(f"invoke round trip ({CALLS} calls): mean {measured['total'] / CALLS:.3f} ms, p50 {p(0.50):.3f} ms, "
+              f"p99 {p(0.99):.3f} ms, max {times[-1]:.3f} ms (page clock resolution {tick:.3f} ms)")
+
+        rate = app.execute_async(f"""
+            const shell = window.__zorvShell; let seen = 0; const t = performance.now();
+            const off = shell.onEvents((e) => {{
+              if (e === 'bench' && ++seen === {EVENTS}) {{ off(); done({EVENTS} / ((performance.now() - t) / 1000)); }}
+            }});
+            for (let i = 0; i < {EVENTS}; i++) shell.op('emit', {{event: 'bench', payload: {{i, text: 'x'.repeat(64)}}}});""")
+        print(f"events to the page: {rate:,.0f} per second ({EVENTS} emitted from the page through the shell)")
+
+        program = driver.programs()[0]
+        helpers = descendants(program)
+        ui_peak = status_kib(program, "VmHWM")
+        total = sum(status_kib(p, "VmRSS") for p in [program, *helpers])
+        print(f"memory with the page shown: program peak RSS {ui_peak / 1024:.0f} MiB; "
+              f"program and its {len(helpers)} web processes now {total / 1024:.0f} MiB RSS")
+        app.delete()
+        driver.close()
+    finally:
+        world.remove()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
