@@ -30,6 +30,14 @@ class CommandChannel(ProgramTestCase):
             " args: {line: 'x'}}).then(v => done({ok: v}), e => done({err: e.message}));")
         self.assertEqual(answer, {"err": "The command channel refused this call."})
 
+    def test_frames_inside_the_page_get_no_channel(self):
+        answer = self.app.execute_async(
+            "const f = document.createElement('iframe'); f.srcdoc = '<p>frame</p>';"
+            "f.onload = () => done({shell: typeof f.contentWindow.__zorvShell});"
+            "document.body.appendChild(f);")
+        # WebKit exposes the message handler to every frame; without the key it only refuses.
+        self.assertEqual(answer["shell"], "undefined")
+
     def test_events_reach_the_page_in_order_with_their_payloads(self):
         self.app.execute(
             "window.__seen = []; window.__zorvShell.onEvents((e, p) => { if (e.startsWith('e2e-')) __seen.push([e, p]); });")
