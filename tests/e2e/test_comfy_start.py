@@ -81,6 +81,27 @@ class ComfyStart(ComfyProgram):
         self.assertTrue(any(l.startswith("rtx ") for l in log), log)
 
 
+class ComfyBrowse(ComfyProgram):
+    standin_script = {"start_delay": 5}
+
+    def test_the_studio_can_be_browsed_while_the_engine_starts(self):
+        wait_until(lambda: self.app.execute("return !document.getElementById('browse-startup').disabled;"),
+                   what="the browse button")
+        click(self.app, "#browse-startup")
+        wait_for_studio(self.app)
+        self.assertEqual(text_of(self.app, "engine-state"), "Starting")
+        self.assertTrue(self.app.execute("return [...document.querySelectorAll('#app button')].every(b => b.disabled);"))
+        self.assertTrue(text_of(self.app, "startup-note").startswith("Engine starting · Studio browsing is available."))
+        click(self.app, '#nav a[data-page="library"]')
+        self.assertEqual(text_of(self.app, "crumb-page"), "Library")
+        settle(self.app)
+        self.app.screenshot(os.path.join(ROOT, "tests", "artifacts", "e2e", "ComfyBrowse.while_starting.png"))
+        wait_until(lambda: text_of(self.app, "engine-state") == "Ready", timeout=40, what="the end of start-up")
+        self.assertIsNone(self.app.execute("return document.getElementById('startup-note');"))
+        self.assertFalse(self.app.execute("return document.getElementById('open-folder').disabled;"))
+        self.assertTrue(self.app.execute("return document.getElementById('generate').disabled;"))
+
+
 class ComfyWatchdog(ComfyProgram):
     def test_an_engine_that_dies_is_restarted_and_reported_back(self):
         wait_for_studio(self.app, timeout=60)
