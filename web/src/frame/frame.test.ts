@@ -1,4 +1,6 @@
 // @vitest-environment happy-dom
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { registerPageHooks } from "../core/page_hooks";
 import { useStorage } from "../core/storage";
@@ -142,6 +144,21 @@ describe("indicators and title bar", () => {
   it("hides the ComfyUI-only Settings controls in the standalone mode", () => {
     expect(need("packs-recompute").closest(".settings-row")!.classList.contains("legacy-only")).toBe(true);
     expect(need("engine-log").classList.contains("legacy-only")).toBe(false);
+  });
+});
+
+describe("page markup", () => {
+  it("declares a content policy that runs only the app's own files and loads media only from loopback", () => {
+    const html = readFileSync(join(process.cwd(), "web", "index.html"), "utf8");
+    const policy = new DOMParser().parseFromString(html, "text/html").querySelector('meta[http-equiv="Content-Security-Policy"]')?.getAttribute("content") ?? "";
+    const directives: Record<string, string[]> = Object.fromEntries(
+      policy.split(";").map((d) => d.trim().split(/\s+/)).map(([name, ...values]) => [name, values]),
+    );
+    const allowed = new Set(["'self'", "zorv:", "data:", "blob:", "http://127.0.0.1:*", "'none'"]);
+    expect(Object.values(directives).flat().filter((source) => !allowed.has(source))).toEqual([]);
+    expect(directives["script-src"]).toEqual(["'self'", "zorv:"]);
+    expect(directives["media-src"]).toEqual(["'self'", "zorv:", "data:", "blob:", "http://127.0.0.1:*"]);
+    expect(directives["object-src"]).toEqual(["'none'"]);
   });
 });
 
