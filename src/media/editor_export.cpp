@@ -91,6 +91,13 @@ bool same_file(const std::string& a, const std::string& b) {
   return fs::equivalent(a, b, ec);
 }
 
+// The page names its inputs "file:<path>" so that no path is read as another protocol.
+std::string_view without_file_protocol(std::string_view arg) {
+  constexpr std::string_view kFileProtocol = "file:";
+  if (arg.substr(0, kFileProtocol.size()) == kFileProtocol) arg.remove_prefix(kFileProtocol.size());
+  return arg;
+}
+
 // Reads the pipe to its end (or a read error), handing on each chunk, then closes it.
 template <class OnChunk>
 void read_to_end(int fd, OnChunk&& on_chunk) {
@@ -174,8 +181,9 @@ std::vector<std::string> export_arguments(const std::vector<std::string>& page_a
 
 bool output_is_an_input(const std::vector<std::string>& args) {
   if (args.empty()) return false;
+  const std::string output(without_file_protocol(args.back()));
   for (size_t i = 0; i + 2 < args.size(); ++i)
-    if (args[i] == "-i" && same_file(args[i + 1], args.back())) return true;
+    if (args[i] == "-i" && same_file(std::string(without_file_protocol(args[i + 1])), output)) return true;
   return false;
 }
 

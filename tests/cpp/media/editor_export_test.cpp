@@ -56,6 +56,7 @@ TEST(ExportArguments, ReplaceOnlyTheExactPlaceholderAndMapTheFileOption) {
             (std::vector<std::string>{"-filter_complex_script", "/t/f.txt", "@filter@", "x@FILTER@",
                                       "-filter_complex_script", "/t/f.txt", "out.mp4"}));
   EXPECT_TRUE(output_is_an_input({"-i", "/a/clip.mp4", "-i", "b.mp4", "/a/../a/clip.mp4"}));
+  EXPECT_TRUE(output_is_an_input({"-i", "file:/a/clip.mp4", "/a/clip.mp4"}));
   EXPECT_FALSE(output_is_an_input({"-i", "/a/clip.mp4", "/a/clip2.mp4"}));
   EXPECT_FALSE(output_is_an_input({}));
 }
