@@ -9,9 +9,7 @@
 #include "core/text.hpp"
 
 namespace zorv {
-namespace {
-
-Result<void> write_all(int fd, std::string_view bytes) {
+Result<void> write_all_fd(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
@@ -22,8 +20,6 @@ Result<void> write_all(int fd, std::string_view bytes) {
   }
   return {};
 }
-
-}  // namespace
 
 Result<std::string> read_file_bytes(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -55,7 +51,7 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path) {
 Result<void> write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return fail(os_error_text(errno));
-  auto written = write_all(fd, bytes);
+  auto written = write_all_fd(fd, bytes);
   if (::close(fd) != 0 && written) return fail(os_error_text(errno));
   return written;
 }
@@ -68,7 +64,7 @@ Result<void> write_file_atomic(const std::filesystem::path& path, std::string_vi
   // mkostemp makes the file private; keep the mode of the file being replaced, else the usual 0644.
   struct stat st {};
   const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  auto written = write_all(fd, bytes);
+  auto written = write_all_fd(fd, bytes);
   if (written && ::fchmod(fd, mode) != 0) written = fail(os_error_text(errno));
   if (written && ::fsync(fd) != 0) written = fail(os_error_text(errno));
   if (::close(fd) != 0 && written) written = fail(os_error_text(errno));

@@ -10,7 +10,7 @@
 
 #include "core/text.hpp"
 #include "net/http_client.hpp"
-#include "setup/fd_write.hpp"
+#include "core/files.hpp"
 #include "setup/path_claim.hpp"
 #include "setup/setup_progress.hpp"
 #include "setup/sha256.hpp"

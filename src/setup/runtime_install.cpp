@@ -12,7 +12,6 @@
 #include "core/text.hpp"
 #include "setup/archive_extract.hpp"
 #include "setup/downloader.hpp"
-#include "setup/fd_write.hpp"
 #include "setup/path_claim.hpp"
 #include "setup/runtime_manifest.hpp"
 #include "setup/setup_progress.hpp"
