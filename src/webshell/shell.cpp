@@ -6,6 +6,7 @@
 #include "webshell/app_scheme.hpp"
 #include "webshell/automation.hpp"
 #include "webshell/command_channel.hpp"
+#include "webshell/edge_resize.hpp"
 #include "webshell/init_script.hpp"
 #include "webshell/main_thread.hpp"
 #include "webshell/media_server.hpp"
@@ -215,6 +216,7 @@ Result<void> Shell::build(const AppConfig& config, std::span<const EmbeddedAsset
   g_signal_connect(s.window, "destroy", G_CALLBACK(on_destroy), &s);
   g_signal_connect(s.view, "close", G_CALLBACK(on_view_close), &s);
   s.window_ops = std::make_unique<WindowOps>(s.window, GTK_WIDGET(s.view));
+  if (!win->decorations && win->resizable) resize_by_edges(s.window, GTK_WIDGET(s.view));
   s.events.attach(s.view);
 
   const std::string page = std::string(kAppOrigin) + "/" + win->url;

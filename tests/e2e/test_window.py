@@ -62,6 +62,24 @@ class MainWindow(ProgramTestCase):
         self.app.execute("document.title = 'changed';")
         self.assertEqual(window_property("WM_NAME"), 'WM_NAME(STRING) = "Tolvane"')
 
+    def test_edges_of_the_frameless_window_resize_it(self):
+        rect = self.app.window_rect()
+        x, y = rect["x"] + rect["width"] - 2, rect["y"] + rect["height"] // 2
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1"], check=True)
+        steps = iter(range(1, 200))
+
+        def dragged_wider():
+            # The window manager takes over the drag after the press: keep moving until it follows.
+            subprocess.run(["xdotool", "mousemove", str(x + 5 * next(steps)), str(y)], check=True)
+            return (r := self.app.window_rect())["width"] > rect["width"] + 30 and r
+
+        try:
+            wider = wait_until(dragged_wider, what="the window to follow the drag")
+        finally:
+            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+        self.assertEqual(wider["height"], rect["height"])
+        self.app.set_window_rect(width=1400, height=880)
+
     def test_notifications_are_granted_to_the_app_origin(self):
         self.assertEqual(self.app.execute("return Notification.permission;"), "granted")
 
