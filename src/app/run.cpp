@@ -6,11 +6,14 @@
 
 #include "app/app_context.hpp"
 #include "app/big_stack_thread.hpp"
+#include "app/setup_hook.hpp"
 #include "app/shell_app_handle.hpp"
+#include "app/window_events.hpp"
 #include "commands/args.hpp"
 #include "commands/dispatcher.hpp"
 #include "shell/app_exit.hpp"
 #include "shell/app_state.hpp"
+#include "shell/keep_awake.hpp"
 #include "shell/locators.hpp"
 #include "webshell/shell.hpp"
 
@@ -39,6 +42,7 @@ webshell::ShellOptions shell_options(int argc, char** argv) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  start_keep_awake_thread();
   // The browser switches the product has always given its web view; read by nothing here, kept for parity.
   if (setenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--disable-gpu --disable-gpu-compositing --disable-d3d11", 1) != 0)
     stop("cannot set WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
@@ -49,10 +53,12 @@ int run(int argc, char** argv) {
   auto& app = *new ShellAppHandle(shell);
 
   shell.enable_notifications();
+  register_setup_hook(shell, app);
   shell.on_command([&state, &app](Call call, const Responder& respond) {
     const std::string name = call.name;
     if (!invoke_handler(std::move(call), respond, state, app)) respond.answer(fail(command_not_found_text(name)));
   });
+  register_window_events(shell, state);
 
   std::optional<Result<AppContext>> context;
   if (auto started = run_on_thread_with_stack(kConfigStackBytes, [&] { context = generate_app_context(); }); !started)
@@ -66,7 +72,7 @@ int run(int argc, char** argv) {
   if (auto built = shell.build(ctx.config, ctx.assets, ctx.icon_png, shell_options(argc, argv)); !built)
     stop("error while running Zorv.Ai: " + built.error());
   auto code = shell.run();
-  stop_engines_at_exit(state);
+  run_exit_cleanup(state);  // once more for a loop that ended without destroying the window
   if (!code) stop("error while running Zorv.Ai: " + code.error());
   return *code;
 }

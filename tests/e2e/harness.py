@@ -62,6 +62,7 @@ def make_video(path, seconds=4):
 class ProgramTestCase(unittest.TestCase):
     """One program per class; `self.app` is its WebDriver session on the main view."""
 
+    world_class = World  # a test may use a World with more fixtures
     world: World
     driver: Driver
     app: Session
@@ -70,7 +71,7 @@ class ProgramTestCase(unittest.TestCase):
     def setUpClass(cls):
         if not os.access(BINARY, os.X_OK):
             raise unittest.SkipTest(f"{BINARY} is not built")
-        cls.world = World()
+        cls.world = cls.world_class()
         cls.prepare_world(cls.world)
         cls.start_program()
 
