@@ -7,8 +7,12 @@ Run by /usr/bin/python3 (Debian's python3-aiohttp) as <backend>/ComfyUI/main.py.
 standin.json (all optional):
   {"start_delay": seconds before listening,
    "stdout": [lines], "stderr": [lines], "stderr_hex": hex bytes written raw to stderr,
-   "exit_code": N   (exit with N after printing, without listening)}
+   "exit_code": N   (exit with N after printing, without listening),
+   "object_info_file": path of an /object_info dump to answer from (else two built-in nodes)}
 Control paths: GET /standin/state (argv, cwd, environment, request log),
+  POST /standin/prompts {"mode": ...} how the next prompts run: "run" (messages, history, an output
+  image), "silent" (history and image, no messages), "hold" (queued, never run: the test sends the
+  messages; /interrupt ends a held prompt with "execution_interrupted"),
   POST /standin/ws/send {"text": ...} or {"binary_hex": ...}, POST /standin/ws/drop,
   POST /standin/ws/burst {"count": N, "rate": per second} (messages carrying their monotonic send time).
 """
@@ -53,9 +57,26 @@ def png_bytes(width: int, height: int, rgb: tuple[int, int, int]) -> bytes:
             + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
 
 
+BUILT_IN_NODES = {
+    "SaveImage": {"input": {"required": {"images": ["IMAGE"]}}, "output": [], "name": "SaveImage", "output_node": True},
+    "EmptyLatentImage": {"input": {"required": {"width": ["INT", {"default": 512}], "height": ["INT", {"default": 512}]}},
+                         "output": ["LATENT"], "name": "EmptyLatentImage"},
+}
+
+
+def load_object_info(path: str | None) -> dict:
+    if not path:
+        return BUILT_IN_NODES
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
 class StandIn:
-    def __init__(self, args: argparse.Namespace) -> None:
+    def __init__(self, args: argparse.Namespace, script: dict) -> None:
         self.args = args
+        self.nodes = load_object_info(script.get("object_info_file"))
+        self.prompt_mode = "run"
+        self.held: list[tuple[str, str]] = []
         self.requests: list[dict] = []
         self.sockets: dict[str, set[web.WebSocketResponse]] = {}
         self.history: dict[str, dict] = {}
@@ -74,11 +95,7 @@ class StandIn:
                                   "devices": [{"name": "cpu", "type": "cpu", "vram_total": 0, "vram_free": 0}]})
 
     async def object_info(self, request):
-        nodes = {"SaveImage": {"input": {"required": {"images": ["IMAGE"]}}, "output": [], "name": "SaveImage",
-                               "output_node": True},
-                 "EmptyLatentImage": {"input": {"required": {"width": ["INT", {"default": 512}],
-                                                             "height": ["INT", {"default": 512}]}},
-                                      "output": ["LATENT"], "name": "EmptyLatentImage"}}
+        nodes = self.nodes
         kind = request.match_info.get("kind")
         if kind:
             return web.json_response({kind: nodes[kind]} if kind in nodes else {})
@@ -94,11 +111,19 @@ class StandIn:
                                       "node_errors": {}}, status=400)
         prompt_id = str(uuid.uuid4())
         self.number += 1
-        asyncio.get_running_loop().create_task(self.run_prompt(prompt_id, body["prompt"], body.get("client_id", "")))
+        client_id = body.get("client_id", "")
+        self.requests[-1]["json"] = body
+        if self.prompt_mode == "hold":
+            self.held.append((prompt_id, client_id))
+        else:
+            asyncio.get_running_loop().create_task(self.run_prompt(prompt_id, body["prompt"], client_id,
+                                                                   self.prompt_mode == "silent"))
         return web.json_response({"prompt_id": prompt_id, "number": self.number, "node_errors": {}})
 
-    async def run_prompt(self, prompt_id: str, prompt: dict, client_id: str) -> None:
-        send = lambda kind, data: self.send_json(client_id, {"type": kind, "data": data})  # noqa: E731
+    async def run_prompt(self, prompt_id: str, prompt: dict, client_id: str, silent: bool) -> None:
+        async def send(kind, data):
+            if not silent:
+                await self.send_json(client_id, {"type": kind, "data": data})
         await send("execution_start", {"prompt_id": prompt_id, "timestamp": int(time.time() * 1000)})
         nodes = list(prompt) or ["1"]
         for node in nodes:
@@ -138,6 +163,14 @@ class StandIn:
     async def empty_ok(self, _request):
         return web.Response(status=200)
 
+    async def interrupt(self, _request):
+        if self.held:
+            prompt_id, client_id = self.held.pop(0)
+            await self.send_json(client_id, {"type": "execution_interrupted",
+                                             "data": {"prompt_id": prompt_id, "node_id": "3", "node_type": "KSampler",
+                                                      "executed": []}})
+        return web.Response(status=200)
+
     async def websocket(self, request):
         client_id = request.query.get("clientId", "")
         ws = web.WebSocketResponse()
@@ -169,7 +202,8 @@ class StandIn:
     async def control_state(self, _request):
         return web.json_response({"argv": sys.argv, "cwd": os.getcwd(), "pid": os.getpid(),
                                   "env": dict(os.environ), "requests": self.requests,
-                                  "sockets": {cid: len(s) for cid, s in self.sockets.items()}})
+                                  "sockets": {cid: len(s) for cid, s in self.sockets.items()},
+                                  "held": [prompt_id for prompt_id, _client in self.held]})
 
     async def control_send(self, request):
         body = await request.json()
@@ -187,6 +221,11 @@ class StandIn:
             await self.broadcast(json.dumps({"type": "bench", "data": {"i": i, "sent_ns": time.monotonic_ns()}}))
         return web.json_response({"sent": count})
 
+    async def control_prompts(self, request):
+        self.prompt_mode = (await request.json())["mode"]
+        self.held = []
+        return web.json_response({"mode": self.prompt_mode})
+
     async def control_drop(self, _request):
         for sockets in list(self.sockets.values()):
             for ws in list(sockets):
@@ -202,12 +241,13 @@ class StandIn:
         app.router.add_get("/history/{prompt_id}", self.history_of)
         app.router.add_post("/upload/image", self.upload_image)
         app.router.add_post("/free", self.empty_ok)
-        app.router.add_post("/interrupt", self.empty_ok)
+        app.router.add_post("/interrupt", self.interrupt)
         app.router.add_get("/ws", self.websocket)
         app.router.add_get("/standin/state", self.control_state)
         app.router.add_post("/standin/ws/send", self.control_send)
         app.router.add_post("/standin/ws/drop", self.control_drop)
         app.router.add_post("/standin/ws/burst", self.control_burst)
+        app.router.add_post("/standin/prompts", self.control_prompts)
         return app
 
 
@@ -226,7 +266,7 @@ def main() -> int:
     args = parse_args(sys.argv[1:])
     print("ComfyUI stand-in: starting server", flush=True)
     print("To see the GUI go to: http://%s:%d" % (args.listen, args.port), flush=True)
-    web.run_app(StandIn(args).app(), host=args.listen, port=args.port, print=None, access_log=None)
+    web.run_app(StandIn(args, script).app(), host=args.listen, port=args.port, print=None, access_log=None)
     return 0
 
 
