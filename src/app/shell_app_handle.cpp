@@ -4,7 +4,7 @@
 
 namespace zorv {
 
-void ShellAppHandle::emit(std::string_view event, const nlohmann::json& payload) { shell_.emit(event, payload); }
+void ShellAppHandle::emit(std::string_view event, const Json& payload) { shell_.emit(event, payload); }
 
 void ShellAppHandle::allow_asset_file(const std::filesystem::path& file) { shell_.scope().allow_file(file); }
 

@@ -9,7 +9,7 @@ class ShellAppHandle : public AppHandle {
  public:
   explicit ShellAppHandle(webshell::Shell& shell) : shell_(shell) {}
 
-  void emit(std::string_view event, const nlohmann::json& payload) override;
+  void emit(std::string_view event, const Json& payload) override;
   void allow_asset_file(const std::filesystem::path& file) override;
   void allow_asset_dir(const std::filesystem::path& dir) override;
   void run_on_main(std::function<void()> work) override;

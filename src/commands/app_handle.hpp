@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "core/json.hpp"
 
 namespace zorv {
 
@@ -15,7 +15,7 @@ class AppHandle {
   virtual ~AppHandle() = default;
 
   /** Sends a named event to the page; callable from any thread, delivered in order. */
-  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  virtual void emit(std::string_view event, const Json& payload) = 0;
 
   /** Lets the page load this file, or this folder and everything below it, for the rest of the run. */
   virtual void allow_asset_file(const std::filesystem::path& file) = 0;

@@ -5,14 +5,12 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "core/json.hpp"
 
 #include "core/result.hpp"
 
 namespace zorv {
 
-// Ordered, so records keep the key order the interface documents.
-using Json = nlohmann::ordered_json;
 using Answer = Result<Json>;
 
 struct Call {

@@ -9,7 +9,7 @@ void RecordingApp::on_event(EventSink sink) {
   sink_ = std::move(sink);
 }
 
-void RecordingApp::emit(std::string_view event, const nlohmann::json& payload) {
+void RecordingApp::emit(std::string_view event, const Json& payload) {
   // The sink runs under the lock so events leave in the order they were emitted.
   std::lock_guard lock(mutex_);
   events_.push_back({std::string(event), payload});

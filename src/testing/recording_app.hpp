@@ -18,14 +18,14 @@ class RecordingApp : public AppHandle {
  public:
   struct Event {
     std::string name;
-    nlohmann::json payload;
+    Json payload;
   };
   using EventSink = std::function<void(const Event&)>;
 
   /** Optional sink called for every event as it is emitted (on the emitting thread). */
   void on_event(EventSink sink);
 
-  void emit(std::string_view event, const nlohmann::json& payload) override;
+  void emit(std::string_view event, const Json& payload) override;
   void allow_asset_file(const std::filesystem::path& file) override;
   void allow_asset_dir(const std::filesystem::path& dir) override;
   void run_on_main(std::function<void()> work) override;

@@ -11,7 +11,7 @@ void PageEvents::attach(WebKitWebView* view) {
   deliver();
 }
 
-void PageEvents::emit(std::string_view event, const nlohmann::json& payload) {
+void PageEvents::emit(std::string_view event, const Json& payload) {
   std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::lock_guard lock(mutex_);
   queue_.emplace_back(std::string(event), std::move(text));

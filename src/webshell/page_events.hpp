@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "core/json.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -16,7 +16,7 @@ class PageEvents {
   /** Main thread, once the view exists. Events emitted before that wait for it. */
   void attach(WebKitWebView* view);
   /** Any thread. */
-  void emit(std::string_view event, const nlohmann::json& payload);
+  void emit(std::string_view event, const Json& payload);
 
  private:
   void deliver();
