@@ -1,6 +1,6 @@
 // Builds the ComfyUI-mode preset list from the workflow files of the configured folders.
 import { invoke } from "../host/bridge";
-import { appLog } from "../engines/comfy/engine_http";
+import { logLine } from "../core/app_log";
 import { nodeInfoOrNone } from "../engines/comfy/node_info";
 import { isRecord, type NodeInfoLookup, type UiWorkflow } from "../engines/comfy/types";
 import { analyzeWorkflow } from "./analyze_workflow";
@@ -79,7 +79,7 @@ export async function loadWorkflowPresets(
       const preset = await buildPreset(entry, config, lookup);
       if (preset) list.push(preset);
     } catch (e) {
-      appLog(`skip ${entry.rel}: ${e instanceof Error ? e.message : String(e)}`);
+      logLine(`skip ${entry.rel}: ${e instanceof Error ? e.message : String(e)}`);
     }
   }
   if (list.length === 0) throw new Error("No usable workflows found.");

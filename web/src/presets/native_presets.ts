@@ -1,5 +1,5 @@
 // The four built-in presets of the standalone engine.
-import { appLog } from "../engines/comfy/engine_http";
+import { logLine } from "../core/app_log";
 import type { UiNode } from "../engines/comfy/types";
 import type { PresetsConfig } from "./presets_config";
 import type { Family, Preset, PresetFields } from "./preset_types";
@@ -51,5 +51,5 @@ function nativePreset(spec: NativeSpec): Preset {
 export function makeNativePresets(list: Preset[], config: PresetsConfig): void {
   list.splice(0, list.length, ...NATIVE.map(nativePreset));
   config.quick = Object.fromEntries(NATIVE.map((s) => [s.label, [`native:${s.label}`]]));
-  appLog("standalone boot: native presets");
+  logLine("standalone boot: native presets");
 }

@@ -1,5 +1,6 @@
 // Memory release, interruption and the system stats that tell whether the engine is up.
-import { appLog, engineGet, enginePost } from "./engine_http";
+import { logLine } from "../../core/app_log";
+import { engineGet, enginePost } from "./engine_http";
 import { isRecord } from "./types";
 
 /** The engine's own page, opened in the system browser (never inside the app's web view). */
@@ -27,7 +28,7 @@ export async function readSystemStats(): Promise<SystemStats | undefined> {
   try {
     const reply = await engineGet("/system_stats");
     if (reply.status !== 200) {
-      appLog(`system_stats HTTP ${reply.status} ${reply.body.slice(0, 200)}`);
+      logLine(`system_stats HTTP ${reply.status} ${reply.body.slice(0, 200)}`);
       return undefined;
     }
     const parsed: unknown = JSON.parse(reply.body);
@@ -36,7 +37,7 @@ export async function readSystemStats(): Promise<SystemStats | undefined> {
     const device = Array.isArray(parsed.devices) && isRecord(parsed.devices[0]) ? parsed.devices[0] : {};
     return { version: system.comfyui_version, device: device.name, vram: device.vram_total };
   } catch (e) {
-    appLog(`systemStats failed: ${e instanceof Error ? e.message : String(e)}`);
+    logLine(`systemStats failed: ${e instanceof Error ? e.message : String(e)}`);
     return undefined;
   }
 }

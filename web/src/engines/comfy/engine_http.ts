@@ -9,11 +9,6 @@ export function enginePost(path: string, body: unknown): Promise<HttpReply> {
   return invoke<HttpReply>("engine_post", { path, json: JSON.stringify(body) });
 }
 
-/** One line into the application log; the log is best effort. */
-export function appLog(line: string): void {
-  invoke("applog", { line }).catch(() => undefined);
-}
-
 export function parseJson(text: string): unknown {
   try {
     return JSON.parse(text);
