@@ -11,7 +11,7 @@ standin.json (all optional):
    "object_info_file": path of an /object_info dump to answer from (else two built-in nodes)}
 Control paths: GET /standin/state (argv, cwd, environment, request log),
   POST /standin/prompts {"mode": ...} how the next prompts run: "run" (messages, history, an output
-  image), "silent" (history and image, no messages), "hold" (queued, never run: the test sends the
+  image), "instant" (all of that before /prompt answers), "silent" (history and image, no messages), "hold" (queued, never run: the test sends the
   messages; /interrupt ends a held prompt with "execution_interrupted"),
   POST /standin/ws/send {"text": ...} or {"binary_hex": ...}, POST /standin/ws/drop,
   POST /standin/ws/burst {"count": N, "rate": per second} (messages carrying their monotonic send time).
@@ -115,12 +115,14 @@ class StandIn:
         self.requests[-1]["json"] = body
         if self.prompt_mode == "hold":
             self.held.append((prompt_id, client_id))
+        elif self.prompt_mode == "instant":
+            await self.run_prompt(prompt_id, body["prompt"], client_id, False, pause=0)
         else:
             asyncio.get_running_loop().create_task(self.run_prompt(prompt_id, body["prompt"], client_id,
                                                                    self.prompt_mode == "silent"))
         return web.json_response({"prompt_id": prompt_id, "number": self.number, "node_errors": {}})
 
-    async def run_prompt(self, prompt_id: str, prompt: dict, client_id: str, silent: bool) -> None:
+    async def run_prompt(self, prompt_id: str, prompt: dict, client_id: str, silent: bool, pause=0.02) -> None:
         async def send(kind, data):
             if not silent:
                 await self.send_json(client_id, {"type": kind, "data": data})
@@ -130,7 +132,7 @@ class StandIn:
             await send("executing", {"node": node, "display_node": node, "prompt_id": prompt_id})
         steps = 4
         for step in range(1, steps + 1):
-            await asyncio.sleep(0.02)
+            await asyncio.sleep(pause)
             await send("progress", {"value": step, "max": steps, "prompt_id": prompt_id, "node": nodes[-1]})
         name = "standin_%s_00001_.png" % prompt_id[:8]
         os.makedirs(self.args.output_directory, exist_ok=True)

@@ -133,6 +133,16 @@ describe.skipIf(!ready)("the ComfyUI prompt runner through the program against t
     expect(progress.at(-1)).toEqual({ step: 4, steps: 4, status: "done" });
   });
 
+  it("settles on the socket when the prompt ends before the engine answers with its id", async () => {
+    await enginePost("/standin/prompts", { mode: "instant" });
+    const before = historyReads(await standInState());
+    const progress: JobProgress[] = [];
+    const items = await runComfyPrompt(SAMPLER_ONLY, (p) => progress.push(p));
+    expect(items).toHaveLength(1);
+    expect(historyReads(await standInState()) - before).toBe(1);
+    expect(progress.at(-1)).toEqual({ step: 4, steps: 4, status: "done" });
+  });
+
   it("settles on the history poll when the socket stays silent", async () => {
     await enginePost("/standin/prompts", { mode: "silent" });
     const before = historyReads(await standInState());

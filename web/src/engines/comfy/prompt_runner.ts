@@ -54,12 +54,27 @@ interface Message {
   data?: Record<string, unknown>;
 }
 
+/** Hands the socket's messages to one receiver, keeping those that arrive before it is given. */
+function messageRoute(): { route: (receiver: (payload: unknown) => void) => void; stop: () => void } {
+  const early: unknown[] = [];
+  let receiver: ((payload: unknown) => void) | undefined;
+  const stop = listen("comfy-ws", (payload) => (receiver ? receiver(payload) : void early.push(payload)));
+  return {
+    route(next) {
+      receiver = next;
+      for (const payload of early.splice(0)) next(payload);
+    },
+    stop,
+  };
+}
+
 /** Resolves with the step total on success, null on failure (whose reason has been reported already). */
 function waitForEnd(
   promptId: string,
   prompt: ApiPrompt,
   report: (p: JobProgress) => void,
   signal: AbortSignal | undefined,
+  route: (receiver: (payload: unknown) => void) => void,
 ): Promise<number | null> {
   return new Promise<number | null>((resolve) => {
     let settled = false;
@@ -115,19 +130,15 @@ function waitForEnd(
           break;
       }
     };
-    let unlisten: (() => void) | undefined;
     function settle(ok: boolean): void {
       if (settled) return;
       settled = true;
       clearInterval(poll);
-      unlisten?.();
       signal?.removeEventListener("abort", onAbort);
       resolve(ok ? steps : null);
     }
     signal?.addEventListener("abort", onAbort);
-    unlisten = listen("comfy-ws", onMessage);
-    // The wait may have settled while the listener was being registered.
-    if (settled) unlisten();
+    route(onMessage);
     if (signal?.aborted) onAbort();
   });
 }
@@ -137,11 +148,17 @@ export async function runComfyPrompt(
   onProgress: (p: JobProgress) => void,
   options: RunOptions = {},
 ): Promise<OutputItem[]> {
-  const promptId = await submitPrompt(prompt, promptRefusalMessage);
-  onProgress({ step: 0, steps: 0, status: "queued" });
-  const steps = await waitForEnd(promptId, prompt, onProgress, options.signal);
-  if (steps === null) return [];
-  const items = mediaItems(await readHistoryEntry(promptId));
-  onProgress({ step: steps, steps, status: "done" });
-  return items;
+  // A prompt the engine has cached can end before its id comes back: listen from before the post.
+  const messages = messageRoute();
+  try {
+    const promptId = await submitPrompt(prompt, promptRefusalMessage);
+    onProgress({ step: 0, steps: 0, status: "queued" });
+    const steps = await waitForEnd(promptId, prompt, onProgress, options.signal, messages.route);
+    if (steps === null) return [];
+    const items = mediaItems(await readHistoryEntry(promptId));
+    onProgress({ step: steps, steps, status: "done" });
+    return items;
+  } finally {
+    messages.stop();
+  }
 }
