@@ -1,7 +1,7 @@
 // The ComfyUI path through the real program's dispatcher (zorv-invoke) against the ComfyUI stand-in:
 // a workflow folder becomes presets, a job's copy is patched and converted, and the prompt runs to its
 // image; then how a wait settles when the socket speaks, stays silent, reports an error or is interrupted.
-// Binds the engine port 8190, so it runs only when ZORV_INVOKE names the tool (tests/stages/45-comfy-runner.sh).
+// Binds the engine port 8190, so it runs only when ZORV_INVOKE names the tool (scripts/test sets it).
 import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
