@@ -1,6 +1,7 @@
 #include "app/shell_app_handle.hpp"
 
-#include <system_error>
+
+#include "shell/locators.hpp"
 
 namespace zorv {
 
@@ -13,10 +14,9 @@ void ShellAppHandle::allow_asset_dir(const std::filesystem::path& dir) { shell_.
 void ShellAppHandle::run_on_main(std::function<void()> work) { shell_.run_on_main(std::move(work)); }
 
 std::optional<std::filesystem::path> ShellAppHandle::resource_dir() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  return exe.parent_path();
+  auto exe = executable_path();
+  if (!exe) return std::nullopt;
+  return exe->parent_path();
 }
 
 void ShellAppHandle::exit(int code) { shell_.exit(code); }

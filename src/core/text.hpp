@@ -24,6 +24,9 @@ std::string os_error_text(int error_number);
 /** The same for a std::error_code from <filesystem>. */
 std::string os_error_text(const std::error_code& ec);
 
+/** The text with ASCII letters lower-cased (header names, extensions, tool output). */
+std::string ascii_lower(std::string_view text);
+
 /** The words of a text, split at any run of Unicode white space. */
 std::vector<std::string_view> split_white_space(std::string_view text);
 

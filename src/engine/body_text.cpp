@@ -1,8 +1,6 @@
 #include "engine/body_text.hpp"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 
 #include "core/text.hpp"
@@ -11,12 +9,6 @@ namespace zorv {
 namespace {
 
 enum class Charset { Utf8, Utf16Le, Utf16Be, Windows1252 };
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 std::string_view trim_ascii(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -31,10 +23,10 @@ std::optional<std::string> charset_param(std::string_view content_type) {
     const size_t next = content_type.find(';', pos + 1);
     std::string_view param = trim_ascii(content_type.substr(pos + 1, next == std::string_view::npos ? next : next - pos - 1));
     const size_t eq = param.find('=');
-    if (eq != std::string_view::npos && lower_ascii(trim_ascii(param.substr(0, eq))) == "charset") {
+    if (eq != std::string_view::npos && ascii_lower(trim_ascii(param.substr(0, eq))) == "charset") {
       std::string_view value = trim_ascii(param.substr(eq + 1));
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-      return lower_ascii(value);
+      return ascii_lower(value);
     }
     pos = next;
   }

@@ -43,9 +43,8 @@ Result<void> write_engine_packs(std::string_view json) {
 
 std::vector<std::string> read_engine_packs() {
   std::vector<fs::path> places{fs::path("../presets/") / kPacksFile};
-  std::error_code ec;
-  const auto exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && exe.has_parent_path()) places.push_back(exe.parent_path() / "presets" / kPacksFile);
+  if (auto exe = executable_path(); exe && exe->has_parent_path())
+    places.push_back(exe->parent_path() / "presets" / kPacksFile);
   if (auto presets = presets_dir()) places.push_back(*presets / kPacksFile);
   for (const auto& place : places)
     if (auto packs = packs_at(place)) return *packs;

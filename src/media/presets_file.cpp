@@ -12,9 +12,7 @@ namespace fs = std::filesystem;
 std::vector<fs::path> presets_file_candidates(const std::optional<fs::path>& resource_dir) {
   const fs::path file = fs::path("presets") / "presets.json";
   std::vector<fs::path> candidates{fs::path("..") / file};
-  std::error_code ec;
-  const auto program = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) candidates.push_back(program.parent_path() / file);
+  if (auto program = executable_path()) candidates.push_back(program->parent_path() / file);
   if (resource_dir) candidates.push_back(*resource_dir / file);
   if (auto presets = presets_dir()) candidates.push_back(*presets / "presets.json");
   return candidates;

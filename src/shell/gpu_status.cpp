@@ -1,7 +1,5 @@
 #include "shell/gpu_status.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -9,6 +7,7 @@
 #include "platform/battery.hpp"
 #include "shell/encoder_probe.hpp"
 #include "shell/locators.hpp"
+#include "shell/power_plan.hpp"
 #include "shell/run_capture.hpp"
 #include "shell/tools.hpp"
 
@@ -31,11 +30,6 @@ std::optional<std::string> first_line(std::string_view text) {
   const auto t = trim(text);
   if (t.empty()) return std::nullopt;
   return std::string(t.substr(0, t.find('\n')));
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
 }
 
 }  // namespace
@@ -86,8 +80,7 @@ nlohmann::ordered_json rtx_status() {
     if (const size_t open = t.rfind('('); open != std::string::npos) t = t.substr(open + 1);
     while (!t.empty() && t.back() == ')') t.pop_back();
     power_plan = t;
-    const auto l = lower(*out);
-    high_performance = l.find("high performance") != std::string::npos || l.find("ultimate") != std::string::npos;
+    high_performance = names_high_performance(*out);
   }
 
   nlohmann::ordered_json j;

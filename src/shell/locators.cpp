@@ -12,13 +12,6 @@ namespace {
 
 fs::path presets_marker(const fs::path& folder) { return folder / "presets" / "presets.json"; }
 
-std::optional<fs::path> executable_path() {
-  std::error_code ec;
-  auto p = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  return p;
-}
-
 std::optional<fs::path> current_dir() {
   std::error_code ec;
   auto p = fs::current_path(ec);
@@ -37,6 +30,13 @@ std::optional<fs::path> search_upwards(fs::path start) {
 }
 
 }  // namespace
+
+std::optional<fs::path> executable_path() {
+  std::error_code ec;
+  auto p = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return p;
+}
 
 bool path_exists(const fs::path& p) {
   std::error_code ec;

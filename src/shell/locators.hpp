@@ -23,6 +23,9 @@ std::optional<fs::path> presets_dir();
 std::string ffmpeg_path();
 std::string ffprobe_path();
 
+/** The running program's own file, when the system can tell. */
+std::optional<fs::path> executable_path();
+
 /** *exists*: an existing file or folder, links followed. */
 bool path_exists(const fs::path& p);
 /** *is a file*: an existing entry that is not a folder. */

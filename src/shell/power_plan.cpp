@@ -1,7 +1,5 @@
 #include "shell/power_plan.hpp"
 
-#include <algorithm>
-#include <cctype>
 
 #include "core/text.hpp"
 #include "shell/run_capture.hpp"
@@ -14,17 +12,12 @@ std::optional<std::string> powercfg(std::initializer_list<std::string> args) {
   return run_capture(system_tool("powercfg"), std::vector<std::string>(args));
 }
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
+}  // namespace
 
-bool names_high_performance(const std::string& output) {
-  const auto l = lower(output);
+bool names_high_performance(std::string_view output) {
+  const auto l = ascii_lower(output);
   return l.find("high performance") != std::string::npos || l.find("ultimate") != std::string::npos;
 }
-
-}  // namespace
 
 std::optional<std::string> first_plan_guid(std::string_view text) {
   for (const auto word : split_white_space(text))

@@ -14,6 +14,9 @@ inline constexpr const char* kHighPerformanceGuid = "8c5e7fda-e8bf-4a96-9a85-a6e
 /** The first white-space separated word of exactly 36 characters holding a "-". */
 std::optional<std::string> first_plan_guid(std::string_view text);
 
+/** Whether powercfg's active-scheme output names a high-performance plan (any letter case). */
+bool names_high_performance(std::string_view output);
+
 /** "already" when a high-performance plan is active, else the GUID it made active. */
 Result<std::string> power_boost(PowerPlan& saved);
 

@@ -1,6 +1,7 @@
 #include "testing/recording_app.hpp"
 
-#include <system_error>
+
+#include "shell/locators.hpp"
 
 namespace zorv {
 
@@ -35,10 +36,9 @@ void RecordingApp::run_on_main(std::function<void()> work) {
 }
 
 std::optional<std::filesystem::path> RecordingApp::resource_dir() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  return exe.parent_path();
+  auto exe = executable_path();
+  if (!exe) return std::nullopt;
+  return exe->parent_path();
 }
 
 void RecordingApp::exit(int code) {

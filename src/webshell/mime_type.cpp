@@ -1,10 +1,10 @@
 #include "webshell/mime_type.hpp"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 #include <utility>
+
+#include "core/text.hpp"
 
 namespace zorv::webshell {
 
@@ -22,8 +22,7 @@ std::string_view mime_type_for(const std::filesystem::path& name) {
       {".m4a", "audio/mp4"}, {".aac", "audio/aac"}, {".glb", "model/gltf-binary"},
       {".gltf", "model/gltf+json"}, {".wasm", "application/wasm"},
   }};
-  std::string ext = name.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string ext = ascii_lower(name.extension().string());
   for (const auto& [key, type] : types)
     if (key == ext) return type;
   return "application/octet-stream";
