@@ -44,7 +44,8 @@ webshell::ShellOptions shell_options(int argc, char** argv) {
 int run(int argc, char** argv) {
   start_keep_awake_thread();
   // The browser switches the product has always given its web view; read by nothing here, kept for parity.
-  if (setenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--disable-gpu --disable-gpu-compositing --disable-d3d11", 1) != 0)
+  if (setenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--disable-gpu --disable-gpu-compositing --disable-d3d11", 1) !=
+      0)
     stop("cannot set WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
 
   // Never destroyed: worker threads may still emit or answer while the process ends.

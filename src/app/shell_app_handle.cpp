@@ -1,6 +1,5 @@
 #include "app/shell_app_handle.hpp"
 
-
 #include "shell/locators.hpp"
 
 namespace zorv {

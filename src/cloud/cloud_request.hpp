@@ -10,8 +10,8 @@
 namespace zorv::cloud {
 
 enum class Reply {
-  NoHead,       // nothing came back: connection, TLS, name failure or time-out before the head
-  CutShort,     // a head came back but the body did not arrive whole
+  NoHead,    // nothing came back: connection, TLS, name failure or time-out before the head
+  CutShort,  // a head came back but the body did not arrive whole
   Complete,
 };
 

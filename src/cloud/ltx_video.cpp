@@ -33,7 +33,8 @@ Result<std::pair<std::string, nlohmann::json>> submit(const VideoJob& job, const
     return fail(
         "Cloud submission connection failed. Check the provider console before resubmitting; a job may still have "
         "been billed.");
-  if (!reply.success()) return fail("LTX returned HTTP " + std::to_string(reply.status) + ". Check credits and access.");
+  if (!reply.success())
+    return fail("LTX returned HTTP " + std::to_string(reply.status) + ". Check credits and access.");
   auto answer = reply.json();
   if (answer.is_discarded()) return fail("Invalid LTX submission response");
   const auto id = answer.find("id");  // end() also for an answer that is no object

@@ -64,7 +64,8 @@ Result<Json> generate_cloud_image(AppState& state, const ImageJob& job) {
 
   const auto reply = send_once(image_request(job, *key));
   if (reply.reply == Reply::NoHead)
-    return fail("Cloud connection failed. A submitted request may still have been billed; no automatic retry was sent.");
+    return fail(
+        "Cloud connection failed. A submitted request may still have been billed; no automatic retry was sent.");
   if (!reply.success())
     return fail("Cloud returned HTTP " + std::to_string(reply.status) + ". Check API credits and access.");
   if (reply.reply == Reply::CutShort) return fail("Invalid cloud response");

@@ -13,12 +13,24 @@ std::string debug_string(const std::string& s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           char buf[12];
@@ -41,15 +53,23 @@ std::string float_text(double v) {
 
 std::string found(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_integer: return "integer `" + v.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + float_text(v.get<double>()) + "`";
-    case Json::value_t::string: return "string " + debug_string(v.get<std::string>());
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
+    case Json::value_t::number_integer:
+      return "integer `" + v.dump() + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + float_text(v.get<double>()) + "`";
+    case Json::value_t::string:
+      return "string " + debug_string(v.get<std::string>());
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 
@@ -102,8 +122,7 @@ Result<uint64_t> as_unsigned(const Json& v, std::string_view expected, uint64_t 
 }
 
 template <class T, class Convert>
-Result<T> read_with(const Call& call, std::string_view command, std::string_view key, bool optional,
-                    Convert convert) {
+Result<T> read_with(const Call& call, std::string_view command, std::string_view key, bool optional, Convert convert) {
   auto m = member(call, command, key, optional);
   if (!m) return m.failure();
   auto r = convert(*m);
@@ -119,29 +138,29 @@ Result<std::string> read_invoke_arg_text(const Call& call, std::string_view comm
 
 Result<std::optional<std::string>> read_invoke_arg_opt_text(const Call& call, std::string_view command,
                                                             std::string_view key) {
-  return read_with<std::optional<std::string>>(
-      call, command, key, true, [](const Json* v) -> Result<std::optional<std::string>> {
-        if (!v || v->is_null()) return std::optional<std::string>();
-        auto t = as_text(*v);
-        if (!t) return t.failure();
-        return std::optional<std::string>(std::move(t).value());
-      });
+  return read_with<std::optional<std::string>>(call, command, key, true,
+                                               [](const Json* v) -> Result<std::optional<std::string>> {
+                                                 if (!v || v->is_null()) return std::optional<std::string>();
+                                                 auto t = as_text(*v);
+                                                 if (!t) return t.failure();
+                                                 return std::optional<std::string>(std::move(t).value());
+                                               });
 }
 
 Result<std::vector<std::string>> read_invoke_arg_text_list(const Call& call, std::string_view command,
                                                            std::string_view key) {
-  return read_with<std::vector<std::string>>(
-      call, command, key, false, [](const Json* v) -> Result<std::vector<std::string>> {
-        if (!v->is_array()) return fail(invalid_type(*v, "a sequence"));
-        std::vector<std::string> out;
-        out.reserve(v->size());
-        for (const auto& item : *v) {
-          auto t = as_text(item);
-          if (!t) return t.failure();
-          out.push_back(std::move(t).value());
-        }
-        return out;
-      });
+  return read_with<std::vector<std::string>>(call, command, key, false,
+                                             [](const Json* v) -> Result<std::vector<std::string>> {
+                                               if (!v->is_array()) return fail(invalid_type(*v, "a sequence"));
+                                               std::vector<std::string> out;
+                                               out.reserve(v->size());
+                                               for (const auto& item : *v) {
+                                                 auto t = as_text(item);
+                                                 if (!t) return t.failure();
+                                                 out.push_back(std::move(t).value());
+                                               }
+                                               return out;
+                                             });
 }
 
 Result<bool> read_invoke_arg_flag(const Call& call, std::string_view command, std::string_view key) {
@@ -197,13 +216,27 @@ Result<Args> read_args(const Call& call, std::string_view command, std::span<con
     };
     Result<void> r;
     switch (spec.kind) {
-      case ArgKind::Text: r = put(read_invoke_arg_text(call, command, spec.key)); break;
-      case ArgKind::OptText: r = put(read_invoke_arg_opt_text(call, command, spec.key)); break;
-      case ArgKind::TextList: r = put(read_invoke_arg_text_list(call, command, spec.key)); break;
-      case ArgKind::Flag: r = put(read_invoke_arg_flag(call, command, spec.key)); break;
-      case ArgKind::U32: r = put(read_invoke_arg_u32(call, command, spec.key)); break;
-      case ArgKind::U64: r = put(read_invoke_arg_u64(call, command, spec.key)); break;
-      case ArgKind::F64: r = put(read_invoke_arg_f64(call, command, spec.key)); break;
+      case ArgKind::Text:
+        r = put(read_invoke_arg_text(call, command, spec.key));
+        break;
+      case ArgKind::OptText:
+        r = put(read_invoke_arg_opt_text(call, command, spec.key));
+        break;
+      case ArgKind::TextList:
+        r = put(read_invoke_arg_text_list(call, command, spec.key));
+        break;
+      case ArgKind::Flag:
+        r = put(read_invoke_arg_flag(call, command, spec.key));
+        break;
+      case ArgKind::U32:
+        r = put(read_invoke_arg_u32(call, command, spec.key));
+        break;
+      case ArgKind::U64:
+        r = put(read_invoke_arg_u64(call, command, spec.key));
+        break;
+      case ArgKind::F64:
+        r = put(read_invoke_arg_f64(call, command, spec.key));
+        break;
     }
     if (!r) return r.failure();
   }

@@ -32,16 +32,14 @@ Result<double> read_invoke_arg_f64(const Call& call, std::string_view command, s
 /** The arguments of one call, read in table order; looked up by key in the handler. */
 class Args {
  public:
-  using Value = std::variant<std::string, std::optional<std::string>, std::vector<std::string>, bool, uint32_t,
-                             uint64_t, double>;
+  using Value =
+      std::variant<std::string, std::optional<std::string>, std::vector<std::string>, bool, uint32_t, uint64_t, double>;
 
   const std::string& text(std::string_view key) const { return get<std::string>(key); }
   const std::optional<std::string>& opt_text(std::string_view key) const {
     return get<std::optional<std::string>>(key);
   }
-  const std::vector<std::string>& text_list(std::string_view key) const {
-    return get<std::vector<std::string>>(key);
-  }
+  const std::vector<std::string>& text_list(std::string_view key) const { return get<std::vector<std::string>>(key); }
   bool flag(std::string_view key) const { return get<bool>(key); }
   uint32_t u32(std::string_view key) const { return get<uint32_t>(key); }
   uint64_t u64(std::string_view key) const { return get<uint64_t>(key); }

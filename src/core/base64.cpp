@@ -20,8 +20,7 @@ constexpr auto kTable = make_table();
 uint8_t value_of(char c) { return kTable[static_cast<uint8_t>(c)]; }
 
 Failure invalid_symbol(char c, size_t offset) {
-  return fail("Invalid symbol " + std::to_string(static_cast<uint8_t>(c)) + ", offset " + std::to_string(offset) +
-              ".");
+  return fail("Invalid symbol " + std::to_string(static_cast<uint8_t>(c)) + ", offset " + std::to_string(offset) + ".");
 }
 
 }  // namespace

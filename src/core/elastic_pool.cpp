@@ -34,8 +34,8 @@ void ElasticPool::worker() {
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_threads_;
-    const bool woke = work_ready_.wait_for(lock, std::chrono::seconds(30),
-                                           [&] { return stopping_ || !queue_.empty(); });
+    const bool woke =
+        work_ready_.wait_for(lock, std::chrono::seconds(30), [&] { return stopping_ || !queue_.empty(); });
     --idle_threads_;
     if (!woke || (stopping_ && queue_.empty())) break;
     auto work = std::move(queue_.front());

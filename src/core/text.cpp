@@ -42,8 +42,7 @@ size_t utf8_sequence(std::string_view s, size_t i, size_t& valid_prefix) {
 // Unicode White_Space code points, the set a trim of user text removes.
 bool is_white_space(char32_t c) {
   return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // The code point of a valid UTF-8 sequence of n bytes.

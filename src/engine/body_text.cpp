@@ -21,7 +21,8 @@ std::optional<std::string> charset_param(std::string_view content_type) {
   size_t pos = content_type.find(';');
   while (pos != std::string_view::npos) {
     const size_t next = content_type.find(';', pos + 1);
-    std::string_view param = trim_ascii(content_type.substr(pos + 1, next == std::string_view::npos ? next : next - pos - 1));
+    std::string_view param =
+        trim_ascii(content_type.substr(pos + 1, next == std::string_view::npos ? next : next - pos - 1));
     const size_t eq = param.find('=');
     if (eq != std::string_view::npos && ascii_lower(trim_ascii(param.substr(0, eq))) == "charset") {
       std::string_view value = trim_ascii(param.substr(eq + 1));
@@ -34,13 +35,14 @@ std::optional<std::string> charset_param(std::string_view content_type) {
 }
 
 Charset charset_of_label(const std::string& label) {
-  static const char* const k1252[] = {"ansi_x3.4-1968", "ascii", "cp1252", "cp819", "csisolatin1", "ibm819",
-                                      "iso-8859-1", "iso-ir-100", "iso8859-1", "iso88591", "iso_8859-1",
-                                      "iso_8859-1:1987", "l1", "latin1", "us-ascii", "windows-1252", "x-cp1252"};
+  static const char* const k1252[] = {"ansi_x3.4-1968", "ascii",           "cp1252",     "cp819",     "csisolatin1",
+                                      "ibm819",         "iso-8859-1",      "iso-ir-100", "iso8859-1", "iso88591",
+                                      "iso_8859-1",     "iso_8859-1:1987", "l1",         "latin1",    "us-ascii",
+                                      "windows-1252",   "x-cp1252"};
   for (const char* l : k1252)
     if (label == l) return Charset::Windows1252;
-  if (label == "utf-16" || label == "utf-16le" || label == "ucs-2" || label == "unicode" ||
-      label == "csunicode" || label == "iso-10646-ucs-2" || label == "unicodefeff")
+  if (label == "utf-16" || label == "utf-16le" || label == "ucs-2" || label == "unicode" || label == "csunicode" ||
+      label == "iso-10646-ucs-2" || label == "unicodefeff")
     return Charset::Utf16Le;
   if (label == "utf-16be" || label == "unicodefffe") return Charset::Utf16Be;
   return Charset::Utf8;
@@ -68,10 +70,10 @@ constexpr uint32_t kReplacement = 0xFFFD;
 
 std::string decode_windows1252(std::string_view bytes) {
   // 0x80..0x9F differ from Latin-1; the five undefined ones map to the C1 controls.
-  static constexpr std::array<uint16_t, 32> high = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  static constexpr std::array<uint16_t, 32> high = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   std::string out;
   out.reserve(bytes.size());
   for (unsigned char b : bytes) append_utf8(out, b >= 0x80 && b < 0xA0 ? high[b - 0x80] : b);

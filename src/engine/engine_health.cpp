@@ -148,8 +148,8 @@ std::string engine_log_tail(uint64_t count) {
   const fs::path log = engine_log_path().value_or(*backend / "engine.log");
   std::error_code ec;
   const bool have_log = fs::exists(fs::symlink_status(log, ec)) && !ec;
-  const fs::path chosen = have_log ? log
-                                   : *backend / "ComfyUI" / "user" / ("comfyui_" + std::to_string(ENGINE_PORT) + ".log");
+  const fs::path chosen =
+      have_log ? log : *backend / "ComfyUI" / "user" / ("comfyui_" + std::to_string(ENGINE_PORT) + ".log");
   const auto text = read_log(chosen);
   if (!text) return "";
   auto lines = display_lines(*text);

@@ -45,8 +45,12 @@ Answer engine_upload_image(const std::string& name, const std::string& data_b64)
   auto bytes = decode_base64(data_b64);
   if (!bytes) return bytes.failure();
   auto form = image_upload_form(name, *bytes);
-  return engine_exchange({ENGINE_PORT, "POST", "/upload/image", {"Content-Type: " + form.content_type},
-                          std::move(form.body), std::chrono::seconds(120)});
+  return engine_exchange({ENGINE_PORT,
+                          "POST",
+                          "/upload/image",
+                          {"Content-Type: " + form.content_type},
+                          std::move(form.body),
+                          std::chrono::seconds(120)});
 }
 
 }  // namespace zorv

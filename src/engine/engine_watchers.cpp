@@ -84,7 +84,8 @@ void spawn_engine_port_wait() { std::thread(wait_for_engine_port).detach(); }
 void spawn_engine_output_pipes(platform::Child& child) {
   const auto log = engine_log_path();
   if (!log) return;
-  (void)write_file_bytes(*log, "== engine start " + std::to_string(start_seconds()) + " ==\n");  // a failure only loses the line
+  (void)write_file_bytes(
+      *log, "== engine start " + std::to_string(start_seconds()) + " ==\n");  // a failure only loses the line
   for (const int stream : {child.take_stdout(), child.take_stderr()})
     if (stream >= 0) std::thread(pipe_engine_output_to_log, *log, stream).detach();
 }

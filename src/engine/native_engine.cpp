@@ -63,8 +63,8 @@ Result<bool> native_start(NativeEngine& slot) {
 
   platform::SpawnOptions o;
   o.program = python->string();
-  o.args = {"-u", script.string(), "--models", models->string(), "--output", output.string(), "--port",
-            std::to_string(NATIVE_ENGINE_PORT)};
+  o.args = {"-u",       script.string(), "--models", models->string(),
+            "--output", output.string(), "--port",   std::to_string(NATIVE_ENGINE_PORT)};
   const fs::path script_dir = script.parent_path();
   if (!script_dir.has_parent_path()) {
     o.cwd = *home;
@@ -75,7 +75,8 @@ Result<bool> native_start(NativeEngine& slot) {
   set_child_env(env, "PYTHONIOENCODING", "utf-8");
   const auto data = data_dir();
   if (data && path_is_file(*data / "ffmpeg" / kFfmpegName)) prepend_to_path(env, *data / "ffmpeg");
-  if (!env_text("ZORV_EXTRA_MODELS") && data) set_child_env(env, "ZORV_EXTRA_MODELS", (*data / "models_extra").string());
+  if (!env_text("ZORV_EXTRA_MODELS") && data)
+    set_child_env(env, "ZORV_EXTRA_MODELS", (*data / "models_extra").string());
   o.env = std::move(env);
 
   const int log = open_engine_log();

@@ -24,8 +24,7 @@ Answer cmd_native_get(Invocation& inv) {
 }
 
 Answer cmd_native_post(Invocation& inv) {
-  return engine_exchange(
-      json_post(NATIVE_ENGINE_PORT, inv.args.text("path"), inv.args.text("json"), seconds(30)));
+  return engine_exchange(json_post(NATIVE_ENGINE_PORT, inv.args.text("path"), inv.args.text("json"), seconds(30)));
 }
 
 }  // namespace zorv

@@ -8,13 +8,34 @@
 namespace zorv {
 namespace {
 
-constexpr const char* kModelKinds[] = {
-    "checkpoints",   "clip",          "clip_vision",      "configs",           "controlnet",
-    "diffusers",     "diffusion_models", "embeddings",    "gligen",            "hypernetworks",
-    "loras",         "model_patches", "photomaker",       "style_models",      "text_encoders",
-    "unet",          "upscale_models", "vae",             "vae_approx",        "audio_encoders",
-    "latent_upscale_models", "LLM",   "frame_interpolation", "optical_flow",   "background_removal",
-    "geometry_estimation", "classifiers", "detection"};
+constexpr const char* kModelKinds[] = {"checkpoints",
+                                       "clip",
+                                       "clip_vision",
+                                       "configs",
+                                       "controlnet",
+                                       "diffusers",
+                                       "diffusion_models",
+                                       "embeddings",
+                                       "gligen",
+                                       "hypernetworks",
+                                       "loras",
+                                       "model_patches",
+                                       "photomaker",
+                                       "style_models",
+                                       "text_encoders",
+                                       "unet",
+                                       "upscale_models",
+                                       "vae",
+                                       "vae_approx",
+                                       "audio_encoders",
+                                       "latent_upscale_models",
+                                       "LLM",
+                                       "frame_interpolation",
+                                       "optical_flow",
+                                       "background_removal",
+                                       "geometry_estimation",
+                                       "classifiers",
+                                       "detection"};
 
 std::string json_string(const std::string& s) { return Json(s).dump(); }
 

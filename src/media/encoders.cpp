@@ -12,7 +12,8 @@ bool is_nvenc_only(const std::string& option) {
 
 std::vector<std::string> cpu_encoder(const std::string& ffmpeg, const std::string& nvenc, const std::string& quality) {
   if (nvenc == "h264_nvenc") return {"-c:v", "libx264", "-preset", "medium", "-crf", quality};
-  if (nvenc == "hevc_nvenc") return {"-c:v", "libx265", "-preset", "medium", "-crf", quality, "-x265-params", "log-level=error"};
+  if (nvenc == "hevc_nvenc")
+    return {"-c:v", "libx265", "-preset", "medium", "-crf", quality, "-x265-params", "log-level=error"};
   if (encoder_runs(ffmpeg, "libsvtav1")) return {"-c:v", "libsvtav1", "-preset", "8", "-crf", quality};
   return {"-c:v", "libaom-av1", "-cpu-used", "6", "-crf", quality, "-b:v", "0"};
 }

@@ -29,7 +29,8 @@ bool is_excluded_component(std::string_view part) {
 }
 
 bool has_excluded_component(const fs::path& path) {
-  return std::any_of(path.begin(), path.end(), [](const fs::path& part) { return is_excluded_component(part.native()); });
+  return std::any_of(path.begin(), path.end(),
+                     [](const fs::path& part) { return is_excluded_component(part.native()); });
 }
 
 bool is_media_name(std::string_view name) {
@@ -92,7 +93,9 @@ Answer library_listing() {
   if (entries.size() > kLibraryLimit) entries.resize(kLibraryLimit);
   Json answer = Json::array();
   for (auto& e : entries)
-    answer.push_back({{"name", std::move(e.name)}, {"subfolder", std::move(e.subfolder)}, {"modified", e.modified},
+    answer.push_back({{"name", std::move(e.name)},
+                      {"subfolder", std::move(e.subfolder)},
+                      {"modified", e.modified},
                       {"size", e.size}});
   return answer;
 }

@@ -14,9 +14,9 @@ Result<std::string> probe_media(AppHandle& app, const std::string& path) {
   if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return fail("File not found: " + path);
   app.allow_asset_file(path);
   auto document = run_blocking([&] {
-    return run_capture(ffprobe_path(), {"-v", "error", "-show_entries",
-                                        "stream=codec_type,width,height,r_frame_rate,duration:format=duration", "-of",
-                                        "json", path});
+    return run_capture(ffprobe_path(),
+                       {"-v", "error", "-show_entries",
+                        "stream=codec_type,width,height,r_frame_rate,duration:format=duration", "-of", "json", path});
   });
   if (!document || trim(*document).empty()) return fail("ffprobe could not read this file");
   return std::move(*document);

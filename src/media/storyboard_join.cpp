@@ -43,8 +43,8 @@ bool is_positive_rate(std::string_view rate) {
 ClipInfo probe_video(const std::string& ffprobe, const std::string& clip) {
   const auto video = run_capture(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries",
                                            "stream=width,height,r_frame_rate", "-of", "csv=p=0", clip});
-  const auto audio = run_capture(ffprobe, {"-v", "error", "-select_streams", "a", "-show_entries", "stream=index",
-                                           "-of", "csv=p=0", clip});
+  const auto audio = run_capture(
+      ffprobe, {"-v", "error", "-select_streams", "a", "-show_entries", "stream=index", "-of", "csv=p=0", clip});
   return parse_clip_info(video.value_or(""), audio.value_or(""));
 }
 
@@ -59,9 +59,9 @@ std::vector<std::string> shot_arguments(const std::string& ffmpeg, const std::st
   const std::string w = std::to_string(frame.width), h = std::to_string(frame.height);
   std::vector<std::string> args = {"-y", "-v", "error", "-i", clip};
   if (!has_audio) args.insert(args.end(), {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"});
-  args.insert(args.end(), {"-filter_complex", "[0:v]scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease,pad=" +
-                                                  w + ":" + h + ":(ow-iw)/2:(oh-ih)/2,setsar=1,fps=" + frame.fps +
-                                                  ",format=yuv420p[v]",
+  args.insert(args.end(), {"-filter_complex",
+                           "[0:v]scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease,pad=" + w + ":" + h +
+                               ":(ow-iw)/2:(oh-ih)/2,setsar=1,fps=" + frame.fps + ",format=yuv420p[v]",
                            "-map", "[v]", "-map", has_audio ? "0:a:0" : "1:a", "-shortest"});
   const auto encoder = usable_encoder_args(ffmpeg, {"-c:v", "h264_nvenc", "-preset", "p6", "-cq", "18"}, "18");
   args.insert(args.end(), encoder.begin(), encoder.end());
@@ -175,8 +175,8 @@ Result<std::string> concat_videos(const std::vector<std::string>& paths, const s
   if (canonical_work->parent_path() != *canonical_storyboards) return fail("Invalid storyboard temp folder");
   const fs::path output = storyboards / (filter_storyboard_name(name) + "_" + *stamp + ".mp4");
   const std::string ffmpeg = ffmpeg_path();
-  auto joined = run_blocking(
-      [&] { return concat_clips(paths, *canonical_work, ffmpeg, output, *canonical_storyboards); });
+  auto joined =
+      run_blocking([&] { return concat_clips(paths, *canonical_work, ffmpeg, output, *canonical_storyboards); });
   if (!joined) return joined.failure();
   return path_text(output);
 }

@@ -22,11 +22,11 @@ namespace fs = std::filesystem;
 // The quality goes after "-cq"; prores takes none.
 std::vector<std::string> encoder_args(const std::string& codec, const std::string& q) {
   if (codec == "h264")
-    return {"-c:v", "h264_nvenc", "-preset", "p7", "-tune", "hq", "-rc", "vbr", "-cq", q, "-b:v", "0",
-            "-pix_fmt", "yuv420p", "-profile:v", "high"};
+    return {"-c:v", "h264_nvenc", "-preset", "p7",       "-tune",   "hq",         "-rc", "vbr", "-cq",
+            q,      "-b:v",       "0",       "-pix_fmt", "yuv420p", "-profile:v", "high"};
   if (codec == "hevc")
-    return {"-c:v", "hevc_nvenc", "-preset", "p7", "-tune", "hq", "-rc", "vbr", "-cq", q, "-b:v", "0",
-            "-pix_fmt", "yuv420p", "-tag:v", "hvc1"};
+    return {"-c:v", "hevc_nvenc", "-preset", "p7",       "-tune",   "hq",     "-rc", "vbr", "-cq",
+            q,      "-b:v",       "0",       "-pix_fmt", "yuv420p", "-tag:v", "hvc1"};
   if (codec == "av1")
     return {"-c:v", "av1_nvenc", "-preset", "p7", "-rc", "vbr", "-cq", q, "-b:v", "0", "-pix_fmt", "yuv420p"};
   return {"-c:v", "prores_ks", "-profile:v", "3", "-pix_fmt", "yuv422p10le"};

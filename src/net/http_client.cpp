@@ -62,7 +62,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   std::string name = ascii_lower(line.substr(0, colon));
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+    value.remove_suffix(1);
   t->response->headers.emplace_back(std::move(name), std::string(value));
   return n;
 }
@@ -138,7 +139,8 @@ Result<HttpResponse> perform(const HttpRequest& request) {
   {
     std::lock_guard lock(routing_mutex);
     if (!routing.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, routing.ca_file.c_str());
-    for (const auto& entry : routing.connect_to) connect_to.reset(curl_slist_append(connect_to.release(), entry.c_str()));
+    for (const auto& entry : routing.connect_to)
+      connect_to.reset(curl_slist_append(connect_to.release(), entry.c_str()));
   }
   if (connect_to) curl_easy_setopt(c, CURLOPT_CONNECT_TO, connect_to.get());
 

@@ -26,7 +26,7 @@ struct HttpRequest {
   std::string body;                  // sent when not empty, or when method is POST/PUT
   std::vector<FormPart> form;        // when not empty, a multipart/form-data body instead of `body`
   long connect_timeout_ms = 10000;
-  long timeout_ms = 0;               // the whole transfer; 0: no limit
+  long timeout_ms = 0;  // the whole transfer; 0: no limit
   // A transfer slower than this many bytes per second for this many seconds fails (stall detection).
   long low_speed_bytes = 0;
   long low_speed_seconds = 0;
@@ -46,7 +46,7 @@ struct HttpRequest {
 
 struct HttpResponse {
   long status = 0;
-  std::string body;  // empty when on_body streamed it
+  std::string body;                                          // empty when on_body streamed it
   std::vector<std::pair<std::string, std::string>> headers;  // of the last response, names lower-cased
   std::string effective_url;
   bool request_sent = false;  // whether any byte of the request left the machine

@@ -20,15 +20,15 @@ enum class Stdio {
 };
 
 struct SpawnOptions {
-  std::string program;             // full path, or a bare name looked up on PATH
-  std::vector<std::string> args;   // arguments after argv[0]
+  std::string program;                          // full path, or a bare name looked up on PATH
+  std::vector<std::string> args;                // arguments after argv[0]
   std::optional<std::vector<std::string>> env;  // whole "KEY=VALUE" environment; none inherits
   std::optional<std::filesystem::path> cwd;
   Stdio stdin_mode = Stdio::Null;
   Stdio stdout_mode = Stdio::Pipe;
   Stdio stderr_mode = Stdio::Pipe;
-  int stdout_fd = -1;  // with Stdio::Fd
-  int stderr_fd = -1;  // with Stdio::Fd
+  int stdout_fd = -1;              // with Stdio::Fd
+  int stderr_fd = -1;              // with Stdio::Fd
   bool own_process_group = false;  // the child leads a new process group
   bool die_with_parent = false;    // SIGKILL when the spawning thread's process goes
 };

@@ -155,7 +155,8 @@ Result<void> download_verified(const DownloadRequest& request) {
       state.local_error = written.error();
       return false;
     }
-    if (progress.add(chunk.size())) emit_setup_progress(request.app, "download", request.name, progress.done(), state.total);
+    if (progress.add(chunk.size()))
+      emit_setup_progress(request.app, "download", request.name, progress.done(), state.total);
     return true;
   };
 

@@ -89,8 +89,7 @@ Result<std::string> setup_ffmpeg(AppHandle& app) {
 
   emit_setup_progress(app, "unpack", kDisplayName);
   const fs::path unpacked = *data / "ffmpeg.tmp";
-  if (auto done = unpack_into_empty_folder(archive, unpacked, "Unpacking ffmpeg failed."); !done)
-    return done.failure();
+  if (auto done = unpack_into_empty_folder(archive, unpacked, "Unpacking ffmpeg failed."); !done) return done.failure();
   const auto build = find_build_folder(unpacked);
   if (!build) return fail("ffmpeg not found in the archive.");
   std::error_code ec;

@@ -56,7 +56,8 @@ Result<nlohmann::ordered_json> setup_state() {
   const auto data = data_dir();
   if (!data) return fail("No data folder");
   const bool runtime = path_is_file(*data / "runtime.ready") && path_is_file(*data / "runtime" / kRuntimePython);
-  return nlohmann::ordered_json{{"data", path_text(*data)}, {"runtime", runtime}, {"models", path_text(*data / "models")}};
+  return nlohmann::ordered_json{
+      {"data", path_text(*data)}, {"runtime", runtime}, {"models", path_text(*data / "models")}};
 }
 
 bool caption_model_ready() {

@@ -47,12 +47,14 @@ Result<void> append_file(int out, const fs::path& part) {
       return fail(os_error_text(errno));
     }
     if (n == 0) return {};
-    if (auto written = write_all_fd(out, std::string_view(buf.data(), static_cast<size_t>(n))); !written) return written;
+    if (auto written = write_all_fd(out, std::string_view(buf.data(), static_cast<size_t>(n))); !written)
+      return written;
   }
 }
 
 /** Downloads each part and appends it to the archive, then checks the joined archive's digest. */
-Result<void> download_parts(AppHandle& app, const RuntimePack& pack, const fs::path& downloads, const fs::path& archive) {
+Result<void> download_parts(AppHandle& app, const RuntimePack& pack, const fs::path& downloads,
+                            const fs::path& archive) {
   std::error_code ec;
   fs::create_directories(downloads, ec);
   if (ec) return fail(os_error_text(ec));
@@ -66,7 +68,8 @@ Result<void> download_parts(AppHandle& app, const RuntimePack& pack, const fs::p
     if (!name) return fail("Bad part name in the manifest.");
     const fs::path part = downloads / part_file_name(i);
     const std::string shown = std::string(kDisplayName) + " " + std::to_string(i + 1) + "/" + std::to_string(n);
-    if (auto got = download_verified({app, base + "/" + *name, part, shown, std::nullopt, std::nullopt}); !got) return got;
+    if (auto got = download_verified({app, base + "/" + *name, part, shown, std::nullopt, std::nullopt}); !got)
+      return got;
     if (auto appended = append_file(out.fd, part); !appended) return appended;
     fs::remove(part, ec);
   }

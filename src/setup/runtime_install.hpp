@@ -7,7 +7,8 @@
 
 namespace zorv {
 
-/** Downloads, verifies and unpacks the pack; answers the runtime folder. The old runtime stays until the new one is whole. */
+/** Downloads, verifies and unpacks the pack; answers the runtime folder. The old runtime stays until the new one is
+ * whole. */
 Result<std::string> setup_runtime(AppHandle& app, const std::string& manifest_url);
 
 }  // namespace zorv

@@ -5,13 +5,10 @@
 
 namespace zorv {
 
-void emit_setup_progress(AppHandle& app, std::string_view stage, std::string_view name, uint64_t done,
-                         uint64_t total) {
+void emit_setup_progress(AppHandle& app, std::string_view stage, std::string_view name, uint64_t done, uint64_t total) {
   try {
-    app.emit(kSetupProgressEvent, {{"stage", std::string(stage)},
-                                   {"name", std::string(name)},
-                                   {"done", done},
-                                   {"total", total}});
+    app.emit(kSetupProgressEvent,
+             {{"stage", std::string(stage)}, {"name", std::string(name)}, {"done", done}, {"total", total}});
   } catch (const std::exception&) {
     // Progress is advisory; a failure to report it never fails the setup step.
   }

@@ -17,8 +17,8 @@ bool encoder_runs(const std::string& ffmpeg, const std::string& encoder) {
 
   platform::SpawnOptions o;
   o.program = ffmpeg;
-  o.args = {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "color=c=black:s=256x256:r=1:d=1",
-            "-frames:v", "1", "-c:v", encoder, "-f", "null", "-"};
+  o.args = {"-hide_banner", "-loglevel", "error", "-f",    "lavfi", "-i",   "color=c=black:s=256x256:r=1:d=1",
+            "-frames:v",    "1",         "-c:v",  encoder, "-f",    "null", "-"};
   o.stdout_mode = o.stderr_mode = platform::Stdio::Null;
   bool ok = false;
   if (auto child = platform::Child::spawn(o)) {

@@ -51,8 +51,8 @@ nlohmann::ordered_json rtx_status() {
   std::string gpu, driver, clocks, power_plan;
   bool dlss_runtime = false, nvenc = false, high_performance = false;
 
-  if (auto out = run_capture("nvidia-smi", {"--query-gpu=name,driver_version,clocks.sm,clocks.max.sm",
-                                            "--format=csv,noheader"})) {
+  if (auto out = run_capture("nvidia-smi",
+                             {"--query-gpu=name,driver_version,clocks.sm,clocks.max.sm", "--format=csv,noheader"})) {
     if (auto line = first_line(*out)) {
       const auto p = split_trimmed(*line, ',');
       if (p.size() >= 4) {
@@ -96,8 +96,8 @@ nlohmann::ordered_json rtx_status() {
 }
 
 nlohmann::ordered_json gpu_mem() {
-  const auto out = run_capture("nvidia-smi", {"--query-gpu=memory.used,memory.total,memory.free",
-                                              "--format=csv,noheader,nounits"});
+  const auto out =
+      run_capture("nvidia-smi", {"--query-gpu=memory.used,memory.total,memory.free", "--format=csv,noheader,nounits"});
   if (!out) return nullptr;
   const auto line = first_line(*out);
   if (!line) return nullptr;

@@ -1,6 +1,5 @@
 #include "shell/power_plan.hpp"
 
-
 #include "core/text.hpp"
 #include "shell/run_capture.hpp"
 #include "shell/tools.hpp"

@@ -1,6 +1,5 @@
 #include "testing/recording_app.hpp"
 
-
 #include "shell/locators.hpp"
 
 namespace zorv {

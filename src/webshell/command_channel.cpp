@@ -34,15 +34,16 @@ void settle(PendingReply& pending, const Answer& answer) {
 
 Responder responder_for(WebKitScriptMessageReply* reply, JSCValue* message) {
   // Reply values must come from the context of the message (a fresh context would stall the view).
-  auto pending = std::shared_ptr<PendingReply>(
-      new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))},
-      [](PendingReply* p) {
-        if (on_main_thread()) {
-          delete p;
-        } else {
-          post_to_main([p] { delete p; });
-        }
-      });
+  auto pending =
+      std::shared_ptr<PendingReply>(new PendingReply{webkit_script_message_reply_ref(reply),
+                                                     JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))},
+                                    [](PendingReply* p) {
+                                      if (on_main_thread()) {
+                                        delete p;
+                                      } else {
+                                        post_to_main([p] { delete p; });
+                                      }
+                                    });
   return Responder([pending](const Answer& answer) {
     if (on_main_thread()) {
       settle(*pending, answer);

@@ -17,27 +17,43 @@ bool resizable_now(GtkWindow* window) {
 
 GdkWindowEdge gdk_edge(WindowEdge edge) {
   switch (edge) {
-    case WindowEdge::North: return GDK_WINDOW_EDGE_NORTH;
-    case WindowEdge::South: return GDK_WINDOW_EDGE_SOUTH;
-    case WindowEdge::East: return GDK_WINDOW_EDGE_EAST;
-    case WindowEdge::West: return GDK_WINDOW_EDGE_WEST;
-    case WindowEdge::NorthWest: return GDK_WINDOW_EDGE_NORTH_WEST;
-    case WindowEdge::NorthEast: return GDK_WINDOW_EDGE_NORTH_EAST;
-    case WindowEdge::SouthWest: return GDK_WINDOW_EDGE_SOUTH_WEST;
-    default: return GDK_WINDOW_EDGE_SOUTH_EAST;
+    case WindowEdge::North:
+      return GDK_WINDOW_EDGE_NORTH;
+    case WindowEdge::South:
+      return GDK_WINDOW_EDGE_SOUTH;
+    case WindowEdge::East:
+      return GDK_WINDOW_EDGE_EAST;
+    case WindowEdge::West:
+      return GDK_WINDOW_EDGE_WEST;
+    case WindowEdge::NorthWest:
+      return GDK_WINDOW_EDGE_NORTH_WEST;
+    case WindowEdge::NorthEast:
+      return GDK_WINDOW_EDGE_NORTH_EAST;
+    case WindowEdge::SouthWest:
+      return GDK_WINDOW_EDGE_SOUTH_WEST;
+    default:
+      return GDK_WINDOW_EDGE_SOUTH_EAST;
   }
 }
 
 const char* cursor_name(WindowEdge edge) {
   switch (edge) {
-    case WindowEdge::North: return "n-resize";
-    case WindowEdge::South: return "s-resize";
-    case WindowEdge::East: return "e-resize";
-    case WindowEdge::West: return "w-resize";
-    case WindowEdge::NorthWest: return "nw-resize";
-    case WindowEdge::NorthEast: return "ne-resize";
-    case WindowEdge::SouthWest: return "sw-resize";
-    default: return "se-resize";
+    case WindowEdge::North:
+      return "n-resize";
+    case WindowEdge::South:
+      return "s-resize";
+    case WindowEdge::East:
+      return "e-resize";
+    case WindowEdge::West:
+      return "w-resize";
+    case WindowEdge::NorthWest:
+      return "nw-resize";
+    case WindowEdge::NorthEast:
+      return "ne-resize";
+    case WindowEdge::SouthWest:
+      return "sw-resize";
+    default:
+      return "se-resize";
   }
 }
 
@@ -91,8 +107,9 @@ void resize_by_edges(GtkWindow* window, GtkWidget* view) {
   gtk_widget_add_events(view, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
   auto* state = new EdgeState{window};
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_press), state);
-  g_signal_connect_data(view, "motion-notify-event", G_CALLBACK(on_motion), state,
-                        [](gpointer p, GClosure*) { delete static_cast<EdgeState*>(p); }, GConnectFlags(0));
+  g_signal_connect_data(
+      view, "motion-notify-event", G_CALLBACK(on_motion), state,
+      [](gpointer p, GClosure*) { delete static_cast<EdgeState*>(p); }, GConnectFlags(0));
 }
 
 }  // namespace zorv::webshell

@@ -15,8 +15,8 @@ const EmbeddedAsset* find_embedded_asset(std::span<const EmbeddedAsset> table, s
 std::optional<std::string> decompress_asset(const EmbeddedAsset& asset) {
   std::string out(asset.raw_size, '\0');
   size_t out_size = out.size();
-  const auto status = BrotliDecoderDecompress(asset.size, asset.data, &out_size,
-                                              reinterpret_cast<uint8_t*>(out.data()));
+  const auto status =
+      BrotliDecoderDecompress(asset.size, asset.data, &out_size, reinterpret_cast<uint8_t*>(out.data()));
   if (status != BROTLI_DECODER_RESULT_SUCCESS || out_size != asset.raw_size) return std::nullopt;
   return out;
 }

@@ -72,13 +72,13 @@ void serve_file(SoupServerMessage* msg, const ServerContext& ctx, const std::fil
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
   soup_message_headers_replace(headers, "Accept-Ranges", "bytes");
   soup_message_headers_replace(headers, "Access-Control-Allow-Origin", ctx.app_origin.c_str());
-  soup_message_headers_replace(headers, "Access-Control-Expose-Headers", "Content-Range, Content-Length, Accept-Ranges");
+  soup_message_headers_replace(headers, "Access-Control-Expose-Headers",
+                               "Content-Range, Content-Length, Accept-Ranges");
   soup_message_headers_replace(headers, "Cache-Control", "no-cache");
   soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_set_content_type(headers, std::string(mime_type_for(real)).c_str(), nullptr);
 
-  const char* range_header =
-      soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Range");
+  const char* range_header = soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Range");
   const ByteRange range = parse_byte_range(range_header ? range_header : "", size);
   if (range.kind == ByteRange::Unsatisfiable) {
     const std::string all = "bytes */" + std::to_string(size);
@@ -89,8 +89,8 @@ void serve_file(SoupServerMessage* msg, const ServerContext& ctx, const std::fil
   if (range.kind == ByteRange::Partial) {
     stream->next = range.first;
     stream->end = range.last + 1;
-    soup_message_headers_set_content_range(headers, static_cast<goffset>(range.first),
-                                           static_cast<goffset>(range.last), static_cast<goffset>(size));
+    soup_message_headers_set_content_range(headers, static_cast<goffset>(range.first), static_cast<goffset>(range.last),
+                                           static_cast<goffset>(size));
     finish_status(msg, SOUP_STATUS_PARTIAL_CONTENT);
   } else {
     finish_status(msg, SOUP_STATUS_OK);
@@ -103,7 +103,8 @@ void serve_file(SoupServerMessage* msg, const ServerContext& ctx, const std::fil
   }
   soup_message_body_set_accumulate(soup_server_message_get_response_body(msg), FALSE);
   BodyStream* raw = stream.release();
-  g_object_set_data_full(G_OBJECT(msg), "zorv-body-stream", raw, [](gpointer p) { delete static_cast<BodyStream*>(p); });
+  g_object_set_data_full(G_OBJECT(msg), "zorv-body-stream", raw,
+                         [](gpointer p) { delete static_cast<BodyStream*>(p); });
   g_signal_connect(msg, "wrote-chunk", G_CALLBACK(on_wrote_chunk), raw);
   append_next_chunk(msg, raw);
 }
@@ -149,7 +150,8 @@ MediaServer::~MediaServer() {
 Result<void> MediaServer::start() {
   server_ = soup_server_new("server-header", nullptr, nullptr);
   auto* ctx = new ServerContext{&scope_, app_origin_, token_};
-  soup_server_add_handler(server_, nullptr, handle_request, ctx, [](gpointer p) { delete static_cast<ServerContext*>(p); });
+  soup_server_add_handler(server_, nullptr, handle_request, ctx,
+                          [](gpointer p) { delete static_cast<ServerContext*>(p); });
   GError* error = nullptr;
   if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
     std::string text = std::string("the media server could not listen: ") + error->message;

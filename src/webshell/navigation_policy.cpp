@@ -11,7 +11,8 @@ struct Origins {
   std::string app, media;
 };
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // the default: use it
   const auto& origins = *static_cast<const Origins*>(data);
   WebKitNavigationAction* action =
@@ -38,9 +39,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }  // namespace
 
 void guard_navigation(WebKitWebView* view, std::string app_origin, std::string media_origin) {
-  g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy),
-                        new Origins{std::move(app_origin), std::move(media_origin)},
-                        [](gpointer p, GClosure*) { delete static_cast<Origins*>(p); }, GConnectFlags(0));
+  g_signal_connect_data(
+      view, "decide-policy", G_CALLBACK(on_decide_policy), new Origins{std::move(app_origin), std::move(media_origin)},
+      [](gpointer p, GClosure*) { delete static_cast<Origins*>(p); }, GConnectFlags(0));
 }
 
 }  // namespace zorv::webshell

@@ -44,8 +44,8 @@ void PageEvents::deliver() {
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert_value(&args, "batch", g_variant_new_string(text.c_str()));
   static constexpr char body[] = "const d = window.__zorvShellDeliver; if (d) d(JSON.parse(batch));";
-  webkit_web_view_call_async_javascript_function(view_, body, -1, g_variant_dict_end(&args), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
+  webkit_web_view_call_async_javascript_function(view_, body, -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr);
 }
 
 }  // namespace zorv::webshell

@@ -115,7 +115,8 @@ Answer Shell::Impl::shell_op(std::string_view op, const Json& args) {
     events.emit(args["event"].get<std::string>(), args.value("payload", Json()));
     return Json(nullptr);
   }
-  if (!capability.window_ops.contains(std::string(op))) return fail("The window operation " + std::string(op) + " is not allowed");
+  if (!capability.window_ops.contains(std::string(op)))
+    return fail("The window operation " + std::string(op) + " is not allowed");
   if (!window_ops) return fail("The main window is gone");
   auto done = window_ops->perform(op);
   if (!done) return done.failure();
@@ -180,8 +181,9 @@ Result<void> Shell::build(const AppConfig& config, std::span<const EmbeddedAsset
   const std::string script = shell_init_script(kAppOrigin, key, s.media->base_url());
   const std::string allow = std::string(kAppOrigin) + "/*";
   const char* const allow_list[] = {allow.c_str(), nullptr};
-  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content, user_script);
   webkit_user_script_unref(user_script);
 
@@ -190,9 +192,9 @@ Result<void> Shell::build(const AppConfig& config, std::span<const EmbeddedAsset
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
-  s.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                                        "settings", settings, "is-controlled-by-automation", options.automation,
-                                        nullptr));
+  s.view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                   "settings", settings, "is-controlled-by-automation", options.automation, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
   if (options.automation) allow_automation(context, s.view);

@@ -25,7 +25,8 @@ bool loopback_port_open(int port, std::chrono::milliseconds limit) {
     pollfd p{fd, POLLOUT, 0};
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       const int r = ::poll(&p, 1, static_cast<int>(std::max<long>(0, left.count())));
       if (r < 0 && errno == EINTR) continue;
       if (r == 1) {

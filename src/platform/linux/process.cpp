@@ -194,8 +194,8 @@ Result<Child> Child::spawn(const SpawnOptions& o) {
     return fail(os_error_text(e));
   }
   if (pid == 0)
-    exec_child(o, program->c_str(), argv.data(), o.env ? envp.data() : environ, in_fd, out_fd, err_fd,
-               report->write, parent);
+    exec_child(o, program->c_str(), argv.data(), o.env ? envp.data() : environ, in_fd, out_fd, err_fd, report->write,
+               parent);
 
   cleanup();
   ::close(report->write);

@@ -29,7 +29,8 @@ std::string compress(const std::string& raw) {
   if (size == 0) size = raw.size() + 1024;
   std::string out(size, '\0');
   if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, raw.size(),
-                             reinterpret_cast<const uint8_t*>(raw.data()), &size, reinterpret_cast<uint8_t*>(out.data())))
+                             reinterpret_cast<const uint8_t*>(raw.data()), &size,
+                             reinterpret_cast<uint8_t*>(out.data())))
     return {};
   out.resize(size);
   return out;
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
     files << "  if (name == " << cpp_string(arg.substr(0, eq)) << ") return std::span<const unsigned char>(file" << a
           << ", " << bytes.size() << ");\n";
   }
-  src << "const EmbeddedAsset kAssets[] = {\n" << table.str() << "};\n}  // namespace\n\n"
+  src << "const EmbeddedAsset kAssets[] = {\n"
+      << table.str() << "};\n}  // namespace\n\n"
       << "std::span<const EmbeddedAsset> embedded_assets() { return kAssets; }\n\n"
       << "std::optional<std::span<const unsigned char>> embedded_file(std::string_view name) {\n"
       << files.str() << "  return std::nullopt;\n}\n\n}  // namespace zorv::webshell\n";

@@ -47,14 +47,14 @@ std::vector<std::string> environment_with(const std::string& entry) {
 CloudStandin::CloudStandin(const nlohmann::json& scenario, const std::string& expected_authorization) {
   const auto scenario_file = dir_.write("scenario.json", scenario.dump());
   const auto ready = dir_ / "ready.json";
-  auto child = platform::Child::spawn({.program = "python3",
-                                       .args = {kStandin.string(), "serve", "--certs", certs().string(), "--scenario",
-                                                scenario_file.string(), "--log", (dir_ / "log.jsonl").string(),
-                                                "--ready", ready.string()},
-                                       .env = environment_with("ZORV_STANDIN_AUTH=" + expected_authorization),
-                                       .stdout_mode = platform::Stdio::Null,
-                                       .stderr_mode = platform::Stdio::Inherit,
-                                       .die_with_parent = true});
+  auto child = platform::Child::spawn(
+      {.program = "python3",
+       .args = {kStandin.string(), "serve", "--certs", certs().string(), "--scenario", scenario_file.string(), "--log",
+                (dir_ / "log.jsonl").string(), "--ready", ready.string()},
+       .env = environment_with("ZORV_STANDIN_AUTH=" + expected_authorization),
+       .stdout_mode = platform::Stdio::Null,
+       .stderr_mode = platform::Stdio::Inherit,
+       .die_with_parent = true});
   if (!child) throw std::runtime_error(child.error());
   child_.emplace(std::move(*child));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

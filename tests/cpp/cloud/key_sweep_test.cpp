@@ -20,10 +20,15 @@ TEST(CloudKeysOnDisk, NoKeyIsWrittenAnywhereByEitherCommand) {
   CloudWorld w;
   const std::string image_key = w.key + "-image", video_key = w.key + "-video";
   const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
-  const std::string mp4 = std::string("\0\0\0\x18" "ftypisom", 12) + "frames";
+  const std::string mp4 = std::string(
+                              "\0\0\0\x18"
+                              "ftypisom",
+                              12) +
+                          "frames";
   {
-    CloudStandin standin({{"routes", {{"POST /v1/images/generations",
-                                       {reply(200, nlohmann::json{{"data", {{{"b64_json", encode_base64(png)}}}}}.dump())}}}}},
+    CloudStandin standin({{"routes",
+                           {{"POST /v1/images/generations",
+                             {reply(200, nlohmann::json{{"data", {{{"b64_json", encode_base64(png)}}}}}.dump())}}}}},
                          "Bearer " + image_key);
     ASSERT_EQ(*w.h.call("cloud_key", {{"key", image_key}}), true);
     EXPECT_TRUE(w.h.call("cloud_generate", {{"prompt", "p"}, {"size", "1024x1024"}, {"project", "K"}}).ok());

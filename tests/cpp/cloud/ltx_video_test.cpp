@@ -16,7 +16,10 @@ using test::CloudWorld;
 using test::logged_header;
 using test::reply;
 
-const std::string kMp4 = std::string("\0\0\0\x18" "ftypisom\0\0\x02\0mdat-bytes", 24);
+const std::string kMp4 = std::string(
+    "\0\0\0\x18"
+    "ftypisom\0\0\x02\0mdat-bytes",
+    24);
 const std::string kSubmit = "POST /v2/text-to-video";
 const std::string kStatus = "GET /v2/text-to-video/abc_123";
 const std::string kClipUrl = "https://storage.googleapis.com/ltx-out/abc_123.mp4";
@@ -41,14 +44,16 @@ nlohmann::json job_scenario(const nlohmann::json& overrides = nlohmann::json::ob
   return {{"routes", routes}};
 }
 
-nlohmann::json args(const std::string& prompt = "a fox", uint32_t seconds = 6, const std::string& model = "ltx-2-5-fast",
-                    const std::string& resolution = "1280x720") {
+nlohmann::json args(const std::string& prompt = "a fox", uint32_t seconds = 6,
+                    const std::string& model = "ltx-2-5-fast", const std::string& resolution = "1280x720") {
   return {{"prompt", prompt}, {"seconds", seconds}, {"model", model}, {"resolution", resolution}, {"project", ""}};
 }
 
 std::string error_of(const Answer& a) { return a.ok() ? "ok: " + a->dump() : a.error(); }
 
-fs::path record_of(const CloudWorld& w, const std::string& id) { return w.product / "logs" / ("ltx-job-" + id + ".json"); }
+fs::path record_of(const CloudWorld& w, const std::string& id) {
+  return w.product / "logs" / ("ltx-job-" + id + ".json");
+}
 
 // One job against the default scenario with some routes replaced, the key connected: its answer
 // text and the number of requests the stand-in saw.
@@ -94,8 +99,9 @@ TEST(CloudVideo, InputChecksComeBeforeAnyRequest) {
 
 TEST(CloudVideo, SubmitsRecordsPollsDownloadsAndSaves) {
   CloudWorld w;
-  CloudStandin standin(job_scenario({{kSubmit, {reply(200, R"({"id":"abc_123","z":[{"y":1,"b":null}],"a":{"d":2,"c":"x"}})")}}}),
-                       "Bearer " + w.key);
+  CloudStandin standin(
+      job_scenario({{kSubmit, {reply(200, R"({"id":"abc_123","z":[{"y":1,"b":null}],"a":{"d":2,"c":"x"}})")}}}),
+      "Bearer " + w.key);
   ASSERT_EQ(*w.h.call("cloud_video_key", {{"key", w.key + "\t"}}), true);
   auto a = args("  a \"fox\"\n", 8, "ltx-2-5-pro", "720x1280");
   a["project"] = "Reel 1";
@@ -195,7 +201,8 @@ TEST(CloudVideo, PollingStopsAtTheFirstFailedStatusRequest) {
       {{reply(200, R"({"status":"queued"})"), reply(503, "busy")}, "Cannot check LTX job abc_123: HTTP 503", 3},
       {{reply(200, "{\"status\":")}, "Invalid response for LTX job abc_123", 2},
       {{reply(200, R"({"status":7})"), reply(200, "[]"), reply(200, R"({"status":"failed"})")},
-       "LTX job abc_123 failed. See your provider console.", 4},
+       "LTX job abc_123 failed. See your provider console.",
+       4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.replies.dump());
@@ -239,9 +246,11 @@ TEST(CloudVideo, TheClipIsOnlyFetchedFromRecognizedStorageHosts) {
     CloudWorld w;
     EXPECT_EQ(run_job(w, {{kStatus, {c.status}}}), std::pair(c.error, size_t{2}));
   }
-  for (const char* host : {"storage.googleapis.com", "bucket.storage.googleapis.com", "cdn.ltx.video", "a.b.ltx.studio"})
+  for (const char* host :
+       {"storage.googleapis.com", "bucket.storage.googleapis.com", "cdn.ltx.video", "a.b.ltx.studio"})
     EXPECT_TRUE(cloud::is_recognized_storage_host(host)) << host;
-  for (const char* host : {"googleapis.com", "ltx.studio", "xltx.video", "ltx.video.", "", "storage.googleapis.com.evil"})
+  for (const char* host :
+       {"googleapis.com", "ltx.studio", "xltx.video", "ltx.video.", "", "storage.googleapis.com.evil"})
     EXPECT_FALSE(cloud::is_recognized_storage_host(host)) << host;
   EXPECT_TRUE(cloud::checked_download_url("https://CDN.LTX.Video/a.mp4", "x").ok());
 }

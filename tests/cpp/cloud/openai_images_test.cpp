@@ -18,9 +18,7 @@ using test::reply;
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "IHDR-and-the-rest";
 const std::string kRoute = "POST /v1/images/generations";
 
-nlohmann::json image_answer(const std::string& bytes) {
-  return {{"data", {{{"b64_json", encode_base64(bytes)}}}}};
-}
+nlohmann::json image_answer(const std::string& bytes) { return {{"data", {{{"b64_json", encode_base64(bytes)}}}}}; }
 
 nlohmann::json scenario(const nlohmann::json& r) { return {{"routes", {{kRoute, {r}}}}}; }
 
@@ -82,11 +80,13 @@ TEST(CloudImage, EveryFailureAfterTheKeyIsOneRequestAndNoFile) {
     nlohmann::json reply;
     std::string error;
   } cases[] = {
-      {{{"drop", true}}, "Cloud connection failed. A submitted request may still have been billed; no automatic "
-                         "retry was sent."},
+      {{{"drop", true}},
+       "Cloud connection failed. A submitted request may still have been billed; no automatic "
+       "retry was sent."},
       {reply(401, R"({"error":"bad key"})"), "Cloud returned HTTP 401. Check API credits and access."},
       {reply(500, ""), "Cloud returned HTTP 500. Check API credits and access."},
-      {{{"status", 401}, {"body", "cut short"}, {"cut_after", 2}}, "Cloud returned HTTP 401. Check API credits and access."},
+      {{{"status", 401}, {"body", "cut short"}, {"cut_after", 2}},
+       "Cloud returned HTTP 401. Check API credits and access."},
       {{{"status", 200}, {"body", image_answer(kPng).dump()}, {"cut_after", 10}}, "Invalid cloud response"},
       {reply(200, "<html>not json</html>"), "Invalid cloud response"},
       {reply(200, "{}"), "Cloud returned no image"},

@@ -40,9 +40,8 @@ TEST(CommandTable, HasTheFiftyFourNamesOfTheInterface) {
 
 TEST(Dispatcher, NamesThatAreNoCommand) {
   Harness h;
-  for (const std::string name :
-       {"Applog", "APPLOG", "applog ", " applog", "applo", "engine_sta", "pat", "path", "abcdefghijklmnopqrstu",
-        "cloud_generate_video_", "", "nosuch", "engine_start\n"}) {
+  for (const std::string name : {"Applog", "APPLOG", "applog ", " applog", "applo", "engine_sta", "pat", "path",
+                                 "abcdefghijklmnopqrstu", "cloud_generate_video_", "", "nosuch", "engine_start\n"}) {
     EXPECT_FALSE(h.handled(name, Json::object())) << name;
     EXPECT_EQ(err(h.call(name)), "Command " + name + " not found");
   }
@@ -58,7 +57,8 @@ TEST(Dispatcher, ArgumentReadersAnswerTheirExactTexts) {
   const ArgCase cases[] = {
       {"set_rendering", R"({"on":"true"})",
        "invalid args `on` for command `set_rendering`: invalid type: string \"true\", expected a boolean"},
-      {"set_rendering", R"({})", "invalid args `on` for command `set_rendering`: command set_rendering missing required key on"},
+      {"set_rendering", R"({})",
+       "invalid args `on` for command `set_rendering`: command set_rendering missing required key on"},
       {"engine_log_tail", R"({"lines":-1})",
        "invalid args `lines` for command `engine_log_tail`: invalid value: integer `-1`, expected u64"},
       {"engine_log_tail", R"({"lines":2.5})",
@@ -70,14 +70,18 @@ TEST(Dispatcher, ArgumentReadersAnswerTheirExactTexts) {
       {"export_video", R"({"path":"a","codec":"h264","fps":-2,"height":0,"quality":"x"})",
        "invalid args `fps` for command `export_video`: invalid value: integer `-2`, expected u32"},
       // Only the first missing key is named.
-      {"write_sidecar", R"({})", "invalid args `path` for command `write_sidecar`: command write_sidecar missing required key path"},
+      {"write_sidecar", R"({})",
+       "invalid args `path` for command `write_sidecar`: command write_sidecar missing required key path"},
       {"write_sidecar", R"({"path":null,"json":"{}"})",
        "invalid args `path` for command `write_sidecar`: invalid type: null, expected a string"},
-      {"write_sidecar", R"({"path":5})", "invalid args `path` for command `write_sidecar`: invalid type: integer `5`, expected a string"},
+      {"write_sidecar", R"({"path":5})",
+       "invalid args `path` for command `write_sidecar`: invalid type: integer `5`, expected a string"},
       {"write_sidecar", R"({"path":true})",
        "invalid args `path` for command `write_sidecar`: invalid type: boolean `true`, expected a string"},
-      {"write_sidecar", R"({"path":[]})", "invalid args `path` for command `write_sidecar`: invalid type: sequence, expected a string"},
-      {"write_sidecar", R"({"path":{}})", "invalid args `path` for command `write_sidecar`: invalid type: map, expected a string"},
+      {"write_sidecar", R"({"path":[]})",
+       "invalid args `path` for command `write_sidecar`: invalid type: sequence, expected a string"},
+      {"write_sidecar", R"({"path":{}})",
+       "invalid args `path` for command `write_sidecar`: invalid type: map, expected a string"},
       {"list_workflows", R"({"folders":"a"})",
        "invalid args `folders` for command `list_workflows`: invalid type: string \"a\", expected a sequence"},
       {"list_workflows", R"({"folders":["a",1]})",
@@ -93,7 +97,8 @@ TEST(Dispatcher, ArgumentReadersAnswerTheirExactTexts) {
        "invalid args `on` for command `set_rendering`: invalid type: string \"a\\\"b\\n\", expected a boolean"},
   };
   Harness h;
-  for (const auto& c : cases) EXPECT_EQ(err(h.call(c.command, Json::parse(c.payload))), c.expected) << c.command << " " << c.payload;
+  for (const auto& c : cases)
+    EXPECT_EQ(err(h.call(c.command, Json::parse(c.payload))), c.expected) << c.command << " " << c.payload;
 }
 
 TEST(Dispatcher, AcceptedArgumentsReachTheBody) {
@@ -145,13 +150,24 @@ TEST(Dispatcher, EveryCommandAnswers) {
     Json payload = Json::object();
     for (const auto& a : c.args) {
       switch (a.kind) {
-        case ArgKind::Text: payload[std::string(a.key)] = "x"; break;
-        case ArgKind::OptText: break;
-        case ArgKind::TextList: payload[std::string(a.key)] = Json::array(); break;
-        case ArgKind::Flag: payload[std::string(a.key)] = false; break;
+        case ArgKind::Text:
+          payload[std::string(a.key)] = "x";
+          break;
+        case ArgKind::OptText:
+          break;
+        case ArgKind::TextList:
+          payload[std::string(a.key)] = Json::array();
+          break;
+        case ArgKind::Flag:
+          payload[std::string(a.key)] = false;
+          break;
         case ArgKind::U32:
-        case ArgKind::U64: payload[std::string(a.key)] = 0; break;
-        case ArgKind::F64: payload[std::string(a.key)] = 1.0; break;
+        case ArgKind::U64:
+          payload[std::string(a.key)] = 0;
+          break;
+        case ArgKind::F64:
+          payload[std::string(a.key)] = 1.0;
+          break;
       }
     }
     const auto a = h.call(std::string(c.name), payload);

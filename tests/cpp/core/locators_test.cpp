@@ -139,7 +139,8 @@ TEST(FfmpegPath, EnhancerThenDataThenBareName) {
   EXPECT_EQ(ffprobe_path(), (e.dir / "ffmpeg/ffmpeg/ffprobe").string());
 
   // The enhancer's copy only has to exist (a folder will do) inside a recognised backend.
-  for (const char* f : {"zorv-backend.json", "runtime.ready", "ComfyUI/main.py"}) e.dir.write(std::string("prod/backend/") + f, "");
+  for (const char* f : {"zorv-backend.json", "runtime.ready", "ComfyUI/main.py"})
+    e.dir.write(std::string("prod/backend/") + f, "");
   e.dir.mkdir("prod/backend/ComfyUI/custom_nodes/ComfyUI-Lumo5-Enhancer/ffmpeg/bin/ffmpeg");
   EXPECT_EQ(ffmpeg_path(), (home / "backend/ComfyUI/custom_nodes/ComfyUI-Lumo5-Enhancer/ffmpeg/bin/ffmpeg").string());
 }

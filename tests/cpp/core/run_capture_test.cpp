@@ -19,7 +19,10 @@ TEST(RunCapture, StandardErrorAndStatusAreDropped) {
 }
 
 TEST(RunCapture, InvalidUtf8BecomesReplacementCharacters) {
-  EXPECT_EQ(run_capture("printf", {"a\\377b\\300\\200c\\342\\202"}), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD" "c\xEF\xBF\xBD");
+  EXPECT_EQ(run_capture("printf", {"a\\377b\\300\\200c\\342\\202"}),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD\xEF\xBF\xBD"
+            "c\xEF\xBF\xBD");
 }
 
 TEST(RunCapture, StandardInputIsEmpty) { EXPECT_EQ(run_capture("cat", {"-"}), ""); }

@@ -19,8 +19,8 @@ TEST(Text, LossyUtf8ReplacesEachBrokenSequenceOnce) {
       {"plain", "plain"},
       {"\xC3\xA9", "\xC3\xA9"},
       {"\xFF", "\xEF\xBF\xBD"},
-      {"\xE2\x82", "\xEF\xBF\xBD"},                    // truncated 3-byte sequence: one replacement
-      {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},        // overlong: each byte
+      {"\xE2\x82", "\xEF\xBF\xBD"},                              // truncated 3-byte sequence: one replacement
+      {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong: each byte
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
   };

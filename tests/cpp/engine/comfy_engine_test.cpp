@@ -36,13 +36,30 @@ TEST(EngineStart, CommandLineEnvironmentAndSharedModelsFile) {
   fs::create_directories(models / "checkpoints");
   f.root.write("product/models-root.txt", models.string());
   const fs::path e = b / "ComfyUI";
-  const std::vector<std::string> base{"-u", "main.py", "--listen", "127.0.0.1", "--port", "8190",
-                                      "--use-sage-attention", "--cuda-malloc", "--fast", "fp16_accumulation",
-                                      "--reserve-vram", "0.8", "--disable-auto-launch", "--disable-pinned-memory",
-                                      "--disable-async-offload", "--extra-model-paths-config",
-                                      (e / "zorv-shared-models.yaml").string(), "--user-directory",
-                                      (e / "user").string(), "--input-directory", (e / "input").string(),
-                                      "--output-directory", (e / "output").string(), "--temp-directory",
+  const std::vector<std::string> base{"-u",
+                                      "main.py",
+                                      "--listen",
+                                      "127.0.0.1",
+                                      "--port",
+                                      "8190",
+                                      "--use-sage-attention",
+                                      "--cuda-malloc",
+                                      "--fast",
+                                      "fp16_accumulation",
+                                      "--reserve-vram",
+                                      "0.8",
+                                      "--disable-auto-launch",
+                                      "--disable-pinned-memory",
+                                      "--disable-async-offload",
+                                      "--extra-model-paths-config",
+                                      (e / "zorv-shared-models.yaml").string(),
+                                      "--user-directory",
+                                      (e / "user").string(),
+                                      "--input-directory",
+                                      (e / "input").string(),
+                                      "--output-directory",
+                                      (e / "output").string(),
+                                      "--temp-directory",
                                       (e / "temp").string()};
   auto with_packs = base;
   for (const char* a : {"--disable-all-custom-nodes", "--whitelist-custom-nodes", "a", "b"}) with_packs.push_back(a);
@@ -51,9 +68,12 @@ TEST(EngineStart, CommandLineEnvironmentAndSharedModelsFile) {
     const char* packs_file;
     const std::vector<std::string>* expected;
   } cases[] = {
-      {"full", R"({"packs":["a","b"]})", &base},   {"Full", R"({"packs":["a","b"]})", &with_packs},
-      {"fast", R"({"packs":["a","b"]})", &with_packs}, {"", R"({"packs":["a","b"]})", &with_packs},
-      {nullptr, R"({"packs":["a","-b","../c","b"]})", &with_packs}, {"fast", R"({"packs":[]})", &base},
+      {"full", R"({"packs":["a","b"]})", &base},
+      {"Full", R"({"packs":["a","b"]})", &with_packs},
+      {"fast", R"({"packs":["a","b"]})", &with_packs},
+      {"", R"({"packs":["a","b"]})", &with_packs},
+      {nullptr, R"({"packs":["a","-b","../c","b"]})", &with_packs},
+      {"fast", R"({"packs":[]})", &base},
       {"fast", nullptr, &base},
   };
   Harness h;
@@ -82,20 +102,25 @@ TEST(EngineStart, CommandLineEnvironmentAndSharedModelsFile) {
   for (const auto& [key, value] : env) EXPECT_EQ(r.find(key)->second, value) << key;
 
   const std::string m = Json(models.string()).dump();
-  EXPECT_EQ(*read_file_bytes(e / "zorv-shared-models.yaml"),
-            "{\n  \"zorv_shared\": {\n    \"LLM\": \"LLM\",\n    \"audio_encoders\": \"audio_encoders\",\n"
-            "    \"background_removal\": \"background_removal\",\n    \"base_path\": " + m + ",\n"
-            "    \"checkpoints\": \"checkpoints\",\n    \"classifiers\": \"classifiers\",\n    \"clip\": \"clip\",\n"
-            "    \"clip_vision\": \"clip_vision\",\n    \"configs\": \"configs\",\n    \"controlnet\": \"controlnet\",\n"
-            "    \"detection\": \"detection\",\n    \"diffusers\": \"diffusers\",\n"
-            "    \"diffusion_models\": \"diffusion_models\",\n    \"embeddings\": \"embeddings\",\n"
-            "    \"frame_interpolation\": \"frame_interpolation\",\n    \"geometry_estimation\": \"geometry_estimation\",\n"
-            "    \"gligen\": \"gligen\",\n    \"hypernetworks\": \"hypernetworks\",\n    \"is_default\": true,\n"
-            "    \"latent_upscale_models\": \"latent_upscale_models\",\n    \"loras\": \"loras\",\n"
-            "    \"model_patches\": \"model_patches\",\n    \"optical_flow\": \"optical_flow\",\n"
-            "    \"photomaker\": \"photomaker\",\n    \"style_models\": \"style_models\",\n"
-            "    \"text_encoders\": \"text_encoders\",\n    \"unet\": \"unet\",\n    \"upscale_models\": \"upscale_models\",\n"
-            "    \"vae\": \"vae\",\n    \"vae_approx\": \"vae_approx\"\n  }\n}");
+  EXPECT_EQ(
+      *read_file_bytes(e / "zorv-shared-models.yaml"),
+      "{\n  \"zorv_shared\": {\n    \"LLM\": \"LLM\",\n    \"audio_encoders\": \"audio_encoders\",\n"
+      "    \"background_removal\": \"background_removal\",\n    \"base_path\": " +
+          m +
+          ",\n"
+          "    \"checkpoints\": \"checkpoints\",\n    \"classifiers\": \"classifiers\",\n    \"clip\": \"clip\",\n"
+          "    \"clip_vision\": \"clip_vision\",\n    \"configs\": \"configs\",\n    \"controlnet\": \"controlnet\",\n"
+          "    \"detection\": \"detection\",\n    \"diffusers\": \"diffusers\",\n"
+          "    \"diffusion_models\": \"diffusion_models\",\n    \"embeddings\": \"embeddings\",\n"
+          "    \"frame_interpolation\": \"frame_interpolation\",\n    \"geometry_estimation\": "
+          "\"geometry_estimation\",\n"
+          "    \"gligen\": \"gligen\",\n    \"hypernetworks\": \"hypernetworks\",\n    \"is_default\": true,\n"
+          "    \"latent_upscale_models\": \"latent_upscale_models\",\n    \"loras\": \"loras\",\n"
+          "    \"model_patches\": \"model_patches\",\n    \"optical_flow\": \"optical_flow\",\n"
+          "    \"photomaker\": \"photomaker\",\n    \"style_models\": \"style_models\",\n"
+          "    \"text_encoders\": \"text_encoders\",\n    \"unet\": \"unet\",\n    \"upscale_models\": "
+          "\"upscale_models\",\n"
+          "    \"vae\": \"vae\",\n    \"vae_approx\": \"vae_approx\"\n  }\n}");
   EXPECT_NE(m.find("mod\\\\els \\\"x\\\""), std::string::npos) << m;
   EXPECT_EQ(answer_text(h.call("shared_model_paths")), "OK " + Json(models.string()).dump());
 }

@@ -17,7 +17,6 @@ using test::EngineFolders;
 using test::Harness;
 using test::wait_until;
 
-
 Json health_with_log(Harness& h, const EngineFolders& f, const std::string& log) {
   f.root.write("product/logs/engine.log", log);
   return *h.call("engine_health");
@@ -30,7 +29,7 @@ TEST(EngineHealth, ReasonsPickedFromTheLog) {
       {"== engine start 1 ==\nok\nE1 error\nE2 Exception\nE3 Traceback\nE4 does not exist\n  E5 No module named x  \n"
        "E6 TERROR\n",
        "E3 Traceback\nE4 does not exist\nE5 No module named x\nE6 TERROR"},
-      {"A\n\nB\r\nC\n   \nD", "D\nC\nB\nA"},                  // no error word: newest first, blanks skipped
+      {"A\n\nB\r\nC\n   \nD", "D\nC\nB\nA"},                     // no error word: newest first, blanks skipped
       {"x\nRuntimeError: CUDA\nlater\n", "RuntimeError: CUDA"},  // only the error line
       {"\x1b[31mError\x1b[0m in ComfyUI\n", "Error in Engine"},
       {"", ""},
@@ -38,7 +37,8 @@ TEST(EngineHealth, ReasonsPickedFromTheLog) {
   };
   for (const auto& [log, reason] : cases) {
     const auto j = health_with_log(h, f, log);
-    EXPECT_EQ(j.dump(), Json({{"up", false}, {"child_alive", false}, {"exit_code", nullptr}, {"reason", reason}}).dump())
+    EXPECT_EQ(j.dump(),
+              Json({{"up", false}, {"child_alive", false}, {"exit_code", nullptr}, {"reason", reason}}).dump())
         << log;
   }
   fs::remove(f.home / "logs/engine.log");
@@ -54,11 +54,15 @@ TEST(EngineHealth, ExitCodesOfTheHeldChild) {
   ASSERT_EQ(answer_text(h.call("engine_start")), "OK true");
   ASSERT_TRUE(wait_until([&] { return h.state.engine.child->try_wait().has_value(); }));
   // The output threads may still be appending the last lines.
-  ASSERT_TRUE(wait_until([&] { return (*h.call("engine_health"))["reason"].get<std::string>().find("torch") != std::string::npos; }));
-  EXPECT_EQ(answer_text(h.call("engine_health")),
-            "OK " + Json({{"up", false}, {"child_alive", false}, {"exit_code", 3},
-                          {"reason", "Traceback (most recent call last):\nModuleNotFoundError: No module named 'torch'"}})
-                        .dump());
+  ASSERT_TRUE(wait_until(
+      [&] { return (*h.call("engine_health"))["reason"].get<std::string>().find("torch") != std::string::npos; }));
+  EXPECT_EQ(
+      answer_text(h.call("engine_health")),
+      "OK " + Json({{"up", false},
+                    {"child_alive", false},
+                    {"exit_code", 3},
+                    {"reason", "Traceback (most recent call last):\nModuleNotFoundError: No module named 'torch'"}})
+                  .dump());
   EXPECT_TRUE(h.state.engine.child.has_value());  // looked at, never taken
 
   fs::remove(f.backend() / "runtime/bin/python3");
@@ -119,14 +123,17 @@ TEST(EngineLog, TailInDisplayForm) {
       {1, "last"},
       {3, "\ncut \nlast"},
       {99,
-       "node manager: x\nnode manager y\nEngine and engine in custom_nodes/engine_extras, COMFYUI\ngreen bold\n\ncut \nlast"},
+       "node manager: x\nnode manager y\nEngine and engine in custom_nodes/engine_extras, COMFYUI\ngreen bold\n\ncut "
+       "\nlast"},
   };
   for (const auto& [n, expected] : cases)
     EXPECT_EQ(answer_text(h.call("engine_log_tail", {{"lines", n}})), "OK " + Json(expected).dump()) << n;
   // A log that is not UTF-8 answers nothing, and the engine's own log is not tried instead.
   f.root.write("product/logs/engine.log", "bad \xff\n");
   EXPECT_EQ(answer_text(h.call("engine_log_tail", {{"lines", 5}})), "OK \"\"");
-  EXPECT_EQ(answer_text(h.call("engine_log_tail", {{"lines", -1}})).rfind("invalid args `lines` for command `engine_log_tail`", 0), 0u);
+  EXPECT_EQ(answer_text(h.call("engine_log_tail", {{"lines", -1}}))
+                .rfind("invalid args `lines` for command `engine_log_tail`", 0),
+            0u);
 }
 
 }  // namespace

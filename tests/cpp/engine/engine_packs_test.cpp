@@ -21,7 +21,7 @@ TEST(EnginePacks, FirstPlaceWithAPacksArrayDecides) {
       {R"({"packs":["x"]})", {"x"}},
       {R"({"packs":[]})", {}},
       {R"({"packs":["-x","--listen","../up","c/d","c\\d","..","."," ok"]})", {" ok"}},
-      {R"(["x"])", {"a", "b"}},            // not an object: the next place decides
+      {R"(["x"])", {"a", "b"}},  // not an object: the next place decides
       {R"({"packs":"x"})", {"a", "b"}},
       {"\xEF\xBB\xBF{\"packs\":[\"x\"]}", {"a", "b"}},  // a byte-order mark is not JSON text
       {"{\"packs\":[\"x\"]} trailing", {"a", "b"}},

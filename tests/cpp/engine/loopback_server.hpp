@@ -20,8 +20,8 @@ struct RecordedRequest {
 };
 
 struct ScriptedReply {
-  std::string bytes;      // written as they are
-  bool hold_open = false; // then keep the connection open without answering more
+  std::string bytes;       // written as they are
+  bool hold_open = false;  // then keep the connection open without answering more
 };
 
 class LoopbackServer {

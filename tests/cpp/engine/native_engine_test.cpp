@@ -21,7 +21,6 @@ using test::Harness;
 using test::process_alive;
 using test::wait_until;
 
-
 bool recorded(const EngineFolders& f) { return fs::exists(f.record); }
 
 pid_t recorded_pid(const EngineFolders& f, const char* key) {
@@ -61,7 +60,8 @@ TEST(NativeStart, ChecksAnswerInTheirOrder) {
     f.root.write("backend/runtime.ready", "");
     f.root.write("backend/ComfyUI/main.py", "");
     e.set("ZORV_BACKEND", (f.root / "backend").string());
-    EXPECT_EQ(answer_text(h.call("native_start")), "python missing: " + (f.root / "backend/runtime/bin/python3").string());
+    EXPECT_EQ(answer_text(h.call("native_start")),
+              "python missing: " + (f.root / "backend/runtime/bin/python3").string());
   }
   {
     test::ScopedEnv e;
@@ -86,10 +86,9 @@ TEST(NativeStart, LaunchesWithItsCommandLineFolderEnvironmentAndLog) {
     EXPECT_EQ(answer_text(h.call("native_start")), "OK true");
   }
   ASSERT_TRUE(wait_until([&] { return recorded(f); }));
-  EXPECT_EQ(f.record_args(),
-            (std::vector<std::string>{"-u", (f.home / "engine/server.py").string(), "--models",
-                                      (f.data / "models").string(), "--output", (f.data / "output").string(),
-                                      "--port", "8191"}));
+  EXPECT_EQ(f.record_args(), (std::vector<std::string>{"-u", (f.home / "engine/server.py").string(), "--models",
+                                                       (f.data / "models").string(), "--output",
+                                                       (f.data / "output").string(), "--port", "8191"}));
   const auto r = f.read_record();
   EXPECT_EQ(r.find("cwd")->second, f.home.string());
   EXPECT_EQ(r.find("PATH")->second, (f.data / "ffmpeg").string());  // no empty element after it

@@ -15,7 +15,6 @@ using test::Harness;
 using test::LoopbackServer;
 using test::ScriptedReply;
 
-
 LoopbackServer::Script answer_with(std::string bytes) {
   return [bytes](const test::RecordedRequest&) { return ScriptedReply{bytes}; };
 }
@@ -48,8 +47,9 @@ TEST(EngineProxy, PathsReachTheirOwnEngineUnchangedOrWithASlash) {
 TEST(EngineProxy, PathsThatCouldLeaveTheEngineAreRefusedBeforeAnythingIsSent) {
   LoopbackServer server(ENGINE_PORT, answer_with(LoopbackServer::response(200, "")));
   Harness h;
-  for (const std::string& path : std::vector<std::string>{"//evil.example/x", "@evil.example", "/a b", "/a\r\nX-Injected: 1", "\\\\evil",
-                                 "/x\tY", std::string("/x\0y", 4)}) {
+  for (const std::string& path :
+       std::vector<std::string>{"//evil.example/x", "@evil.example", "/a b", "/a\r\nX-Injected: 1", "\\\\evil", "/x\tY",
+                                std::string("/x\0y", 4)}) {
     const auto a = h.call("engine_get", {{"path", path}});
     EXPECT_EQ(answer_text(a), "Refused engine path: " + path);
     const auto p = h.call("engine_post", {{"path", path}, {"json", "{}"}});
@@ -101,8 +101,7 @@ TEST(EngineProxy, PostsSendTheTextUnchangedWithTheJsonType) {
     EXPECT_EQ(reqs[2].body, "not json at all");
     // A JSON object instead of its text never reaches the engine.
     EXPECT_EQ(answer_text(h.call(command, {{"path", "/prompt"}, {"json", {{"a", 1}}}})),
-              std::string("invalid args `json` for command `") + command +
-                  "`: invalid type: map, expected a string");
+              std::string("invalid args `json` for command `") + command + "`: invalid type: map, expected a string");
     EXPECT_EQ(server.requests().size(), 3u);
   }
 }
@@ -119,8 +118,8 @@ TEST(EngineProxy, TransportFailuresAnswerTheirTexts) {
 }
 
 TEST(EngineUpload, SendsTheImageAndOverwritePartsWithAnExactLength) {
-  LoopbackServer server(ENGINE_PORT, answer_with(LoopbackServer::response(
-                                         200, R"({"name":"a.png","subfolder":"","type":"input"})")));
+  LoopbackServer server(
+      ENGINE_PORT, answer_with(LoopbackServer::response(200, R"({"name":"a.png","subfolder":"","type":"input"})")));
   Harness h;
   const std::string bytes("\x89PNG\r\n\x1a\n\0\x01--x", 14);
   const auto a = h.call("engine_upload", {{"name", "a.png"}, {"dataB64", encode_base64(bytes)}});
@@ -172,8 +171,8 @@ TEST(EngineUpload, BadBase64AnswersTheDecoderTextAndSendsNothing) {
 }
 
 TEST(Base64, DecodesCanonicalTextAndRoundTrips) {
-  const std::pair<const char*, std::string> cases[] = {
-      {"", ""}, {"QQ==", "A"}, {"QUI=", "AB"}, {"QUJD", "ABC"}, {"QUJDRA==", "ABCD"}, {"+/8=", "\xfb\xff"}};
+  const std::pair<const char*, std::string> cases[] = {{"", ""},        {"QQ==", "A"},        {"QUI=", "AB"},
+                                                       {"QUJD", "ABC"}, {"QUJDRA==", "ABCD"}, {"+/8=", "\xfb\xff"}};
   for (const auto& [input, bytes] : cases) {
     const auto d = decode_base64(input);
     ASSERT_TRUE(d) << input << ": " << d.error();

@@ -22,8 +22,8 @@ TEST(Containment, ResolvesPathsInsideTheOutputFolder) {
   MediaFixture fx;
   const auto file = fx.output_file("sub/a.png");
   const std::string out = fx.output().string();
-  for (const auto& text : std::vector<std::string>{"sub/a.png", "sub\\a.png", "./sub/./a.png", "sub/../sub/a.png", out + "/sub/a.png",
-                                 out + "\\sub\\a.png", out + "/sub/a.png/"}) {
+  for (const auto& text : std::vector<std::string>{"sub/a.png", "sub\\a.png", "./sub/./a.png", "sub/../sub/a.png",
+                                                   out + "/sub/a.png", out + "\\sub\\a.png", out + "/sub/a.png/"}) {
     auto r = resolve_in_output_folder(text);
     ASSERT_TRUE(r.ok()) << text << ": " << r.error();
     EXPECT_EQ(*r, file) << text;
@@ -82,8 +82,9 @@ TEST(Containment, MissingEntriesAnswerTheSystemText) {
 TEST(Containment, NeedsABackendFolder) {
   test::TempDir dir;
   test::ScopedEnv env;
-  env.set("ZORV_TOL_HOME", dir.path().string()).set("ZORV_BACKEND", dir.path().string()).set("ZORV_DATA",
-                                                                                               dir.path().string());
+  env.set("ZORV_TOL_HOME", dir.path().string())
+      .set("ZORV_BACKEND", dir.path().string())
+      .set("ZORV_DATA", dir.path().string());
   EXPECT_EQ(resolve_in_output_folder("a.png").error(), "root not found");
 }
 

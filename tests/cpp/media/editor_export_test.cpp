@@ -38,9 +38,10 @@ struct ExportFixture : MediaFixture {
 
 TEST(ProgressFraction, IsTheShareOfTheSecondsHeldBetweenZeroAndOne) {
   const std::tuple<std::string, double, std::optional<double>> cases[] = {
-      {"2500000", 10, 0.25},   {"  2500000 \t", 10, 0.25}, {"-5", 10, 0.0},     {"99000000", 10, 1.0},
-      {"N/A", 10, std::nullopt}, {"", 10, std::nullopt},   {"1000", 0, 1.0},    {"1000", -3, 1.0},
-      {"500", NAN, 0.5},       {"+1000000", 4, 0.25},     {"12abc", 4, std::nullopt},
+      {"2500000", 10, 0.25}, {"  2500000 \t", 10, 0.25}, {"-5", 10, 0.0},
+      {"99000000", 10, 1.0}, {"N/A", 10, std::nullopt},  {"", 10, std::nullopt},
+      {"1000", 0, 1.0},      {"1000", -3, 1.0},          {"500", NAN, 0.5},
+      {"+1000000", 4, 0.25}, {"12abc", 4, std::nullopt},
   };
   for (const auto& [value, seconds, expected] : cases) {
     const auto p = progress_fraction(value, seconds);
@@ -133,8 +134,9 @@ TEST(EditorExport, RealExportRisesToOne) {
   auto answer = fx.harness().call(
       "editor_export",
       export_request("[0:v]scale=32:32[vout];[0:a]anull[aout]",
-                     {"-y", "-v", "error", "-i", clip.string(), "-/filter_complex", "@FILTER@", "-map", "[vout]", "-map",
-                      "[aout]", "-c:v", "libx264", "-c:a", "aac", "-t", "1", "-progress", "pipe:1", out.string()},
+                     {"-y",   "-v",     "error", "-i",        clip.string(), "-/filter_complex", "@FILTER@",
+                      "-map", "[vout]", "-map",  "[aout]",    "-c:v",        "libx264",          "-c:a",
+                      "aac",  "-t",     "1",     "-progress", "pipe:1",      out.string()},
                      1));
   ASSERT_TRUE(answer.ok()) << answer.error();
   EXPECT_EQ(*answer, out.string());

@@ -37,7 +37,8 @@ TEST(EditorFiles, OnlyProjectsAreWrittenAndProjectsOrLutsRead) {
     EXPECT_EQ(h.call("editor_read_text", {{"path", path}}).error(), "Not an Zorv editor project") << name;
     EXPECT_EQ(h.call("editor_write_text", {{"path", path}, {"text", "x"}}).error(), "Project files end in .zorvedit");
   }
-  EXPECT_EQ(h.call("editor_write_text", {{"path", lut.string()}, {"text", "x"}}).error(), "Project files end in .zorvedit");
+  EXPECT_EQ(h.call("editor_write_text", {{"path", lut.string()}, {"text", "x"}}).error(),
+            "Project files end in .zorvedit");
   EXPECT_EQ(*read_file_bytes(dir / "p.zorvedit.bak"), "old");
   EXPECT_FALSE(fs::exists(dir / "p"));
 }
@@ -78,7 +79,8 @@ TEST(EditorProbe, WithoutFfprobeTheFileIsStillAllowed) {
   test::Harness h;
   const auto file = dir.write("x.mp4", "x");
   test::ScopedEnv env;
-  env.set("PATH", (dir / "empty").string()).set("ZORV_DATA", (dir / "data").string())
+  env.set("PATH", (dir / "empty").string())
+      .set("ZORV_DATA", (dir / "data").string())
       .set("ZORV_BACKEND", (dir / "none").string());
   EXPECT_EQ(h.call("editor_probe", {{"path", file.string()}}).error(), "ffprobe could not read this file");
   EXPECT_EQ(h.app.allowed_files(), std::vector<fs::path>{file});

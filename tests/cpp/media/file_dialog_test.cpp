@@ -12,8 +12,7 @@ TEST(DialogFilters, MapThePageFilterTextToChooserFilters) {
   const std::pair<std::string, std::vector<FileFilter>> cases[] = {
       {"", {}},
       {"3D LUT|*.cube", {{"3D LUT", {"*.[cC][uU][bB][eE]"}}}},
-      {"Video|*.mp4; *.MOV|All files|*.*",
-       {{"Video", {"*.[mM][pP]4", "*.[mM][oO][vV]"}}, {"All files", {"*"}}}},
+      {"Video|*.mp4; *.MOV|All files|*.*", {{"Video", {"*.[mM][pP]4", "*.[mM][oO][vV]"}}, {"All files", {"*"}}}},
       {"Projects|*.zorvedit|Dangling label", {{"Projects", {"*.[zZ][oO][rR][vV][eE][dD][iI][tT]"}}}},
       {"Empty||Any|*", {{"Any", {"*"}}}},
       {"Quoted \"$x\";|*.a;;*.b", {{"Quoted \"$x\";", {"*.[aA]", "*.[bB]"}}}},

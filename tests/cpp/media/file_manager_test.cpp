@@ -56,14 +56,15 @@ TEST(FileManager, RevealOpensTheFolderOfAnyPathWithoutChecks) {
   auto& h = fx.harness();
   ASSERT_TRUE(h.call("reveal", {{"path", fx.output().string() + "/sub/a.png"}}).ok());
   ASSERT_TRUE(h.call("reveal", {{"path", "C:\\elsewhere\\b.png"}}).ok());
-  EXPECT_EQ(desktop.wait_for_lines(2), (fx.output() / "sub").string() + "\n" + fs::current_path().string() +
-                                            "/C:/elsewhere\n");
+  EXPECT_EQ(desktop.wait_for_lines(2),
+            (fx.output() / "sub").string() + "\n" + fs::current_path().string() + "/C:/elsewhere\n");
 }
 
 TEST(FileManager, NoOpenerAnswersTheSystemText) {
   MediaFixture fx;
   test::ScopedEnv env;
-  env.set("PATH", (fx.dir() / "nothing").string()).set("DBUS_SESSION_BUS_ADDRESS", std::nullopt)
+  env.set("PATH", (fx.dir() / "nothing").string())
+      .set("DBUS_SESSION_BUS_ADDRESS", std::nullopt)
       .set("XDG_RUNTIME_DIR", std::nullopt);
   EXPECT_EQ(fx.harness().call("reveal", {{"path", "/tmp/x.png"}}).error(), "No such file or directory (os error 2)");
   EXPECT_EQ(*fx.harness().call("paths"), (Json{{"root", fx.backend().string()},

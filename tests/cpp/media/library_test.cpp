@@ -45,7 +45,8 @@ TEST(Library, AnswersTheTwoHundredNewestWithSizesAndTimes) {
   auto answer = fx.harness().call("library");
   ASSERT_TRUE(answer.ok());
   ASSERT_EQ(answer->size(), 200u);
-  EXPECT_EQ((*answer)[0], (Json{{"name", "f249.png"}, {"subfolder", "batch"}, {"modified", 1'700'000'249}, {"size", 249}}));
+  EXPECT_EQ((*answer)[0],
+            (Json{{"name", "f249.png"}, {"subfolder", "batch"}, {"modified", 1'700'000'249}, {"size", 249}}));
   EXPECT_EQ((*answer)[199]["name"], "f50.png");
   fs::remove_all(fx.output() / "batch");
   for (int i = 0; i < 200; ++i) test::set_mtime(fx.output_file("n" + std::to_string(i) + ".png"), 1'000 + i);

@@ -49,7 +49,12 @@ fs::path MediaFixture::fake_ffmpeg(const std::string& body) const {
 void make_clip(const fs::path& path, const ClipSpec& spec) {
   const std::string size = std::to_string(spec.width) + "x" + std::to_string(spec.height);
   const std::string length = std::to_string(spec.seconds);
-  std::vector<std::string> args = {"-y", "-v", "error", "-f", "lavfi", "-i",
+  std::vector<std::string> args = {"-y",
+                                   "-v",
+                                   "error",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
                                    "testsrc2=s=" + size + ":r=" + std::to_string(spec.fps) + ":d=" + length};
   if (spec.audio) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:d=" + length});
   args.insert(args.end(), {"-c:v", spec.codec, "-pix_fmt", "yuv420p"});
@@ -73,8 +78,8 @@ std::string probe_field(const fs::path& clip, const std::string& stream, const s
 }
 
 double probe_duration(const fs::path& clip) {
-  auto out = run_capture("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1",
-                                     clip.string()});
+  auto out = run_capture(
+      "ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", clip.string()});
   return out ? std::atof(out->c_str()) : 0.0;
 }
 

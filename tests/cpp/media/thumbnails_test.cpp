@@ -54,9 +54,10 @@ TEST(Thumbnails, ShortClipsEmptyCacheFilesAndCapitalisedPicturesAreMade) {
   ASSERT_TRUE(thumb.ok()) << thumb.error();
   EXPECT_GT(fs::file_size(std::string(*thumb)), 0u);
   // PNG in capitals is no pass-through type: it gets a JPEG like a video.
-  ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i color=red:s=32x32 -frames:v 1 -y " +
-                         (fx.output() / "BIG.PNG").string()).c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("ffmpeg -v error -f lavfi -i color=red:s=32x32 -frames:v 1 -y " + (fx.output() / "BIG.PNG").string())
+                      .c_str()),
+      0);
   auto big = h.call("thumb", {{"path", "BIG.PNG"}});
   ASSERT_TRUE(big.ok()) << big.error();
   EXPECT_EQ(fs::path(std::string(*big)).parent_path().filename(), ".zorvthumbs");

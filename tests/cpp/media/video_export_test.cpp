@@ -36,8 +36,9 @@ TEST(VideoExport, SettingsAreCheckedInOrderBeforeAnythingHappens) {
   for (const auto& [codec, fps, height, quality, error] : cases)
     EXPECT_EQ(fx.harness().call("export_video", request(source.string(), codec, fps, height, quality)).error(), error)
         << codec << " " << quality;
-  EXPECT_EQ(fx.harness().call("export_video", request((fx.dir() / "none.mp4").string(), "h264", 120, 4320, "0")).error(),
-            "source missing");
+  EXPECT_EQ(
+      fx.harness().call("export_video", request((fx.dir() / "none.mp4").string(), "h264", 120, 4320, "0")).error(),
+      "source missing");
   EXPECT_FALSE(fs::exists(fx.output()));
 }
 
@@ -80,12 +81,14 @@ TEST(VideoExport, ArgumentsFollowTheRequest) {
   EXPECT_NE(args.find("-y\n-v\nerror\n-i\n" + source.string() +
                       "\n-vf\nminterpolate=fps=30:mi_mode=blend,scale=-2:2160:flags=lanczos\n-c:v\nh264_nvenc\n"
                       "-preset\np7\n-tune\nhq\n-rc\nvbr\n-cq\n+7\n-b:v\n0\n-pix_fmt\nyuv420p\n-profile:v\nhigh\n"
-                      "-c:a\naac\n-b:a\n192k\n-movflags\n+faststart\n" + std::string(*out) + "\n"),
+                      "-c:a\naac\n-b:a\n192k\n-movflags\n+faststart\n" +
+                      std::string(*out) + "\n"),
             std::string::npos)
       << args;
   auto plain = fx.harness().call("export_video", request(source.string(), "prores", 0, 0, "019"));
   ASSERT_TRUE(plain.ok());
-  EXPECT_TRUE(std::regex_match(fs::path(std::string(*plain)).filename().string(), std::regex("in put_prores_[0-9]+\\.mov")));
+  EXPECT_TRUE(
+      std::regex_match(fs::path(std::string(*plain)).filename().string(), std::regex("in put_prores_[0-9]+\\.mov")));
 }
 
 TEST(VideoExport, FailedRunsLeaveNoFile) {

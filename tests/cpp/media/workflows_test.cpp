@@ -25,7 +25,8 @@ TEST(Workflows, ListsWorkflowFilesInNameOrderDepthFirst) {
   ASSERT_TRUE(answer.ok()) << answer.error();
   std::vector<std::string> rels;
   for (const auto& e : *answer) rels.push_back(e["rel"]);
-  EXPECT_EQ(rels, (std::vector<std::string>{"f/B.json", "f/a.json", "f/c.json", "f/sub/x.json", "g/y.json", "g/y.json"}));
+  EXPECT_EQ(rels,
+            (std::vector<std::string>{"f/B.json", "f/a.json", "f/c.json", "f/sub/x.json", "g/y.json", "g/y.json"}));
   EXPECT_EQ((*answer)[3], (Json{{"folder", "f"}, {"name", "x.json"}, {"rel", "f/sub/x.json"}}));
 }
 
@@ -37,7 +38,8 @@ TEST(Workflows, ReadByRelativePathStaysInsideTheFolder) {
   auto& h = fx.harness();
   EXPECT_EQ(*h.call("read_workflow_rel", {{"rel", "f/sub/x.json"}}), "{\"nodes\": []}\n");
   EXPECT_EQ(*h.call("read_workflow_rel", {{"rel", "f\\sub\\x.json"}}), "{\"nodes\": []}\n");
-  for (const auto& rel : std::vector<std::string>{"../../secret.json", "f/link.json", outside.string(), "f/../../../secret.json"})
+  for (const auto& rel :
+       std::vector<std::string>{"../../secret.json", "f/link.json", outside.string(), "f/../../../secret.json"})
     EXPECT_EQ(h.call("read_workflow_rel", {{"rel", rel}}).error(), "bad path") << rel;
   EXPECT_EQ(h.call("read_workflow_rel", {{"rel", "f/none.json"}}).error(), "No such file or directory (os error 2)");
 }

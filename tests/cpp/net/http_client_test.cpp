@@ -152,9 +152,7 @@ TEST(HttpClient, NothingListeningIsATransportError) {
   EXPECT_FALSE(r.error().empty());
 }
 
-TEST(HttpClient, UrlEncoding) {
-  EXPECT_EQ(url_encode("a b/c?d=é~"), "a%20b%2Fc%3Fd%3D%C3%A9~");
-}
+TEST(HttpClient, UrlEncoding) { EXPECT_EQ(url_encode("a b/c?d=é~"), "a%20b%2Fc%3Fd%3D%C3%A9~"); }
 
 }  // namespace
 }  // namespace zorv::net

@@ -17,9 +17,9 @@ using test::TarEntry;
 TEST(ArchiveExtract, UnpacksFilesFoldersAndInnerLinks) {
   test::TempDir tmp;
   const auto archive = tmp / "pack.tar.gz";
-  test::write_tar_gz(archive, {TarEntry::dir("bin"), TarEntry::file("bin/python3.11", "#!/bin/sh\n", 0755),
-                               TarEntry::symlink("bin/python3", "python3.11"),
-                               TarEntry::file("lib/site/x.py", "print(1)\n")});
+  test::write_tar_gz(archive,
+                     {TarEntry::dir("bin"), TarEntry::file("bin/python3.11", "#!/bin/sh\n", 0755),
+                      TarEntry::symlink("bin/python3", "python3.11"), TarEntry::file("lib/site/x.py", "print(1)\n")});
   const auto dest = tmp.mkdir("out");
   ASSERT_TRUE(extract_archive_safely(archive, dest).ok());
   EXPECT_EQ(test::read_whole(dest / "bin/python3"), "#!/bin/sh\n");

@@ -153,7 +153,8 @@ TEST_F(Downloader, AnswersStatusFailuresWithoutCreatingAFile) {
 }
 
 TEST_F(Downloader, SendsTheTokenToTheFirstHostOnly) {
-  server.route("models.test/gated", {{{"status", 302}, {"location", "https://cdn.test/blob"}, {"body", "<a>moved</a>"}}});
+  server.route("models.test/gated",
+               {{{"status", 302}, {"location", "https://cdn.test/blob"}, {"body", "<a>moved</a>"}}});
   server.route("cdn.test/blob", {{{"body", "weights"}}});
   server.route("models.test/open", {{{"body", "weights"}}});
   ASSERT_TRUE(get("https://models.test/gated", tmp / "g.bin", std::nullopt, "hf_secret").ok());
@@ -212,7 +213,8 @@ TEST_F(Downloader, TwoDownloadsThroughOnePartialFileNeverInterleave) {
   server.route("/one", {{{"body_file", server.body_file("one", one).string()}, {"chunk", 65536}, {"delay_ms", 5}}});
   server.route("/two", {{{"body_file", server.body_file("two", two).string()}, {"chunk", 65536}, {"delay_ms", 5}}});
   Result<void> r1 = fail("not run"), r2 = fail("not run");
-  std::thread t1([&] { r1 = get("https://models.test/one", tmp / "a.safetensors", *sha256_of_file(tmp.write("h1", one))); });
+  std::thread t1(
+      [&] { r1 = get("https://models.test/one", tmp / "a.safetensors", *sha256_of_file(tmp.write("h1", one))); });
   std::thread t2([&] { r2 = get("https://models.test/two", tmp / "a.bin", *sha256_of_file(tmp.write("h2", two))); });
   t1.join();
   t2.join();

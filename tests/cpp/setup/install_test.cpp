@@ -104,19 +104,18 @@ TEST_F(Install, RuntimeFfmpegAndAModelEndToEnd) {
 
   const std::string model_url = "https://models.test/org/repo/resolve/main/model-a.safetensors";
   const std::string model_sha = serve(model_url, "weights");
-  auto model = w.h.call("setup_model", {{"url", model_url},
-                                        {"rel", "diffusion_models\\model-a.safetensors"},
-                                        {"sha256", model_sha},
-                                        {"token", "hf_x"}});
+  auto model = w.h.call(
+      "setup_model",
+      {{"url", model_url}, {"rel", "diffusion_models\\model-a.safetensors"}, {"sha256", model_sha}, {"token", "hf_x"}});
   ASSERT_TRUE(model.ok()) << model.error();
   EXPECT_EQ(*model, (w.data / "models/diffusion_models/model-a.safetensors").string());
   EXPECT_EQ(test::read_whole(w.data / "models/diffusion_models/model-a.safetensors"), "weights");
 
-  EXPECT_EQ(stages(w.h.app), (std::vector<std::string>{
-                                 "download Python runtime", "verify Python runtime", "unpack Python runtime",
-                                 "done Python runtime", "download ffmpeg", "verify ffmpeg", "unpack ffmpeg",
-                                 "done ffmpeg", "download model-a.safetensors", "verify model-a.safetensors",
-                                 "done model-a.safetensors"}));
+  EXPECT_EQ(stages(w.h.app),
+            (std::vector<std::string>{"download Python runtime", "verify Python runtime", "unpack Python runtime",
+                                      "done Python runtime", "download ffmpeg", "verify ffmpeg", "unpack ffmpeg",
+                                      "done ffmpeg", "download model-a.safetensors", "verify model-a.safetensors",
+                                      "done model-a.safetensors"}));
 
   // Installed things answer at once: nothing fetched, no event.
   const auto requests = server.requests().size();
@@ -142,7 +141,8 @@ TEST(RuntimeManifest, ReadsTheLinuxPackAndNamesWhatIsMissing) {
     ASSERT_FALSE(r.ok()) << body;
     EXPECT_EQ(r.error(), text) << body;
   }
-  auto pack = parse_runtime_manifest(R"({"runtime_linux":{"url":"https://u/a/p.tgz","sha256":"AB","parts":"x","version":"9"}})");
+  auto pack = parse_runtime_manifest(
+      R"({"runtime_linux":{"url":"https://u/a/p.tgz","sha256":"AB","parts":"x","version":"9"}})");
   ASSERT_TRUE(pack.ok());
   EXPECT_EQ(pack->version, "0");  // only the top-level version counts
   EXPECT_FALSE(pack->parts);      // parts that are no array are ignored
@@ -174,9 +174,9 @@ TEST_F(Install, ARuntimeInPartsIsJoinedAndVerified) {
   auto r = setup_runtime();
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(test::read_whole(w.data / "runtime" / kRuntimePython), "py");
-  EXPECT_EQ(stages(w.h.app), (std::vector<std::string>{"download Python runtime 1/2", "download Python runtime 2/2",
-                                                       "verify Python runtime", "unpack Python runtime",
-                                                       "done Python runtime"}));
+  EXPECT_EQ(stages(w.h.app),
+            (std::vector<std::string>{"download Python runtime 1/2", "download Python runtime 2/2",
+                                      "verify Python runtime", "unpack Python runtime", "done Python runtime"}));
   EXPECT_FALSE(fs::exists(w.data / "downloads/runtime.part00"));
   EXPECT_FALSE(fs::exists(w.data / "downloads/runtime.part01"));
 
@@ -206,15 +206,20 @@ TEST_F(Install, ABrokenPackNeverReplacesTheInstalledRuntime) {
     std::function<std::string()> serve_pack;
     std::string error;
   } cases[] = {
-      {"python one level down",
-       [&] { return serve_tar(kPackUrl, {TarEntry::file("python/bin/python3", "x", 0755)}); },
+      {"python one level down", [&] { return serve_tar(kPackUrl, {TarEntry::file("python/bin/python3", "x", 0755)}); },
        "The runtime pack has no bin/python3 at its top level."},
       {"an entry outside the folder",
-       [&] { return serve_tar(kPackUrl, {TarEntry::file("bin/python3", "x", 0755), TarEntry::file("../evil", "x")}); },
+       [&] {
+         return serve_tar(kPackUrl, {TarEntry::file("bin/python3", "x", 0755), TarEntry::file("../evil", "x")});
+       },
        "Unpacking the runtime failed."},
       {"a cut-off archive whose digest is published as is", [&] { return serve(kPackUrl, cut_bytes); },
        "Unpacking the runtime failed."},
-      {"a digest mismatch", [&] { serve_runtime_pack(); return std::string(64, 'a'); },
+      {"a digest mismatch",
+       [&] {
+         serve_runtime_pack();
+         return std::string(64, 'a');
+       },
        "Checksum mismatch for Python runtime; the download was discarded."},
   };
   for (const auto& c : cases) {
@@ -235,14 +240,17 @@ TEST_F(Install, FfmpegRefusals) {
     std::function<void()> serve_files;
     std::string error;
   } cases[] = {
-      {"an error page for the digest",
-       [&] { serve(kFfmpegDigestUrl, "<html><head><title>404</title></head></html>"); },
+      {"an error page for the digest", [&] { serve(kFfmpegDigestUrl, "<html><head><title>404</title></head></html>"); },
        "The published ffmpeg checksum looked wrong."},
       {"programs at the archive's top level",
-       [&] { serve_ffmpeg({TarEntry::file("bin/ffmpeg", "f", 0755), TarEntry::file("bin/ffprobe", "p", 0755)}); },
+       [&] {
+         serve_ffmpeg({TarEntry::file("bin/ffmpeg", "f", 0755), TarEntry::file("bin/ffprobe", "p", 0755)});
+       },
        "ffmpeg not found in the archive."},
       {"a hostile archive",
-       [&] { serve_ffmpeg({TarEntry::file(tree + "ffmpeg", "f", 0755), TarEntry::symlink("x", "/etc")}); },
+       [&] {
+         serve_ffmpeg({TarEntry::file(tree + "ffmpeg", "f", 0755), TarEntry::symlink("x", "/etc")});
+       },
        "Unpacking ffmpeg failed."},
       {"no ffprobe", [&] { serve_ffmpeg({TarEntry::file(tree + "ffmpeg", "f", 0755)}); },
        "No such file or directory (os error 2)"},
@@ -270,7 +278,8 @@ TEST_F(Install, ModelPathsThatCouldLeaveTheModelsFolderAreRefused) {
 
 TEST_F(Install, AGatedModelAsksForAToken) {
   server.route("models.test/gated", {{{"status", 403}}});
-  auto r = w.h.call("setup_model", {{"url", "https://models.test/gated"}, {"rel", "unet/g.safetensors"}, {"token", nullptr}});
+  auto r = w.h.call("setup_model",
+                    {{"url", "https://models.test/gated"}, {"rel", "unet/g.safetensors"}, {"token", nullptr}});
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "HTTP 403: this file needs a Hugging Face token and an accepted licence.");
   EXPECT_FALSE(server.requests().at(0)["headers"].contains("authorization"));

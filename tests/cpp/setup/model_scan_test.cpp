@@ -22,7 +22,8 @@ std::string safetensors(const std::string& header, uint64_t data_bytes) {
   return le64(header.size()) + header + std::string(data_bytes, '\0');
 }
 
-const std::string kHeader = R"({"__metadata__":{"data_offsets":[0,99999]},"a":{"data_offsets":[0,40]},"b":{"data_offsets":[40,100]}})";
+const std::string kHeader =
+    R"({"__metadata__":{"data_offsets":[0,99999]},"a":{"data_offsets":[0,40]},"b":{"data_offsets":[40,100]}})";
 
 nlohmann::ordered_json scan(const fs::path& root) {
   auto entries = nlohmann::ordered_json::array();

@@ -110,8 +110,11 @@ TEST(CaptionModelReady, LooksForWeightsByExactExtension) {
   const struct {
     const char* file;
     bool ready;
-  } cases[] = {{"model.safetensors", true}, {"pytorch_model.bin", true}, {"MODEL.SAFETENSORS", false},
-               {"config.json", false}, {nullptr, false}};
+  } cases[] = {{"model.safetensors", true},
+               {"pytorch_model.bin", true},
+               {"MODEL.SAFETENSORS", false},
+               {"config.json", false},
+               {nullptr, false}};
   for (const auto& c : cases) {
     test::SetupWorld w;
     if (c.file) w.dir.write(std::string("data/models/LLM/Florence-2-large-PromptGen-v2.0/") + c.file, "x");

@@ -22,7 +22,8 @@ struct Product {
 
 TEST(ExchangeFolders, CreatedUnderComfyUiAndAllowed) {
   Product p;
-  for (const char* f : {"zorv-backend.json", "runtime.ready", "ComfyUI/main.py"}) p.dir.write(std::string("home/backend/") + f);
+  for (const char* f : {"zorv-backend.json", "runtime.ready", "ComfyUI/main.py"})
+    p.dir.write(std::string("home/backend/") + f);
   RecordingApp app;
   ASSERT_TRUE(prepare_exchange_folders(app));
   const auto base = p.dir / "home/backend/ComfyUI";

@@ -29,7 +29,8 @@ struct ScriptedTools {
   }
   // `body` is a shell script fragment; "$@" are the tool's arguments.
   void tool(const std::string& name, const std::string& body) const {
-    const auto p = dir.write("bin/" + name, "#!/bin/sh\necho \"$@\" >> " + (dir / "calls").string() + "\n" + body + "\n");
+    const auto p =
+        dir.write("bin/" + name, "#!/bin/sh\necho \"$@\" >> " + (dir / "calls").string() + "\n" + body + "\n");
     fs::permissions(p, fs::perms::owner_all);
   }
   std::vector<std::string> calls() const {
@@ -50,9 +51,12 @@ void stateful_powercfg(const ScriptedTools& t, const std::string& list_extra = "
 name=Balanced; [ "$a" = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c" ] && name="High performance"
 case "$1" in
   /getactivescheme) echo "Power Scheme GUID: $a  ($name)" ;;
-  /list) echo "Power Scheme GUID: 381b4222-f694-41f0-9685-ff5bb260df2e  (Balanced) *"; )SH" + list_extra + R"SH( ;;
-  -duplicatescheme) )SH" + dup + R"SH( ;;
-  /setactive) echo "$2" > )SH" + state + R"SH( ;;
+  /list) echo "Power Scheme GUID: 381b4222-f694-41f0-9685-ff5bb260df2e  (Balanced) *"; )SH" +
+                         list_extra + R"SH( ;;
+  -duplicatescheme) )SH" +
+                         dup + R"SH( ;;
+  /setactive) echo "$2" > )SH" +
+                         state + R"SH( ;;
 esac)SH");
 }
 
@@ -67,9 +71,9 @@ TEST(PowerBoost, SwitchesSavesAndRestores) {
   // A second call finds the plan already active and changes nothing.
   EXPECT_EQ(*h.call("power_boost"), "already");
   EXPECT_EQ(h.state.power_plan.saved, kBalanced);
-  EXPECT_EQ(t.calls(), (std::vector<std::string>{"/getactivescheme", "/list",
-                                                 "/setactive 8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c",
-                                                 "/getactivescheme", "/getactivescheme"}));
+  EXPECT_EQ(t.calls(),
+            (std::vector<std::string>{"/getactivescheme", "/list", "/setactive 8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c",
+                                      "/getactivescheme", "/getactivescheme"}));
   // The exit clean-up puts the user's plan back exactly once.
   run_exit_cleanup(h.state);
   run_exit_cleanup(h.state);
@@ -98,7 +102,8 @@ TEST(PowerBoost, FailuresSaveNothing) {
   }
   {
     ScriptedTools t;  // runs, but the switch does not take
-    t.tool("powercfg", std::string("[ \"$1\" = /getactivescheme ] && echo \"Power Scheme GUID: ") + kBalanced + "  (Balanced)\"");
+    t.tool("powercfg",
+           std::string("[ \"$1\" = /getactivescheme ] && echo \"Power Scheme GUID: ") + kBalanced + "  (Balanced)\"");
     Harness h;
     EXPECT_EQ(h.call("power_boost").error(), "powercfg failed");
     EXPECT_FALSE(h.state.power_plan.saved);
@@ -114,7 +119,9 @@ TEST(PowerBoost, FailuresSaveNothing) {
 
 TEST(PlanGuid, FirstThirtySixCharacterWordWithADash) {
   EXPECT_EQ(first_plan_guid("Power Scheme GUID: 381b4222-f694-41f0-9685-ff5bb260df2e  (Balanced)"), kBalanced);
-  EXPECT_EQ(first_plan_guid("x\xC2\xA0" "381b4222-f694-41f0-9685-ff5bb260df2e"), kBalanced);  // no-break space
+  EXPECT_EQ(first_plan_guid("x\xC2\xA0"
+                            "381b4222-f694-41f0-9685-ff5bb260df2e"),
+            kBalanced);  // no-break space
   EXPECT_EQ(first_plan_guid("abcdefabcdefabcdefabcdefabcdefabcdef 381b4222-f694-41f0-9685-ff5bb260df2e"), kBalanced);
   EXPECT_EQ(first_plan_guid("no guid here"), std::nullopt);
 }
@@ -129,7 +136,8 @@ esac)");
   const auto s = rtx_status();
   EXPECT_EQ(s.dump(),
             R"({"gpu":"NVIDIA GeForce RTX 4090","driver":"550.54","clocks":"2520 MHz / 3105 MHz","dlss_runtime":false,)"
-            R"("nvenc":false,"on_battery":)" + std::string(s["on_battery"].get<bool>() ? "true" : "false") +
+            R"("nvenc":false,"on_battery":)" +
+                std::string(s["on_battery"].get<bool>() ? "true" : "false") +
                 R"(,"power_plan":"High performance","high_performance":true})");
   EXPECT_EQ(gpu_mem().dump(), R"({"used_mb":1024,"total_mb":24564,"free_mb":23540})");
 
@@ -152,8 +160,9 @@ TEST(GpuNumber, Parsing) {
   const struct {
     const char* in;
     std::optional<uint32_t> out;
-  } cases[] = {{" 42 ", 42}, {"+7", 7}, {"4294967295", 4294967295u}, {"4294967296", std::nullopt}, {"", std::nullopt},
-               {"+", std::nullopt}, {"-1", std::nullopt}, {"1.5", std::nullopt}, {"[N/A]", std::nullopt}};
+  } cases[] = {{" 42 ", 42},           {"+7", 7},           {"4294967295", 4294967295u}, {"4294967296", std::nullopt},
+               {"", std::nullopt},     {"+", std::nullopt}, {"-1", std::nullopt},        {"1.5", std::nullopt},
+               {"[N/A]", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(parse_gpu_number(c.in), c.out) << c.in;
 }
 
