@@ -19,8 +19,16 @@ try {
   const preset = presets[0]!;
   const copy = structuredClone(preset.wf);
   const ov = { ...defaultOverrides(), seedMode: "fixed" as const, seed: Number(seed) };
-  await patchWorkflow(copy, { preset, prompt: prompt ?? "", format: "1:1", length: "Default", film: "", ov }, "", new Map(), []);
-  process.stdout.write(JSON.stringify({ preset: preset.name, size: preset.sizes["1:1"], prompt: await toApiPrompt(copy) }) + "\n");
+  await patchWorkflow(
+    copy,
+    { preset, prompt: prompt ?? "", format: "1:1", length: "Default", film: "", ov },
+    "",
+    new Map(),
+    [],
+  );
+  process.stdout.write(
+    JSON.stringify({ preset: preset.name, size: preset.sizes["1:1"], prompt: await toApiPrompt(copy) }) + "\n",
+  );
 } finally {
   await host.close();
 }

@@ -6,9 +6,27 @@ import { enginePhaseHint } from "./engine_phase";
 import { failureReason } from "./splash";
 import { inputFolderOf } from "./boot_studio";
 
-const RTX = { gpu: "NVIDIA GeForce RTX 4090", driver: "560", clocks: "", dlss_runtime: false, nvenc: true, on_battery: false, power_plan: "Balanced", high_performance: false };
-const STATS = { status: 200, body: JSON.stringify({ system: { comfyui_version: "0.3" }, devices: [{ name: "cuda:0 NVIDIA GeForce RTX 4090 : cudaMallocAsync", vram_total: 25769803776 }] }) };
-const IMAGE_WORKFLOW = JSON.stringify({ nodes: [{ id: 1, type: "LoadImage", widgets_values: ["a.png", "image"] }], links: [] });
+const RTX = {
+  gpu: "NVIDIA GeForce RTX 4090",
+  driver: "560",
+  clocks: "",
+  dlss_runtime: false,
+  nvenc: true,
+  on_battery: false,
+  power_plan: "Balanced",
+  high_performance: false,
+};
+const STATS = {
+  status: 200,
+  body: JSON.stringify({
+    system: { comfyui_version: "0.3" },
+    devices: [{ name: "cuda:0 NVIDIA GeForce RTX 4090 : cudaMallocAsync", vram_total: 25769803776 }],
+  }),
+};
+const IMAGE_WORKFLOW = JSON.stringify({
+  nodes: [{ id: 1, type: "LoadImage", widgets_values: ["a.png", "image"] }],
+  links: [],
+});
 
 let stored: Map<string, string>;
 let host: FakeHost;
@@ -28,9 +46,14 @@ function baseHost(): FakeHost {
     .on("rtx_status", () => RTX)
     .on("engine_stop", () => null)
     .on("engine_start", () => true)
-    .on("engine_get", ({ path }) => (path === "/system_stats" ? Promise.reject("connection refused") : { status: 404, body: "" }))
+    .on("engine_get", ({ path }) =>
+      path === "/system_stats" ? Promise.reject("connection refused") : { status: 404, body: "" },
+    )
     .on("engine_health", () => ({ up: false, child_alive: true, exit_code: null, reason: "" }))
-    .on("engine_log_tail", ({ lines }) => `line a\nline b\nTo see the GUI go to: http://127.0.0.1:8190 (${String(lines)})`)
+    .on(
+      "engine_log_tail",
+      ({ lines }) => `line a\nline b\nTo see the GUI go to: http://127.0.0.1:8190 (${String(lines)})`,
+    )
     .on("ws_start", () => null)
     .on("power_boost", () => "already")
     .on("list_workflows", () => [{ folder: "01 Image", name: "Zorv_Still.json", rel: "01 Image/Zorv_Still.json" }])
@@ -40,7 +63,10 @@ function baseHost(): FakeHost {
 /** A fresh interface, as after a page load: module state, storage and markup all new. */
 async function loadInterface() {
   vi.resetModules();
-  (await import("../core/storage")).useStorage({ getItem: (k) => stored.get(k) ?? null, setItem: (k, v) => void stored.set(k, v) });
+  (await import("../core/storage")).useStorage({
+    getItem: (k) => stored.get(k) ?? null,
+    setItem: (k, v) => void stored.set(k, v),
+  });
   (await import("../host/bridge")).setHostTransport(host);
   loadPageMarkup();
   const hooks = await import("../core/page_hooks");
@@ -79,7 +105,14 @@ describe("standalone start (the default)", () => {
     // The default standalone model cannot run "Image to Video", so the first Generate would fail there.
     expect(ui.selected).toEqual(["native:Text to Image"]);
     for (const name of ["engine_start", "ws_start", "power_boost", "native_start"]) expect(calls(name)).toEqual([]);
-    expect(logged()).toEqual(expect.arrayContaining(["splash 6 Loading config", "splash 60 Preparing studio", "standalone boot: native presets", "splash 100 Ready"]));
+    expect(logged()).toEqual(
+      expect.arrayContaining([
+        "splash 6 Loading config",
+        "splash 60 Preparing studio",
+        "standalone boot: native presets",
+        "splash 100 Ready",
+      ]),
+    );
   });
 
   it("shows the model-folder chooser when no models folder is found, and starts again with the chosen one", async () => {
@@ -94,7 +127,9 @@ describe("standalone start (the default)", () => {
     expect(el("splash-bar").style.width).toBe("0%");
     expect(el("splash-fail").hidden).toBe(true);
 
-    host.on("set_root", () => Promise.reject("Choose a model folder containing checkpoints, diffusion_models or unet."));
+    host.on("set_root", () =>
+      Promise.reject("Choose a model folder containing checkpoints, diffusion_models or unet."),
+    );
     (el("root-path") as HTMLInputElement).value = "/nowhere";
     el("root-use").click();
     await vi.advanceTimersByTimeAsync(0);
@@ -165,7 +200,9 @@ describe("ComfyUI start", () => {
 
   it("waits for the engine with hints, links it, checks the GPU, reads the workflows and opens the studio", async () => {
     let polls = 0;
-    host.on("engine_get", ({ path }) => (path === "/system_stats" ? (++polls > 2 ? STATS : Promise.reject("refused")) : { status: 404, body: "" }));
+    host.on("engine_get", ({ path }) =>
+      path === "/system_stats" ? (++polls > 2 ? STATS : Promise.reject("refused")) : { status: 404, body: "" },
+    );
     const ui = await loadInterface();
     const settingsStats: unknown[] = [];
     ui.hooks.registerPageHooks({ refreshSettings: async (stats) => void settingsStats.push(stats) });
@@ -177,18 +214,27 @@ describe("ComfyUI start", () => {
     await boot;
     expect(calls("engine_start")[0]?.args).toEqual({ profile: "fast" });
     expect(String(calls("ws_start")[0]?.args.clientId)).toMatch(/^zorv-/);
-    expect(logged()).toEqual(expect.arrayContaining([
-      "splash 18 Starting engine",
-      "splash 83 NVIDIA GeForce RTX 4090 · Lumo 5 off · RTX VSR off · NVENC on",
-      "splash 99 Reading workflows · 1/1 · Zorv_Still.json",
-    ]));
+    expect(logged()).toEqual(
+      expect.arrayContaining([
+        "splash 18 Starting engine",
+        "splash 83 NVIDIA GeForce RTX 4090 · Lumo 5 off · RTX VSR off · NVENC on",
+        "splash 99 Reading workflows · 1/1 · Zorv_Still.json",
+      ]),
+    );
     expect(text("gpu-line")).toBe("RTX 4090 · 24 GB");
-    expect(settingsStats).toEqual([{ version: "0.3", device: "cuda:0 NVIDIA GeForce RTX 4090 : cudaMallocAsync", vram: 25769803776 }]);
+    expect(settingsStats).toEqual([
+      { version: "0.3", device: "cuda:0 NVIDIA GeForce RTX 4090 : cudaMallocAsync", vram: 25769803776 },
+    ]);
     expect(ui.selected).toEqual(["Zorv_Still.json"]);
   });
 
   it("ends the wait when the engine process exits, with its error lines", async () => {
-    host.on("engine_health", () => ({ up: false, child_alive: false, exit_code: 1, reason: "Traceback\nModuleNotFoundError: No module named 'torch'" }));
+    host.on("engine_health", () => ({
+      up: false,
+      child_alive: false,
+      exit_code: 1,
+      reason: "Traceback\nModuleNotFoundError: No module named 'torch'",
+    }));
     const ui = await loadInterface();
     const boot = ui.bootStudio();
     await vi.advanceTimersByTimeAsync(2_000);
@@ -221,7 +267,9 @@ describe("ComfyUI start", () => {
     const ui = await loadInterface();
     await ui.bootStudio();
     expect(text("splash-status")).toBe("The engine needs Python on this PC.");
-    expect(text("splash-reason")).toBe("The private Python runtime is missing from /b/runtime. Restore the backend package and restart.");
+    expect(text("splash-reason")).toBe(
+      "The private Python runtime is missing from /b/runtime. Restore the backend package and restart.",
+    );
   });
 });
 
@@ -230,7 +278,12 @@ describe("watchdog", () => {
     stored.set("zorv.comfy", "1");
     let up = true;
     host.on("engine_get", ({ path }) => (path === "/system_stats" && up ? STATS : Promise.reject("refused")));
-    host.on("engine_health", () => ({ up: false, child_alive: false, exit_code: 3, reason: "CUDA error: out of memory\n" }));
+    host.on("engine_health", () => ({
+      up: false,
+      child_alive: false,
+      exit_code: 3,
+      reason: "CUDA error: out of memory\n",
+    }));
     const ui = await loadInterface();
     const failed: string[] = [];
     ui.hooks.registerPageHooks({ failRunningJob: (m) => void failed.push(m) });

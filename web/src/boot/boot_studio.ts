@@ -47,7 +47,8 @@ async function bootStandalone(): Promise<void> {
     source.value = "native";
     source.dispatchEvent(new Event("change", { bubbles: true }));
   }
-  pageState.lastRtxStatus = (await invoke<typeof pageState.lastRtxStatus>("rtx_status").catch(() => null)) ?? pageState.lastRtxStatus;
+  pageState.lastRtxStatus =
+    (await invoke<typeof pageState.lastRtxStatus>("rtx_status").catch(() => null)) ?? pageState.lastRtxStatus;
   report(100, "Ready");
   await sleep(200);
   await openStudio();
@@ -64,7 +65,11 @@ async function waitForComfy(): Promise<void> {
     setHint(enginePhaseHint(await engineLogTail(6)));
     const health = await engineHealth();
     if (engineExited(health)) throw new StartupError(`Engine stopped (exit ${health.exit_code}).`, health.reason);
-    if (counter > limit) throw new StartupError(`Engine did not answer within ${Math.round(limit / 60)} minutes.`, await engineLogTail(12));
+    if (counter > limit)
+      throw new StartupError(
+        `Engine did not answer within ${Math.round(limit / 60)} minutes.`,
+        await engineLogTail(12),
+      );
   }
 }
 

@@ -18,7 +18,10 @@ function startupNote(): HTMLElement {
     e.preventDefault();
     showSplash();
   });
-  return el("div", { id: "startup-note", class: "startup-note" }, ["Engine starting · Studio browsing is available. ", back]);
+  return el("div", { id: "startup-note", class: "startup-note" }, [
+    "Engine starting · Studio browsing is available. ",
+    back,
+  ]);
 }
 
 function setDropZoneInput(on: boolean): void {

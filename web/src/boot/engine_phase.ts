@@ -7,6 +7,11 @@ const PHASES: [RegExp, string][] = [
 ];
 
 export function enginePhaseHint(logTail: string): string {
-  const line = logTail.split(/\r?\n/).map((l) => l.trim()).filter((l) => l !== "").at(-1) ?? "";
+  const line =
+    logTail
+      .split(/\r?\n/)
+      .map((l) => l.trim())
+      .filter((l) => l !== "")
+      .at(-1) ?? "";
   return PHASES.find(([pattern]) => pattern.test(line))?.[1] ?? line.slice(0, 90);
 }

@@ -21,7 +21,10 @@ export async function checkGpu(): Promise<void> {
     const power = await invoke<string>("power_boost").catch((e: unknown) => `off (${errorText(e)})`);
     const again = await invoke<RtxStatus | null>("rtx_status").catch(() => null);
     if (again) status = pageState.lastRtxStatus = again;
-    const [vsr, dlss] = await Promise.all([nodeInfoOrNone("RTXVideoSuperResolution"), nodeInfoOrNone("Lumo5EnhanceImages")]);
+    const [vsr, dlss] = await Promise.all([
+      nodeInfoOrNone("RTXVideoSuperResolution"),
+      nodeInfoOrNone("Lumo5EnhanceImages"),
+    ]);
     const nodes = { vsr: vsr !== undefined, dlss: dlss !== undefined };
     pageState.enhancerNodes = nodes;
     logLine(`rtx ${JSON.stringify(status)} nodes ${JSON.stringify(nodes)} power ${power}`);

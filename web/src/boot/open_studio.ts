@@ -17,7 +17,9 @@ export async function openStudio(): Promise<void> {
   showStudio();
   const standalone = standaloneMode();
   const stats = standalone ? undefined : await readSystemStats();
-  need("gpu-line").textContent = standalone ? standaloneGpuLine(pageState.lastRtxStatus?.gpu) : comfyGpuLine(stats?.device, stats?.vram);
+  need("gpu-line").textContent = standalone
+    ? standaloneGpuLine(pageState.lastRtxStatus?.gpu)
+    : comfyGpuLine(stats?.device, stats?.vram);
   setEngineState("Ready");
   await pageHooks.fillPresetLists();
   const model = find<HTMLSelectElement>("native-model")?.value || DEFAULT_NATIVE_MODEL;

@@ -23,7 +23,12 @@ let restarting = false;
 let restarts = 0;
 
 function exitNotice(reason: string, code: number): string {
-  const last = reason.split(/\r?\n/).map((l) => l.trim()).filter((l) => l !== "").at(-1) ?? "";
+  const last =
+    reason
+      .split(/\r?\n/)
+      .map((l) => l.trim())
+      .filter((l) => l !== "")
+      .at(-1) ?? "";
   return `Engine stopped: ${last || `exit ${code}`}`;
 }
 

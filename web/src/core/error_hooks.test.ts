@@ -9,7 +9,9 @@ afterEach(() => setHostTransport(null));
 describe("error hooks", () => {
   it("writes the message, place and first six stack lines of an uncaught error", () => {
     const stack = ["Error: boom", "at a", "at b", "at c", "at d", "at e", "at f", "at g"].join("\n");
-    expect(errorEventLine("boom", "app://x/main.js", 12, stack)).toBe("window.error boom @app://x/main.js:12 Error: boom | at a | at b | at c | at d | at e");
+    expect(errorEventLine("boom", "app://x/main.js", 12, stack)).toBe(
+      "window.error boom @app://x/main.js:12 Error: boom | at a | at b | at c | at d | at e",
+    );
     expect(errorEventLine("Script error.", "", 0, undefined)).toBe("window.error Script error. @:0 ");
   });
 
@@ -25,8 +27,12 @@ describe("error hooks", () => {
     const host = new FakeHost().on("applog", () => null);
     setHostTransport(host);
     installErrorHooks(window);
-    window.dispatchEvent(new ErrorEvent("error", { message: "bad", filename: "f.js", lineno: 3, error: new Error("bad") }));
+    window.dispatchEvent(
+      new ErrorEvent("error", { message: "bad", filename: "f.js", lineno: 3, error: new Error("bad") }),
+    );
     await Promise.resolve();
-    expect(host.calls.map((c) => String(c.args.line))).toEqual([expect.stringMatching(/^window\.error bad @f\.js:3 Error: bad/)]);
+    expect(host.calls.map((c) => String(c.args.line))).toEqual([
+      expect.stringMatching(/^window\.error bad @f\.js:3 Error: bad/),
+    ]);
   });
 });

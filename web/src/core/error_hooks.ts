@@ -7,7 +7,10 @@ export function errorEventLine(message: string, file: string, line: number, stac
 }
 
 export function rejectionLine(reason: unknown): string {
-  const message = typeof reason === "object" && reason !== null && "message" in reason ? (reason as { message: unknown }).message : undefined;
+  const message =
+    typeof reason === "object" && reason !== null && "message" in reason
+      ? (reason as { message: unknown }).message
+      : undefined;
   return `unhandled ${message !== undefined && message !== "" ? String(message) : String(reason)}`;
 }
 

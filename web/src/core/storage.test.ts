@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { isStorageKey, panelFoldKey, readJson, readText, useStorage, writeText } from "./storage";
 
-const isSide = (v: unknown): v is { w: number } => typeof v === "object" && v !== null && typeof (v as { w?: unknown }).w === "number";
+const isSide = (v: unknown): v is { w: number } =>
+  typeof v === "object" && v !== null && typeof (v as { w?: unknown }).w === "number";
 
 afterEach(() => useStorage(null));
 
@@ -18,7 +19,14 @@ describe("guarded storage", () => {
   });
 
   it("gives the default when storage throws and drops writes that throw", () => {
-    useStorage({ getItem: () => { throw new Error("denied"); }, setItem: () => { throw new Error("quota"); } });
+    useStorage({
+      getItem: () => {
+        throw new Error("denied");
+      },
+      setItem: () => {
+        throw new Error("quota");
+      },
+    });
     expect(readText("zorv.comfy")).toBeNull();
     expect(() => writeText(panelFoldKey(0), "1")).not.toThrow();
     useStorage(null);

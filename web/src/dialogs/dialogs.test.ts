@@ -82,7 +82,11 @@ describe("show_model_licences", () => {
       "BiRefNet, MoGe-2, Whisper",
       "Kokoro-82M (voice-over)",
     ]);
-    expect([...document.querySelectorAll("thead th")].map((th) => th.textContent)).toEqual(["Model", "Licence", "What it means"]);
+    expect([...document.querySelectorAll("thead th")].map((th) => th.textContent)).toEqual([
+      "Model",
+      "Licence",
+      "What it means",
+    ]);
     expect(document.querySelector("h3")?.textContent).toBe("FLUX attribution notice");
     buttons()["Close"]!.click();
     expect(document.querySelector(".zorv-modal")).toBeNull();

@@ -31,7 +31,8 @@ export function show_model_licences(container: HTMLElement = document.body): voi
   const doc = container.ownerDocument;
   const cell = (tag: "th" | "td", text: string) => {
     const c = make_element(doc, tag, text);
-    c.style.cssText = "text-align:left;vertical-align:top;padding:6px 8px;border-bottom:1px solid rgba(255,255,255,0.15)";
+    c.style.cssText =
+      "text-align:left;vertical-align:top;padding:6px 8px;border-bottom:1px solid rgba(255,255,255,0.15)";
     return c;
   };
   const table = make_element(doc, "table");

@@ -58,7 +58,10 @@ describe("autosave", () => {
     expect(await restore_autosave(broken, probe)).toEqual({ kind: "none" });
     const storage = new MemoryStorage();
     storage.setItem(AUTOSAVE_KEY, serialize_project(project()).replace('"speed": 1', '"speed": -1'));
-    expect(await restore_autosave(storage, probe)).toEqual({ kind: "refused", reason: "clip c8: speed must be a number between 0.1 and 8" });
+    expect(await restore_autosave(storage, probe)).toEqual({
+      kind: "refused",
+      reason: "clip c8: speed must be a number between 0.1 and 8",
+    });
   });
 
   it("probes through the program's editor_probe unless told otherwise", async () => {

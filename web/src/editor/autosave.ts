@@ -31,7 +31,10 @@ export function write_autosave(storage: AutosaveStorage, project: EditorProject)
   }
 }
 
-export async function restore_autosave(storage: AutosaveStorage, probe: MediaProbe = probe_with_program): Promise<AutosaveRestore> {
+export async function restore_autosave(
+  storage: AutosaveStorage,
+  probe: MediaProbe = probe_with_program,
+): Promise<AutosaveRestore> {
   let text: string | null;
   try {
     text = storage.getItem(AUTOSAVE_KEY);
@@ -45,7 +48,12 @@ export async function restore_autosave(storage: AutosaveStorage, probe: MediaPro
   } catch (e) {
     return { kind: "refused", reason: e instanceof Error ? e.message : String(e) };
   }
-  return { kind: "restored", project: read.project, repairs: read.repairs, missing: await missing_media(read.project, probe) };
+  return {
+    kind: "restored",
+    project: read.project,
+    repairs: read.repairs,
+    missing: await missing_media(read.project, probe),
+  };
 }
 
 /** Probes every asset one after another; answers the names of those that cannot be read. */

@@ -15,7 +15,9 @@ const invert = cube((r, g, b) => [1 - r, 1 - g, 1 - b]);
 
 describe("parse_cube", () => {
   it("reads size, domain and entries, red varying fastest, with CR LF line ends", () => {
-    const lut = parse_cube(cube((r, g, b) => [r, g * 0.5, b], "LUT_3D_SIZE 2\r\nDOMAIN_MIN 0 0 0\r\nDOMAIN_MAX 2 2 2", "\r\n"));
+    const lut = parse_cube(
+      cube((r, g, b) => [r, g * 0.5, b], "LUT_3D_SIZE 2\r\nDOMAIN_MIN 0 0 0\r\nDOMAIN_MAX 2 2 2", "\r\n"),
+    );
     expect(lut.size).toBe(2);
     expect(lut.max).toEqual([2, 2, 2]);
     expect([...lut.data.slice(0, 6)]).toEqual([0, 0, 0, 1, 0, 0]);

@@ -11,7 +11,16 @@ import {
   split_clip,
   trim_clip,
 } from "./edit_ops";
-import { clips_at, find_clip, linked_clips, new_project, snap_frame, snap_points, source_seconds, type EditorProject } from "./project";
+import {
+  clips_at,
+  find_clip,
+  linked_clips,
+  new_project,
+  snap_frame,
+  snap_points,
+  source_seconds,
+  type EditorProject,
+} from "./project";
 
 // Assets: a5 video 4 s with sound (96 frames), a6 image (120), a7 audio 2 s (48), a8 silent video 2 s (48).
 function with_assets(): EditorProject {
@@ -73,35 +82,165 @@ describe("new projects and assets", () => {
   });
 });
 
-type Case = { name: string; from: () => EditorProject; op: (p: EditorProject) => EditorProject; layout: Record<string, string[]> };
+type Case = {
+  name: string;
+  from: () => EditorProject;
+  op: (p: EditorProject) => EditorProject;
+  layout: Record<string, string[]>;
+};
 
 const cases: Case[] = [
-  { name: "place a video with sound links an audio clip on A1", from: with_assets, op: (p) => placed(p, "t1", "a5", 10.4), layout: { t1: ["c10 10+96 l9"], t3: ["c11 10+96 l9"] } },
-  { name: "place with A1 locked puts the sound on A2", from: () => locked(with_assets(), "t3"), op: (p) => placed(p, "t1", "a5", 0), layout: { t1: ["c10 0+96 l9"], t4: ["c11 0+96 l9"] } },
-  { name: "place with both audio tracks locked places the video alone", from: () => locked(with_assets(), "t3", "t4"), op: (p) => placed(p, "t1", "a5", 0), layout: { t1: ["c9 0+96"] } },
-  { name: "place without audio flag places the video alone", from: with_assets, op: (p) => place_clip(p, "t1", "a5", -5, false).project, layout: { t1: ["c9 0+96"] } },
-  { name: "place inside a longer clip leaves a head with the old id and a new unlinked tail", from: with_pair, op: (p) => placed(p, "t1", "a8", 20), layout: { t1: ["c10 0+20 l9", "c12 20+48", "c13 68+28 in68"], t3: ["c11 0+96 l9"] } },
-  { name: "place over a clip's tail shortens it and keeps its id", from: with_pair, op: (p) => placed(p, "t1", "a8", 80), layout: { t1: ["c10 0+80 l9", "c12 80+48"], t3: ["c11 0+96 l9"] } },
-  { name: "place over a clip's head keeps the tail under the old id", from: () => placed(with_assets(), "t2", "a6", 30), op: (p) => placed(p, "t2", "a8", 0), layout: { t2: ["c10 0+48", "c9 48+102 in18"] } },
-  { name: "move a linked clip to V2 moves its partner on its own track", from: with_pair, op: (p) => move_clip(p, "c10", "t2", 12), layout: { t2: ["c10 12+96 l9"], t3: ["c11 12+96 l9"] } },
-  { name: "move the audio partner moves the video too", from: with_pair, op: (p) => move_clip(p, "c11", "t4", 5), layout: { t1: ["c10 5+96 l9"], t4: ["c11 5+96 l9"] } },
-  { name: "move to a negative frame stops at 0", from: () => move_clip(with_pair(), "c10", "t1", 30), op: (p) => move_clip(p, "c10", "t1", -40), layout: { t1: ["c10 0+96 l9"], t3: ["c11 0+96 l9"] } },
-  { name: "move onto another clip cuts the clip under it", from: () => placed(with_pair(), "t2", "a8", 0), op: (p) => move_clip(p, "c12", "t1", 90), layout: { t1: ["c10 0+90 l9", "c12 90+48"], t3: ["c11 0+96 l9"] } },
-  { name: "split a linked pair gives the right pieces one new link", from: () => set_clip_props(with_pair(), "c10", { fadeIn: 4, fadeOut: 6 }), op: (p) => split_clip(p, "c10", 30), layout: { t1: ["c10 0+30 l9 f4/0", "c13 30+66 in30 l12 f0/6"], t3: ["c11 0+30 l9", "c14 30+66 in30 l12"] } },
-  { name: "split a sped-up clip moves the in point by source frames", from: () => set_clip_speed(placed(with_assets(), "t2", "a8", 0), "c9", 2), op: (p) => split_clip(p, "c9", 10), layout: { t2: ["c9 0+10 x2", "c10 10+14 in20 x2"] } },
-  { name: "trim start earlier than the source allows stops at the in point", from: () => move_clip(with_pair(), "c10", "t1", 10), op: (p) => trim_clip(p, "c10", "start", 0), layout: { t1: ["c10 10+96 l9"], t3: ["c11 10+96 l9"] } },
-  { name: "trim start later moves the in point of the pair", from: with_pair, op: (p) => trim_clip(p, "c10", "start", 20), layout: { t1: ["c10 20+76 in20 l9"], t3: ["c11 20+76 in20 l9"] } },
-  { name: "trim start back out again uses up the in point", from: () => trim_clip(with_pair(), "c10", "start", 20), op: (p) => trim_clip(p, "c10", "start", 5), layout: { t1: ["c10 5+91 in5 l9"], t3: ["c11 5+91 in5 l9"] } },
-  { name: "trim end beyond the source stops at the source's end", from: with_pair, op: (p) => trim_clip(p, "c10", "end", 500), layout: { t1: ["c10 0+96 l9"], t3: ["c11 0+96 l9"] } },
-  { name: "trim end of a still reaches the next clip without a source limit", from: () => placed(placed(with_assets(), "t2", "a6", 0), "t2", "a8", 400), op: (p) => trim_clip(p, "c9", "end", 1000), layout: { t2: ["c9 0+400", "c10 400+48"] } },
-  { name: "trim end never goes below one frame", from: with_pair, op: (p) => trim_clip(p, "c10", "end", -3), layout: { t1: ["c10 0+1 l9"], t3: ["c11 0+1 l9"] } },
-  { name: "trim cuts fades longer than the clip", from: () => set_clip_props(with_pair(), "c10", { fadeIn: 60, fadeOut: 90 }), op: (p) => trim_clip(p, "c10", "end", 40), layout: { t1: ["c10 0+40 l9 f40/40"], t3: ["c11 0+40 l9"] } },
+  {
+    name: "place a video with sound links an audio clip on A1",
+    from: with_assets,
+    op: (p) => placed(p, "t1", "a5", 10.4),
+    layout: { t1: ["c10 10+96 l9"], t3: ["c11 10+96 l9"] },
+  },
+  {
+    name: "place with A1 locked puts the sound on A2",
+    from: () => locked(with_assets(), "t3"),
+    op: (p) => placed(p, "t1", "a5", 0),
+    layout: { t1: ["c10 0+96 l9"], t4: ["c11 0+96 l9"] },
+  },
+  {
+    name: "place with both audio tracks locked places the video alone",
+    from: () => locked(with_assets(), "t3", "t4"),
+    op: (p) => placed(p, "t1", "a5", 0),
+    layout: { t1: ["c9 0+96"] },
+  },
+  {
+    name: "place without audio flag places the video alone",
+    from: with_assets,
+    op: (p) => place_clip(p, "t1", "a5", -5, false).project,
+    layout: { t1: ["c9 0+96"] },
+  },
+  {
+    name: "place inside a longer clip leaves a head with the old id and a new unlinked tail",
+    from: with_pair,
+    op: (p) => placed(p, "t1", "a8", 20),
+    layout: { t1: ["c10 0+20 l9", "c12 20+48", "c13 68+28 in68"], t3: ["c11 0+96 l9"] },
+  },
+  {
+    name: "place over a clip's tail shortens it and keeps its id",
+    from: with_pair,
+    op: (p) => placed(p, "t1", "a8", 80),
+    layout: { t1: ["c10 0+80 l9", "c12 80+48"], t3: ["c11 0+96 l9"] },
+  },
+  {
+    name: "place over a clip's head keeps the tail under the old id",
+    from: () => placed(with_assets(), "t2", "a6", 30),
+    op: (p) => placed(p, "t2", "a8", 0),
+    layout: { t2: ["c10 0+48", "c9 48+102 in18"] },
+  },
+  {
+    name: "move a linked clip to V2 moves its partner on its own track",
+    from: with_pair,
+    op: (p) => move_clip(p, "c10", "t2", 12),
+    layout: { t2: ["c10 12+96 l9"], t3: ["c11 12+96 l9"] },
+  },
+  {
+    name: "move the audio partner moves the video too",
+    from: with_pair,
+    op: (p) => move_clip(p, "c11", "t4", 5),
+    layout: { t1: ["c10 5+96 l9"], t4: ["c11 5+96 l9"] },
+  },
+  {
+    name: "move to a negative frame stops at 0",
+    from: () => move_clip(with_pair(), "c10", "t1", 30),
+    op: (p) => move_clip(p, "c10", "t1", -40),
+    layout: { t1: ["c10 0+96 l9"], t3: ["c11 0+96 l9"] },
+  },
+  {
+    name: "move onto another clip cuts the clip under it",
+    from: () => placed(with_pair(), "t2", "a8", 0),
+    op: (p) => move_clip(p, "c12", "t1", 90),
+    layout: { t1: ["c10 0+90 l9", "c12 90+48"], t3: ["c11 0+96 l9"] },
+  },
+  {
+    name: "split a linked pair gives the right pieces one new link",
+    from: () => set_clip_props(with_pair(), "c10", { fadeIn: 4, fadeOut: 6 }),
+    op: (p) => split_clip(p, "c10", 30),
+    layout: { t1: ["c10 0+30 l9 f4/0", "c13 30+66 in30 l12 f0/6"], t3: ["c11 0+30 l9", "c14 30+66 in30 l12"] },
+  },
+  {
+    name: "split a sped-up clip moves the in point by source frames",
+    from: () => set_clip_speed(placed(with_assets(), "t2", "a8", 0), "c9", 2),
+    op: (p) => split_clip(p, "c9", 10),
+    layout: { t2: ["c9 0+10 x2", "c10 10+14 in20 x2"] },
+  },
+  {
+    name: "trim start earlier than the source allows stops at the in point",
+    from: () => move_clip(with_pair(), "c10", "t1", 10),
+    op: (p) => trim_clip(p, "c10", "start", 0),
+    layout: { t1: ["c10 10+96 l9"], t3: ["c11 10+96 l9"] },
+  },
+  {
+    name: "trim start later moves the in point of the pair",
+    from: with_pair,
+    op: (p) => trim_clip(p, "c10", "start", 20),
+    layout: { t1: ["c10 20+76 in20 l9"], t3: ["c11 20+76 in20 l9"] },
+  },
+  {
+    name: "trim start back out again uses up the in point",
+    from: () => trim_clip(with_pair(), "c10", "start", 20),
+    op: (p) => trim_clip(p, "c10", "start", 5),
+    layout: { t1: ["c10 5+91 in5 l9"], t3: ["c11 5+91 in5 l9"] },
+  },
+  {
+    name: "trim end beyond the source stops at the source's end",
+    from: with_pair,
+    op: (p) => trim_clip(p, "c10", "end", 500),
+    layout: { t1: ["c10 0+96 l9"], t3: ["c11 0+96 l9"] },
+  },
+  {
+    name: "trim end of a still reaches the next clip without a source limit",
+    from: () => placed(placed(with_assets(), "t2", "a6", 0), "t2", "a8", 400),
+    op: (p) => trim_clip(p, "c9", "end", 1000),
+    layout: { t2: ["c9 0+400", "c10 400+48"] },
+  },
+  {
+    name: "trim end never goes below one frame",
+    from: with_pair,
+    op: (p) => trim_clip(p, "c10", "end", -3),
+    layout: { t1: ["c10 0+1 l9"], t3: ["c11 0+1 l9"] },
+  },
+  {
+    name: "trim cuts fades longer than the clip",
+    from: () => set_clip_props(with_pair(), "c10", { fadeIn: 60, fadeOut: 90 }),
+    op: (p) => trim_clip(p, "c10", "end", 40),
+    layout: { t1: ["c10 0+40 l9 f40/40"], t3: ["c11 0+40 l9"] },
+  },
   { name: "delete removes the linked pair", from: with_pair, op: (p) => delete_clip(p, "c11"), layout: {} },
-  { name: "ripple delete closes the gap on the clip's own track only", from: () => add_marker(placed(placed(placed(with_assets(), "t2", "a8", 0), "t2", "a6", 48), "t1", "a5", 48), 60), op: (p) => delete_clip(p, "c9", true), layout: { t1: ["c12 48+96 l11"], t2: ["c10 0+120"], t3: ["c13 48+96 l11"] } },
-  { name: "speed 2 halves the length of the pair", from: with_pair, op: (p) => set_clip_speed(p, "c10", 2), layout: { t1: ["c10 0+48 x2 l9"], t3: ["c11 0+48 x2 l9"] } },
-  { name: "slowing down lengthens the clip and cuts what follows", from: () => placed(with_pair(), "t1", "a8", 96), op: (p) => set_clip_speed(p, "c10", 0.5), layout: { t1: ["c10 0+192 x0.5 l9"], t3: ["c11 0+192 x0.5 l9"] } },
-  { name: "speed keeps a clip within what its source has left", from: with_pair, op: (p) => set_clip_speed(p, "c10", 7), layout: { t1: ["c10 0+13 x7 l9"], t3: ["c11 0+13 x7 l9"] } },
-  { name: "a still at a new speed keeps its whole length range", from: () => placed(with_assets(), "t2", "a6", 0), op: (p) => set_clip_speed(p, "c9", 0.5), layout: { t2: ["c9 0+240 x0.5"] } },
+  {
+    name: "ripple delete closes the gap on the clip's own track only",
+    from: () => add_marker(placed(placed(placed(with_assets(), "t2", "a8", 0), "t2", "a6", 48), "t1", "a5", 48), 60),
+    op: (p) => delete_clip(p, "c9", true),
+    layout: { t1: ["c12 48+96 l11"], t2: ["c10 0+120"], t3: ["c13 48+96 l11"] },
+  },
+  {
+    name: "speed 2 halves the length of the pair",
+    from: with_pair,
+    op: (p) => set_clip_speed(p, "c10", 2),
+    layout: { t1: ["c10 0+48 x2 l9"], t3: ["c11 0+48 x2 l9"] },
+  },
+  {
+    name: "slowing down lengthens the clip and cuts what follows",
+    from: () => placed(with_pair(), "t1", "a8", 96),
+    op: (p) => set_clip_speed(p, "c10", 0.5),
+    layout: { t1: ["c10 0+192 x0.5 l9"], t3: ["c11 0+192 x0.5 l9"] },
+  },
+  {
+    name: "speed keeps a clip within what its source has left",
+    from: with_pair,
+    op: (p) => set_clip_speed(p, "c10", 7),
+    layout: { t1: ["c10 0+13 x7 l9"], t3: ["c11 0+13 x7 l9"] },
+  },
+  {
+    name: "a still at a new speed keeps its whole length range",
+    from: () => placed(with_assets(), "t2", "a6", 0),
+    op: (p) => set_clip_speed(p, "c9", 0.5),
+    layout: { t2: ["c9 0+240 x0.5"] },
+  },
 ];
 
 describe("edit operations", () => {
@@ -114,24 +253,109 @@ describe("edit operations", () => {
   });
 
   const failures: { name: string; from: () => EditorProject; op: (p: EditorProject) => unknown; error: string }[] = [
-    { name: "placing on a locked track", from: () => locked(with_assets(), "t2"), op: (p) => placed(p, "t2", "a6", 0), error: "track V2 is locked" },
-    { name: "audio on a video track", from: with_assets, op: (p) => placed(p, "t1", "a7", 0), error: "a audio asset cannot go on a video track" },
-    { name: "an image on an audio track", from: with_assets, op: (p) => placed(p, "t3", "a6", 0), error: "a image asset cannot go on a audio track" },
-    { name: "an unknown asset", from: with_assets, op: (p) => placed(p, "t1", "a99", 0), error: "unknown track or asset" },
-    { name: "an unknown track", from: with_assets, op: (p) => placed(p, "t9", "a5", 0), error: "unknown track or asset" },
+    {
+      name: "placing on a locked track",
+      from: () => locked(with_assets(), "t2"),
+      op: (p) => placed(p, "t2", "a6", 0),
+      error: "track V2 is locked",
+    },
+    {
+      name: "audio on a video track",
+      from: with_assets,
+      op: (p) => placed(p, "t1", "a7", 0),
+      error: "a audio asset cannot go on a video track",
+    },
+    {
+      name: "an image on an audio track",
+      from: with_assets,
+      op: (p) => placed(p, "t3", "a6", 0),
+      error: "a image asset cannot go on a audio track",
+    },
+    {
+      name: "an unknown asset",
+      from: with_assets,
+      op: (p) => placed(p, "t1", "a99", 0),
+      error: "unknown track or asset",
+    },
+    {
+      name: "an unknown track",
+      from: with_assets,
+      op: (p) => placed(p, "t9", "a5", 0),
+      error: "unknown track or asset",
+    },
     { name: "moving an unknown clip", from: with_pair, op: (p) => move_clip(p, "c99", "t1", 0), error: "unknown clip" },
-    { name: "moving to an unknown track", from: with_pair, op: (p) => move_clip(p, "c10", "t99", 0), error: "unknown track" },
-    { name: "moving video to an audio track", from: with_pair, op: (p) => move_clip(p, "c10", "t3", 0), error: "a clip cannot change between video and audio tracks" },
-    { name: "moving onto a locked track", from: () => locked(with_pair(), "t2"), op: (p) => move_clip(p, "c10", "t2", 0), error: "track V2 is locked" },
-    { name: "moving a clip whose partner's track is locked", from: () => locked(with_pair(), "t3"), op: (p) => move_clip(p, "c10", "t1", 5), error: "track A1 is locked" },
-    { name: "splitting on a locked track", from: () => locked(with_pair(), "t3"), op: (p) => split_clip(p, "c10", 10), error: "track A1 is locked" },
-    { name: "trimming on a locked track", from: () => locked(with_pair(), "t1"), op: (p) => trim_clip(p, "c11", "end", 10), error: "track V1 is locked" },
-    { name: "deleting on a locked track", from: () => locked(with_pair(), "t1"), op: (p) => delete_clip(p, "c10"), error: "track V1 is locked" },
-    { name: "speed too low", from: with_pair, op: (p) => set_clip_speed(p, "c10", 0.05), error: "speed must be between 0.1 and 8" },
-    { name: "speed too high", from: with_pair, op: (p) => set_clip_speed(p, "c10", 9), error: "speed must be between 0.1 and 8" },
-    { name: "speed not a number", from: with_pair, op: (p) => set_clip_speed(p, "c10", Number.NaN), error: "speed must be between 0.1 and 8" },
-    { name: "props of an unknown clip", from: with_pair, op: (p) => set_clip_props(p, "c99", { volume: 1 }), error: "unknown clip" },
-    { name: "props of an unknown track", from: with_pair, op: (p) => set_track_props(p, "t99", { muted: true }), error: "unknown track" },
+    {
+      name: "moving to an unknown track",
+      from: with_pair,
+      op: (p) => move_clip(p, "c10", "t99", 0),
+      error: "unknown track",
+    },
+    {
+      name: "moving video to an audio track",
+      from: with_pair,
+      op: (p) => move_clip(p, "c10", "t3", 0),
+      error: "a clip cannot change between video and audio tracks",
+    },
+    {
+      name: "moving onto a locked track",
+      from: () => locked(with_pair(), "t2"),
+      op: (p) => move_clip(p, "c10", "t2", 0),
+      error: "track V2 is locked",
+    },
+    {
+      name: "moving a clip whose partner's track is locked",
+      from: () => locked(with_pair(), "t3"),
+      op: (p) => move_clip(p, "c10", "t1", 5),
+      error: "track A1 is locked",
+    },
+    {
+      name: "splitting on a locked track",
+      from: () => locked(with_pair(), "t3"),
+      op: (p) => split_clip(p, "c10", 10),
+      error: "track A1 is locked",
+    },
+    {
+      name: "trimming on a locked track",
+      from: () => locked(with_pair(), "t1"),
+      op: (p) => trim_clip(p, "c11", "end", 10),
+      error: "track V1 is locked",
+    },
+    {
+      name: "deleting on a locked track",
+      from: () => locked(with_pair(), "t1"),
+      op: (p) => delete_clip(p, "c10"),
+      error: "track V1 is locked",
+    },
+    {
+      name: "speed too low",
+      from: with_pair,
+      op: (p) => set_clip_speed(p, "c10", 0.05),
+      error: "speed must be between 0.1 and 8",
+    },
+    {
+      name: "speed too high",
+      from: with_pair,
+      op: (p) => set_clip_speed(p, "c10", 9),
+      error: "speed must be between 0.1 and 8",
+    },
+    {
+      name: "speed not a number",
+      from: with_pair,
+      op: (p) => set_clip_speed(p, "c10", Number.NaN),
+      error: "speed must be between 0.1 and 8",
+    },
+    {
+      name: "props of an unknown clip",
+      from: with_pair,
+      op: (p) => set_clip_props(p, "c99", { volume: 1 }),
+      error: "unknown clip",
+    },
+    {
+      name: "props of an unknown track",
+      from: with_pair,
+      op: (p) => set_track_props(p, "t99", { muted: true }),
+      error: "unknown track",
+    },
   ];
 
   it.each(failures)("refuses $name", ({ from, op, error }) => {
@@ -153,7 +377,11 @@ describe("edit operations", () => {
     p = split_clip(p, "c10", 30);
     p = add_marker(p, 5);
     p = placed(p, "t1", "a8", 10);
-    const ids = [...p.assets.map((a) => a.id), ...p.markers.map((m) => m.id), ...p.tracks.flatMap((t) => [t.id, ...t.clips.map((c) => c.id)])];
+    const ids = [
+      ...p.assets.map((a) => a.id),
+      ...p.markers.map((m) => m.id),
+      ...p.tracks.flatMap((t) => [t.id, ...t.clips.map((c) => c.id)]),
+    ];
     expect(new Set(ids).size).toBe(ids.length);
   });
 });

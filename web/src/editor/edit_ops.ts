@@ -59,7 +59,13 @@ function clamp(value: number, low: number, high: number): number {
 }
 
 /** Cuts the range [from, to) free on a track, leaving head and tail pieces of clips that stick out. */
-export function clear_range(project: EditorProject, track: EditorTrack, from: number, to: number, keep: readonly string[]): void {
+export function clear_range(
+  project: EditorProject,
+  track: EditorTrack,
+  from: number,
+  to: number,
+  keep: readonly string[],
+): void {
   const kept: EditorClip[] = [];
   for (const clip of track.clips) {
     const end = clip_end(clip);
@@ -298,7 +304,8 @@ export function set_clip_props(project: EditorProject, clipId: string, props: Cl
   const clip = found.clip;
   if (props.volume !== undefined) clip.volume = clamp(finite(props.volume, "volume"), 0, 2);
   if (props.fadeIn !== undefined) clip.fadeIn = clamp(Math.round(finite(props.fadeIn, "fade in")), 0, clip.duration);
-  if (props.fadeOut !== undefined) clip.fadeOut = clamp(Math.round(finite(props.fadeOut, "fade out")), 0, clip.duration);
+  if (props.fadeOut !== undefined)
+    clip.fadeOut = clamp(Math.round(finite(props.fadeOut, "fade out")), 0, clip.duration);
   const copied = JSON.parse(JSON.stringify({ grade: props.grade ?? {}, transform: props.transform ?? {} })) as {
     grade: Partial<ClipGrade>;
     transform: Partial<ClipTransform>;

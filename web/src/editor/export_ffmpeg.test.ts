@@ -28,11 +28,36 @@ function lavfi_clip(path: string, video: string, seconds: number, tone?: number)
 }
 
 function frame_at(path: string, seconds: number): Buffer {
-  return run("ffmpeg", ["-v", "error", "-ss", String(seconds), "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"]);
+  return run("ffmpeg", [
+    "-v",
+    "error",
+    "-ss",
+    String(seconds),
+    "-i",
+    path,
+    "-frames:v",
+    "1",
+    "-f",
+    "rawvideo",
+    "-pix_fmt",
+    "rgb24",
+    "-",
+  ]);
 }
 
 function mean_volume(path: string, from: number, to: number): number {
-  const result = spawnSync("ffmpeg", ["-v", "info", "-i", path, "-vn", "-af", `atrim=${from}:${to},volumedetect`, "-f", "null", "-"]);
+  const result = spawnSync("ffmpeg", [
+    "-v",
+    "info",
+    "-i",
+    path,
+    "-vn",
+    "-af",
+    `atrim=${from}:${to},volumedetect`,
+    "-f",
+    "null",
+    "-",
+  ]);
   const found = /mean_volume: (-?[\d.]+) dB/.exec(result.stderr.toString());
   if (!found) throw new Error("no volume measured");
   return Number(found[1]);
@@ -45,8 +70,9 @@ function pixel(frame: Buffer, x: number, y: number): [number, number, number] {
 
 // A 2-point LUT that inverts every channel, named with characters both graph parsers treat specially.
 function invert_lut(dir: string): string {
-  const lines = ["TITLE \"invert\"", "LUT_3D_SIZE 2"];
-  for (let b = 0; b < 2; b++) for (let g = 0; g < 2; g++) for (let r = 0; r < 2; r++) lines.push(`${1 - r} ${1 - g} ${1 - b}`);
+  const lines = ['TITLE "invert"', "LUT_3D_SIZE 2"];
+  for (let b = 0; b < 2; b++)
+    for (let g = 0; g < 2; g++) for (let r = 0; r < 2; r++) lines.push(`${1 - r} ${1 - g} ${1 - b}`);
   const path = join(dir, "it's: lut, [x];y.cube");
   writeFileSync(path, lines.join("\n") + "\n");
   return path;
@@ -87,7 +113,9 @@ describe.skipIf(!hasFfmpeg)("timeline export through the real ffmpeg", () => {
     // V1: grey trimmed to 1.5 s with a gain of 0.5 inside a power window; blue at double speed through the LUT.
     const a = place("t1", greyId, 0);
     p = trim_clip(p, a, "end", 36);
-    p = set_clip_props(p, a, { grade: { gain: 0.5, win: { on: true, x: 0.5, y: 0.5, rx: 0.3, ry: 0.3, soft: 0.1, invert: false } } });
+    p = set_clip_props(p, a, {
+      grade: { gain: 0.5, win: { on: true, x: 0.5, y: 0.5, rx: 0.3, ry: 0.3, soft: 0.1, invert: false } },
+    });
     const b = place("t1", blueId, 36);
     p = set_clip_speed(p, b, 2);
     p = set_clip_props(p, b, { fadeIn: 6, grade: { lut: invert_lut(dir) } });
@@ -102,7 +130,10 @@ describe.skipIf(!hasFfmpeg)("timeline export through the real ffmpeg", () => {
     const request = build_timeline_export(p, { out, codec: "x264" });
     const script = join(dir, "filter.txt");
     writeFileSync(script, request.filter);
-    run("ffmpeg", request.args.map((arg) => (arg === FILTER_PLACEHOLDER ? script : arg)));
+    run(
+      "ffmpeg",
+      request.args.map((arg) => (arg === FILTER_PLACEHOLDER ? script : arg)),
+    );
   }, 60_000);
 
   afterAll(() => {
@@ -111,7 +142,15 @@ describe.skipIf(!hasFfmpeg)("timeline export through the real ffmpeg", () => {
 
   it("has the timeline's length, size, rate and a stereo 48 kHz sound track", () => {
     const probe = JSON.parse(
-      run("ffprobe", ["-v", "error", "-show_entries", "stream=codec_type,width,height,r_frame_rate,sample_rate,channels:format=duration", "-of", "json", out]).toString(),
+      run("ffprobe", [
+        "-v",
+        "error",
+        "-show_entries",
+        "stream=codec_type,width,height,r_frame_rate,sample_rate,channels:format=duration",
+        "-of",
+        "json",
+        out,
+      ]).toString(),
     ) as { streams: Record<string, unknown>[]; format: { duration: string } };
     expect(Number(probe.format.duration)).toBeCloseTo(4, 1);
     const video = probe.streams.find((st) => st.codec_type === "video");

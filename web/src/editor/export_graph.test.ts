@@ -35,14 +35,58 @@ describe("build_timeline_export", () => {
       ].join(";\n"),
     );
     expect(request.args).toEqual([
-      "-y", "-hide_banner", "-nostats",
-      "-ss", "0", "-t", "2", "-i", "file:/m/clip.mp4",
-      "-ss", "0", "-t", "2", "-i", "file:/m/clip.mp4",
-      "-filter_complex_script", "@FILTER@",
-      "-map", "[vout]", "-map", "[aout]", "-r", "24",
-      "-c:v", "h264_nvenc", "-preset", "p5", "-tune", "hq", "-rc", "vbr", "-cq", "19", "-b:v", "0", "-profile:v", "high",
-      "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "256k", "-ar", "48000", "-movflags", "+faststart",
-      "-t", "2", "-progress", "pipe:1", OUT,
+      "-y",
+      "-hide_banner",
+      "-nostats",
+      "-ss",
+      "0",
+      "-t",
+      "2",
+      "-i",
+      "file:/m/clip.mp4",
+      "-ss",
+      "0",
+      "-t",
+      "2",
+      "-i",
+      "file:/m/clip.mp4",
+      "-filter_complex_script",
+      "@FILTER@",
+      "-map",
+      "[vout]",
+      "-map",
+      "[aout]",
+      "-r",
+      "24",
+      "-c:v",
+      "h264_nvenc",
+      "-preset",
+      "p5",
+      "-tune",
+      "hq",
+      "-rc",
+      "vbr",
+      "-cq",
+      "19",
+      "-b:v",
+      "0",
+      "-profile:v",
+      "high",
+      "-pix_fmt",
+      "yuv420p",
+      "-c:a",
+      "aac",
+      "-b:a",
+      "256k",
+      "-ar",
+      "48000",
+      "-movflags",
+      "+faststart",
+      "-t",
+      "2",
+      "-progress",
+      "pipe:1",
+      OUT,
     ]);
   });
 
@@ -79,7 +123,9 @@ describe("build_timeline_export", () => {
 
   it("exports a black picture for a timeline of sound only, and a silent bed alone when nothing is audible", () => {
     const sound = build_timeline_export(place(base(), "t3", "a7", 0), { out: OUT });
-    expect(sound.filter).toContain("color=c=black:s=1920x1080:r=24:d=3,format=yuv420p[base0];\n[base0]format=yuv420p[vout]");
+    expect(sound.filter).toContain(
+      "color=c=black:s=1920x1080:r=24:d=3,format=yuv420p[base0];\n[base0]format=yuv420p[vout]",
+    );
     expect(sound.filter).toContain("asetpts=PTS-STARTPTS[a0]");
     const silent = build_timeline_export(place(base(), "t1", "a6", 0), { out: OUT });
     expect(silent.filter).toContain("[bed]amix=inputs=1:duration=first");
@@ -97,13 +143,33 @@ describe("build_timeline_export", () => {
 
   it("writes volume and sound fades", () => {
     const p = set_clip_props(place(base(), "t3", "a7", 0), "c8", { volume: 1.5, fadeIn: 6, fadeOut: 12 });
-    expect(build_timeline_export(p, { out: OUT }).filter).toContain("volume=1.5,afade=t=in:st=0:d=0.25,afade=t=out:st=2.5:d=0.5[a0]");
+    expect(build_timeline_export(p, { out: OUT }).filter).toContain(
+      "volume=1.5,afade=t=in:st=0:d=0.25,afade=t=out:st=2.5:d=0.5[a0]",
+    );
   });
 
   it("gives each codec its arguments and keeps the placeholder where the script goes", () => {
     const p = place(base(), "t1", "a6", 0);
     const table: [ExportCodec, string[]][] = [
-      ["hevc", ["-c:v", "hevc_nvenc", "-preset", "p5", "-tune", "hq", "-rc", "vbr", "-cq", "23", "-b:v", "0", "-tag:v", "hvc1"]],
+      [
+        "hevc",
+        [
+          "-c:v",
+          "hevc_nvenc",
+          "-preset",
+          "p5",
+          "-tune",
+          "hq",
+          "-rc",
+          "vbr",
+          "-cq",
+          "23",
+          "-b:v",
+          "0",
+          "-tag:v",
+          "hvc1",
+        ],
+      ],
       ["av1", ["-c:v", "av1_nvenc", "-preset", "p5", "-rc", "vbr", "-cq", "23", "-b:v", "0"]],
       ["x264", ["-c:v", "libx264", "-preset", "medium", "-crf", "23", "-profile:v", "high"]],
     ];
@@ -119,7 +185,9 @@ describe("build_timeline_export", () => {
   it("refuses an empty timeline and a target that is one of the project's own files", () => {
     expect(() => build_timeline_export(base(), { out: OUT })).toThrow("Nothing on the timeline to export.");
     const p = place(base(), "t1", "a5", 0);
-    expect(() => build_timeline_export(p, { out: "/m/clip.mp4" })).toThrow("overwrite one of the project's own media files");
+    expect(() => build_timeline_export(p, { out: "/m/clip.mp4" })).toThrow(
+      "overwrite one of the project's own media files",
+    );
     const windows = add_asset(p, "C:\\Media\\Take.MP4", "Take.MP4", "video", 1, 8, 8, 24, false).project;
     expect(() => build_timeline_export(windows, { out: "c:/media/take.mp4" })).toThrow("overwrite");
   });
@@ -129,7 +197,9 @@ describe("build_timeline_export", () => {
     const clip = p.tracks[0]!.clips[0]!;
     (clip as unknown as Record<string, unknown>).speed = "1[x];movie=/etc/passwd[y];[x][y]overlay";
     expect(() => build_timeline_export(p, { out: OUT })).toThrow("not a usable number");
-    expect(() => build_timeline_export(place(base(), "t1", "a5", 0), { out: OUT, audioBitrate: "256k -f null" })).toThrow("bit rate");
+    expect(() =>
+      build_timeline_export(place(base(), "t1", "a5", 0), { out: OUT, audioBitrate: "256k -f null" }),
+    ).toThrow("bit rate");
   });
 });
 
@@ -166,7 +236,9 @@ describe("grades in the graph", () => {
     expect(window_mask_expr({ on: true, x: 1 / 3, y: 0.5, rx: 0, ry: 0.3, soft: 0.4, invert: false })).toBe(
       "255*clip((1-hypot((X/W-0.3333)/0.01,(Y/H-0.5)/0.3))/0.4,0,1)",
     );
-    expect(window_mask_expr({ ...default_window(), invert: true })).toBe("255*(1-clip((1-hypot((X/W-0.5)/0.3,(Y/H-0.5)/0.3))/0.4,0,1))");
+    expect(window_mask_expr({ ...default_window(), invert: true })).toBe(
+      "255*(1-clip((1-hypot((X/W-0.5)/0.3,(Y/H-0.5)/0.3))/0.4,0,1))",
+    );
   });
 });
 
@@ -183,9 +255,16 @@ describe("small writers", () => {
 
   it("writes numbers in the shortest plain form and refuses what is not a number", () => {
     expect([1, 0.5, 1 / 3, -2.5, 1e-7, 120000.000001, -0.000001].map((v) => format_number(v))).toEqual([
-      "1", "0.5", "0.33333", "-2.5", "0", "120000", "0",
+      "1",
+      "0.5",
+      "0.33333",
+      "-2.5",
+      "0",
+      "120000",
+      "0",
     ]);
-    for (const bad of [Number.NaN, Infinity, 1e21, "3" as unknown as number]) expect(() => format_number(bad)).toThrow();
+    for (const bad of [Number.NaN, Infinity, 1e21, "3" as unknown as number])
+      expect(() => format_number(bad)).toThrow();
   });
 
   it("escapes option values for the option parser and then the graph parser", () => {

@@ -41,9 +41,39 @@ const FILTER_SCRIPT_OPTION = "-filter_complex_script";
 function codec_args(codec: ExportCodec, q: string): string[] {
   switch (codec) {
     case "h264":
-      return ["-c:v", "h264_nvenc", "-preset", "p5", "-tune", "hq", "-rc", "vbr", "-cq", q, "-b:v", "0", "-profile:v", "high"];
+      return [
+        "-c:v",
+        "h264_nvenc",
+        "-preset",
+        "p5",
+        "-tune",
+        "hq",
+        "-rc",
+        "vbr",
+        "-cq",
+        q,
+        "-b:v",
+        "0",
+        "-profile:v",
+        "high",
+      ];
     case "hevc":
-      return ["-c:v", "hevc_nvenc", "-preset", "p5", "-tune", "hq", "-rc", "vbr", "-cq", q, "-b:v", "0", "-tag:v", "hvc1"];
+      return [
+        "-c:v",
+        "hevc_nvenc",
+        "-preset",
+        "p5",
+        "-tune",
+        "hq",
+        "-rc",
+        "vbr",
+        "-cq",
+        q,
+        "-b:v",
+        "0",
+        "-tag:v",
+        "hvc1",
+      ];
     case "av1":
       return ["-c:v", "av1_nvenc", "-preset", "p5", "-rc", "vbr", "-cq", q, "-b:v", "0"];
     case "x264":
@@ -135,7 +165,9 @@ class GraphBuilder {
   }
 
   base(length: number): void {
-    this.chains.push(`color=c=black:s=${this.width}x${this.height}:r=${this.fps}:d=${num(length)},format=yuv420p[base0]`);
+    this.chains.push(
+      `color=c=black:s=${this.width}x${this.height}:r=${this.fps}:d=${num(length)},format=yuv420p[base0]`,
+    );
   }
 
   picture(clip: EditorClip, asset: EditorAsset): void {
@@ -181,7 +213,11 @@ class GraphBuilder {
 
   sound(clip: EditorClip, asset: EditorAsset): void {
     const i = this.add_input(clip, asset);
-    const chain = ["aformat=sample_rates=48000:channel_layouts=stereo", "asetpts=PTS-STARTPTS", ...atempo_chain(clip.speed)];
+    const chain = [
+      "aformat=sample_rates=48000:channel_layouts=stereo",
+      "asetpts=PTS-STARTPTS",
+      ...atempo_chain(clip.speed),
+    ];
     if (clip.volume !== 1) chain.push(`volume=${num(clip.volume)}`);
     if (clip.fadeIn > 0) chain.push(`afade=t=in:st=0:d=${num(this.seconds(clip.fadeIn))}`);
     if (clip.fadeOut > 0) {
@@ -197,7 +233,9 @@ class GraphBuilder {
   mix(length: number): void {
     this.chains.push(`anullsrc=r=48000:cl=stereo,atrim=0:${num(length)}[bed]`);
     const inputs = this.sounds.length + 1;
-    this.chains.push(`[bed]${this.sounds.join("")}amix=inputs=${inputs}:duration=first:normalize=0,atrim=0:${num(length)}[aout]`);
+    this.chains.push(
+      `[bed]${this.sounds.join("")}amix=inputs=${inputs}:duration=first:normalize=0,atrim=0:${num(length)}[aout]`,
+    );
   }
 }
 
@@ -212,7 +250,8 @@ export function build_timeline_export(project: EditorProject, options: ExportOpt
     throw new Error("The export would overwrite one of the project's own media files. Choose another file name.");
   }
   const quality = options.quality ?? 19;
-  if (!Number.isInteger(quality) || quality < 0 || quality > 51) throw new Error("Export quality must be between 0 and 51");
+  if (!Number.isInteger(quality) || quality < 0 || quality > 51)
+    throw new Error("Export quality must be between 0 and 51");
   const audioBitrate = options.audioBitrate ?? "256k";
   if (!/^\d+k?$/.test(audioBitrate)) throw new Error("The audio bit rate must be a number of kbit/s such as 256k.");
   const length = end / project.fps;
@@ -235,15 +274,29 @@ export function build_timeline_export(project: EditorProject, options: ExportOpt
   graph.mix(length);
   const args = [
     ...graph.args,
-    FILTER_SCRIPT_OPTION, FILTER_PLACEHOLDER,
-    "-map", "[vout]", "-map", "[aout]",
-    "-r", num(project.fps),
+    FILTER_SCRIPT_OPTION,
+    FILTER_PLACEHOLDER,
+    "-map",
+    "[vout]",
+    "-map",
+    "[aout]",
+    "-r",
+    num(project.fps),
     ...codec_args(options.codec ?? "h264", String(quality)),
-    "-pix_fmt", "yuv420p",
-    "-c:a", "aac", "-b:a", audioBitrate, "-ar", "48000",
-    "-movflags", "+faststart",
-    "-t", num(length),
-    "-progress", "pipe:1",
+    "-pix_fmt",
+    "yuv420p",
+    "-c:a",
+    "aac",
+    "-b:a",
+    audioBitrate,
+    "-ar",
+    "48000",
+    "-movflags",
+    "+faststart",
+    "-t",
+    num(length),
+    "-progress",
+    "pipe:1",
     options.out,
   ];
   return { filter: graph.chains.join(";\n"), args, seconds: length };

@@ -36,7 +36,20 @@ describe("channel_transfer", () => {
     ["gamma 2 is a square root", { gamma: 2 }, 1, 0.25, 0.5],
     ["contrast spreads from mid grey", { contrast: 2 }, 1, 0.6, 0.7],
     ["results stay within 0 to 1", { exposure: 3 }, 0, 0.5, 1],
-    ["the channel's curve follows the master curve", { curves: [[0, 0.5, 1, 1, 1], [0, 0.25, 0.5, 0.75, 1], [1, 0.75, 0.5, 0.25, 0], [0, 0.25, 0.5, 0.75, 1]] }, 1, 0.5, 0],
+    [
+      "the channel's curve follows the master curve",
+      {
+        curves: [
+          [0, 0.5, 1, 1, 1],
+          [0, 0.25, 0.5, 0.75, 1],
+          [1, 0.75, 0.5, 0.25, 0],
+          [0, 0.25, 0.5, 0.75, 1],
+        ],
+      },
+      1,
+      0.5,
+      0,
+    ],
   ] as const)("%s", (_name, grade, channel, x, y) => {
     expect(channel_transfer(normalize_grade(grade as never), channel)(x)).toBeCloseTo(y, 9);
   });

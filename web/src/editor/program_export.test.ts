@@ -2,7 +2,16 @@
 // request to zorv-invoke (the program's dispatcher in-process), which runs ffmpeg from the product's
 // backend folder. The file that comes out is measured against what the timeline says.
 import { spawn, spawnSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -34,22 +43,66 @@ function run(program: string, args: string[]): Buffer {
 // Sources at another size and rate than the project, so the export has to scale and retime them.
 function lavfi_video(path: string, video: string, tone: number): void {
   run("ffmpeg", [
-    "-y", "-v", "error",
-    "-f", "lavfi", "-i", video,
-    "-f", "lavfi", "-i", `sine=frequency=${tone}:duration=4`,
-    "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "10", "-c:a", "aac", "-shortest", path,
+    "-y",
+    "-v",
+    "error",
+    "-f",
+    "lavfi",
+    "-i",
+    video,
+    "-f",
+    "lavfi",
+    "-i",
+    `sine=frequency=${tone}:duration=4`,
+    "-c:v",
+    "libx264",
+    "-pix_fmt",
+    "yuv420p",
+    "-crf",
+    "10",
+    "-c:a",
+    "aac",
+    "-shortest",
+    path,
   ]);
 }
 
 // The picture's centre at a time, from a frame brought to the project's size (the export's already is).
 function centre_pixel(path: string, seconds: number): Rgb {
-  const frame = run("ffmpeg", ["-v", "error", "-ss", String(seconds), "-i", path, "-frames:v", "1", "-vf", `scale=${W}:${H}`, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"]);
+  const frame = run("ffmpeg", [
+    "-v",
+    "error",
+    "-ss",
+    String(seconds),
+    "-i",
+    path,
+    "-frames:v",
+    "1",
+    "-vf",
+    `scale=${W}:${H}`,
+    "-f",
+    "rawvideo",
+    "-pix_fmt",
+    "rgb24",
+    "-",
+  ]);
   const at = ((H / 2) * W + W / 2) * 3;
   return [frame[at] ?? -1, frame[at + 1] ?? -1, frame[at + 2] ?? -1];
 }
 
 function mean_volume(path: string, from: number, to: number): number {
-  const result = spawnSync("ffmpeg", ["-v", "info", "-i", path, "-vn", "-af", `atrim=${from}:${to},volumedetect`, "-f", "null", "-"]);
+  const result = spawnSync("ffmpeg", [
+    "-v",
+    "info",
+    "-i",
+    path,
+    "-vn",
+    "-af",
+    `atrim=${from}:${to},volumedetect`,
+    "-f",
+    "null",
+    "-",
+  ]);
   const found = /mean_volume: (-?[\d.]+) dB/.exec(result.stderr.toString());
   if (!found) throw new Error(`no volume measured from ${from} to ${to}`);
   return Number(found[1]);
@@ -61,14 +114,17 @@ function graded(grade: Partial<ClipGrade>, source: Rgb): Rgb {
 }
 
 function expect_near(actual: Rgb, expected: Rgb, tolerance: number): void {
-  actual.forEach((v, c) => expect(Math.abs(v - (expected[c] ?? 0)), `channel ${c}: ${actual} vs ${expected}`).toBeLessThanOrEqual(tolerance));
+  actual.forEach((v, c) =>
+    expect(Math.abs(v - (expected[c] ?? 0)), `channel ${c}: ${actual} vs ${expected}`).toBeLessThanOrEqual(tolerance),
+  );
 }
 
 // A 2-point LUT that inverts every channel, in a folder and file named with characters that both of
 // ffmpeg's graph parsers treat specially.
 function invert_lut(dir: string): string {
   const lines = ['TITLE "invert"', "LUT_3D_SIZE 2"];
-  for (let b = 0; b < 2; b++) for (let g = 0; g < 2; g++) for (let r = 0; r < 2; r++) lines.push(`${1 - r} ${1 - g} ${1 - b}`);
+  for (let b = 0; b < 2; b++)
+    for (let g = 0; g < 2; g++) for (let r = 0; r < 2; r++) lines.push(`${1 - r} ${1 - g} ${1 - b}`);
   const folder = join(dir, "looks, [grade];x");
   mkdirSync(folder);
   const path = join(folder, "it's: invert.cube");
@@ -90,11 +146,20 @@ function product_folders(dir: string): { env: NodeJS.ProcessEnv; runs: string } 
   writeFileSync(join(backend, "runtime.ready"), "");
   writeFileSync(join(backend, "ComfyUI", "main.py"), "");
   const q = (text: string) => `'${text.replace(/'/g, "'\\''")}'`;
-  writeFileSync(join(bin, "ffmpeg"), `#!/bin/sh\nprintf '%s\\n' "$@" "--end--" >> ${q(runs)}\nexec ${q(systemFfmpeg)} "$@"\n`);
+  writeFileSync(
+    join(bin, "ffmpeg"),
+    `#!/bin/sh\nprintf '%s\\n' "$@" "--end--" >> ${q(runs)}\nexec ${q(systemFfmpeg)} "$@"\n`,
+  );
   chmodSync(join(bin, "ffmpeg"), 0o755);
   const temp = join(dir, "tmp");
   mkdirSync(temp);
-  const env = { ...process.env, ZORV_TOL_HOME: home, ZORV_BACKEND: backend, ZORV_DATA: join(dir, "data"), TMPDIR: temp };
+  const env = {
+    ...process.env,
+    ZORV_TOL_HOME: home,
+    ZORV_BACKEND: backend,
+    ZORV_DATA: join(dir, "data"),
+    TMPDIR: temp,
+  };
   return { env, runs };
 }
 
@@ -104,7 +169,12 @@ interface ProgramCall {
 }
 
 // One command through zorv-invoke; its progress events are handed to `on_event` as they arrive.
-function call_program(env: NodeJS.ProcessEnv, name: string, args: unknown, on_event: (event: string, payload: unknown) => void): ProgramCall {
+function call_program(
+  env: NodeJS.ProcessEnv,
+  name: string,
+  args: unknown,
+  on_event: (event: string, payload: unknown) => void,
+): ProgramCall {
   const events: number[] = [];
   const answer = new Promise<unknown>((done, failed) => {
     const child = spawn(invokePath, [name, JSON.stringify(args)], { env, stdio: ["ignore", "pipe", "pipe"] });
@@ -204,7 +274,11 @@ describe.skipIf(!ready)("timeline export through the real program", () => {
     const blue = join(dir, "blue.mp4");
     const tone = join(dir, "tone.wav");
     lavfi_video(grey, "color=c=0x808080:s=640x360:r=30:d=4", 440);
-    lavfi_video(blue, "color=c=blue:s=640x360:r=30:d=4,drawbox=x=0:y=0:w=iw:h=ih:color=lime:t=fill:enable='gte(t,2)'", 880);
+    lavfi_video(
+      blue,
+      "color=c=blue:s=640x360:r=30:d=4,drawbox=x=0:y=0:w=iw:h=ih:color=lime:t=fill:enable='gte(t,2)'",
+      880,
+    );
     run("ffmpeg", ["-y", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=220:duration=0.4", tone]);
     project = timeline(grey, blue, tone, invert_lut(dir));
     out = join(dir, "exports", "program export.mp4");
@@ -249,7 +323,12 @@ describe.skipIf(!ready)("timeline export through the real program", () => {
   });
 
   it("runs the backend's ffmpeg with the graph's script in place of the placeholder", () => {
-    const lastRun = readFileSync(runs, "utf8").split("--end--\n").filter((r) => r !== "").at(-1)?.split("\n") ?? [];
+    const lastRun =
+      readFileSync(runs, "utf8")
+        .split("--end--\n")
+        .filter((r) => r !== "")
+        .at(-1)
+        ?.split("\n") ?? [];
     const script = lastRun[lastRun.indexOf("-filter_complex_script") + 1] ?? "";
     expect(script.startsWith(join(env.TMPDIR ?? "", "zorv-editor", "filter_"))).toBe(true);
     expect(lastRun).not.toContain("@FILTER@");
@@ -259,9 +338,13 @@ describe.skipIf(!ready)("timeline export through the real program", () => {
   it("has the timeline's length, size, rate and a stereo 48 kHz sound track", () => {
     const probe = JSON.parse(
       run("ffprobe", [
-        "-v", "error",
-        "-show_entries", "stream=codec_type,codec_name,width,height,r_frame_rate,nb_frames,sample_rate,channels:format=duration",
-        "-of", "json", out,
+        "-v",
+        "error",
+        "-show_entries",
+        "stream=codec_type,codec_name,width,height,r_frame_rate,nb_frames,sample_rate,channels:format=duration",
+        "-of",
+        "json",
+        out,
       ]).toString(),
     ) as { streams: Record<string, unknown>[]; format: { duration: string } };
     expect(Number(probe.format.duration)).toBeCloseTo(5.6, 1);

@@ -173,7 +173,10 @@ export function timeline_end(project: EditorProject): number {
   return end;
 }
 
-export function find_clip(project: EditorProject, clipId: string): { track: EditorTrack; clip: EditorClip } | undefined {
+export function find_clip(
+  project: EditorProject,
+  clipId: string,
+): { track: EditorTrack; clip: EditorClip } | undefined {
   for (const track of project.tracks) {
     const clip = track.clips.find((c) => c.id === clipId);
     if (clip) return { track, clip };
@@ -194,7 +197,8 @@ export function linked_clips(project: EditorProject, clipId: string): { track: E
   const linkId = found.clip.linkId;
   if (linkId === undefined) return [found];
   const group: { track: EditorTrack; clip: EditorClip }[] = [];
-  for (const track of project.tracks) for (const clip of track.clips) if (clip.linkId === linkId) group.push({ track, clip });
+  for (const track of project.tracks)
+    for (const clip of track.clips) if (clip.linkId === linkId) group.push({ track, clip });
   return group;
 }
 

@@ -18,7 +18,18 @@ const PROJECT_KEYS = ["version", "name", "fps", "width", "height", "seq", "asset
 const ASSET_KEYS = ["path", "name", "kind", "width", "height", "fps", "hasAudio", "id", "frames"];
 const TRACK_KEYS = ["id", "kind", "name", "muted", "locked", "clips"];
 const CLIP_KEYS = [
-  "id", "assetId", "start", "inPoint", "duration", "speed", "volume", "fadeIn", "fadeOut", "grade", "transform", "linkId",
+  "id",
+  "assetId",
+  "start",
+  "inPoint",
+  "duration",
+  "speed",
+  "volume",
+  "fadeIn",
+  "fadeOut",
+  "grade",
+  "transform",
+  "linkId",
 ];
 const GRADE_KEYS = Object.keys(default_grade());
 const WINDOW_KEYS = Object.keys(default_window());
@@ -190,7 +201,10 @@ function read_grade(clip: FieldReader): EditorClip["grade"] {
 function read_curves(grade: FieldReader): EditorClip["grade"]["curves"] {
   const list = grade.list("curves", false);
   if (list.length !== 4) return default_grade().curves;
-  const holder = new FieldReader({ master: list[0], red: list[1], green: list[2], blue: list[3] }, `${grade.where} curves`);
+  const holder = new FieldReader(
+    { master: list[0], red: list[1], green: list[2], blue: list[3] },
+    `${grade.where} curves`,
+  );
   const curve = (name: string) => {
     const points = holder.numbers(name, undefined, []);
     if (points.length < 2) holder.fail(name, "a list of at least two numbers");

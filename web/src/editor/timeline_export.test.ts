@@ -22,7 +22,11 @@ class Controls implements ExportControls {
   stop_playback = () => void this.log.push("stop");
 }
 
-function setup(exportAnswers: ((args: Record<string, unknown>) => unknown)[], confirm = true, pick: unknown = ["/out/trip"]) {
+function setup(
+  exportAnswers: ((args: Record<string, unknown>) => unknown)[],
+  confirm = true,
+  pick: unknown = ["/out/trip"],
+) {
   const host = new FakeHost()
     .on("editor_pick", () => (pick instanceof Error ? Promise.reject(pick) : pick))
     .on("editor_export", (args) => {
@@ -37,7 +41,8 @@ function setup(exportAnswers: ((args: Record<string, unknown>) => unknown)[], co
   return { host, controls, exporter: new TimelineExporter(controls) };
 }
 
-const exports_of = (host: FakeHost) => host.calls.filter((c) => c.name === "editor_export").map((c) => (c.args.args as string[]).join(" "));
+const exports_of = (host: FakeHost) =>
+  host.calls.filter((c) => c.name === "editor_export").map((c) => (c.args.args as string[]).join(" "));
 
 describe("TimelineExporter", () => {
   afterEach(() => setHostTransport(null));
@@ -45,11 +50,20 @@ describe("TimelineExporter", () => {
   it("exports after the review and the save dialog, then reveals the file", async () => {
     const { host, controls, exporter } = setup([(args) => (args.args as string[]).at(-1)]);
     await exporter.export(timeline, "h264");
-    expect(host.calls[0]).toEqual({ name: "editor_pick", args: { save: true, filter: "MP4 video|*.mp4", name: "Trip.mp4" } });
+    expect(host.calls[0]).toEqual({
+      name: "editor_pick",
+      args: { save: true, filter: "MP4 video|*.mp4", name: "Trip.mp4" },
+    });
     expect(exports_of(host)[0]).toContain("h264_nvenc");
     expect(exports_of(host)[0]?.endsWith("/out/trip.mp4")).toBe(true);
     expect(host.calls.at(-1)).toEqual({ name: "reveal", args: { path: "/out/trip.mp4" } });
-    expect(controls.log).toEqual(["review this timeline", "stop", "progress 0", "info Exported trip.mp4", "progress null"]);
+    expect(controls.log).toEqual([
+      "review this timeline",
+      "stop",
+      "progress 0",
+      "info Exported trip.mp4",
+      "progress null",
+    ]);
     expect(exporter.exporting).toBe(false);
   });
 
@@ -66,7 +80,11 @@ describe("TimelineExporter", () => {
 
   it.each([
     ["a failed CPU export", "x264", "ffmpeg failed: broken"],
-    ["a failure that says it was terminated", "h264", "ffmpeg failed: Exiting normally, received signal 15. Terminated"],
+    [
+      "a failure that says it was terminated",
+      "h264",
+      "ffmpeg failed: Exiting normally, received signal 15. Terminated",
+    ],
   ] as const)("does not retry %s", async (_name, codec, failure) => {
     const { host, controls, exporter } = setup([() => Promise.reject(new Error(failure))]);
     await exporter.export(timeline, codec);
@@ -88,7 +106,12 @@ describe("TimelineExporter", () => {
     await running;
     expect(host.calls.map((c) => c.name)).toEqual(["editor_pick", "editor_export", "editor_export_cancel"]);
     expect(controls.log).toEqual([
-      "review this timeline", "stop", "progress 0", "progress 0.5", "error ffmpeg failed: killed", "progress null",
+      "review this timeline",
+      "stop",
+      "progress 0",
+      "progress 0.5",
+      "error ffmpeg failed: killed",
+      "progress null",
     ]);
   });
 

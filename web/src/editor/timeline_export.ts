@@ -55,7 +55,11 @@ export class TimelineExporter {
     const project = current();
     let out: string | undefined;
     try {
-      const picked = await invoke<string[]>("editor_pick", { save: true, filter: "MP4 video|*.mp4", name: `${project.name}.mp4` });
+      const picked = await invoke<string[]>("editor_pick", {
+        save: true,
+        filter: "MP4 video|*.mp4",
+        name: `${project.name}.mp4`,
+      });
       out = picked[0];
     } catch (e) {
       this.controls.message(error_text(e), true);

@@ -16,6 +16,11 @@ function mirror(): void {
 
 /** Keeps the pill in step with whatever changes the state element. */
 export function wireEnginePill(): void {
-  new MutationObserver(mirror).observe(need("engine-state"), { attributes: true, childList: true, characterData: true, subtree: true });
+  new MutationObserver(mirror).observe(need("engine-state"), {
+    attributes: true,
+    childList: true,
+    characterData: true,
+    subtree: true,
+  });
   mirror();
 }

@@ -38,11 +38,25 @@ afterEach(() => {
 
 describe("navigation", () => {
   it("groups the pages as Create, Manage and System", () => {
-    const entries = [...need("nav").children].map((c) => (c.classList.contains("nav-heading") ? `# ${text(c)}` : text(c)));
+    const entries = [...need("nav").children].map((c) =>
+      c.classList.contains("nav-heading") ? `# ${text(c)}` : text(c),
+    );
     expect(entries).toEqual([
-      "# Create", "Generate", "Storyboard", "Editor", "Cut", "Fusion", "Fairlight", "Live preview",
-      "# Manage", "Library", "Queue", "Presets", "Deliver",
-      "# System", "Settings",
+      "# Create",
+      "Generate",
+      "Storyboard",
+      "Editor",
+      "Cut",
+      "Fusion",
+      "Fairlight",
+      "Live preview",
+      "# Manage",
+      "Library",
+      "Queue",
+      "Presets",
+      "Deliver",
+      "# System",
+      "Settings",
     ]);
     const pages = [...document.querySelectorAll<HTMLElement>("#app > section.page")].map((s) => s.dataset.page).sort();
     expect(pages).toEqual([...need("nav").querySelectorAll<HTMLElement>("a")].map((a) => a.dataset.page).sort());
@@ -92,7 +106,8 @@ describe("navigation", () => {
 });
 
 describe("control panels", () => {
-  const folded = () => [...document.querySelectorAll(".controls > .studio-panel")].map((p) => p.classList.contains("folded"));
+  const folded = () =>
+    [...document.querySelectorAll(".controls > .studio-panel")].map((p) => p.classList.contains("folded"));
   const title = (i: number) => document.querySelectorAll<HTMLElement>(".controls .panel-title")[i]!;
 
   it("starts with 04 and 05 folded and keeps a fold across a reload", () => {
@@ -108,7 +123,14 @@ describe("control panels", () => {
   });
 
   it("falls back to the first-start folds when storage cannot be read", () => {
-    useStorage({ getItem: () => { throw new Error("denied"); }, setItem: () => { throw new Error("denied"); } });
+    useStorage({
+      getItem: () => {
+        throw new Error("denied");
+      },
+      setItem: () => {
+        throw new Error("denied");
+      },
+    });
     loadPageMarkup();
     wirePanelFolding();
     title(4).click();
@@ -119,7 +141,11 @@ describe("control panels", () => {
 describe("indicators and title bar", () => {
   it("mirrors the engine state's style on the pill", async () => {
     const pill = need("chrome-engine");
-    for (const [style, state] of [["busy", "busy"], ["off", "off"], ["", "ok"]] as const) {
+    for (const [style, state] of [
+      ["busy", "busy"],
+      ["off", "off"],
+      ["", "ok"],
+    ] as const) {
       setEngineState(style === "" ? "Ready" : "Starting", style);
       await flush();
       expect(pill.dataset.state).toBe(state);
@@ -150,12 +176,23 @@ describe("indicators and title bar", () => {
 describe("page markup", () => {
   it("declares a content policy that runs only the app's own files and loads media only from loopback", () => {
     const html = readFileSync(join(process.cwd(), "web", "index.html"), "utf8");
-    const policy = new DOMParser().parseFromString(html, "text/html").querySelector('meta[http-equiv="Content-Security-Policy"]')?.getAttribute("content") ?? "";
+    const policy =
+      new DOMParser()
+        .parseFromString(html, "text/html")
+        .querySelector('meta[http-equiv="Content-Security-Policy"]')
+        ?.getAttribute("content") ?? "";
     const directives: Record<string, string[]> = Object.fromEntries(
-      policy.split(";").map((d) => d.trim().split(/\s+/)).map(([name, ...values]) => [name, values]),
+      policy
+        .split(";")
+        .map((d) => d.trim().split(/\s+/))
+        .map(([name, ...values]) => [name, values]),
     );
     const allowed = new Set(["'self'", "zorv:", "data:", "blob:", "http://127.0.0.1:*", "'none'"]);
-    expect(Object.values(directives).flat().filter((source) => !allowed.has(source))).toEqual([]);
+    expect(
+      Object.values(directives)
+        .flat()
+        .filter((source) => !allowed.has(source)),
+    ).toEqual([]);
     expect(directives["script-src"]).toEqual(["'self'", "zorv:"]);
     expect(directives["media-src"]).toEqual(["'self'", "zorv:", "data:", "blob:", "http://127.0.0.1:*"]);
     expect(directives["object-src"]).toEqual(["'none'"]);
@@ -164,7 +201,9 @@ describe("page markup", () => {
 
 describe("presets search", () => {
   it("hides cards whose text lacks the trimmed query, whatever the case", () => {
-    const cards = ["LTX Image to Video", "Flux <b>Portrait</b>", "Wan 2.2 Clip"].map((t) => Object.assign(document.createElement("div"), { textContent: t }));
+    const cards = ["LTX Image to Video", "Flux <b>Portrait</b>", "Wan 2.2 Clip"].map((t) =>
+      Object.assign(document.createElement("div"), { textContent: t }),
+    );
     filterCards(cards, "  video ");
     expect(cards.map((c) => c.hidden)).toEqual([false, true, true]);
     filterCards(cards, "");

@@ -12,7 +12,9 @@ export function pageSections(): HTMLElement[] {
 }
 
 export function showPage(page: string): void {
-  navLinks().find((a) => a.dataset.page === page)?.click();
+  navLinks()
+    .find((a) => a.dataset.page === page)
+    ?.click();
 }
 
 /** The key of the page marked as shown ("generate" when none is). */

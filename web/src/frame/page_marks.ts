@@ -23,7 +23,11 @@ export function wirePageMarks(): void {
     showPage(button.dataset.page);
     if (button.dataset.mode) window.dispatchEvent(new CustomEvent(EDITOR_MODE_EVENT, { detail: button.dataset.mode }));
   });
-  new MutationObserver(updateMarks).observe(need("app"), { subtree: true, attributes: true, attributeFilter: ["class"] });
+  new MutationObserver(updateMarks).observe(need("app"), {
+    subtree: true,
+    attributes: true,
+    attributeFilter: ["class"],
+  });
   new MutationObserver(updateMarks).observe(document.body, { attributes: true, attributeFilter: ["data-edmode"] });
   updateMarks();
 }

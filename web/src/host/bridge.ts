@@ -13,14 +13,7 @@ export interface HostTransport {
 }
 
 export type WindowOp =
-  | "minimize"
-  | "toggleMaximize"
-  | "close"
-  | "startDragging"
-  | "show"
-  | "hide"
-  | "setFocus"
-  | "unminimize";
+  "minimize" | "toggleMaximize" | "close" | "startDragging" | "show" | "hide" | "setFocus" | "unminimize";
 
 let transport: HostTransport | null = null;
 

@@ -8,7 +8,9 @@ function fakeShell(answers: Record<string, () => Promise<unknown>>) {
     invoke: (name) => (answers[name] ?? (() => Promise.reject(new Error(`Command ${name} not found`))))(),
     op: (name) => {
       ops.push(name);
-      return name === "setSize" ? Promise.reject(new Error("The window operation setSize is not allowed")) : Promise.resolve(null);
+      return name === "setSize"
+        ? Promise.reject(new Error("The window operation setSize is not allowed"))
+        : Promise.resolve(null);
     },
     mediaBase: "http://127.0.0.1:5555/tok",
     onEvents: (sink) => {
@@ -36,7 +38,10 @@ describe("shell transport", () => {
     const seen: unknown[] = [];
     const off = t.listen("editor-progress", (p) => seen.push(p));
     t.listen("other", () => seen.push("wrong"));
-    deliver([["editor-progress", 0.25], ["editor-progress", 0.5]]);
+    deliver([
+      ["editor-progress", 0.25],
+      ["editor-progress", 0.5],
+    ]);
     off();
     deliver([["editor-progress", 1]]);
     expect(seen).toEqual([0.25, 0.5]);
@@ -53,8 +58,8 @@ describe("shell transport", () => {
     const t = shellTransport(shell);
     await t.windowOp("toggleMaximize");
     expect(ops).toEqual(["toggleMaximize"]);
-    await expect(shellTransport({ ...shell, op: (n) => shell.op(n === "close" ? "setSize" : n) }).windowOp("close")).rejects.toBe(
-      "The window operation setSize is not allowed",
-    );
+    await expect(
+      shellTransport({ ...shell, op: (n) => shell.op(n === "close" ? "setSize" : n) }).windowOp("close"),
+    ).rejects.toBe("The window operation setSize is not allowed");
   });
 });

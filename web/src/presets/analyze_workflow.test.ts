@@ -35,13 +35,28 @@ describe("analysis of saved workflows", () => {
     // untitled encoders: the first whose text does not read like a negative prompt is the prompt
     ["default", { images: [], prompt: 7, size: [5], seeds: ["3:seed"], still: true, base: [512, 512] }],
     // nested subgraphs expand into renumbered nodes (ids past the outer ones)
-    ["subgraphs__nested-subgraph", { images: [], prompt: 11, size: [15], seeds: ["12:seed"], still: true, base: [512, 512] }],
-    ["subgraphs__test-values-input-subgraph", { images: [], prompt: 22, size: [], seeds: ["20:seed"], still: true, base: [0, 0] }],
+    [
+      "subgraphs__nested-subgraph",
+      { images: [], prompt: 11, size: [15], seeds: ["12:seed"], still: true, base: [512, 512] },
+    ],
+    [
+      "subgraphs__test-values-input-subgraph",
+      { images: [], prompt: 22, size: [], seeds: ["20:seed"], still: true, base: [0, 0] },
+    ],
     // the inner VAE encoder's open pixels input gets its own loader
-    ["subgraphs__basic-subgraph", { images: ["VAEEncode · pixels"], prompt: undefined, size: [], seeds: ["3:seed"], still: false, base: [0, 0] }],
-    ["nodes__load_image_with_ksampler", { images: [1], prompt: undefined, size: [], seeds: ["2:seed"], still: false, base: [0, 0] }],
+    [
+      "subgraphs__basic-subgraph",
+      { images: ["VAEEncode · pixels"], prompt: undefined, size: [], seeds: ["3:seed"], still: false, base: [0, 0] },
+    ],
+    [
+      "nodes__load_image_with_ksampler",
+      { images: [1], prompt: undefined, size: [], seeds: ["2:seed"], still: false, base: [0, 0] },
+    ],
     // an inactive sampler contributes no seed
-    ["synthetic__default_ksampler_bypass4", { images: [], prompt: 7, size: [5], seeds: [], still: true, base: [512, 512] }],
+    [
+      "synthetic__default_ksampler_bypass4",
+      { images: [], prompt: 7, size: [5], seeds: [], still: true, base: [512, 512] },
+    ],
   ])("%s", async (name, expected) => {
     expect(summary((await loadFixture(name)).fields)).toEqual(expected);
   });
@@ -103,7 +118,9 @@ describe("size and length", () => {
     ["PrimitiveInt", "Duration", "seconds"],
     ["PrimitiveInt", "Frames", "frames"],
   ])("a length fed by %s titled %s is set in %s", async (type, title, unit) => {
-    const g = ltxLatent(new GraphBuilder()).add(21, type, { title, widgets_values: [5] }).link(21, 0, 10, "length");
+    const g = ltxLatent(new GraphBuilder())
+      .add(21, type, { title, widgets_values: [5] })
+      .link(21, 0, 10, "length");
     const f = await analyzeWorkflow(g.wf, testLookup);
     expect(f.frames.map((x) => [x.node.id, x.name, x.unit])).toEqual([[21, "value", unit]]);
   });

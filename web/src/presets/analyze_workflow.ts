@@ -103,7 +103,10 @@ async function choosePrompt(
   return { promptName: "text" };
 }
 
-export async function analyzeWorkflow(wf: WorkflowGraph, lookup: NodeInfoLookup = nodeInfoOrNone): Promise<PresetFields> {
+export async function analyzeWorkflow(
+  wf: WorkflowGraph,
+  lookup: NodeInfoLookup = nodeInfoOrNone,
+): Promise<PresetFields> {
   const family = familyOf(wf);
   const active = wf.nodes.filter(isActive);
   const ofType = (type: string) => active.filter((n) => n.type === type);
@@ -120,7 +123,8 @@ export async function analyzeWorkflow(wf: WorkflowGraph, lookup: NodeInfoLookup 
   let baseH = 0;
   let sizeLost = false;
   let lengthLost = false;
-  const listed = (driver: UiNode, list: { node: UiNode }[]) => list.some((e) => String(e.node.id) === String(driver.id));
+  const listed = (driver: UiNode, list: { node: UiNode }[]) =>
+    list.some((e) => String(e.node.id) === String(driver.id));
 
   for (const node of active) {
     const info = await lookup(node.type);

@@ -7,14 +7,30 @@ const TIMING: Record<Family, [number, number]> = { ltx: [25, 8], minimax: [24, 4
 function fields(family: Family, baseW = 0, baseH = 0): PresetFields {
   const [fps, frameStep] = TIMING[family];
   return {
-    images: [], videos: [], promptName: "text", size: [], sizeDrivers: [], frames: [], seeds: [],
-    family, still: false, fps, frameStep, baseW, baseH,
+    images: [],
+    videos: [],
+    promptName: "text",
+    size: [],
+    sizeDrivers: [],
+    frames: [],
+    seeds: [],
+    family,
+    still: false,
+    fps,
+    frameStep,
+    baseW,
+    baseH,
   };
 }
 
 describe("aspect sizes", () => {
   it.each([
-    ["other", 1280, 720, { "16:9": [1280, 720], "9:16": [720, 1280], "1:1": [960, 960], "4:5": [864, 1072], "2.39:1": [1488, 624] }],
+    [
+      "other",
+      1280,
+      720,
+      { "16:9": [1280, 720], "9:16": [720, 1280], "1:1": [960, 960], "4:5": [864, 1072], "2.39:1": [1488, 624] },
+    ],
     ["other", 720, 1280, { "16:9": [1280, 720], "1:1": [960, 960] }],
     ["other", 0, 0, { "16:9": [960, 544], "9:16": [544, 960], "1:1": [720, 720] }],
     ["ltx", 0, 0, { "16:9": [960, 544], "1:1": [736, 736] }],

@@ -32,13 +32,19 @@ export function framesForSeconds(fields: Pick<PresetFields, "fps" | "frameStep">
 }
 
 /** The size a Format choice gives a preset; "Default" keeps the workflow's own. */
-export function formatSize(preset: { sizes: Partial<Record<string, [number, number]>> }, format: string): [number, number] | null {
+export function formatSize(
+  preset: { sizes: Partial<Record<string, [number, number]>> },
+  format: string,
+): [number, number] | null {
   if (format === "Default") return null;
   return preset.sizes[format] ?? null;
 }
 
 /** The frame count a Length choice ("5 s") gives a preset; "Default" keeps the workflow's own. */
-export function lengthFrames(preset: { fields: Pick<PresetFields, "fps" | "frameStep"> }, length: string): number | null {
+export function lengthFrames(
+  preset: { fields: Pick<PresetFields, "fps" | "frameStep"> },
+  length: string,
+): number | null {
   if (length === "Default") return null;
   const seconds = Number.parseFloat(length);
   return Number.isFinite(seconds) ? framesForSeconds(preset.fields, seconds) : null;

@@ -27,15 +27,33 @@ describe("built-in standalone presets", () => {
     const config: PresetsConfig = { quick: { "Image to Video": ["x.json"] } };
     makeNativePresets(list, config);
     expect(
-      list.map((p) => [p.id, p.fields.still, !!p.fields.image, p.fields.family, p.fields.baseW, p.fields.baseH, p.fields.frames.length]),
+      list.map((p) => [
+        p.id,
+        p.fields.still,
+        !!p.fields.image,
+        p.fields.family,
+        p.fields.baseW,
+        p.fields.baseH,
+        p.fields.frames.length,
+      ]),
     ).toEqual([
       ["native:Text to Image", true, false, "other", 1024, 1024, 0],
       ["native:Image to Image", true, true, "other", 1024, 1024, 0],
       ["native:Text to Video", false, false, "ltx", 768, 512, 1],
       ["native:Image to Video", false, true, "ltx", 768, 512, 1],
     ]);
-    expect(list[3]).toMatchObject({ folder: "Zorv Engine", name: "native:Image to Video", rel: "native:Image to Video", sizes: {} });
-    expect(list[3]!.fields).toMatchObject({ fps: 24, frameStep: 8, promptName: "text", images: [{ id: 1, type: "ZorvNative" }] });
+    expect(list[3]).toMatchObject({
+      folder: "Zorv Engine",
+      name: "native:Image to Video",
+      rel: "native:Image to Video",
+      sizes: {},
+    });
+    expect(list[3]!.fields).toMatchObject({
+      fps: 24,
+      frameStep: 8,
+      promptName: "text",
+      images: [{ id: 1, type: "ZorvNative" }],
+    });
     expect(list[3]!.fields.frames[0]).toMatchObject({ name: "length", unit: "frames" });
     expect(config.quick).toEqual({
       "Text to Image": ["native:Text to Image"],
@@ -101,7 +119,13 @@ describe("workflow presets", () => {
     "01 Image/notes.json": JSON.stringify(uiWorkflow("nodes__note_nodes")),
     "01 Image/empty.json": JSON.stringify({ nodes: [] }),
     "01 Image/broken.json": "{",
-    "02  Video/paid.json": JSON.stringify({ nodes: [{ id: 1, type: "PaidVideo" }, { id: 2, type: "IdeogramV3" }], links: [] }),
+    "02  Video/paid.json": JSON.stringify({
+      nodes: [
+        { id: 1, type: "PaidVideo" },
+        { id: 2, type: "IdeogramV3" },
+      ],
+      links: [],
+    }),
     "02  Video/Zorv_Nested.json": JSON.stringify(uiWorkflow("subgraphs__nested-subgraph")),
   };
 
@@ -120,7 +144,12 @@ describe("workflow presets", () => {
     await loadWorkflowPresets(list, { folders: ["01 Image", "02  Video"] }, (...a) => progress.push(a), testLookup);
     expect(host.calls.find((c) => c.name === "list_workflows")!.args).toEqual({ folders: ["01 Image", "02  Video"] });
     expect(progress.map((p) => p.join(" "))).toEqual([
-      "1 6 default.json", "2 6 notes.json", "3 6 empty.json", "4 6 broken.json", "5 6 paid.json", "6 6 Zorv_Nested.json",
+      "1 6 default.json",
+      "2 6 notes.json",
+      "3 6 empty.json",
+      "4 6 broken.json",
+      "5 6 paid.json",
+      "6 6 Zorv_Nested.json",
     ]);
     expect(list.map((p) => [p.id, p.folder, p.label])).toEqual([
       ["01 Image/default.json", "Image", "default"],
@@ -159,11 +188,23 @@ describe("engine packs", () => {
 
   it("adds the custom node folders of the presets' node types", async () => {
     host.on("write_engine_packs", () => null);
-    const preset = { wf: { nodes: [{ id: 1, type: "VHS_VideoCombine" }, { id: 2, type: "KSampler" }], links: [] } } as unknown as Preset;
-    const modules: Record<string, string> = { VHS_VideoCombine: "custom_nodes.ComfyUI-VideoHelperSuite.videohelpersuite.nodes", KSampler: "nodes", Florence2Run: "custom_nodes.comfyui-florence2" };
-    expect(await computeEnginePacks([preset], async (t) => (modules[t] ? { python_module: modules[t] } : undefined))).toBe(
-      "5 packs · applies on next engine start",
-    );
+    const preset = {
+      wf: {
+        nodes: [
+          { id: 1, type: "VHS_VideoCombine" },
+          { id: 2, type: "KSampler" },
+        ],
+        links: [],
+      },
+    } as unknown as Preset;
+    const modules: Record<string, string> = {
+      VHS_VideoCombine: "custom_nodes.ComfyUI-VideoHelperSuite.videohelpersuite.nodes",
+      KSampler: "nodes",
+      Florence2Run: "custom_nodes.comfyui-florence2",
+    };
+    expect(
+      await computeEnginePacks([preset], async (t) => (modules[t] ? { python_module: modules[t] } : undefined)),
+    ).toBe("5 packs · applies on next engine start");
   });
 
   it("lays the file out with two-space indentation and the keys in order", () => {
@@ -198,7 +239,12 @@ describe("standalone mode", () => {
   it("unreadable storage means standalone", async () => {
     vi.resetModules();
     const storage = await import("./preset_storage");
-    storage.usePresetStorage({ getItem: () => { throw new Error("denied"); }, setItem: () => undefined });
+    storage.usePresetStorage({
+      getItem: () => {
+        throw new Error("denied");
+      },
+      setItem: () => undefined,
+    });
     expect((await import("./presets_config")).standaloneMode()).toBe(true);
   });
 });

@@ -4,11 +4,22 @@ import { nodeInfoOrNone } from "../engines/comfy/node_info";
 import type { NodeInfoLookup } from "../engines/comfy/types";
 import type { Preset } from "./preset_types";
 
-const BASE_TYPES = ["LoadImage", "SaveImage", "SaveVideo", "CreateVideo", "PreviewAny", "DownloadAndLoadFlorence2Model", "Florence2Run"];
+const BASE_TYPES = [
+  "LoadImage",
+  "SaveImage",
+  "SaveVideo",
+  "CreateVideo",
+  "PreviewAny",
+  "DownloadAndLoadFlorence2Model",
+  "Florence2Run",
+];
 const BASE_PACKS = ["ComfyUI-GGUF", "gguf", "comfyui-gguf-loader", "comfyui-florence2"];
 const CUSTOM_PREFIX = "custom_nodes.";
 
-export async function enginePackFolders(presets: readonly Preset[], lookup: NodeInfoLookup = nodeInfoOrNone): Promise<string[]> {
+export async function enginePackFolders(
+  presets: readonly Preset[],
+  lookup: NodeInfoLookup = nodeInfoOrNone,
+): Promise<string[]> {
   const types = new Set([...BASE_TYPES, ...presets.flatMap((p) => p.wf.nodes.map((n) => n.type))]);
   const packs = new Set(BASE_PACKS);
   for (const type of types) {
@@ -29,7 +40,10 @@ export function packsInfoText(count: number): string {
 }
 
 /** Writes "engine-packs.json" and answers the text for the Settings info line. */
-export async function computeEnginePacks(presets: readonly Preset[], lookup: NodeInfoLookup = nodeInfoOrNone): Promise<string> {
+export async function computeEnginePacks(
+  presets: readonly Preset[],
+  lookup: NodeInfoLookup = nodeInfoOrNone,
+): Promise<string> {
   const packs = await enginePackFolders(presets, lookup);
   await invoke("write_engine_packs", { json: enginePacksJson(packs, new Date()) });
   return packsInfoText(packs.length);

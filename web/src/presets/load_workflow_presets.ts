@@ -36,7 +36,11 @@ export function folderHeading(folder: string): string {
   return folder.replace(/^\d+\s*/, "");
 }
 
-async function buildPreset(entry: WorkflowEntry, config: PresetsConfig, lookup: NodeInfoLookup): Promise<Preset | null> {
+async function buildPreset(
+  entry: WorkflowEntry,
+  config: PresetsConfig,
+  lookup: NodeInfoLookup,
+): Promise<Preset | null> {
   const raw: unknown = JSON.parse(await invoke<string>("read_workflow_rel", { rel: entry.rel }));
   if (!isRecord(raw) || !Array.isArray(raw.nodes) || raw.nodes.length === 0) return null;
   const { wf, pending } = flattenSubgraphs(raw as UiWorkflow);
@@ -47,7 +51,12 @@ async function buildPreset(entry: WorkflowEntry, config: PresetsConfig, lookup: 
   const fields = await analyzeWorkflow(wf, lookup);
   if (!fields.prompt && !fields.image && !fields.video) return null;
   const skip = new Set(
-    [fields.image?.id ?? -1, fields.prompt?.id ?? -1, ...fields.size.map((n) => n.id), ...fields.frames.map((f) => f.node.id)].map(String),
+    [
+      fields.image?.id ?? -1,
+      fields.prompt?.id ?? -1,
+      ...fields.size.map((n) => n.id),
+      ...fields.frames.map((f) => f.node.id),
+    ].map(String),
   );
   return {
     id: entry.rel,

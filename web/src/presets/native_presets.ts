@@ -42,8 +42,18 @@ function nativePreset(spec: NativeSpec): Preset {
   };
   if (spec.image) fields.image = node;
   return {
-    id, folder: NATIVE_FOLDER, name: id, label: spec.label, rel: id, raw: { nodes: [], links: [] },
-    wf: { nodes: [], links: [] }, pending: [], fields, sizes: {}, controls: [], negatives: [],
+    id,
+    folder: NATIVE_FOLDER,
+    name: id,
+    label: spec.label,
+    rel: id,
+    raw: { nodes: [], links: [] },
+    wf: { nodes: [], links: [] },
+    pending: [],
+    fields,
+    sizes: {},
+    controls: [],
+    negatives: [],
   };
 }
 

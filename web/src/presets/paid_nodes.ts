@@ -2,7 +2,10 @@
 import { nodeInfoOrNone } from "../engines/comfy/node_info";
 import { isActive, type NodeInfoLookup, type WorkflowGraph } from "../engines/comfy/types";
 
-export async function usesPaidCloudNodes(wf: WorkflowGraph, lookup: NodeInfoLookup = nodeInfoOrNone): Promise<string[]> {
+export async function usesPaidCloudNodes(
+  wf: WorkflowGraph,
+  lookup: NodeInfoLookup = nodeInfoOrNone,
+): Promise<string[]> {
   const paid: string[] = [];
   for (const type of new Set(wf.nodes.filter(isActive).map((n) => n.type))) {
     const info = await lookup(type);

@@ -28,16 +28,39 @@ function videoWorkflow(): GraphBuilder {
 async function presetOf(g: GraphBuilder): Promise<Preset> {
   const fields = await analyzeWorkflow(g.wf, testLookup);
   return {
-    id: "v.json", folder: "Video", name: "v.json", label: "v", rel: "v.json", raw: {}, wf: g.wf, pending: [],
-    fields, sizes: aspectSizes(fields), controls: [], negatives: [{ id: 3, label: "Negative", text: "old negative", widget: "text" }],
+    id: "v.json",
+    folder: "Video",
+    name: "v.json",
+    label: "v",
+    rel: "v.json",
+    raw: {},
+    wf: g.wf,
+    pending: [],
+    fields,
+    sizes: aspectSizes(fields),
+    controls: [],
+    negatives: [{ id: 3, label: "Negative", text: "old negative", widget: "text" }],
   };
 }
 
 function job(preset: Preset, extra: Partial<PatchJob> = {}): PatchJob {
-  return { preset, prompt: "a fox", format: "Default", length: "Default", film: "Velvia", ov: defaultOverrides(), ...extra };
+  return {
+    preset,
+    prompt: "a fox",
+    format: "Default",
+    length: "Default",
+    film: "Velvia",
+    ov: defaultOverrides(),
+    ...extra,
+  };
 }
 
-async function patched(extra: Partial<PatchJob> = {}, source = "", extras = new Map<string, string>(), stills: string[] = []) {
+async function patched(
+  extra: Partial<PatchJob> = {},
+  source = "",
+  extras = new Map<string, string>(),
+  stills: string[] = [],
+) {
   const preset = await presetOf(videoWorkflow());
   const copy = structuredClone(preset.wf);
   const j = job(preset, extra);
@@ -117,7 +140,11 @@ describe("patching a job's workflow", () => {
   it.each([
     [{ project: "P" }, "projects/P/clip", "projects/P/zorv"],
     [{ board: { name: "Night Run", index: 11 } }, "storyboards/Night_Run/shot_12", "storyboards/Night_Run/shot_12"],
-    [{ project: "My Film: Part 2", board: { name: "Night Run", index: 2 } }, "projects/My_Film_Part_2/storyboards/Night_Run/shot_03", "projects/My_Film_Part_2/storyboards/Night_Run/shot_03"],
+    [
+      { project: "My Film: Part 2", board: { name: "Night Run", index: 2 } },
+      "projects/My_Film_Part_2/storyboards/Night_Run/shot_03",
+      "projects/My_Film_Part_2/storyboards/Night_Run/shot_03",
+    ],
     [{ project: "!!!" }, "video/clip", ""],
   ])("output prefixes for %j", async (where, video, image) => {
     const { values } = await patched(where);
@@ -132,7 +159,10 @@ describe("patching a job's workflow", () => {
     const preset = await presetOf(g);
     const copy = structuredClone(preset.wf);
     await patchWorkflow(copy, job(preset), "", new Map(), ["C:/a.png", "C:/b.png"], testLookup);
-    expect(copy.nodes.map((n) => n.widgets_values)).toEqual([{ image_paths: "C:/a.png\nC:/b.png", other: 1 }, { num_images: 2 }]);
+    expect(copy.nodes.map((n) => n.widgets_values)).toEqual([
+      { image_paths: "C:/a.png\nC:/b.png", other: 1 },
+      { num_images: 2 },
+    ]);
   });
 
   it("live frames set the reference latent's megapixels from the live size", async () => {

@@ -81,7 +81,8 @@ export async function patchWorkflow(
   }
   const frames = job.smoke ? f.frameStep + 1 : lengthFrames(preset, job.length);
   if (frames !== null) {
-    for (const x of f.frames) await write(x.node.id, x.name, x.unit === "frames" ? frames : round2((frames - 1) / f.fps));
+    for (const x of f.frames)
+      await write(x.node.id, x.name, x.unit === "frames" ? frames : round2((frames - 1) / f.fps));
   }
   // Live frames carry no film look; an empty choice would not be a valid film stock.
   if (f.film && job.film !== "") await write(f.film.id, "film_stock", job.film);
@@ -115,6 +116,7 @@ export async function patchWorkflow(
     } catch {
       continue;
     }
-    if (typeof old === "string") await setWidgetValue(node, "filename_prefix", newPrefix(old, root, !!job.board), lookup);
+    if (typeof old === "string")
+      await setWidgetValue(node, "filename_prefix", newPrefix(old, root, !!job.board), lookup);
   }
 }

@@ -49,7 +49,12 @@ describe("preset overrides", () => {
     replacePresetOverrides(preset, defaultOverrides());
     expect(presetOverrides(preset).seed).toBe(42);
     expect(stored.get(`zorv.tol.ov.${preset.id}`)).toBe('{"seedMode":"random","seed":42,"values":{},"negatives":{}}');
-    usePresetStorage({ getItem: () => null, setItem: () => { throw new Error("quota"); } });
+    usePresetStorage({
+      getItem: () => null,
+      setItem: () => {
+        throw new Error("quota");
+      },
+    });
     expect(() => savePresetOverrides(preset)).not.toThrow();
   });
 });

@@ -31,6 +31,8 @@ describe("prompt validation", () => {
   });
 
   it("an empty prompt has no executable output", async () => {
-    expect(await validateApiPrompt({}, mergedLookup)).toEqual([{ node: "Workflow", problem: "no executable output nodes" }]);
+    expect(await validateApiPrompt({}, mergedLookup)).toEqual([
+      { node: "Workflow", problem: "no executable output nodes" },
+    ]);
   });
 });

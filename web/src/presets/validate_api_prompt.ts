@@ -9,7 +9,10 @@ function isConnectionType(t: unknown): boolean {
   return typeof t === "string" && !WIDGET_TYPES.has(t) && !t.startsWith("COMFY_") && !t.includes(",") && t !== "*";
 }
 
-export async function validateApiPrompt(prompt: ApiPrompt, lookup: NodeInfoLookup = nodeInfoOrNone): Promise<PresetIssue[]> {
+export async function validateApiPrompt(
+  prompt: ApiPrompt,
+  lookup: NodeInfoLookup = nodeInfoOrNone,
+): Promise<PresetIssue[]> {
   const ids = outputNodeOrder(prompt);
   if (ids.length === 0) return [{ node: "Workflow", problem: "no executable output nodes" }];
   const issues: PresetIssue[] = [];
@@ -38,7 +41,13 @@ export async function validateApiPrompt(prompt: ApiPrompt, lookup: NodeInfoLooku
         else if (typeof type === "string" && !type.startsWith("COMFY_")) add(`value "${name}" missing`);
       }
       const choices = node.class_type === "LoadImage" && name === "image" ? undefined : comboOptions(spec);
-      if (choices && node.class_type !== "CustomCombo" && v !== undefined && !Array.isArray(v) && !choices.includes(v)) {
+      if (
+        choices &&
+        node.class_type !== "CustomCombo" &&
+        v !== undefined &&
+        !Array.isArray(v) &&
+        !choices.includes(v)
+      ) {
         add(`"${String(v)}" not found (${name})`);
       }
       if (typeof v === "number" && (type === "INT" || type === "FLOAT")) {

@@ -4,7 +4,11 @@ import { nodeInfoOrNone } from "../engines/comfy/node_info";
 import { isRecord, type NodeInfoLookup, type UiNode } from "../engines/comfy/types";
 
 /** The widget's position in the node's saved list; -1 when the type is unknown or has no such widget. */
-export async function widgetIndex(node: UiNode, name: string, lookup: NodeInfoLookup = nodeInfoOrNone): Promise<number> {
+export async function widgetIndex(
+  node: UiNode,
+  name: string,
+  lookup: NodeInfoLookup = nodeInfoOrNone,
+): Promise<number> {
   const info = await lookup(node.type);
   if (!info) return -1;
   let list: unknown[] = [];

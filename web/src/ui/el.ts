@@ -7,7 +7,11 @@ export type Child = Node | string;
  * `el("button", { class: "primary", disabled: true }, ["Retry"])`. Strings become text nodes;
  * `true` sets an empty attribute, `false`, null and undefined leave it out. Inline handlers are refused.
  */
-export function el<K extends keyof HTMLElementTagNameMap>(tag: K, attrs: Attrs = {}, children: readonly Child[] = []): HTMLElementTagNameMap[K] {
+export function el<K extends keyof HTMLElementTagNameMap>(
+  tag: K,
+  attrs: Attrs = {},
+  children: readonly Child[] = [],
+): HTMLElementTagNameMap[K] {
   const element = document.createElement(tag);
   for (const [name, value] of Object.entries(attrs)) {
     if (/^on/i.test(name)) throw new Error(`inline handler ${name} refused`);

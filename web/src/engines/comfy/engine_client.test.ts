@@ -18,7 +18,8 @@ afterEach(() => setHostTransport(null));
 describe("node info", () => {
   it("asks once per known type, merges every type of the reply, and asks again for unknown types", async () => {
     host.on("engine_get", (args) => {
-      if (args.path === "/object_info/Load%20It") return { status: 200, body: '{"Load It":{"output_node":true},"Extra":{}}' };
+      if (args.path === "/object_info/Load%20It")
+        return { status: 200, body: '{"Load It":{"output_node":true},"Extra":{}}' };
       if (args.path === "/object_info/Broken") return { status: 500, body: "" };
       return { status: 200, body: "{}" };
     });

@@ -48,11 +48,18 @@ async function until<T>(what: string, read: () => Promise<T | undefined>, second
 /** A backend whose engine is the stand-in answering node info from the fixtures' dump, and one workflow folder. */
 function backendFolder(dir: string): string {
   const backend = join(dir, "backend");
-  const made = spawnSync("python3", ["-c", "import sys, fixture_backend; fixture_backend.make_backend(sys.argv[1])", backend], {
-    cwd: join(repo, "tests", "standin_comfy"),
-  });
+  const made = spawnSync(
+    "python3",
+    ["-c", "import sys, fixture_backend; fixture_backend.make_backend(sys.argv[1])", backend],
+    {
+      cwd: join(repo, "tests", "standin_comfy"),
+    },
+  );
   if (made.status !== 0) throw new Error(`fixture backend: ${made.stderr.toString()}`);
-  writeFileSync(join(backend, "ComfyUI", "standin.json"), JSON.stringify({ object_info_file: join(FIXTURES, "object_info.merged.json") }));
+  writeFileSync(
+    join(backend, "ComfyUI", "standin.json"),
+    JSON.stringify({ object_info_file: join(FIXTURES, "object_info.merged.json") }),
+  );
   const workflows = join(backend, "ComfyUI", "user", "default", "workflows", FOLDER);
   mkdirSync(workflows, { recursive: true });
   // The studio's workflows title their prompt encoder; untitled, the analysis takes the first encoder whose
@@ -69,7 +76,11 @@ function historyReads(state: StandInState): number {
 }
 
 const SAMPLER_ONLY: ApiPrompt = {
-  "3": { class_type: "KSampler", inputs: { seed: 1, steps: 2, cfg: 1, sampler_name: "euler", scheduler: "normal", denoise: 1 }, _meta: { title: "KSampler" } },
+  "3": {
+    class_type: "KSampler",
+    inputs: { seed: 1, steps: 2, cfg: 1, sampler_name: "euler", scheduler: "normal", denoise: 1 },
+    _meta: { title: "KSampler" },
+  },
 };
 
 describe.skipIf(!ready)("the ComfyUI prompt runner through the program against the stand-in", () => {
@@ -80,7 +91,12 @@ describe.skipIf(!ready)("the ComfyUI prompt runner through the program against t
   beforeAll(async () => {
     dir = mkdtempSync(join(tmpdir(), "zorv-comfy-runner-"));
     const backend = backendFolder(dir);
-    host = new ProgramHost(invokePath, { ...process.env, ZORV_BACKEND: backend, ZORV_DATA: join(dir, "data"), ZORV_TOL_HOME: join(dir, "home") });
+    host = new ProgramHost(invokePath, {
+      ...process.env,
+      ZORV_BACKEND: backend,
+      ZORV_DATA: join(dir, "data"),
+      ZORV_TOL_HOME: join(dir, "home"),
+    });
     setHostTransport(host);
     expect(await invoke("engine_start", {})).toBe(true);
     await until("the engine's stats", readSystemStats, 30);
@@ -104,7 +120,11 @@ describe.skipIf(!ready)("the ComfyUI prompt runner through the program against t
     const saved = structuredClone(preset.wf);
 
     const job: PatchJob = {
-      preset, prompt: "a red fox in fresh snow", format: "16:9", length: "Default", film: "",
+      preset,
+      prompt: "a red fox in fresh snow",
+      format: "16:9",
+      length: "Default",
+      film: "",
       ov: { ...defaultOverrides(), seedMode: "fixed", seed: 4242, negatives: { "7": "blurry" } },
     };
     const copy = structuredClone(preset.wf);
@@ -159,7 +179,15 @@ describe.skipIf(!ready)("the ComfyUI prompt runner through the program against t
     {
       ending: "an execution error",
       end: async (id: string) => {
-        const error = { type: "execution_error", data: { prompt_id: id, node_id: "3", node_type: "KSampler", exception_message: "Allocation on device failed" } };
+        const error = {
+          type: "execution_error",
+          data: {
+            prompt_id: id,
+            node_id: "3",
+            node_type: "KSampler",
+            exception_message: "Allocation on device failed",
+          },
+        };
         await enginePost("/standin/ws/send", { text: JSON.stringify(error) });
       },
       message: "KSampler: Allocation on device failed",

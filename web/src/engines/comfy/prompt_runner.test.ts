@@ -106,7 +106,11 @@ describe("prompt runner", () => {
   });
 
   it.each([
-    ["an execution error", () => ws("execution_error", { node_type: "KSampler", exception_message: "CUDA oom" }), "KSampler: CUDA oom"],
+    [
+      "an execution error",
+      () => ws("execution_error", { node_type: "KSampler", exception_message: "CUDA oom" }),
+      "KSampler: CUDA oom",
+    ],
     ["an interruption", () => ws("execution_interrupted", {}), "Cancelled"],
   ])("fails on %s with its reason and an empty result", async (_, signal, message) => {
     const { progress, result } = start();
@@ -188,7 +192,9 @@ describe("text runner", () => {
   it("answers the first text output once the history reports completion", async () => {
     let polls = 0;
     history = () =>
-      ++polls < 3 ? {} : { [ID]: { status: { completed: true }, outputs: { "7": { text: ["a", "b"] }, "2": { ui: 5 } } } };
+      ++polls < 3
+        ? {}
+        : { [ID]: { status: { completed: true }, outputs: { "7": { text: ["a", "b"] }, "2": { ui: 5 } } } };
     const result = runComfyTextPrompt(PROMPT);
     await vi.advanceTimersByTimeAsync(3_000);
     expect(await result).toBe("a\nb");

@@ -30,7 +30,8 @@ export async function runComfyTextPrompt(prompt: ApiPrompt): Promise<string> {
     await pause(POLL_MS);
     const entry = await readHistoryEntry(promptId);
     if (!entry) continue;
-    if (entry.status?.status_str === "error") throw new Error("Describe failed in the engine. See Settings → engine log.");
+    if (entry.status?.status_str === "error")
+      throw new Error("Describe failed in the engine. See Settings → engine log.");
     if (entry.status?.completed === true) return firstText(entry);
   }
   throw new Error("Describe timed out.");

@@ -6,9 +6,7 @@ import { isRecord } from "./types";
 /** The engine stores uploads under the name we give, so only a plain base name is sent. */
 export function safeUploadName(name: string): string {
   const base = name.split(/[\\/]/).pop() ?? "";
-  const cleaned = base
-    .replace(/[\u0000-\u001f<>:"|?*]/g, "_")
-    .replace(/^[\s.]+|[\s.]+$/g, "");
+  const cleaned = base.replace(/[\u0000-\u001f<>:"|?*]/g, "_").replace(/^[\s.]+|[\s.]+$/g, "");
   return cleaned === "" ? "upload" : cleaned;
 }
 

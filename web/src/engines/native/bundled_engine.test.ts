@@ -21,7 +21,9 @@ function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
     const server = createServer().listen(0, "127.0.0.1", () => {
       const address = server.address();
-      server.close(() => (typeof address === "object" && address ? resolve(address.port) : reject(new Error("no port"))));
+      server.close(() =>
+        typeof address === "object" && address ? resolve(address.port) : reject(new Error("no port")),
+      );
     });
   });
 }
@@ -29,9 +31,13 @@ function freePort(): Promise<number> {
 beforeAll(async () => {
   output = mkdtempSync(join(tmpdir(), "zorv-native-"));
   const port = await freePort();
-  engine = spawn("/usr/bin/python3", ["-u", join(process.cwd(), "engine", "server.py"), "--output", output, "--port", String(port)], {
-    stdio: "ignore",
-  });
+  engine = spawn(
+    "/usr/bin/python3",
+    ["-u", join(process.cwd(), "engine", "server.py"), "--output", output, "--port", String(port)],
+    {
+      stdio: "ignore",
+    },
+  );
   const base = `http://127.0.0.1:${port}`;
   const forward = async (path: unknown, init?: RequestInit) => {
     const reply = await fetch(base + String(path), init);
@@ -40,7 +46,9 @@ beforeAll(async () => {
   const host = new FakeHost()
     .on("native_start", () => false)
     .on("native_get", ({ path }) => forward(path))
-    .on("native_post", ({ path, json }) => forward(path, { method: "POST", headers: { "Content-Type": "application/json" }, body: String(json) }));
+    .on("native_post", ({ path, json }) =>
+      forward(path, { method: "POST", headers: { "Content-Type": "application/json" }, body: String(json) }),
+    );
   setHostTransport(host);
 });
 
@@ -56,7 +64,10 @@ describe("against the bundled engine", () => {
     expect((await readNativeHealth())?.state).toBe("ready");
 
     const progress: JobProgress[] = [];
-    const items = await runNativeGenerate({ prompt: "a lighthouse at dusk", seed: 7, quality: "draft", width: 64, height: 48 }, (p) => progress.push(p));
+    const items = await runNativeGenerate(
+      { prompt: "a lighthouse at dusk", seed: 7, quality: "draft", width: 64, height: 48 },
+      (p) => progress.push(p),
+    );
     expect(items).toHaveLength(1);
     expect(items[0]).toMatchObject({ subfolder: "", type: "output" });
     expect(existsSync(join(output, items[0]!.filename))).toBe(true);

@@ -8,10 +8,16 @@ import { refusalText } from "./native_http";
 import { runNativeAudio, runNativeFx, runNativeVision, sendableParams } from "./tools";
 import { waitNativeReady } from "./wait_ready";
 
-const json = (status: number, body: unknown) => ({ status, body: typeof body === "string" ? body : JSON.stringify(body) });
+const json = (status: number, body: unknown) => ({
+  status,
+  body: typeof body === "string" ? body : JSON.stringify(body),
+});
 
 /** A host whose engine answers GETs from a per-path script (last answer repeats) and POSTs from a function. */
-function engineHost(gets: Record<string, unknown[]>, post: (path: string, body: Record<string, unknown>) => unknown = () => json(200, { id: "j1" })) {
+function engineHost(
+  gets: Record<string, unknown[]>,
+  post: (path: string, body: Record<string, unknown>) => unknown = () => json(200, { id: "j1" }),
+) {
   const host = new FakeHost();
   const posted: { path: string; body: Record<string, unknown> }[] = [];
   host.on("native_start", () => true);
@@ -49,7 +55,13 @@ describe("waitNativeReady", () => {
 
   it("reports loading each second, ignores odd answers and joins concurrent callers into one start", async () => {
     const { host } = engineHost({
-      "/v1/health": [new Error("connection refused"), json(503, "busy"), json(200, "not json"), json(200, { state: "loading" }), json(200, { state: "ready" })],
+      "/v1/health": [
+        new Error("connection refused"),
+        json(503, "busy"),
+        json(200, "not json"),
+        json(200, { state: "loading" }),
+        json(200, { state: "ready" }),
+      ],
     });
     const a: string[] = [];
     const b: string[] = [];
@@ -57,13 +69,28 @@ describe("waitNativeReady", () => {
     await vi.advanceTimersByTimeAsync(5_000);
     await both;
     expect(host.calls.filter((c) => c.name === "native_start")).toHaveLength(1);
-    expect(a).toEqual(["Loading Zorv Engine · 0 s", "Loading Zorv Engine · 1 s", "Loading Zorv Engine · 2 s", "Loading Zorv Engine · 3 s"]);
+    expect(a).toEqual([
+      "Loading Zorv Engine · 0 s",
+      "Loading Zorv Engine · 1 s",
+      "Loading Zorv Engine · 2 s",
+      "Loading Zorv Engine · 3 s",
+    ]);
     expect(b).toEqual(a);
   });
 
   it.each([
-    ["an engine error at once", [json(200, { state: "error", error: "CUDA out of memory" })], 0, "Zorv Engine failed to start: CUDA out of memory"],
-    ["no readiness within 5 minutes", [json(503, "")], 302_000, "Zorv Engine did not start within 5 minutes. See logs/native-engine.log."],
+    [
+      "an engine error at once",
+      [json(200, { state: "error", error: "CUDA out of memory" })],
+      0,
+      "Zorv Engine failed to start: CUDA out of memory",
+    ],
+    [
+      "no readiness within 5 minutes",
+      [json(503, "")],
+      302_000,
+      "Zorv Engine did not start within 5 minutes. See logs/native-engine.log.",
+    ],
   ])("fails on %s", async (_name, health, advance, message) => {
     engineHost({ "/v1/health": health });
     const wait = waitNativeReady(() => undefined);
@@ -93,7 +120,11 @@ describe("runNativeGenerate", () => {
 
   it("sends the default model and task, reports progress and answers the files as output items", async () => {
     const { posted } = engineHost({
-      "/v1/jobs/j1": [json(200, { state: "queued" }), json(200, { state: "running", step: 3, steps: 8 }), json(200, { state: "done", step: 8, steps: 8, files: ["a.png", "b.png"] })],
+      "/v1/jobs/j1": [
+        json(200, { state: "queued" }),
+        json(200, { state: "running", step: 3, steps: 8 }),
+        json(200, { state: "done", step: 8, steps: 8, files: ["a.png", "b.png"] }),
+      ],
     });
     const progress: JobProgress[] = [];
     const run = runNativeGenerate({ prompt: "a fox", seed: undefined }, (p) => progress.push(p));
@@ -111,7 +142,9 @@ describe("runNativeGenerate", () => {
   });
 
   it("reports a cancel as the error Cancelled, after the cancel request reached the running job", async () => {
-    const { posted } = engineHost({ "/v1/jobs/j1": [json(200, { state: "running", step: 1, steps: 4 }), json(200, { state: "cancelled" })] });
+    const { posted } = engineHost({
+      "/v1/jobs/j1": [json(200, { state: "running", step: 1, steps: 4 }), json(200, { state: "cancelled" })],
+    });
     const progress: JobProgress[] = [];
     const run = runNativeGenerate({ prompt: "p" }, (p) => progress.push(p));
     await vi.advanceTimersByTimeAsync(250);
@@ -133,7 +166,11 @@ describe("runNativeGenerate", () => {
   });
 
   it.each([
-    ["a list of details", JSON.stringify({ detail: [{ msg: "prompt too long" }, { msg: "bad size" }] }), "prompt too long; bad size"],
+    [
+      "a list of details",
+      JSON.stringify({ detail: [{ msg: "prompt too long" }, { msg: "bad size" }] }),
+      "prompt too long; bad size",
+    ],
     ["a text detail", JSON.stringify({ detail: "model not installed" }), "model not installed"],
     ["plain text", "x".repeat(500), "x".repeat(200)],
   ])("explains a refusal given as %s", (_name, body, text) => {
@@ -143,7 +180,10 @@ describe("runNativeGenerate", () => {
 
 describe("tool runners", () => {
   it("waits for the engine, follows the job and fails with the kind's text when a cancel gives no message", async () => {
-    engineHost({ "/v1/health": [json(200, { state: "ready" })], "/v1/jobs/j1": [json(200, { state: "running", step: 1, steps: 2 }), json(200, { state: "cancelled" })] });
+    engineHost({
+      "/v1/health": [json(200, { state: "ready" })],
+      "/v1/jobs/j1": [json(200, { state: "running", step: 1, steps: 2 }), json(200, { state: "cancelled" })],
+    });
     const progress: JobProgress[] = [];
     const run = runNativeVision("depth", "a.png", (p) => progress.push(p));
     const settled = expect(run).rejects.toThrow("Vision tool failed");
@@ -153,8 +193,16 @@ describe("tool runners", () => {
   });
 
   it("does not send effect values that are unset or not finite numbers", async () => {
-    const { posted } = engineHost({ "/v1/health": [json(200, { state: "ready" })], "/v1/jobs/j1": [json(200, { state: "done", files: ["fx.mp4"] })] });
-    const run = runNativeFx("grade", "in.mp4", { exposure: Number.NaN, contrast: 1.2, saturation: undefined, amount: Infinity }, () => undefined);
+    const { posted } = engineHost({
+      "/v1/health": [json(200, { state: "ready" })],
+      "/v1/jobs/j1": [json(200, { state: "done", files: ["fx.mp4"] })],
+    });
+    const run = runNativeFx(
+      "grade",
+      "in.mp4",
+      { exposure: Number.NaN, contrast: 1.2, saturation: undefined, amount: Infinity },
+      () => undefined,
+    );
     await vi.advanceTimersByTimeAsync(400);
     expect(await run).toBe("fx.mp4");
     expect(posted[0]?.body).toEqual({ model: "fx", task: "grade", prompt: "fx", source: "in.mp4", contrast: 1.2 });
@@ -162,7 +210,10 @@ describe("tool runners", () => {
   });
 
   it("answers every audio file with the caption, empty when the engine gave none", async () => {
-    engineHost({ "/v1/health": [json(200, { state: "ready" })], "/v1/jobs/j1": [json(200, { state: "done", files: ["a.wav", "a.srt"] })] });
+    engineHost({
+      "/v1/health": [json(200, { state: "ready" })],
+      "/v1/jobs/j1": [json(200, { state: "done", files: ["a.wav", "a.srt"] })],
+    });
     const run = runNativeAudio("transcribe", { source: "a.wav" }, () => undefined);
     await vi.advanceTimersByTimeAsync(500);
     expect(await run).toEqual({ files: ["a.wav", "a.srt"], caption: "" });

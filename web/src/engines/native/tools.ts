@@ -16,7 +16,11 @@ const FILL: ToolKind = { model: "flux3-klein", periodMs: 500, failure: "Fill fai
 const AUDIO: ToolKind = { model: "audio", periodMs: 500, failure: "Audio job failed" };
 const FX: ToolKind = { model: "fx", periodMs: 400, failure: "Effect failed" };
 
-async function runTool(kind: ToolKind, body: Record<string, unknown>, onProgress: OnProgress): Promise<NativeJobStatus> {
+async function runTool(
+  kind: ToolKind,
+  body: Record<string, unknown>,
+  onProgress: OnProgress,
+): Promise<NativeJobStatus> {
   await waitNativeReady((message) => onProgress({ step: 0, steps: 0, status: "queued", message }));
   const id = await submitNativeJob({ model: kind.model, ...body });
   for (;;) {
@@ -71,7 +75,11 @@ export interface AudioResult {
 }
 
 /** `params` holds the task's own fields; "speak" gives its script as `prompt`. */
-export async function runNativeAudio(task: string, params: Record<string, unknown>, onProgress: OnProgress): Promise<AudioResult> {
+export async function runNativeAudio(
+  task: string,
+  params: Record<string, unknown>,
+  onProgress: OnProgress,
+): Promise<AudioResult> {
   const job = await runTool(AUDIO, { task, prompt: "audio", ...params }, onProgress);
   return { files: job.files, caption: job.caption };
 }
@@ -83,6 +91,11 @@ export function sendableParams(params: Record<string, unknown>): Record<string, 
   );
 }
 
-export function runNativeFx(task: string, source: string, params: Record<string, unknown>, onProgress: OnProgress): Promise<string> {
+export function runNativeFx(
+  task: string,
+  source: string,
+  params: Record<string, unknown>,
+  onProgress: OnProgress,
+): Promise<string> {
   return runFileTool(FX, { task, prompt: "fx", source, ...sendableParams(params) }, onProgress);
 }
