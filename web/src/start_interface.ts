@@ -6,6 +6,7 @@ import "./styles/base.css";
 import "./styles/frame.css";
 import "./styles/pages.css";
 import "./styles/splash.css";
+import "./styles/queue.css";
 import { bootStudio } from "./boot/boot_studio";
 import { wireRootPick } from "./boot/root_pick";
 import { wireSplashButtons } from "./boot/splash_buttons";

@@ -2,6 +2,7 @@
 import { registerPageHooks } from "../core/page_hooks";
 import { wireOpenFolder } from "./generate/open_folder";
 import { wireWorkflowSearch } from "./presets/workflow_search";
+import { wireQueue } from "./queue/wire_queue";
 import { refreshEngineLog, wireEngineLog } from "./settings/engine_log";
 import { wireEnginePacks } from "./settings/engine_packs";
 
@@ -10,5 +11,6 @@ export function wirePages(): void {
   wireWorkflowSearch();
   wireEngineLog();
   wireEnginePacks();
+  wireQueue(null);
   registerPageHooks({ refreshEngineLog });
 }

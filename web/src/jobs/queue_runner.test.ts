@@ -1,0 +1,226 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import type { OutputItem } from "../host/bridge";
+import type { JobContext } from "./job_context";
+import { makeJob } from "./job_fixtures.test_support";
+import { retryAfterOom } from "./out_of_memory";
+import {
+  cancelCurrentJob,
+  currentJob,
+  failRunningJob,
+  runQueue,
+  setQueueEnv,
+  type Branch,
+  type QueueEnv,
+} from "./queue_runner";
+import { appendJob, jobList, type RenderJob } from "./render_job";
+
+const png = (filename: string): OutputItem => ({ filename, subfolder: "", type: "output" });
+
+/** A queue environment that records what the page would show, with branches scripted per test. */
+function recordingEnv(branch: Branch) {
+  const seen = {
+    strip: [] as string[],
+    errors: [] as string[],
+    rendering: [] as boolean[],
+    notices: [] as string[],
+    shown: [] as string[],
+    sidecars: [] as string[],
+    outputs: [] as string[],
+    order: [] as number[],
+  };
+  let pendingStart = true;
+  const env: QueueEnv = {
+    branches: { native: branch, local: branch, cloud: branch, ltx: branch },
+    canStart: () => Promise.resolve(pendingStart),
+    now: () => Date.now(),
+    progress: (_p, text) => seen.strip.push(text),
+    showError: (t) => seen.errors.push(t),
+    showCancel: () => undefined,
+    setRunning: () => undefined,
+    redraw: () => undefined,
+    setRendering: (on) => seen.rendering.push(on),
+    showResult: (_job, item) => seen.shown.push(item.filename),
+    showLiveFrame: (item) => seen.shown.push(`live ${item.filename}`),
+    outputRoot: () => "/out",
+    writeSidecar: (_job, path) => Promise.resolve(void seen.sidecars.push(path)),
+    announceOutput: (path) => seen.outputs.push(path),
+    joinStoryboard: () => undefined,
+    playDoneTone: () => undefined,
+    refreshLibrary: () => Promise.resolve(),
+    notify: (_t, body) => seen.notices.push(body),
+    retryAfterOom: async (job) =>
+      void (await retryAfterOom(job, {
+        freeEngineMemory: () => Promise.resolve(void seen.strip.push("/free")),
+        wait: () => Promise.resolve(),
+        showError: (t) => seen.errors.push(t),
+      })),
+    stopEngineJob: () => undefined,
+  };
+  setQueueEnv(env);
+  return { env, seen, holdPending: (hold: boolean) => (pendingStart = !hold) };
+}
+
+/** Polls until the queue has nothing running (the runner restarts itself without being awaited). */
+async function settled(): Promise<void> {
+  for (let i = 0; i < 200 && (currentJob() || jobList.some((j) => j.status === "running")); i++) {
+    await new Promise((r) => setTimeout(r, 0));
+  }
+}
+
+beforeEach(() => void (jobList.length = 0));
+afterEach(settled);
+
+describe("runQueue", () => {
+  it("runs jobs one at a time in the order appended, and a run of them announces every job of the page", async () => {
+    const { seen } = recordingEnv((job) => {
+      seen.order.push(job.id);
+      expect(jobList.filter((j) => j.status === "running")).toEqual([job]);
+      if (job.prompt === "fails") return Promise.reject(new Error("bad"));
+      return Promise.resolve([png(`${job.id}.png`), png(`${job.id}_raw_.png`)]);
+    });
+    const earlier = makeJob({ prompt: "fails" });
+    appendJob(earlier);
+    await runQueue();
+    await settled();
+    const jobs = [makeJob(), makeJob({ prompt: "fails" }), makeJob()] as const;
+    jobs.forEach(appendJob);
+    await Promise.all([runQueue(), runQueue()]);
+    await settled();
+    expect(seen.order).toEqual([earlier.id, ...jobs.map((j) => j.id)]);
+    expect(jobs.map((j) => j.status)).toEqual(["done", "failed", "done"]);
+    expect(jobs[0].result?.filename).toBe(`${jobs[0].id}.png`);
+    expect(seen.sidecars).toEqual([`/out/${jobs[0].id}.png`, `/out/${jobs[2].id}.png`]);
+    expect(seen.outputs).toEqual(seen.sidecars);
+    expect(seen.errors).toEqual(["bad", "bad"]);
+    expect(seen.notices).toEqual(["Queue finished: 0 done, 1 failed.", "Queue finished: 2 done, 2 failed."]);
+    expect(seen.strip.filter((t) => t.startsWith("Done · "))).toHaveLength(2);
+    expect(seen.rendering.at(-1)).toBe(false);
+  });
+
+  it.each([
+    [
+      "no output and no report",
+      [],
+      undefined,
+      "failed",
+      "Finished without an output. Open Settings, check the engine log.",
+    ],
+    ["a cancel report", [], "Cancelled", "cancelled", "Cancelled"],
+    ["an engine report", [], "Sampler exploded", "failed", "Sampler exploded"],
+  ])("ends a job with %s", async (_, outputs: OutputItem[], reported, status, error) => {
+    recordingEnv((_job, ctx) => {
+      if (reported) ctx.report({ step: 0, steps: 0, status: "error", message: reported });
+      return Promise.resolve(outputs);
+    });
+    const job = makeJob({ provider: "local" });
+    appendJob(job);
+    await runQueue();
+    expect([job.status, job.error]).toEqual([status, error]);
+  });
+
+  it("keeps a job pending while its engine cannot take it, and clears the rendering flag only when none waits", async () => {
+    const { seen, holdPending } = recordingEnv(() => Promise.resolve([png("a.png")]));
+    holdPending(true);
+    const [first, second] = [makeJob({ provider: "local" }), makeJob({ provider: "local" })];
+    appendJob(first);
+    appendJob(second);
+    await runQueue();
+    expect([first.status, second.status]).toEqual(["done", "pending"]);
+    expect(seen.rendering).toEqual([true]);
+    holdPending(false);
+    await runQueue();
+    expect(second.status).toBe("done");
+    expect(seen.rendering).toEqual([true, true, false]);
+  });
+
+  it("clears the rendering flag after a live frame when nothing else waits", async () => {
+    const { seen } = recordingEnv(() => Promise.resolve([{ filename: "f.png", subfolder: "", type: "temp" }]));
+    appendJob(makeJob({ provider: "local", live: true }));
+    await runQueue();
+    expect(seen.shown).toEqual(["live f.png"]);
+    expect(seen.sidecars).toEqual([]);
+    expect(seen.notices).toEqual([]);
+    expect(seen.rendering).toEqual([true, false]);
+  });
+});
+
+describe("cancel and the watchdog", () => {
+  /** A branch that waits until its signal fires, then answers as the ComfyUI runner does. */
+  const untilAborted: Branch = (_job: RenderJob, ctx: JobContext) =>
+    new Promise<OutputItem[]>((resolve) =>
+      ctx.signal.addEventListener("abort", () => {
+        ctx.report({ step: 0, steps: 0, status: "error", message: String(ctx.signal.reason) });
+        resolve([]);
+      }),
+    );
+
+  it("cancels a running ComfyUI job, shows it, and never retries it", async () => {
+    const { seen } = recordingEnv(untilAborted);
+    const job = makeJob({ provider: "local" });
+    appendJob(job);
+    const run = runQueue();
+    cancelCurrentJob();
+    await run;
+    expect([job.status, job.error]).toEqual(["cancelled", "Cancelled"]);
+    expect(seen.errors).toEqual(["Cancelled"]);
+    expect(jobList).toHaveLength(1);
+  });
+
+  it("refuses to cancel a cloud job and lets it finish", async () => {
+    let finish: (o: OutputItem[]) => void = () => undefined;
+    const { seen } = recordingEnv(() => new Promise((r) => (finish = r)));
+    const job = makeJob({ provider: "cloud" });
+    appendJob(job);
+    const run = runQueue();
+    cancelCurrentJob();
+    finish([png("c.png")]);
+    await run;
+    expect(seen.errors).toEqual(["Submitted cloud jobs cannot be cancelled here."]);
+    expect(job.status).toBe("done");
+  });
+
+  it("fails a ComfyUI job once when the engine goes away, and leaves other providers alone", async () => {
+    recordingEnv(untilAborted);
+    const native = makeJob({ provider: "native" });
+    appendJob(native);
+    const run = runQueue();
+    failRunningJob("Engine stopped during render");
+    expect(native.status).toBe("running");
+    cancelCurrentJob();
+    await run;
+
+    const comfy = makeJob({ provider: "local" });
+    appendJob(comfy);
+    const second = runQueue();
+    failRunningJob("Engine stopped during render");
+    failRunningJob("again");
+    await second;
+    expect([comfy.status, comfy.error]).toEqual(["failed", "Engine stopped during render"]);
+  });
+});
+
+describe("out-of-memory retry through the queue", () => {
+  it("frees memory and queues one copy, which is not retried again", async () => {
+    const { seen } = recordingEnv(() => Promise.reject(new Error("CUDA error: Out Of Memory while sampling")));
+    const job = makeJob({
+      provider: "local",
+      ov: { seedMode: "fixed", seed: 7, values: { "3:cfg": 5 }, negatives: {} },
+    });
+    appendJob(job);
+    await runQueue();
+    await settled();
+    expect(jobList.map((j) => [j.status, j.retried ?? false])).toEqual([
+      ["failed", false],
+      ["failed", true],
+    ]);
+    expect(seen.strip.filter((t) => t === "/free")).toHaveLength(1);
+    const copy = jobList[1]!;
+    expect(copy.id).not.toBe(job.id);
+    expect(copy.ov).toEqual(job.ov);
+    expect(copy.ov).not.toBe(job.ov);
+    expect(job.error).toBe(
+      "CUDA error: Out Of Memory while sampling — GPU memory was freed and the job queued again once. If it fails again, choose a smaller Format or shorter Length.",
+    );
+    expect(seen.errors).toContain(job.error);
+  });
+});

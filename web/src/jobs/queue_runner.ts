@@ -1,0 +1,201 @@
+// Runs the page's queue: one job at a time, in the order appended, each on its job's provider.
+import type { JobProgress } from "../engines/comfy/types";
+import type { OutputItem } from "../host/bridge";
+import { formatClock } from "./format_clock";
+import { JobCancelled, type JobContext } from "./job_context";
+import { runningStrip } from "./progress_text";
+import { firstPendingJob, hasPendingJobs, jobList, type Provider, type RenderJob } from "./render_job";
+import { chooseResult, outputPath } from "./result_choice";
+
+export type Branch = (job: RenderJob, ctx: JobContext) => Promise<OutputItem[]>;
+
+/** Everything the runner touches outside the queue; the page gives the real one, tests fakes. */
+export interface QueueEnv {
+  branches: Record<Provider, Branch>;
+  /** Whether the job's engine can take it now; a job that cannot stays pending. */
+  canStart(job: RenderJob): Promise<boolean>;
+  now(): number;
+  progress(percent: number, text: string, eta?: string): void;
+  showError(text: string): void;
+  showCancel(shown: boolean): void;
+  setRunning(running: boolean): void;
+  redraw(): void;
+  setRendering(on: boolean): void;
+  showResult(job: RenderJob, item: OutputItem): void;
+  showLiveFrame(item: OutputItem): void;
+  outputRoot(): string;
+  writeSidecar(job: RenderJob, path: string): Promise<void>;
+  announceOutput(path: string): void;
+  joinStoryboard(job: RenderJob): void;
+  playDoneTone(): void;
+  refreshLibrary(): Promise<void>;
+  notify(title: string, body: string): void;
+  retryAfterOom(job: RenderJob): Promise<void>;
+  /** Asks the job's engine to stop; the branch's own answer then ends the job. */
+  stopEngineJob(job: RenderJob): void;
+}
+
+let env: QueueEnv | null = null;
+let current: { job: RenderJob; abort: AbortController } | null = null;
+let lastFinished: RenderJob | null = null;
+
+export function setQueueEnv(next: QueueEnv): void {
+  env = next;
+}
+
+export const providerOf = (job: RenderJob): Provider => job.provider ?? "local";
+
+export function currentJob(): RenderJob | null {
+  return current?.job ?? null;
+}
+
+export function lastFinishedJob(): RenderJob | null {
+  return lastFinished;
+}
+
+export function queueBusy(): boolean {
+  return current !== null || hasPendingJobs();
+}
+
+const CLOUD_REFUSAL = "Submitted cloud jobs cannot be cancelled here.";
+
+/** The strip's and the Queue page's Cancel: acts on the running job only. */
+export function cancelCurrentJob(): void {
+  if (!current || !env) return;
+  const { job, abort } = current;
+  const provider = providerOf(job);
+  if (provider === "cloud" || provider === "ltx") {
+    env.showError(CLOUD_REFUSAL);
+    return;
+  }
+  abort.abort("Cancelled");
+  env.stopEngineJob(job);
+}
+
+/** The watchdog's verdict on a ComfyUI job whose engine went away; once per job. */
+export function failRunningJob(message: string): void {
+  if (!current || providerOf(current.job) !== "local" || current.abort.signal.aborted) return;
+  current.job.status = "failed";
+  current.job.error = message;
+  current.abort.abort(message);
+  env?.redraw();
+}
+
+function onReport(job: RenderJob, p: JobProgress, e: QueueEnv): void {
+  const standalone = providerOf(job) === "native";
+  if (p.status === "running") {
+    const strip = runningStrip(p, job.started ?? e.now(), e.now(), standalone);
+    e.progress(strip.percent, strip.text, strip.eta);
+  } else if (p.status === "error") {
+    job.error = p.message || "Engine error";
+    if (!(standalone && job.error === "Cancelled")) e.showError(job.error);
+  }
+}
+
+async function finishWithOutputs(job: RenderJob, outputs: OutputItem[], e: QueueEnv): Promise<void> {
+  const result = chooseResult(outputs)!;
+  job.result = result;
+  job.status = "done";
+  if (job.live) e.showLiveFrame(result);
+  else {
+    lastFinished = job;
+    e.showResult(job, result);
+  }
+  const path = outputPath(e.outputRoot(), result);
+  if (!job.live) {
+    await e.writeSidecar(job, path);
+    e.announceOutput(path);
+  }
+  if (job.board) e.joinStoryboard(job);
+  e.progress(100, `Done · ${formatClock(job.elapsed ?? 0)}`, "");
+  if (!job.live) {
+    e.playDoneTone();
+    await e.refreshLibrary();
+  }
+}
+
+async function finishWithout(job: RenderJob, e: QueueEnv): Promise<void> {
+  job.status = job.error === "Cancelled" ? "cancelled" : "failed";
+  if (!job.error) {
+    job.error = "Finished without an output. Open Settings, check the engine log.";
+    e.showError(job.error);
+  }
+  e.progress(0, job.status === "cancelled" ? "Cancelled" : "Failed", "");
+  await e.retryAfterOom(job);
+  if (job.board && job.status === "failed") e.joinStoryboard(job);
+}
+
+async function finishFailed(job: RenderJob, failure: unknown, e: QueueEnv): Promise<void> {
+  if (failure instanceof JobCancelled) {
+    job.status = "cancelled";
+    job.error = "Cancelled";
+    if (providerOf(job) === "local") e.showError(job.error);
+    e.progress(0, "Cancelled", "");
+    return;
+  }
+  job.status = "failed";
+  job.error = failure instanceof Error ? failure.message : String(failure);
+  e.showError(job.error);
+  e.progress(0, "Failed", "");
+  await e.retryAfterOom(job);
+  if (job.board) e.joinStoryboard(job);
+}
+
+function queueFinishedText(): string {
+  const done = jobList.filter((j) => j.status === "done").length;
+  const failed = jobList.filter((j) => j.status === "failed").length;
+  return `Queue finished: ${done} done${failed > 0 ? `, ${failed} failed` : ""}.`;
+}
+
+async function endStep(job: RenderJob, e: QueueEnv): Promise<void> {
+  current = null;
+  e.showCancel(false);
+  e.setRunning(false);
+  e.redraw();
+  const next = firstPendingJob();
+  if (!next) {
+    // Whatever ended the last job, nothing runs now: the window may close and the machine sleep.
+    e.setRendering(false);
+    if (!job.live) e.notify("Tolvane", queueFinishedText());
+    return;
+  }
+  if (await e.canStart(next)) void runQueue();
+}
+
+async function runJob(job: RenderJob, abort: AbortController, e: QueueEnv): Promise<void> {
+  const ctx: JobContext = {
+    progress: (percent, text, eta) => e.progress(percent, text, eta ?? ""),
+    report: (p) => onReport(job, p, e),
+    showCancel: (shown) => e.showCancel(shown),
+    signal: abort.signal,
+  };
+  try {
+    const outputs = await e.branches[providerOf(job)](job, ctx);
+    job.elapsed = Math.round((e.now() - (job.started ?? e.now())) / 1000);
+    if (outputs.length > 0) await finishWithOutputs(job, outputs, e);
+    else await finishWithout(job, e);
+  } catch (failure) {
+    await finishFailed(job, failure, e).catch(() => undefined);
+  }
+}
+
+/** Starts the first pending job unless one runs; every part that appends jobs calls it afterwards. */
+export async function runQueue(): Promise<void> {
+  const e = env;
+  if (!e || current) return;
+  const job = firstPendingJob();
+  if (!job) return;
+  const abort = new AbortController();
+  current = { job, abort };
+  job.status = "running";
+  job.started = e.now();
+  e.setRendering(true);
+  e.redraw();
+  e.setRunning(true);
+  e.showCancel(true);
+  try {
+    await runJob(job, abort, e);
+  } finally {
+    await endStep(job, e);
+  }
+}

@@ -1,0 +1,95 @@
+// The queue's job record and the page's one list of jobs.
+import type { OutputItem } from "../host/bridge";
+import type { PresetOverrides } from "../presets/preset_overrides";
+import type { Preset } from "../presets/preset_types";
+
+export type Provider = "local" | "native" | "cloud" | "ltx";
+export type JobStatus = "pending" | "running" | "done" | "failed" | "cancelled";
+
+/** A file the job sends; page files are `File`s, tests hand in plain objects of the same shape. */
+export interface JobFile {
+  name: string;
+  type: string;
+  size: number;
+  arrayBuffer(): Promise<ArrayBuffer>;
+}
+
+export interface StoryboardLink {
+  id: string;
+  index: number;
+  total: number;
+  name: string;
+}
+
+export interface RenderJob {
+  id: number;
+  provider?: Provider;
+  quality?: "best" | "fast" | "draft";
+  nativeModel?: string;
+  nativeFrames?: number;
+  enhance?: boolean;
+  cloudModel?: string;
+  cloudDuration?: number;
+  preset: Preset;
+  prompt: string;
+  format: string;
+  length: string;
+  film: string;
+  ov: PresetOverrides;
+  file: JobFile | null;
+  extras: Map<string, JobFile>;
+  stills: JobFile[];
+  status: JobStatus;
+  project?: string;
+  started?: number;
+  elapsed?: number;
+  result?: OutputItem;
+  error?: string;
+  seedUsed?: number;
+  board?: StoryboardLink;
+  live?: boolean;
+  smoke?: boolean;
+  retried?: boolean;
+}
+
+export const jobList: RenderJob[] = [];
+let counter = 0;
+
+export function nextJobId(): number {
+  counter += 1;
+  return counter;
+}
+
+export function deepCopyOverrides(ov: PresetOverrides): PresetOverrides {
+  return structuredClone(ov);
+}
+
+/** A new pending job with every setting of `job` ("Again", the out-of-memory retry). */
+export function requeueCopy(job: RenderJob): RenderJob {
+  const copy: RenderJob = {
+    ...job,
+    id: nextJobId(),
+    status: "pending",
+    ov: deepCopyOverrides(job.ov),
+    extras: new Map(job.extras),
+    stills: [...job.stills],
+  };
+  delete copy.error;
+  delete copy.result;
+  delete copy.elapsed;
+  delete copy.started;
+  delete copy.seedUsed;
+  return copy;
+}
+
+export function appendJob(job: RenderJob): void {
+  jobList.push(job);
+}
+
+export function firstPendingJob(): RenderJob | undefined {
+  return jobList.find((j) => j.status === "pending");
+}
+
+export function hasPendingJobs(): boolean {
+  return firstPendingJob() !== undefined;
+}

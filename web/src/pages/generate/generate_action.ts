@@ -1,0 +1,40 @@
+// The Generate press: refusals, the battery notice, the prompt history, then the jobs queued.
+import { pageState } from "../../core/page_state";
+import { invoke } from "../../host/bridge";
+import { pressJobs, pressRefusal, type PressControls } from "../../jobs/generate_press";
+import { addPromptHistory } from "../../jobs/prompt_history";
+import { runQueue } from "../../jobs/queue_runner";
+import { appendJob } from "../../jobs/render_job";
+import { renderQueueList } from "../queue/queue_page";
+import { hideError, showError } from "./feedback";
+
+const STARTING = "The engine is still starting. Generation becomes available when ready.";
+const ON_BATTERY = "Laptop is on battery: the GPU runs at reduced clocks. Plug in for full speed. Continuing anyway.";
+
+async function onBattery(): Promise<boolean> {
+  try {
+    const status = await invoke<{ on_battery?: boolean } | null>("rtx_status");
+    return status?.on_battery === true;
+  } catch {
+    return false;
+  }
+}
+
+/** `controls` were read at the press, before anything here waits. */
+export async function queueGeneration(controls: PressControls): Promise<void> {
+  if (pageState.browsingWhileStarting || !controls.preset) {
+    showError(STARTING);
+    return;
+  }
+  hideError();
+  const refusal = pressRefusal(controls);
+  if (refusal) {
+    showError(refusal);
+    return;
+  }
+  if (await onBattery()) showError(ON_BATTERY);
+  addPromptHistory(controls.prompt);
+  pressJobs(controls).forEach(appendJob);
+  renderQueueList();
+  await runQueue();
+}

@@ -1,0 +1,36 @@
+// The queue wired into the page: its surroundings, the Cancel buttons, Generate and its one shortcut.
+import { registerPageHooks } from "../../core/page_hooks";
+import type { PressControls } from "../../jobs/generate_press";
+import { scanModelFiles } from "../../jobs/model_scan";
+import { cancelCurrentJob, failRunningJob, runQueue } from "../../jobs/queue_runner";
+import { hasPendingJobs } from "../../jobs/render_job";
+import { find } from "../../ui/el";
+import { queueGeneration } from "../generate/generate_action";
+import { installQueueEnv } from "../generate/queue_env";
+import { renderQueueList } from "./queue_page";
+
+/** Generate from the button or Ctrl+Enter; the controls are read at once, before anything waits. */
+export function generateNow(read: () => PressControls): void {
+  void queueGeneration(read());
+}
+
+export function wireQueue(read: (() => PressControls) | null, afterScan: () => void = () => undefined): void {
+  installQueueEnv();
+  find("cancel")?.addEventListener("click", cancelCurrentJob);
+  if (read) {
+    find("generate")?.addEventListener("click", () => generateNow(read));
+    document.addEventListener("keydown", (e) => {
+      if (!e.ctrlKey || e.key !== "Enter") return;
+      e.preventDefault();
+      generateNow(read);
+    });
+  }
+  registerPageHooks({
+    runQueue: () => void runQueue(),
+    hasPendingJobs,
+    failRunningJob,
+    redrawQueue: renderQueueList,
+    startModelScan: () => void scanModelFiles(afterScan),
+  });
+  renderQueueList();
+}
