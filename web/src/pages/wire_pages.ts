@@ -5,6 +5,8 @@ import { wireWorkflowSearch } from "./presets/workflow_search";
 import { wireQueue } from "./queue/wire_queue";
 import { refreshEngineLog, wireEngineLog } from "./settings/engine_log";
 import { wireEnginePacks } from "./settings/engine_packs";
+import { refreshModelsPanel, wireModelsPanel } from "./settings/models_panel";
+import { wireSelfTest } from "./settings/self_test_button";
 
 export function wirePages(): void {
   wireOpenFolder();
@@ -12,5 +14,8 @@ export function wirePages(): void {
   wireEngineLog();
   wireEnginePacks();
   wireQueue(null);
+  wireModelsPanel();
+  wireSelfTest();
+  void refreshModelsPanel();
   registerPageHooks({ refreshEngineLog });
 }

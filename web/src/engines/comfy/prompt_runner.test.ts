@@ -122,6 +122,33 @@ describe("prompt runner", () => {
     expect(historyGets()).toBe(0);
   });
 
+  it("reports a prompt the engine queued without some of its nodes as failed, naming those nodes", async () => {
+    const prompt: ApiPrompt = {
+      ...PROMPT,
+      "9": { class_type: "SaveImage", inputs: {}, _meta: { title: "Save" } },
+    };
+    host.on("engine_post", () => ({
+      status: 200,
+      body: JSON.stringify({
+        prompt_id: ID,
+        node_errors: { "9": { errors: [{ message: "Required input is missing", details: "images" }] } },
+      }),
+    }));
+    const progress: JobProgress[] = [];
+    const result = runComfyPrompt(prompt, (p) => progress.push(p));
+    await submitted();
+    history = () => DONE_OUTPUTS;
+    ws("executing", { node: null });
+    expect(await result).toEqual([]);
+    expect(progress.at(-1)).toEqual({
+      step: 0,
+      steps: 0,
+      status: "error",
+      message:
+        "The engine ran only part of the workflow. Failed nodes: SaveImage #9: Required input is missing (images)",
+    });
+  });
+
   it("fails when the history reports an engine error; failed polls change nothing", async () => {
     const { progress, result } = start();
     await submitted();

@@ -2,7 +2,7 @@
 import { listen, type OutputItem } from "../../host/bridge";
 import { parseJson } from "./engine_http";
 import { outputNodeOrder, outputValues, readHistoryEntry, type HistoryEntry } from "./history";
-import { submitPrompt, type Refusal } from "./submit_prompt";
+import { queuePrompt, type Refusal } from "./submit_prompt";
 import { isRecord, type ApiPrompt, type JobProgress } from "./types";
 
 const HISTORY_POLL_MS = 5000;
@@ -23,6 +23,18 @@ function firstNodeError(nodeErrors: unknown): string {
   if (!Array.isArray(errors) || errors.length === 0) return "";
   const e = isRecord(errors[0]) ? errors[0] : {};
   return ` — ${String(e.message ?? "")} ${String(e.details ?? "")}`;
+}
+
+/** The nodes the engine left out of a prompt it queued anyway; empty when it left out none. */
+export function skippedNodesMessage(nodeErrors: Record<string, unknown>, prompt: ApiPrompt): string {
+  const nodes = outputNodeOrder(nodeErrors).map((id) => {
+    const errors = (nodeErrors[id] as { errors?: unknown } | undefined)?.errors;
+    const first = Array.isArray(errors) && isRecord(errors[0]) ? errors[0] : {};
+    const what = String(first.message ?? "error");
+    const details = typeof first.details === "string" && first.details !== "" ? ` (${first.details})` : "";
+    return `${prompt[id]?.class_type ?? "node"} #${id}: ${what}${details}`;
+  });
+  return nodes.length === 0 ? "" : `The engine ran only part of the workflow. Failed nodes: ${nodes.join("; ")}`;
 }
 
 export function promptRefusalMessage({ body }: Refusal): string {
@@ -151,10 +163,16 @@ export async function runComfyPrompt(
   // A prompt the engine has cached can end before its id comes back: listen from before the post.
   const messages = messageRoute();
   try {
-    const promptId = await submitPrompt(prompt, promptRefusalMessage);
+    const { promptId, nodeErrors } = await queuePrompt(prompt, promptRefusalMessage);
     onProgress({ step: 0, steps: 0, status: "queued" });
     const steps = await waitForEnd(promptId, prompt, onProgress, options.signal, messages.route);
     if (steps === null) return [];
+    // The engine queues the valid outputs of a prompt with bad nodes: a partial run is no success.
+    const skipped = skippedNodesMessage(nodeErrors, prompt);
+    if (skipped !== "") {
+      onProgress({ step: 0, steps: 0, status: "error", message: skipped });
+      return [];
+    }
     const items = mediaItems(await readHistoryEntry(promptId));
     onProgress({ step: steps, steps, status: "done" });
     return items;

@@ -1,0 +1,22 @@
+// The Settings button that queues the self-test.
+import { pageState } from "../../core/page_state";
+import { runQueue } from "../../jobs/queue_runner";
+import { appendJob } from "../../jobs/render_job";
+import { selfTestJobs } from "../../jobs/self_test";
+import { presetList } from "../../presets/preset_list";
+import { find } from "../../ui/el";
+import { renderQueueList } from "../queue/queue_page";
+
+export function queueSelfTest(): void {
+  const config = pageState.presetsConfig;
+  const jobs = selfTestJobs(presetList, config.featured ?? [], config.films ?? []);
+  jobs.forEach(appendJob);
+  const info = find("smoke-info");
+  if (info) info.textContent = `${jobs.length} smoke jobs queued — see Queue page.`;
+  renderQueueList();
+  void runQueue();
+}
+
+export function wireSelfTest(): void {
+  find("smoke-run")?.addEventListener("click", queueSelfTest);
+}
