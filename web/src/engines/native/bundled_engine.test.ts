@@ -9,7 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import type { JobProgress } from "../comfy/types";
-import { cancelNativeJob, runNativeGenerate } from "./generate";
+import { cancelNativeJob, newNativeJob, runNativeGenerate } from "./generate";
 import { readNativeHealth } from "./health";
 import { runNativeFx, runNativeVision } from "./tools";
 import { waitNativeReady } from "./wait_ready";
@@ -79,10 +79,15 @@ describe("against the bundled engine", () => {
 
   it("cancels a running generation and reports it as Cancelled", { timeout: 60_000 }, async () => {
     const progress: JobProgress[] = [];
-    const run = runNativeGenerate({ prompt: "waves", model: "wan-2.2", frames: 97, width: 320, height: 192 }, (p) => {
-      progress.push(p);
-      if (p.status === "queued") void cancelNativeJob();
-    });
+    const job = newNativeJob();
+    const run = runNativeGenerate(
+      { prompt: "waves", model: "wan-2.2", frames: 97, width: 320, height: 192 },
+      (p) => {
+        progress.push(p);
+        if (p.status === "queued") void cancelNativeJob(job);
+      },
+      job,
+    );
     expect(await run).toEqual([]);
     expect(progress.at(-1)).toEqual({ step: 0, steps: 0, status: "error", message: "Cancelled" });
   });

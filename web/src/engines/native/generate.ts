@@ -23,7 +23,18 @@ export interface NativeGenerateRequest {
 
 export type OnProgress = (p: JobProgress) => void;
 
-let currentId = "";
+/**
+ * The engine job of one generation, for its cancel. Each caller keeps its own, so a Fusion run and a
+ * queued job side by side never cancel or forget each other's job.
+ */
+export interface NativeJobHandle {
+  /** The engine's id while the job runs, else empty. */
+  id: string;
+}
+
+export function newNativeJob(): NativeJobHandle {
+  return { id: "" };
+}
 
 export function generationTask(model: string | undefined, references: readonly string[] | undefined): string {
   const withInput = (references?.length ?? 0) > 0;
@@ -35,38 +46,42 @@ export function generationTask(model: string | undefined, references: readonly s
  * Runs one generation to its end. Engine errors and cancels end as an "error" progress report and an
  * empty answer; transport failures and a lost job fail. Callers wait for readiness first.
  */
-export async function runNativeGenerate(request: NativeGenerateRequest, onProgress: OnProgress): Promise<OutputItem[]> {
+export async function runNativeGenerate(
+  request: NativeGenerateRequest,
+  onProgress: OnProgress,
+  job: NativeJobHandle = newNativeJob(),
+): Promise<OutputItem[]> {
   const model = request.model ?? DEFAULT_NATIVE_MODEL;
   try {
     const id = await submitNativeJob({ ...request, model, task: generationTask(request.model, request.references) });
-    currentId = id;
+    job.id = id;
     onProgress({ step: 0, steps: request.steps ?? 16, status: "queued" });
     for (;;) {
       await sleep(POLL_MS);
-      const job = await readNativeJob(id);
-      if (job.state === "queued") continue;
-      if (job.state === "running" || job.state === "cancelling") {
-        onProgress({ step: job.step, steps: job.steps, status: "running" });
+      const status = await readNativeJob(id);
+      if (status.state === "queued") continue;
+      if (status.state === "running" || status.state === "cancelling") {
+        onProgress({ step: status.step, steps: status.steps, status: "running" });
         continue;
       }
-      if (job.state === "done") {
-        onProgress({ step: job.steps, steps: job.steps, status: "done" });
-        return job.files.map((filename) => ({ filename, subfolder: "", type: "output" }));
+      if (status.state === "done") {
+        onProgress({ step: status.steps, steps: status.steps, status: "done" });
+        return status.files.map((filename) => ({ filename, subfolder: "", type: "output" }));
       }
-      const message = job.state === "cancelled" ? "Cancelled" : job.message || "Engine error";
+      const message = status.state === "cancelled" ? "Cancelled" : status.message || "Engine error";
       onProgress({ step: 0, steps: 0, status: "error", message });
       return [];
     }
   } finally {
-    currentId = "";
+    job.id = "";
   }
 }
 
-/** Asks the engine to cancel the running generation; nothing runs, nothing is sent. */
-export async function cancelNativeJob(): Promise<void> {
-  if (!currentId) return;
+/** Asks the engine to cancel the handle's generation; when it runs no job, nothing is sent. */
+export async function cancelNativeJob(job: NativeJobHandle): Promise<void> {
+  if (!job.id) return;
   try {
-    await nativePost(`/v1/jobs/${encodeURIComponent(currentId)}/cancel`, {});
+    await nativePost(`/v1/jobs/${encodeURIComponent(job.id)}/cancel`, {});
   } catch {
     // the generation's own poll reports how it ended
   }

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import type { JobProgress } from "../comfy/types";
-import { cancelNativeJob, generationTask, runNativeGenerate } from "./generate";
+import { cancelNativeJob, generationTask, newNativeJob, runNativeGenerate } from "./generate";
 import { nativeReady, readNativeHealth } from "./health";
 import { refusalText } from "./native_http";
 import { runNativeAudio, runNativeFx, runNativeVision, sendableParams } from "./tools";
@@ -146,15 +146,47 @@ describe("runNativeGenerate", () => {
       "/v1/jobs/j1": [json(200, { state: "running", step: 1, steps: 4 }), json(200, { state: "cancelled" })],
     });
     const progress: JobProgress[] = [];
-    const run = runNativeGenerate({ prompt: "p" }, (p) => progress.push(p));
+    const job = newNativeJob();
+    const run = runNativeGenerate({ prompt: "p" }, (p) => progress.push(p), job);
     await vi.advanceTimersByTimeAsync(250);
-    await cancelNativeJob();
+    await cancelNativeJob(job);
     await vi.advanceTimersByTimeAsync(250);
     expect(await run).toEqual([]);
     expect(progress.at(-1)).toEqual({ step: 0, steps: 0, status: "error", message: "Cancelled" });
     expect(posted.map((p) => p.path)).toEqual(["/v1/jobs", "/v1/jobs/j1/cancel"]);
-    await cancelNativeJob();
+    await cancelNativeJob(job);
     expect(posted).toHaveLength(2);
+  });
+
+  it("keeps one job per handle: a generation that ends or is cancelled leaves the other's job alone", async () => {
+    let next = 0;
+    const { posted } = engineHost(
+      {
+        "/v1/jobs/a": [
+          json(200, { state: "running", step: 1, steps: 4 }),
+          json(200, { state: "done", files: ["a.png"] }),
+        ],
+        "/v1/jobs/b": [
+          json(200, { state: "running", step: 1, steps: 4 }),
+          json(200, { state: "running", step: 2, steps: 4 }),
+          json(200, { state: "cancelled" }),
+        ],
+      },
+      (path) => (path === "/v1/jobs" ? json(200, { id: ["a", "b"][next++] }) : json(200, {})),
+    );
+    const queued = newNativeJob();
+    const fusion = newNativeJob();
+    const first = runNativeGenerate({ prompt: "queued" }, () => undefined, queued);
+    const second = runNativeGenerate({ prompt: "graph" }, () => undefined, fusion);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(await first).toEqual([{ filename: "a.png", subfolder: "", type: "output" }]);
+    expect([queued.id, fusion.id]).toEqual(["", "b"]);
+    await cancelNativeJob(queued);
+    await cancelNativeJob(fusion);
+    expect(posted.map((p) => p.path)).toEqual(["/v1/jobs", "/v1/jobs", "/v1/jobs/b/cancel"]);
+    await vi.advanceTimersByTimeAsync(250);
+    expect(await second).toEqual([]);
+    expect(fusion.id).toBe("");
   });
 
   it("fails with the lost-job message when the engine forgets the job", async () => {
