@@ -7,6 +7,8 @@ import "./styles/frame.css";
 import "./styles/pages.css";
 import "./styles/splash.css";
 import "./styles/queue.css";
+import "./styles/fusion.css";
+import "./styles/tool_pages.css";
 import { bootStudio } from "./boot/boot_studio";
 import { wireRootPick } from "./boot/root_pick";
 import { wireSplashButtons } from "./boot/splash_buttons";

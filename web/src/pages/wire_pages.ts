@@ -1,5 +1,9 @@
 // The page parts that exist so far, wired into the frame's markup and its page hooks.
 import { registerPageHooks } from "../core/page_hooks";
+import { wireCutPage } from "./cut/cut_page";
+import { wireDeliverPage } from "./deliver/deliver_page";
+import { wireFairlightPage } from "./fairlight/fairlight_page";
+import { wireFusionPage } from "./fusion/fusion_page";
 import { wireOpenFolder } from "./generate/open_folder";
 import { wireWorkflowSearch } from "./presets/workflow_search";
 import { wireQueue } from "./queue/wire_queue";
@@ -17,5 +21,9 @@ export function wirePages(): void {
   wireModelsPanel();
   wireSelfTest();
   void refreshModelsPanel();
+  wireFusionPage();
+  wireFairlightPage();
+  wireDeliverPage();
+  wireCutPage();
   registerPageHooks({ refreshEngineLog });
 }

@@ -1,0 +1,96 @@
+"""The Cut and Deliver pages on the bundled engine: a trim and a join checked with ffprobe, and
+H.264 and ProRes deliveries after the review dialog."""
+
+import os
+
+from bundled_engine import StudioOnBundledEngine, probe
+from frame_support import click, text_of
+from harness import make_video
+from webdriver import wait_until
+
+OPTIONS = "return [...document.getElementById(arguments[0]).options].map(o => [o.textContent, o.value]);"
+
+
+class CutAndDeliver(StudioOnBundledEngine):
+    @classmethod
+    def prepare_world(cls, world):
+        make_video(world.output_file("long.mp4"), seconds=4)
+        make_video(world.output_file("short.mp4"), seconds=2)
+        os.makedirs(world.output_file("trip"), exist_ok=True)
+        make_video(os.path.join(world.output_file("trip"), "beach.mp4"), seconds=1)
+
+    def saved_file(self, message_id, timeout=180):
+        text = self.wait_text(message_id, lambda t: t.startswith(("Saved ", "Failed", "Export failed")),
+                              f"{message_id} to report", timeout=timeout)
+        self.assertTrue(text.startswith("Saved "), text)
+        return text[len("Saved "):]
+
+    def confirm_review(self):
+        wait_until(lambda: self.app.execute("return !!document.querySelector('.zorv-modal input[type=checkbox]');"),
+                   what="the review dialog")
+        click(self.app, ".zorv-modal input[type=checkbox]")
+        click(self.app, ".zorv-modal-buttons button:last-child")
+
+    def test_cut_offers_top_level_clips_and_trims_half_a_second_to_one_and_a_half(self):
+        self.show("cut")
+        names = [v for _, v in self.app.execute(OPTIONS, "ct-src")]
+        self.assertTrue({"long.mp4", "short.mp4"} <= set(names), names)
+        self.assertNotIn("beach.mp4", names)
+        self.choose("ct-src", "long.mp4")
+        wait_until(lambda: self.app.execute("return document.getElementById('ct-vid').readyState >= 1;"),
+                   what="the clip in the player")
+        self.app.execute("document.getElementById('ct-vid').currentTime = 0.5;")
+        wait_until(lambda: self.app.execute("return !document.getElementById('ct-vid').seeking;"), what="the seek")
+        self.press("#ct-in")
+        self.assertEqual(self.app.execute("return document.getElementById('ct-start').value;"), "0.50")
+        self.type_into("ct-end", "1.5")
+        self.press("#ct-trim")
+        name = self.saved_file("ct-msg")
+        path = self.world.output_file(name)
+        self.assertAlmostEqual(probe(path)["duration"], 1.0, delta=0.15)
+        self.assertIn(f"{self.world.engine_output}/{name}", self.announced())
+        wait_until(lambda: name in [v for _, v in self.app.execute(OPTIONS, "ct-src")], what="the trim in the list")
+        self.assertEqual(self.app.execute("return document.getElementById('ct-src').value;"), "long.mp4")
+
+    def test_cut_joins_two_clips_into_one_as_long_as_both(self):
+        self.show("cut")
+        self.choose("ct-src", "short.mp4")
+        self.choose("ct-src2", "long.mp4")
+        self.press("#ct-join")
+        name = self.saved_file("ct-jmsg")
+        info = probe(self.world.output_file(name))
+        self.assertAlmostEqual(info["duration"], 6.0, delta=0.25)
+        self.assertEqual((info["width"], info["height"]), (320, 240))
+
+    def test_deliver_exports_h264_and_prores_after_the_review(self):
+        self.show("deliver")
+        options = self.app.execute(OPTIONS, "dl-src")
+        self.assertIn(["beach.mp4", "trip/beach.mp4"], options)
+        self.choose("dl-src", "short.mp4")
+        self.press("#dl-go")
+        self.confirm_review()
+        h264 = self.saved_file("dl-msg")
+        self.assertTrue(h264.startswith(os.path.join(self.world.engine_output, "exports")), h264)
+        info = probe(h264)
+        self.assertEqual((info["codec"], info["width"], info["height"]), ("h264", 320, 240))
+        self.assertAlmostEqual(info["duration"], 2.0, delta=0.2)
+
+        self.choose("dl-codec", "prores")
+        self.choose("dl-size", "1080")
+        self.choose("dl-fps", "25")
+        self.press("#dl-go")
+        self.confirm_review()
+        prores = self.saved_file("dl-msg")
+        self.assertTrue(prores.endswith("_prores_25fps_1080p_" + prores.rsplit("_", 1)[1]), prores)
+        info = probe(prores)
+        self.assertEqual((info["codec"], info["width"], info["height"]), ("prores", 1440, 1080))
+        self.assertTrue(prores.endswith(".mov"))
+
+    def test_deliver_cancelled_in_the_review_exports_nothing(self):
+        self.show("deliver")
+        before = os.listdir(self.world.engine_output)
+        self.press("#dl-go")
+        wait_until(lambda: self.app.execute("return !!document.querySelector('.zorv-modal');"), what="the dialog")
+        click(self.app, ".zorv-modal-buttons button:first-child")
+        self.assertEqual(text_of(self.app, "dl-msg"), "Export cancelled.")
+        self.assertEqual(os.listdir(self.world.engine_output), before)

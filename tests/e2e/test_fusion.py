@@ -1,0 +1,76 @@
+"""The Fusion page on the bundled engine: a template run to its preview, wiring by drag, and a stored
+graph with a loop and a dangling wire that ends with its failing nodes marked."""
+
+import json
+import os
+
+from bundled_engine import StudioOnBundledEngine
+from frame_support import click, text_of, wait_for_studio
+from webdriver import wait_until
+
+NODE_NOTES = "return [...document.querySelectorAll('#fu-nodes .fu-node')].map(n => [n.querySelector('.fu-title').textContent, n.className.includes('is-error'), n.querySelector('.fu-note').textContent]);"
+
+
+class FusionPage(StudioOnBundledEngine):
+    def setUp(self):
+        self.show("fusion")
+
+    def run_graph(self):
+        click(self.app, "#fu-run")
+        return self.wait_text("fu-status", lambda t: t.startswith(("Done in", "Finished")), "the run to end", timeout=300)
+
+    def test_a_stored_graph_with_a_loop_and_a_dangling_wire_ends_with_its_failing_nodes_marked(self):
+        blur = lambda id, x: {"id": id, "type": "blur", "x": x, "y": 80, "params": {"amount": 4}}
+        wire = lambda a, b: {"from": a, "fromPort": "out", "to": b, "toPort": "in"}
+        graph = {"nodes": [blur("a", 40), blur("b", 330), {"id": "o", "type": "output", "x": 620, "y": 80, "params": {}}],
+                 "wires": [wire("a", "b"), wire("b", "a"), wire("b", "o"), wire("gone", "a")]}
+        self.app.execute("localStorage.setItem('zorv.fusion.graph', arguments[0]); location.reload();", json.dumps(graph))
+        wait_until(lambda: self.app.execute("return document.readyState === 'complete' && !!document.querySelector('#fu-nodes .fu-node');"),
+                   what="the reload")
+        wait_for_studio(self.app)
+        self.listen_for_outputs()
+        self.show("fusion")
+        self.assertEqual(text_of(self.app, "fu-status"),
+                         "Stored graph repaired: That would make a loop; A wire has a missing end")
+        wait_until(lambda: self.app.execute("return document.querySelectorAll('#fu-wires .fu-wire').length;") == 2,
+                   what="the two sound wires drawn")
+        self.assertEqual(self.run_graph(), "Finished with 3 errors: see the red nodes")
+        self.assertEqual(self.app.execute(NODE_NOTES), [["Blur", True, "Connect a media input"]] * 2
+                         + [["Output", True, "Connect a media input"]])
+        self.assertEqual(self.announced(), [])
+        click(self.app, '#fusion button[data-template="image"]')
+        self.assertEqual(text_of(self.app, "fu-status"), "Template loaded")
+
+    def test_image_template_runs_to_its_preview_and_announces_the_file(self):
+        click(self.app, '#fusion button[data-template="image"]')
+        self.assertEqual(text_of(self.app, "fu-status"), "Template loaded")
+        self.assertRegex(self.run_graph(), r"^Done in \d+ s$")
+        name = wait_until(lambda: self.app.execute(
+            "const i = document.querySelector('#fu-nodes .fu-preview img');"
+            "return i && i.complete && i.naturalWidth > 0 ? i.alt : null;"), what="the preview")
+        self.assertTrue(os.path.isfile(self.world.output_file(name)), name)
+        self.assertEqual(self.announced(), [f"{self.world.engine_output}/{name}"])
+        self.assertEqual([row[1] for row in self.app.execute(NODE_NOTES)], [False] * 4)
+        self.assertEqual(self.app.execute("return document.querySelectorAll('#fu-nodes .fu-node.is-done').length;"), 4)
+
+    def test_wires_are_made_by_dragging_and_refused_with_the_reason(self):
+        click(self.app, "#fu-clear")
+        self.assertEqual(text_of(self.app, "fu-status"), "Cleared")
+        for title in ("Prompt", "Blur", "Output"):
+            click(self.app, f'#fusion button[data-add="{title.lower()}"]')
+            self.assertEqual(text_of(self.app, "fu-status"), f"Added {title}")
+        # Spread the three nodes so their dots do not overlap.
+        self.app.execute("""
+            const nodes = [...document.querySelectorAll('#fu-nodes .fu-node')];
+            nodes.forEach((n, i) => { n.style.left = (40 + i * 300) + 'px'; n.style.top = '60px'; });""")
+        dot = lambda n, side, port="": f'#fu-nodes .fu-node:nth-child({n}) .fu-dot.{side}' + (f'[data-port="{port}"]' if port else "")
+        self.drag(dot(1, "out"), dot(2, "in"))
+        self.assertEqual(text_of(self.app, "fu-status"), "Cannot connect text to media")
+        self.drag(dot(2, "out"), dot(3, "in"))
+        self.assertEqual(text_of(self.app, "fu-status"), "Connected")
+        self.drag(dot(2, "out"), dot(2, "in"))
+        self.assertEqual(text_of(self.app, "fu-status"), "A node cannot feed itself")
+        stored = json.loads(self.app.execute("return localStorage.getItem('zorv.fusion.graph');"))
+        self.assertEqual([(w["fromPort"], w["toPort"]) for w in stored["wires"]], [("out", "in")])
+        click(self.app, "#fu-wires .fu-band")
+        self.assertEqual(text_of(self.app, "fu-status"), "Wire removed")

@@ -1,0 +1,25 @@
+// The program's listing of the engine output folder, newest first, as the pages read it.
+import { invoke } from "../host/bridge";
+
+export interface LibraryEntry {
+  name: string;
+  /** Relative to the output folder with "/" separators; empty at its top. */
+  subfolder: string;
+  modified: number;
+  size: number;
+}
+
+export function listLibrary(): Promise<LibraryEntry[]> {
+  return invoke<LibraryEntry[]>("library");
+}
+
+/** The entry's path relative to the output folder. */
+export function entryPath(entry: LibraryEntry): string {
+  return entry.subfolder ? `${entry.subfolder}/${entry.name}` : entry.name;
+}
+
+/** Whether a name ends in one of the extensions (without dots), in any letter case. */
+export function hasExtension(name: string, extensions: readonly string[]): boolean {
+  const dot = name.lastIndexOf(".");
+  return dot >= 0 && extensions.includes(name.slice(dot + 1).toLowerCase());
+}

@@ -1,0 +1,173 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { useStorage } from "../../core/storage";
+import {
+  checkGraph,
+  connect,
+  makeNode,
+  MISSING_END,
+  NODE_DROPPED,
+  newNodeId,
+  refuseWire,
+  removeNode,
+  SECOND_WIRE,
+  template,
+  type FusionGraph,
+  type FusionWire,
+} from "./graph_model";
+import { loadGraph, saveGraph } from "./graph_store";
+
+const node = (id: string, type: string, params: Record<string, unknown> = {}) => ({ id, type, x: 1, y: 2, params });
+const w = (from: string, to: string, toPort = "in"): FusionWire => ({ from, fromPort: "out", to, toPort });
+
+/** Prompt p, Generate g, Blur a and b, Upscale u, Merge m, Output o. */
+const NODES = [
+  node("p", "prompt"),
+  node("g", "generate"),
+  node("a", "blur"),
+  node("b", "blur"),
+  node("u", "upscale"),
+  node("m", "merge"),
+  node("o", "output"),
+];
+
+describe("checkGraph", () => {
+  it.each([
+    ["text that is not a graph", "nope"],
+    ["nodes that are not a list", { nodes: {}, wires: [] }],
+    ["wires that are not a list", { nodes: [], wires: null }],
+  ])("refuses %s", (_name, raw) => {
+    expect(checkGraph(raw)).toBeUndefined();
+  });
+
+  it.each<[string, FusionWire[], FusionWire[], string[]]>([
+    ["a sound chain", [w("a", "u"), w("u", "o")], [w("a", "u"), w("u", "o")], []],
+    ["a wire from a node that is gone", [w("gone", "o"), w("a", "o")], [w("a", "o")], [MISSING_END]],
+    ["a wire to a port the node lacks", [w("a", "o", "nope"), w("a", "u", "in")], [w("a", "u")], [MISSING_END]],
+    ["a wire from the Output node, which has no output", [w("o", "a")], [], [MISSING_END]],
+    ["a self-loop", [w("a", "a")], [], ["A node cannot feed itself"]],
+    ["text into a media input", [w("p", "u")], [], ["Cannot connect text to media"]],
+    [
+      "media into a text input",
+      [w("a", "g", "prompt"), w("p", "g", "prompt")],
+      [w("p", "g", "prompt")],
+      ["Cannot connect media to text"],
+    ],
+    ["a second wire into one input", [w("a", "o"), w("b", "o")], [w("a", "o")], [SECOND_WIRE]],
+    [
+      "a loop of two nodes, cut at the wire that closes it",
+      [w("a", "b"), w("b", "a"), w("b", "o")],
+      [w("a", "b"), w("b", "o")],
+      ["That would make a loop"],
+    ],
+    [
+      "a loop through three nodes with a dangling wire",
+      [w("a", "u"), w("u", "m", "a"), w("m", "a"), w("x", "m", "b"), w("m", "o")],
+      [w("a", "u"), w("u", "m", "a"), w("m", "o")],
+      ["That would make a loop", MISSING_END],
+    ],
+  ])("keeps the sound wires of %s", (_name, wires, kept, problems) => {
+    const checked = checkGraph({ nodes: NODES, wires })!;
+    expect(checked.graph.wires).toEqual(kept);
+    expect(checked.problems).toEqual(problems);
+  });
+
+  it("fills missing or ill-typed parameters with defaults and keeps nodes of unknown type", () => {
+    const checked = checkGraph({
+      nodes: [
+        node("g", "generate", { model: "ltx-2.5", seed: "7", frames: 97 }),
+        { id: "s", type: "source", x: "left", params: null },
+        node("z", "teleport", { speed: 3, nested: {} }),
+        { type: "blur" },
+        node("g", "blur"),
+      ],
+      wires: [],
+    })!;
+    expect(checked.graph.nodes).toEqual([
+      {
+        id: "g",
+        type: "generate",
+        x: 1,
+        y: 2,
+        params: { model: "ltx-2.5", quality: "fast", seed: -1, frames: 97, text: "" },
+      },
+      { id: "s", type: "source", x: 0, y: 0, params: { file: "" } },
+      { id: "z", type: "teleport", x: 1, y: 2, params: { speed: 3 } },
+    ]);
+    expect(checked.problems).toEqual([NODE_DROPPED]);
+  });
+});
+
+describe("editing", () => {
+  const graph = (): FusionGraph => checkGraph({ nodes: NODES, wires: [w("a", "b")] })!.graph;
+
+  it.each([
+    ["a node into itself", w("a", "a"), "A node cannot feed itself"],
+    ["a prompt into a media input", w("p", "u"), "Cannot connect text to media"],
+    ["Blur B back into Blur A", w("b", "a"), "That would make a loop"],
+    ["a free media input", w("b", "o"), undefined],
+  ])("refuses or allows %s", (_name, proposal, refusal) => {
+    expect(refuseWire(graph(), proposal)).toBe(refusal);
+  });
+
+  it("replaces the wire into an input that already has one, and deleting a node takes its wires", () => {
+    const g = graph();
+    connect(g, w("u", "b"));
+    expect(g.wires).toEqual([w("u", "b")]);
+    connect(g, w("b", "o"));
+    removeNode(g, "b");
+    expect(g.wires).toEqual([]);
+    expect(g.nodes.map((n) => n.id)).toEqual(["p", "g", "a", "u", "m", "o"]);
+  });
+
+  it("names nodes by time and a counter in base 36, and gives new nodes their defaults", () => {
+    const [first, second] = [newNodeId(36 ** 3), newNodeId(36 ** 3)];
+    expect(first).toMatch(/^n1000[0-9a-z]+$/);
+    expect(second).not.toBe(first);
+    expect(makeNode("grade", 5, 6, { contrast: 2 }).params).toEqual({ exposure: 0, contrast: 2, saturation: 1 });
+  });
+
+  it.each([
+    ["image", ["prompt", "generate", "upscale", "output"], { model: "flux3-klein", quality: "fast", frames: 49 }],
+    ["video", ["prompt", "generate", "interpolate", "output"], { model: "ltx-2.5", quality: "fast", frames: 97 }],
+  ] as const)("builds the %s template as one chain", (name, types, generate) => {
+    const t = template(name);
+    expect(t.nodes.map((n) => n.type)).toEqual(types);
+    expect(t.nodes.map((n) => [n.x, n.y])).toEqual([
+      [40, 60],
+      [330, 40],
+      [620, 60],
+      [910, 60],
+    ]);
+    expect(t.nodes[1]!.params).toMatchObject(generate);
+    const [p, g, s, o] = t.nodes.map((n) => n.id);
+    expect(t.wires).toEqual([w(p!, g!, "prompt"), w(g!, s!), w(s!, o!)]);
+    expect(checkGraph(t)!.problems).toEqual([]);
+  });
+});
+
+describe("the stored graph", () => {
+  const stored = new Map<string, string>();
+  const store = { getItem: (k: string) => stored.get(k) ?? null, setItem: (k: string, v: string) => stored.set(k, v) };
+  afterEach(() => {
+    stored.clear();
+    useStorage(null);
+  });
+
+  it.each([
+    ["nothing stored", undefined],
+    ["text that is not JSON", "{nodes:"],
+    ["nodes that are not a list", JSON.stringify({ nodes: "x", wires: [] })],
+  ])("gives the image template for %s", (_name, text) => {
+    useStorage(store);
+    if (text !== undefined) stored.set("zorv.fusion.graph", text);
+    expect(loadGraph().graph.nodes.map((n) => n.type)).toEqual(["prompt", "generate", "upscale", "output"]);
+  });
+
+  it("comes back as it was saved, as compact JSON", () => {
+    useStorage(store);
+    const g = checkGraph({ nodes: NODES, wires: [w("a", "o")] })!.graph;
+    saveGraph(g);
+    expect(stored.get("zorv.fusion.graph")).toBe(JSON.stringify(g));
+    expect(loadGraph()).toEqual({ graph: g, problems: [] });
+  });
+});
