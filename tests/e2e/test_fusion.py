@@ -5,7 +5,8 @@ import json
 import os
 
 from bundled_engine import StudioOnBundledEngine
-from frame_support import click, text_of, wait_for_studio
+from frame_support import click, settle, text_of, wait_for_studio
+from harness import ARTIFACTS
 from webdriver import wait_until
 
 NODE_NOTES = "return [...document.querySelectorAll('#fu-nodes .fu-node')].map(n => [n.querySelector('.fu-title').textContent, n.className.includes('is-error'), n.querySelector('.fu-note').textContent]);"
@@ -38,6 +39,8 @@ class FusionPage(StudioOnBundledEngine):
         self.assertEqual(self.app.execute(NODE_NOTES), [["Blur", True, "Connect a media input"]] * 2
                          + [["Output", True, "Connect a media input"]])
         self.assertEqual(self.announced(), [])
+        settle(self.app)
+        self.app.screenshot(os.path.join(ARTIFACTS, "FusionPage.failing_nodes.png"))
         click(self.app, '#fusion button[data-template="image"]')
         self.assertEqual(text_of(self.app, "fu-status"), "Template loaded")
 
