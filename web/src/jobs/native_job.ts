@@ -1,6 +1,6 @@
 // A queued job on the standalone engine: its refusals, its size and the request it sends.
 import { fileToDataUrl } from "../engines/native/file_data_url";
-import { runNativeGenerate, type NativeGenerateRequest } from "../engines/native/generate";
+import { newNativeJob, runNativeGenerate, type NativeGenerateRequest } from "../engines/native/generate";
 import { waitNativeReady } from "../engines/native/wait_ready";
 import type { OutputItem } from "../host/bridge";
 import { formatSize } from "../presets/aspect_sizes";
@@ -93,6 +93,9 @@ export async function nativeRequest(job: RenderJob, deps: NativeDeps): Promise<N
   };
 }
 
+/** The queue runs one job at a time; its engine job is its own, apart from the Fusion page's. */
+export const queuedNativeJob = newNativeJob();
+
 export async function runNativeJob(
   job: RenderJob,
   ctx: JobContext,
@@ -107,5 +110,5 @@ export async function runNativeJob(
   if (refusal) throw new Error(refusal);
   const request = await nativeRequest(job, deps);
   stopIfCancelled(ctx.signal);
-  return runNativeGenerate(request, (p) => ctx.report(p));
+  return runNativeGenerate(request, (p) => ctx.report(p), queuedNativeJob);
 }

@@ -1,4 +1,5 @@
 // The queue's real surroundings: the four providers, the Generate page's feedback and the announcements.
+import { announceOutput } from "../../core/output_event";
 import { pageHooks } from "../../core/page_hooks";
 import { freeEngineMemory, interruptEngine, readSystemStats } from "../../engines/comfy/engine_control";
 import { outputRoot, outputUrl } from "../../engines/comfy/output_url";
@@ -6,7 +7,7 @@ import { cancelNativeJob } from "../../engines/native/generate";
 import { invoke, notify } from "../../host/bridge";
 import { runCloudImageJob, runCloudVideoJob } from "../../jobs/cloud_jobs";
 import { runComfyJob } from "../../jobs/comfy_job";
-import { runNativeJob } from "../../jobs/native_job";
+import { queuedNativeJob, runNativeJob } from "../../jobs/native_job";
 import { retryAfterOom } from "../../jobs/out_of_memory";
 import { lastFinishedJob, providerOf, queueBusy, setQueueEnv, type QueueEnv } from "../../jobs/queue_runner";
 import { writeRecipeSidecar } from "../../recipes/recipe_sidecar";
@@ -16,8 +17,6 @@ import { playDoneTone } from "./done_tone";
 import { setProgress, showCancel, showError, setRunning } from "./feedback";
 import { showResult } from "./result_pane";
 import { renderQueueList, setQueueActions } from "../queue/queue_page";
-
-export const OUTPUT_EVENT = "zorv:output";
 
 function setRendering(on: boolean): void {
   invoke("set_rendering", { on }).catch(() => undefined);
@@ -56,14 +55,14 @@ export function installQueueEnv(): void {
     },
     outputRoot,
     writeSidecar: writeRecipeSidecar,
-    announceOutput: (path) => window.dispatchEvent(new CustomEvent(OUTPUT_EVENT, { detail: { path } })),
+    announceOutput,
     joinStoryboard: () => undefined,
     playDoneTone,
     refreshLibrary: () => pageHooks.refreshLibrary(),
     notify: notifyDesktop,
     retryAfterOom: async (job) => void (await retryAfterOom(job, { freeEngineMemory, wait: sleep, showError })),
     stopEngineJob: (job) => {
-      if (providerOf(job) === "native") void cancelNativeJob();
+      if (providerOf(job) === "native") void cancelNativeJob(queuedNativeJob);
       else interruptEngine().catch(() => undefined);
     },
   };
