@@ -94,6 +94,10 @@ Result<bool> engine_start(Engine& slot, const std::optional<std::string>& profil
   if (!shared_text) return shared_text.failure();
   const fs::path shared_models = comfy / kSharedModelsFile;
   if (auto written = write_file_bytes(shared_models, *shared_text); !written) return written.failure();
+  // The engine refuses to start without its user folder, and a fresh engine folder has none.
+  std::error_code ec;
+  fs::create_directories(comfy / "user", ec);
+  if (ec) return fail(os_error_text(ec));
 
   platform::SpawnOptions o;
   o.program = python.string();

@@ -7,18 +7,19 @@ namespace {
 // in a path or a query.
 bool needs_encoding(unsigned char c, bool in_query) {
   if (c >= 0x80) return true;
-  if (c == '"' || c == '<' || c == '>') return true;
+  if (c == ' ' || c == '"' || c == '<' || c == '>') return true;
   return in_query ? c == '\'' : (c == '`' || c == '{' || c == '}');
 }
 
-bool refused(unsigned char c) { return c <= 0x20 || c == 0x7F || c == '\\' || c == '@'; }
+// What could change the host or the request line: controls, and a backslash or "@" that a parser
+// may read as part of an authority.
+bool refused(unsigned char c) { return c < 0x20 || c == 0x7F || c == '\\' || c == '@'; }
 
 }  // namespace
 
 Result<std::string> engine_url(int port, std::string_view path) {
   std::string target = (!path.empty() && path.front() == '/') ? std::string(path) : "/" + std::string(path);
   const auto refuse = [&] { return fail("Refused engine path: " + std::string(path)); };
-  if (target.size() > 1 && target[1] == '/') return refuse();
   static const char* hex = "0123456789ABCDEF";
   std::string url = "http://127.0.0.1:" + std::to_string(port);
   bool in_query = false, in_fragment = false;

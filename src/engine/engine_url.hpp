@@ -9,7 +9,7 @@
 namespace zorv {
 
 /** "http://127.0.0.1:<port>" + the path ("/" put in front when missing), with what a URL cannot
- *  hold percent-encoded. Refused: a path starting "//", "@", "\", spaces and control characters. */
+ *  hold percent-encoded (spaces too). Refused: "@" before the query, "\" and control characters. */
 Result<std::string> engine_url(int port, std::string_view path);
 
 }  // namespace zorv

@@ -39,11 +39,16 @@ std::string either_case(std::string_view pattern) {
 }  // namespace
 
 std::optional<std::string> dialog_refusal(std::string_view filter, std::string_view name) {
-  // Quotes are ordinary here (no script carries these texts), so "Bob's cut.mp4" may be proposed;
-  // control characters would be cut off (NUL) or make names nobody can see, so they stay refused.
-  for (const auto text : {filter, name})
+  // The five single quotes the page must never send (the dialog's script on the other platform takes
+  // both texts verbatim inside single quotes); control characters would be cut off (NUL) or make
+  // names nobody can see.
+  static constexpr std::string_view kQuotes[] = {"'", "\u2018", "\u2019", "\u201A", "\u201B"};
+  for (const auto text : {filter, name}) {
+    for (const auto quote : kQuotes)
+      if (text.find(quote) != std::string_view::npos) return "Invalid dialog filter";
     for (const char c : text)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "Invalid dialog filter";
+  }
   return std::nullopt;
 }
 

@@ -27,7 +27,8 @@ constexpr std::array<std::string_view, 4> kImageExtensions = {"png", "jpg", "jpe
 Result<fs::path> preview_frame_path(std::string_view filename, std::string_view subfolder) {
   const auto backend = backend_dir();
   if (!backend) return fail(kNoBackendText);
-  auto temp = canonical_existing(*backend / "ComfyUI" / "temp");
+  // The engine keeps its temporary files one level down, in "temp" inside the folder it is given.
+  auto temp = canonical_existing(*backend / "ComfyUI" / "temp" / "temp");
   if (!temp) return temp.failure();
   // The subfolder and then the name are joined one after the other, each able to replace or climb.
   const fs::path in_subfolder = join_page_path(*temp, subfolder);

@@ -111,8 +111,12 @@ Answer list_workflows(const std::vector<std::string>& folders) {
 Result<std::string> read_workflow_rel(std::string_view rel) {
   const auto backend = backend_dir();
   if (!backend) return fail(std::string(kRootNotFoundText));
-  auto file = resolve_inside(workflows_folder(*backend), rel, "bad path");
+  auto root = canonical_existing(workflows_folder(*backend));
+  if (!root) return root.failure();
+  auto file = canonical_existing(join_page_path(*root, rel));
   if (!file) return file.failure();
+  // The folder itself passes and then fails as a read, with the system's text for a folder.
+  if (*file != *root && !lies_strictly_inside(*file, *root)) return fail("bad path");
   return read_utf8_file(*file);
 }
 

@@ -194,6 +194,7 @@ TEST(EngineStart, OursIsRecognisedStoppedAndLogged) {
             "OK " + Json("Engine stand-in: starting server\nTo see the GUI go to: http://127.0.0.1:8190").dump());
   const Json state = Json::parse(test::standin_get("/standin/state"));
   EXPECT_EQ(state["cwd"], (b / "ComfyUI").string());
+  EXPECT_TRUE(fs::is_directory(b / "ComfyUI/user"));  // the engine refuses to start without it
 
   // Already running as ours: false, and nothing is rewritten.
   fs::remove(b / "ComfyUI/zorv-shared-models.yaml");

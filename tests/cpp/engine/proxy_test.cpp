@@ -31,6 +31,9 @@ TEST(EngineProxy, PathsReachTheirOwnEngineUnchangedOrWithASlash) {
       {"engine_get", ENGINE_PORT, "", "GET / HTTP/1.1"},
       {"native_get", NATIVE_ENGINE_PORT, "/v1/jobs/ab?x=1#frag", "GET /v1/jobs/ab?x=1 HTTP/1.1"},
       {"native_get", NATIVE_ENGINE_PORT, "/caf\xC3\xA9", "GET /caf%C3%A9 HTTP/1.1"},
+      {"engine_get", ENGINE_PORT, "//x", "GET //x HTTP/1.1"},
+      {"engine_get", ENGINE_PORT, "/a b?q=c d&e=@", "GET /a%20b?q=c%20d&e=@ HTTP/1.1"},
+      {"engine_get", ENGINE_PORT, "/view?filename=\"x\"<y>'", "GET /view?filename=%22x%22%3Cy%3E%27 HTTP/1.1"},
   };
   Harness h;
   for (const auto& c : cases) {
@@ -47,9 +50,8 @@ TEST(EngineProxy, PathsReachTheirOwnEngineUnchangedOrWithASlash) {
 TEST(EngineProxy, PathsThatCouldLeaveTheEngineAreRefusedBeforeAnythingIsSent) {
   LoopbackServer server(ENGINE_PORT, answer_with(LoopbackServer::response(200, "")));
   Harness h;
-  for (const std::string& path :
-       std::vector<std::string>{"//evil.example/x", "@evil.example", "/a b", "/a\r\nX-Injected: 1", "\\\\evil", "/x\tY",
-                                std::string("/x\0y", 4)}) {
+  for (const std::string& path : std::vector<std::string>{"@evil.example", "/a@b", "/a\r\nX-Injected: 1", "\\\\evil",
+                                                          "/x\tY", "/x\x7F", std::string("/x\0y", 4)}) {
     const auto a = h.call("engine_get", {{"path", path}});
     EXPECT_EQ(answer_text(a), "Refused engine path: " + path);
     const auto p = h.call("engine_post", {{"path", path}, {"json", "{}"}});

@@ -20,12 +20,13 @@ TEST(DialogFilters, MapThePageFilterTextToChooserFilters) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(dialog_filters(text), expected) << text;
 }
 
-TEST(DialogFilters, ControlCharactersAreRefusedAndQuotesAreNot) {
-  for (const auto& bad : std::vector<std::string>{std::string("\0", 1), "\n", "\r", "\t", "\x1B", "\x7F"}) {
-    EXPECT_EQ(dialog_refusal("Video|*.mp4" + bad, ""), "Invalid dialog filter");
-    EXPECT_EQ(dialog_refusal("Video|*.mp4", "cut" + bad + ".zorvedit"), "Invalid dialog filter");
+TEST(DialogFilters, SingleQuotesAndControlCharactersAreRefused) {
+  for (const auto& bad : std::vector<std::string>{std::string("\0", 1), "\n", "\r", "\t", "\x1B", "\x7F", "'", "\u2018",
+                                                  "\u2019", "\u201A", "\u201B"}) {
+    EXPECT_EQ(dialog_refusal("Video|*.mp4" + bad, ""), "Invalid dialog filter") << bad;
+    EXPECT_EQ(dialog_refusal("Video|*.mp4", "cut" + bad + ".zorvedit"), "Invalid dialog filter") << bad;
   }
-  EXPECT_EQ(dialog_refusal("Bob's \u2018clips\u2019|*.mp4", "Bob's cut \"$;\u201B.mp4"), std::nullopt);
+  EXPECT_EQ(dialog_refusal("Bob\u201Cs \"clips\"|*.mp4", "cut \"$;\u00B4`.mp4"), std::nullopt);
 }
 
 TEST(EditorPick, RefusesBeforeAnyDialogAndNeedsTheWindow) {

@@ -15,7 +15,7 @@ Json frame(const std::string& filename, const std::string& subfolder = "") {
 
 TEST(LiveFrames, SavedFramesAreTimeStampedCopiesInTheOutputFolder) {
   MediaFixture fx;
-  const auto temp = fx.backend() / "ComfyUI" / "temp";
+  const auto temp = fx.backend() / "ComfyUI" / "temp" / "temp";
   fx.dir().write((temp / "live" / "f.webp").lexically_relative(fx.dir().path()), "webp-bytes");
   auto& h = fx.harness();
   auto first = h.call("save_live_frame", frame("f.webp", "live"));
@@ -32,7 +32,7 @@ TEST(LiveFrames, SavedFramesAreTimeStampedCopiesInTheOutputFolder) {
 
 TEST(LiveFrames, KeptFramesShowInTheLibrary) {
   MediaFixture fx(/*comfy=*/false);
-  fx.dir().write((fx.backend() / "ComfyUI/temp/f.png").lexically_relative(fx.dir().path()), "png");
+  fx.dir().write((fx.backend() / "ComfyUI/temp/temp/f.png").lexically_relative(fx.dir().path()), "png");
   auto saved = fx.harness().call("save_live_frame", frame("f.png"));
   ASSERT_TRUE(saved.ok()) << saved.error();
   auto listed = fx.harness().call("library");
@@ -43,19 +43,21 @@ TEST(LiveFrames, KeptFramesShowInTheLibrary) {
 
 TEST(LiveFrames, OnlyImageFilesInsideTheTempFolderAreTouched) {
   MediaFixture fx;
-  const auto temp = fx.backend() / "ComfyUI" / "temp";
+  const auto temp = fx.backend() / "ComfyUI" / "temp" / "temp";
   const auto rel = [&](const char* name) { return (temp / name).lexically_relative(fx.dir().path()); };
   fx.dir().write(rel("UP.PNG"), "x");
   fx.dir().write(rel("noext"), "x");
   fx.dir().write(rel("a.gif"), "x");
+  fx.dir().write(rel("../given.png"), "x");  // the folder the engine is given, not where it keeps frames
   fx.dir().mkdir(rel("folder.png"));
   const auto outside = fx.dir().write("outside.png", "keep");
   fs::create_symlink(outside, temp / "link.png");
   auto& h = fx.harness();
   const std::pair<Json, std::string> cases[] = {
-      {frame("../../../outside.png"), "Invalid preview frame"},
+      {frame("../../../../outside.png"), "Invalid preview frame"},
+      {frame("../given.png"), "Invalid preview frame"},
       {frame(outside.string()), "Invalid preview frame"},
-      {frame("outside.png", "../../.."), "Invalid preview frame"},
+      {frame("outside.png", "../../../.."), "Invalid preview frame"},
       {frame("link.png"), "Invalid preview frame"},
       {frame("folder.png"), "Invalid preview frame"},
       {frame(""), "Invalid preview frame"},
@@ -75,7 +77,7 @@ TEST(LiveFrames, OnlyImageFilesInsideTheTempFolderAreTouched) {
 
 TEST(LiveFrames, DiscardDeletesOnce) {
   MediaFixture fx;
-  const auto file = fx.dir().write((fx.backend() / "ComfyUI/temp/sub/f.png").lexically_relative(fx.dir().path()));
+  const auto file = fx.dir().write((fx.backend() / "ComfyUI/temp/temp/sub/f.png").lexically_relative(fx.dir().path()));
   auto& h = fx.harness();
   ASSERT_TRUE(h.call("discard_live_frame", frame("f.png", "sub")).ok());
   EXPECT_FALSE(fs::exists(file));

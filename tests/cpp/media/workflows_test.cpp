@@ -42,6 +42,8 @@ TEST(Workflows, ReadByRelativePathStaysInsideTheFolder) {
        std::vector<std::string>{"../../secret.json", "f/link.json", outside.string(), "f/../../../secret.json"})
     EXPECT_EQ(h.call("read_workflow_rel", {{"rel", rel}}).error(), "bad path") << rel;
   EXPECT_EQ(h.call("read_workflow_rel", {{"rel", "f/none.json"}}).error(), "No such file or directory (os error 2)");
+  for (const char* rel : {"", ".", "f/.."})
+    EXPECT_EQ(h.call("read_workflow_rel", {{"rel", rel}}).error(), "Is a directory (os error 21)") << rel;
 }
 
 TEST(Workflows, ReadByNameFindsFilesButNotFolders) {
