@@ -14,6 +14,7 @@ export default defineConfig({
   test: {
     root: ".",
     include: ["web/src/**/*.test.ts"],
+    globalSetup: ["web/src/engines/comfy/fixtures_notice.setup_support.ts"],
     environment: "node",
   },
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { mergedLookup, uiWorkflow } from "../engines/comfy/fixtures.test_support";
+import { HAVE_FIXTURES, mergedLookup, uiWorkflow } from "../engines/comfy/fixtures.test_support";
 import type { UiNode } from "../engines/comfy/types";
 import { analyzeWorkflow } from "./analyze_workflow";
 import { addMissingLoaders, addMissingSavers } from "./complete_workflow";
@@ -30,10 +30,10 @@ function summary(f: PresetFields) {
   };
 }
 
-describe("analysis of saved workflows", () => {
+describe.skipIf(!HAVE_FIXTURES)("analysis of saved workflows", () => {
   it.each([
     // untitled encoders: the first whose text does not read like a negative prompt is the prompt
-    ["default", { images: [], prompt: 7, size: [5], seeds: ["3:seed"], still: true, base: [512, 512] }],
+    ["default", { images: [], prompt: 6, size: [5], seeds: ["3:seed"], still: true, base: [512, 512] }],
     // nested subgraphs expand into renumbered nodes (ids past the outer ones)
     [
       "subgraphs__nested-subgraph",
@@ -55,7 +55,7 @@ describe("analysis of saved workflows", () => {
     // an inactive sampler contributes no seed
     [
       "synthetic__default_ksampler_bypass4",
-      { images: [], prompt: 7, size: [5], seeds: [], still: true, base: [512, 512] },
+      { images: [], prompt: 6, size: [5], seeds: [], still: true, base: [512, 512] },
     ],
   ])("%s", async (name, expected) => {
     expect(summary((await loadFixture(name)).fields)).toEqual(expected);
@@ -81,7 +81,7 @@ function ltxLatent(g: GraphBuilder, id = 10): GraphBuilder {
   return g.add(id, "EmptyLTXVLatentVideo", { widgets_values: [768, 512, 97, 1] });
 }
 
-describe("size and length", () => {
+describe.skipIf(!HAVE_FIXTURES)("size and length", () => {
   it("primitives behind a math node drive the size; plain size nodes stay controllable too", async () => {
     const g = ltxLatent(new GraphBuilder())
       .add(20, "ComfyMathExpression")
@@ -133,7 +133,7 @@ describe("size and length", () => {
   });
 });
 
-describe("prompt", () => {
+describe.skipIf(!HAVE_FIXTURES)("prompt", () => {
   const encoder = (g: GraphBuilder, id: number, title: string | undefined, text: string) =>
     g.add(id, "CLIPTextEncode", { ...(title ? { title } : {}), widgets_values: [text] });
 
@@ -146,6 +146,23 @@ describe("prompt", () => {
     expect(await discoverNegativePrompts(g.wf, f.prompt, [], testLookup)).toEqual([
       { id: 1, label: "Text", text: "blurry, Worst Quality", widget: "text" },
     ]);
+  });
+
+  it("untitled encoders: the one reaching a sampler's positive side is the prompt, whatever the texts say", async () => {
+    const g = new GraphBuilder().add(9, "KSampler").add(8, "ConditioningCombine").add(7, "Reroute");
+    encoder(g, 1, undefined, "text, watermark");
+    encoder(g, 2, undefined, "a castle at dusk, blurry");
+    encoder(g, 3, undefined, "a lake");
+    g.node(8).outputs = [{ name: "CONDITIONING", type: "CONDITIONING", links: [] }];
+    g.link(1, 0, 9, "negative").link(2, 0, 7, "").link(7, 0, 8, "conditioning_1").link(8, 0, 9, "positive");
+    expect((await analyzeWorkflow(g.wf, testLookup)).prompt?.id).toBe(2);
+    // Links that only reach negative inputs rule an encoder out; the texts choose among the rest.
+    const n = new GraphBuilder().add(9, "KSampler");
+    encoder(n, 1, undefined, "a red fox");
+    encoder(n, 2, undefined, "blurry");
+    encoder(n, 3, undefined, "a boat");
+    n.link(1, 0, 9, "negative");
+    expect((await analyzeWorkflow(n.wf, testLookup)).prompt?.id).toBe(3);
   });
 
   it("a title naming the positive side wins over order", async () => {
@@ -172,7 +189,7 @@ describe("prompt", () => {
   });
 });
 
-describe("sources, family and still", () => {
+describe.skipIf(!HAVE_FIXTURES)("sources, family and still", () => {
   it("the main image is the first active loader titled like a source", async () => {
     const g = new GraphBuilder()
       .add(1, "LoadImage", { title: "Mask" })

@@ -1,7 +1,14 @@
 // Reads a flattened workflow once and records where each part of a job belongs.
 import { nodeInfoOrNone } from "../engines/comfy/node_info";
-import { isActive, type NodeInfoLookup, type UiInput, type UiNode, type WorkflowGraph } from "../engines/comfy/types";
-import { containsAny, hasStringInput, inputSpecs, linkedInput, linkedSource } from "./graph";
+import {
+  isActive,
+  normalizeLink,
+  type NodeInfoLookup,
+  type UiInput,
+  type UiNode,
+  type WorkflowGraph,
+} from "../engines/comfy/types";
+import { containsAny, findNode, hasStringInput, inputSpecs, linkedInput, linkedSource } from "./graph";
 import { followStringSource, promptInputName } from "./prompt_lookup";
 import type { Family, FrameInput, PresetFields, SizeDriver } from "./preset_types";
 import { getWidgetValue } from "./widget_access";
@@ -21,6 +28,7 @@ const NEGATIVE_MARKERS = ["色调艳丽", "静态", "blurry", "worst quality", "
 const NOT_SIZE_NODES = ["Save", "Preview", "Crop", "Pad", "Compare", "Resize", "Scale"];
 const VIDEO_OUTPUTS = ["SaveVideo", "VHS_VideoCombine", "CreateVideo", "SaveAnimated", "SaveWEBM"];
 const MAX_DRIVER_HOPS = 6;
+const MAX_CONDITIONING_HOPS = 8;
 
 export function familyOf(wf: WorkflowGraph): Family {
   const types = wf.nodes.map((n) => n.type.toLowerCase());
@@ -59,20 +67,56 @@ async function encoderText(node: UiNode, lookup: NodeInfoLookup): Promise<string
   return first === undefined || first === null ? "" : String(first);
 }
 
+/** The sampler sides ("positive", "negative") an encoder's output reaches, through reroutes and conditioning nodes. */
+function samplerSides(wf: WorkflowGraph, encoder: UiNode): Set<string> {
+  const sides = new Set<string>();
+  const links = wf.links.map(normalizeLink);
+  const seen = new Set<string>();
+  let front: UiNode[] = [encoder];
+  for (let hop = 0; hop <= MAX_CONDITIONING_HOPS && front.length > 0; hop++) {
+    const next: UiNode[] = [];
+    for (const node of front) {
+      if (seen.has(String(node.id))) continue;
+      seen.add(String(node.id));
+      for (const link of links.filter((l) => String(l[1]) === String(node.id))) {
+        const target = findNode(wf, link[3]);
+        const input = target?.inputs?.find((i) => i.link === link[0]);
+        if (!target || !input) continue;
+        if (input.name === "positive" || input.name === "negative") sides.add(input.name);
+        else if (target.type === "Reroute" || (target.outputs ?? []).some((o) => o.type === "CONDITIONING"))
+          next.push(target);
+      }
+    }
+    front = next;
+  }
+  return sides;
+}
+
 async function choosePrompt(
   wf: WorkflowGraph,
   active: UiNode[],
   lookup: NodeInfoLookup,
 ): Promise<{ prompt?: UiNode; promptName: string }> {
   const encoders = active.filter((n) => n.type.toLowerCase().includes("textencode"));
-  let taken =
-    encoders.find((n) => containsAny(n.title, ["positive", "prompt"]) && !containsAny(n.title, ["negative"])) ??
-    encoders.find((n) => !containsAny(n.title, ["negative"]));
-  if (taken && encoders.length > 1 && !containsAny(taken.title, ["positive", "prompt"])) {
-    for (const encoder of encoders) {
-      if (!containsAny(await encoderText(encoder, lookup), NEGATIVE_MARKERS)) {
-        taken = encoder;
-        break;
+  // Titles decide first; then the links (an encoder feeding only negative inputs is never the prompt);
+  // the text of the encoders only when neither does.
+  let taken = encoders.find((n) => containsAny(n.title, ["positive", "prompt"]) && !containsAny(n.title, ["negative"]));
+  if (!taken) {
+    const sides = new Map(encoders.map((n) => [n, samplerSides(wf, n)]));
+    const candidates = encoders.filter((n) => {
+      const reached = sides.get(n)!;
+      return !containsAny(n.title, ["negative"]) && !(reached.has("negative") && !reached.has("positive"));
+    });
+    taken = candidates.find((n) => sides.get(n)!.has("positive"));
+    if (!taken) {
+      taken = candidates[0];
+      if (candidates.length > 1) {
+        for (const encoder of candidates) {
+          if (!containsAny(await encoderText(encoder, lookup), NEGATIVE_MARKERS)) {
+            taken = encoder;
+            break;
+          }
+        }
       }
     }
   }

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
-import { uiWorkflow } from "../engines/comfy/fixtures.test_support";
+import { HAVE_FIXTURES, uiWorkflow } from "../engines/comfy/fixtures.test_support";
 import { computeEnginePacks, enginePacksJson } from "./engine_packs";
 import { engineLogText } from "./engine_log_text";
 import { comfyGpuLine, gpuDisplayName, standaloneGpuLine } from "./gpu_display_name";
@@ -113,21 +113,24 @@ describe("names", () => {
   });
 });
 
-describe("workflow presets", () => {
-  const files: Record<string, string> = {
-    "01 Image/default.json": JSON.stringify(uiWorkflow("default")),
-    "01 Image/notes.json": JSON.stringify(uiWorkflow("nodes__note_nodes")),
-    "01 Image/empty.json": JSON.stringify({ nodes: [] }),
-    "01 Image/broken.json": "{",
-    "02  Video/paid.json": JSON.stringify({
-      nodes: [
-        { id: 1, type: "PaidVideo" },
-        { id: 2, type: "IdeogramV3" },
-      ],
-      links: [],
-    }),
-    "02  Video/Zorv_Nested.json": JSON.stringify(uiWorkflow("subgraphs__nested-subgraph")),
-  };
+describe.skipIf(!HAVE_FIXTURES)("workflow presets", () => {
+  // Read only when the suite runs: a clone without the shared workflows still collects it.
+  const files: Record<string, string> = !HAVE_FIXTURES
+    ? {}
+    : {
+        "01 Image/default.json": JSON.stringify(uiWorkflow("default")),
+        "01 Image/notes.json": JSON.stringify(uiWorkflow("nodes__note_nodes")),
+        "01 Image/empty.json": JSON.stringify({ nodes: [] }),
+        "01 Image/broken.json": "{",
+        "02  Video/paid.json": JSON.stringify({
+          nodes: [
+            { id: 1, type: "PaidVideo" },
+            { id: 2, type: "IdeogramV3" },
+          ],
+          links: [],
+        }),
+        "02  Video/Zorv_Nested.json": JSON.stringify(uiWorkflow("subgraphs__nested-subgraph")),
+      };
 
   function serve(): void {
     host
@@ -163,7 +166,8 @@ describe("workflow presets", () => {
     expect(def.sizes["16:9"]).toEqual([688, 384]);
     // the prompt and size nodes are not offered again as controls
     expect(def.controls.map((c) => c.key)).toEqual(["3:steps", "3:cfg", "3:sampler_name", "3:scheduler", "3:denoise"]);
-    expect(def.negatives.map((n) => n.id)).toEqual([6]);
+    // the untitled default's prompt is the encoder feeding the sampler's positive side
+    expect(def.negatives.map((n) => n.id)).toEqual([7]);
   });
 
   it("fails when no workflow is usable", async () => {
@@ -198,13 +202,41 @@ describe("engine packs", () => {
       },
     } as unknown as Preset;
     const modules: Record<string, string> = {
-      VHS_VideoCombine: "custom_nodes.ComfyUI-VideoHelperSuite.videohelpersuite.nodes",
+      VHS_VideoCombine: "custom_nodes.ComfyUI-VideoHelperSuite",
       KSampler: "nodes",
       Florence2Run: "custom_nodes.comfyui-florence2",
     };
     expect(
       await computeEnginePacks([preset], async (t) => (modules[t] ? { python_module: modules[t] } : undefined)),
     ).toBe("5 packs · applies on next engine start");
+  });
+
+  it("names each pack exactly as its entry in the engine's folder: dots kept, a single file with .py", async () => {
+    host.on("write_engine_packs", () => null);
+    const preset = {
+      wf: { nodes: ["Dotted", "Single", "Plain"].map((type, i) => ({ id: i + 1, type })), links: [] },
+    } as unknown as Preset;
+    const modules: Record<string, string> = {
+      Dotted: "custom_nodes.comfyui.essentials",
+      Single: "custom_nodes.Zorv_Tools",
+      Plain: "custom_nodes.custom_nodes",
+    };
+    expect(
+      await computeEnginePacks([preset], async (t) => (modules[t] ? { python_module: modules[t] } : undefined)),
+    ).toBe("7 packs · applies on next engine start");
+    const written = JSON.parse(host.calls.find((c) => c.name === "write_engine_packs")!.args.json as string);
+    expect(written.packs).toEqual([
+      "ComfyUI-GGUF",
+      "Zorv_Tools",
+      "Zorv_Tools.py",
+      "comfyui-florence2",
+      "comfyui-gguf-loader",
+      "comfyui.essentials",
+      "comfyui.essentials.py",
+      "custom_nodes",
+      "custom_nodes.py",
+      "gguf",
+    ]);
   });
 
   it("lays the file out with two-space indentation and the keys in order", () => {

@@ -1,8 +1,9 @@
 import { describe, expect, it } from "vitest";
+import { HAVE_FIXTURES } from "../engines/comfy/fixtures.test_support";
 import { addMissingLoaders, addMissingSavers } from "./complete_workflow";
 import { GraphBuilder, testLookup } from "./graph_builder.test_support";
 
-describe("added loaders", () => {
+describe.skipIf(!HAVE_FIXTURES)("added loaders", () => {
   it("gives each open required image or mask input a loader titled after the node and input", async () => {
     const g = new GraphBuilder()
       .add(4, "SetLatentNoiseMask", {
@@ -32,7 +33,7 @@ describe("added loaders", () => {
   });
 });
 
-describe("added savers", () => {
+describe.skipIf(!HAVE_FIXTURES)("added savers", () => {
   it("saves every open image or video output when the workflow has no output node", async () => {
     const g = new GraphBuilder()
       .add(1, "LoadImage", { outputs: [{ name: "IMAGE", type: "IMAGE", links: [] }] })

@@ -16,7 +16,11 @@ const BASE_TYPES = [
 const BASE_PACKS = ["ComfyUI-GGUF", "gguf", "comfyui-gguf-loader", "comfyui-florence2"];
 const CUSTOM_PREFIX = "custom_nodes.";
 
-export async function enginePackFolders(
+/**
+ * The packs the presets need, each as the engine names its module: "custom_nodes." and then the folder's
+ * whole name (dots kept) or a single-file pack's name without ".py".
+ */
+export async function enginePackModules(
   presets: readonly Preset[],
   lookup: NodeInfoLookup = nodeInfoOrNone,
 ): Promise<string[]> {
@@ -24,10 +28,24 @@ export async function enginePackFolders(
   const packs = new Set(BASE_PACKS);
   for (const type of types) {
     const module = (await lookup(type))?.python_module;
-    if (typeof module === "string" && module.startsWith(CUSTOM_PREFIX)) packs.add(module.split(".")[1]!);
+    if (typeof module === "string" && module.length > CUSTOM_PREFIX.length && module.startsWith(CUSTOM_PREFIX))
+      packs.add(module.slice(CUSTOM_PREFIX.length));
   }
   // Plain code-unit order: capitals before small letters.
   return [...packs].sort();
+}
+
+/**
+ * The engine lets through the entries of its custom_nodes folder whose names are listed, compared exactly:
+ * a pack module may be a folder of that name or the file "<name>.py", so both are listed.
+ */
+export function enginePackFolders(modules: readonly string[]): string[] {
+  const names = new Set<string>();
+  for (const module of modules) {
+    names.add(module);
+    if (!BASE_PACKS.includes(module)) names.add(`${module}.py`);
+  }
+  return [...names].sort();
 }
 
 export function enginePacksJson(packs: readonly string[], now: Date): string {
@@ -44,7 +62,7 @@ export async function computeEnginePacks(
   presets: readonly Preset[],
   lookup: NodeInfoLookup = nodeInfoOrNone,
 ): Promise<string> {
-  const packs = await enginePackFolders(presets, lookup);
-  await invoke("write_engine_packs", { json: enginePacksJson(packs, new Date()) });
-  return packsInfoText(packs.length);
+  const modules = await enginePackModules(presets, lookup);
+  await invoke("write_engine_packs", { json: enginePacksJson(enginePackFolders(modules), new Date()) });
+  return packsInfoText(modules.length);
 }

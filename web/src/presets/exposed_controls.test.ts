@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { mergedLookup, uiWorkflow } from "../engines/comfy/fixtures.test_support";
+import { HAVE_FIXTURES, mergedLookup, uiWorkflow } from "../engines/comfy/fixtures.test_support";
 import { exposedControls } from "./exposed_controls";
 import { GraphBuilder, testLookup } from "./graph_builder.test_support";
 import { usesPaidCloudNodes } from "./paid_nodes";
 
-describe("exposed controls", () => {
+describe.skipIf(!HAVE_FIXTURES)("exposed controls", () => {
   it("lists the sampler and latent settings of the default workflow, skipping the given nodes", async () => {
     const controls = await exposedControls(uiWorkflow("default"), new Set(["5"]), mergedLookup);
     expect(controls.map((c) => [c.key, c.kind, c.value])).toEqual([

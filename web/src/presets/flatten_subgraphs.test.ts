@@ -96,6 +96,53 @@ describe("subgraph expansion", () => {
     expect(flattenSubgraphs(workflow([], 4)).wf.nodes[2]!.mode).toBe(4);
   });
 
+  it("wires each leaving link to the inner output of its own slot, also when the slots cross", () => {
+    const crossed: UiWorkflow = {
+      nodes: [
+        {
+          id: 5,
+          type: "sg",
+          outputs: [
+            { name: "a", type: "IMAGE", links: [1] },
+            { name: "b", type: "MASK", links: [2] },
+          ],
+        },
+        { id: 2, type: "Sink", inputs: [{ name: "images", type: "IMAGE", link: 1 }] },
+        { id: 3, type: "Sink", inputs: [{ name: "mask", type: "MASK", link: 2 }] },
+      ],
+      links: [
+        [1, 5, 0, 2, 0, "IMAGE"],
+        [2, 5, 1, 3, 0, "MASK"],
+      ],
+      definitions: {
+        subgraphs: [
+          {
+            id: "sg",
+            nodes: [
+              {
+                id: 1,
+                type: "Split",
+                outputs: [
+                  { name: "MASK", type: "MASK" },
+                  { name: "IMAGE", type: "IMAGE" },
+                ],
+              },
+            ],
+            links: [
+              [3, 1, 1, -20, 0, "IMAGE"],
+              [4, 1, 0, -20, 1, "MASK"],
+            ],
+          },
+        ],
+      },
+    };
+    const { wf } = flattenSubgraphs(crossed);
+    expect(wf.links).toEqual([
+      [1, 6, 1, 2, 0, "IMAGE"],
+      [2, 6, 0, 3, 0, "MASK"],
+    ]);
+  });
+
   it("stops after 16 expansions", () => {
     const self = workflow([]);
     self.definitions!.subgraphs![0]!.nodes!.push({ id: 2, type: "sg" });

@@ -93,6 +93,8 @@ class Expander {
     const added: LinkArray[] = [];
     const removed = new Set<number>();
     const leaving = this.links.filter((l) => sameId(l[1], instance.id));
+    // Leaving links are rewritten in place: match them by the slot they left the instance from.
+    const leftFrom = new Map(leaving.map((l) => [l, l[2]]));
     const newLink = (origin: NodeId, slot: number, target: NodeId, tslot: number, type: string): LinkArray => {
       const l: LinkArray = [this.nextLink++, origin, slot, target, tslot, type];
       added.push(l);
@@ -112,7 +114,7 @@ class Expander {
         this.replaceOutputLink(outer, made[0]);
       } else if (target === SUBGRAPH_OUT) {
         for (const l of leaving) {
-          if (l[2] !== tslot) continue;
+          if (leftFrom.get(l) !== tslot) continue;
           l[1] = idMap.get(String(origin)) ?? l[1];
           l[2] = oslot;
         }

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { HAVE_FIXTURES } from "../engines/comfy/fixtures.test_support";
 import type { UiNode } from "../engines/comfy/types";
 import { analyzeWorkflow } from "./analyze_workflow";
 import { aspectSizes } from "./aspect_sizes";
@@ -69,7 +70,7 @@ async function patched(
   return { preset, copy, job: j, values };
 }
 
-describe("patching a job's workflow", () => {
+describe.skipIf(!HAVE_FIXTURES)("patching a job's workflow", () => {
   it("writes source, extra input, prompt, film, negatives and controls; the preset stays as it was", async () => {
     const preset = await presetOf(videoWorkflow());
     preset.controls = [{ key: "5:steps", nodeId: 5, name: "steps", label: "KSampler", kind: "int", value: 20 }];

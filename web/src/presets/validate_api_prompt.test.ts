@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { mergedLookup, uiWorkflow } from "../engines/comfy/fixtures.test_support";
+import { HAVE_FIXTURES, mergedLookup, uiWorkflow } from "../engines/comfy/fixtures.test_support";
 import { toApiPrompt } from "../engines/comfy/to_api_prompt";
 import type { ApiPrompt } from "../engines/comfy/types";
 import { validateApiPrompt } from "./validate_api_prompt";
 
-describe("prompt validation", () => {
+describe.skipIf(!HAVE_FIXTURES)("prompt validation", () => {
   it("the default workflow converts to a prompt without problems", async () => {
     expect(await validateApiPrompt(await toApiPrompt(uiWorkflow("default"), mergedLookup), mergedLookup)).toEqual([]);
   });

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { HAVE_FIXTURES } from "../engines/comfy/fixtures.test_support";
 import type { UiNode } from "../engines/comfy/types";
 import { testLookup } from "./graph_builder.test_support";
 import { getWidgetValue, setWidgetValue, widgetIndex } from "./widget_access";
@@ -9,7 +10,7 @@ const sampler = (values: unknown[] | Record<string, unknown>): UiNode => ({
   widgets_values: values,
 });
 
-describe("widget access", () => {
+describe.skipIf(!HAVE_FIXTURES)("widget access", () => {
   it.each([
     ["seed", 0],
     ["steps", 2],

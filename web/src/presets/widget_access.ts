@@ -1,5 +1,5 @@
 // Reading and writing a node's widget values by widget name.
-import { alignWidgetValues, listNodeInputs, widgetWidth } from "../engines/comfy/node_inputs";
+import { alignWidgetValues, listNodeInputs } from "../engines/comfy/node_inputs";
 import { nodeInfoOrNone } from "../engines/comfy/node_info";
 import { isRecord, type NodeInfoLookup, type UiNode } from "../engines/comfy/types";
 
@@ -13,16 +13,11 @@ export async function widgetIndex(
   if (!info) return -1;
   let list: unknown[] = [];
   if (Array.isArray(node.widgets_values)) {
-    list = alignWidgetValues(info, node.widgets_values);
+    list = alignWidgetValues(info, node.widgets_values, node);
     node.widgets_values = list;
   }
-  let position = 0;
-  for (const input of listNodeInputs(info, list)) {
-    if (!input.widget) continue;
-    if (input.name === name) return position;
-    position += widgetWidth(input.name);
-  }
-  return -1;
+  const input = listNodeInputs(info, list, node).find((i) => i.name === name);
+  return input?.widget && input.slot !== null ? input.slot : -1;
 }
 
 export async function setWidgetValue(

@@ -63,7 +63,7 @@ describe("output addresses", () => {
     [{ filename: "a.png", subfolder: "", type: "output" }, "C:/Zorv/ComfyUI/output/a.png"],
     [{ name: "b.mp4", subfolder: "video" }, "C:/Zorv/ComfyUI/output/video/b.mp4"],
     [{ filename: "c.png", subfolder: "", type: "input" }, "C:/Zorv/ComfyUI/input/c.png"],
-    [{ filename: "live_00001_.png", subfolder: "", type: "temp" }, "C:/Zorv/ComfyUI/temp/live_00001_.png"],
+    [{ filename: "live_00001_.png", subfolder: "", type: "temp" }, "C:/Zorv/ComfyUI/temp/temp/live_00001_.png"],
     [{}, "C:/Zorv/ComfyUI/output"],
   ])("%j is read from %s", (item, path) => {
     setOutputRoot("C:\\Zorv\\ComfyUI\\output");

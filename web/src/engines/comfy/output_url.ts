@@ -18,9 +18,10 @@ export interface OutputRef {
   type?: string;
 }
 
-/** The engine's input and temp folders sit beside its output folder. */
+/** The engine's input folder sits beside its output folder; its temp files one level down in "temp". */
 function baseFolder(type: string | undefined): string {
-  if (type === "input" || type === "temp") return root.replace(/\/output$/, `/${type}`);
+  if (type === "input") return root.replace(/\/output$/, "/input");
+  if (type === "temp") return root.replace(/\/output$/, "/temp/temp");
   return root;
 }
 

@@ -239,6 +239,24 @@ describe("text runner", () => {
     expect(historyGets()).toBeLessThanOrEqual(600);
   });
 
+  it.each([
+    ["an unparsable reply", () => ({ status: 502, body: "<html>Bad Gateway</html>" }), "HTTP 502"],
+    [
+      "a failed request",
+      () => {
+        throw new Error("engine unreachable");
+      },
+      "engine unreachable",
+    ],
+  ])("%s ends the run at once with its failure", async (_, reply, message) => {
+    host.on("engine_get", reply);
+    const result = runComfyTextPrompt(PROMPT);
+    const settled = expect(result).rejects.toThrow(message);
+    await vi.advanceTimersByTimeAsync(1_000);
+    await settled;
+    expect(historyGets()).toBe(1);
+  });
+
   it("a refusal fails with the engine's message or the start of the body", async () => {
     host.on("engine_post", () => ({ status: 500, body: "x".repeat(300) }));
     await expect(runComfyTextPrompt(PROMPT)).rejects.toThrow(new Error("x".repeat(200)));

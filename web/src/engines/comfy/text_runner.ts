@@ -1,6 +1,6 @@
 // Runs a prompt whose result is text (captions) by polling its history once a second.
-import { parseJson } from "./engine_http";
-import { outputValues, readHistoryEntry, type HistoryEntry } from "./history";
+import { engineGet, parseJson } from "./engine_http";
+import { outputValues, type HistoryEntry } from "./history";
 import { submitPrompt, type Refusal } from "./submit_prompt";
 import { isRecord, type ApiPrompt } from "./types";
 
@@ -24,11 +24,24 @@ function firstText(entry: HistoryEntry): string {
 
 const pause = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
 
+/** The prompt's history entry, or nothing yet; a failed request or an unparsable reply ends the run. */
+async function readTextHistory(promptId: string): Promise<HistoryEntry | undefined> {
+  const reply = await engineGet(`/history/${encodeURIComponent(promptId)}`);
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(reply.body);
+  } catch {
+    throw new Error(`The engine's history could not be read (HTTP ${reply.status}).`);
+  }
+  const entry = isRecord(parsed) ? parsed[promptId] : undefined;
+  return isRecord(entry) ? entry : undefined;
+}
+
 export async function runComfyTextPrompt(prompt: ApiPrompt): Promise<string> {
   const promptId = await submitPrompt(prompt, textRefusalMessage);
   for (let i = 0; i < MAX_POLLS; i++) {
     await pause(POLL_MS);
-    const entry = await readHistoryEntry(promptId);
+    const entry = await readTextHistory(promptId);
     if (!entry) continue;
     if (entry.status?.status_str === "error")
       throw new Error("Describe failed in the engine. See Settings → engine log.");

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { flattenSubgraphs } from "../../presets/flatten_subgraphs";
-import { fixtureNames, mergedLookup, referencePrompt, uiWorkflow } from "./fixtures.test_support";
+import { HAVE_FIXTURES, fixtureNames, mergedLookup, referencePrompt, uiWorkflow } from "./fixtures.test_support";
 import { alignWidgetValues } from "./node_inputs";
 import { promptShape } from "./prompt_shape.test_support";
 import { toApiPrompt } from "./to_api_prompt";
@@ -41,7 +41,7 @@ const DIFFERENCES: Record<string, { why: string; adjust?: (ref: Ref) => void; fa
   },
 };
 
-describe("conversion of workflows saved by the engine's editor", () => {
+describe.skipIf(!HAVE_FIXTURES)("conversion of workflows saved by the engine's editor", () => {
   it("covers all 30 saved workflows", () => {
     expect(fixtureNames()).toHaveLength(30);
   });
@@ -82,6 +82,25 @@ const INFOS: Record<string, NodeInfo> = {
         sampler_name: [["euler", "dpm"]],
         scheduler: [["normal", "karras"]],
       },
+    },
+  },
+};
+INFOS.Replace = {
+  input: {
+    required: { string: ["STRING", { forceInput: true }], find: ["STRING", {}], replace: ["STRING", {}] },
+    optional: { extra: ["INT", { defaultInput: true }] },
+  },
+};
+INFOS.LoadPic = {
+  input: { required: { image: [["a.png", "b.png"], {}], channel: [["alpha", "red"], { default: "red" }] } },
+};
+INFOS.Load3D = {
+  input: {
+    required: {
+      model_file: [["m.glb"], {}],
+      image: ["LOAD_3D", {}],
+      width: ["INT", { default: 1024 }],
+      height: ["INT", { default: 1024 }],
     },
   },
 };
@@ -154,7 +173,7 @@ describe("link resolution", () => {
     expect(p["101"]!.inputs.images).toBeUndefined();
   });
 
-  it("a bypassed node passes on its first linked input of the output's type, else its first linked input", async () => {
+  it("a bypassed node passes on its first linked input of the output's type, else nothing", async () => {
     const make = (outType: string) =>
       wf(
         [
@@ -177,17 +196,17 @@ describe("link resolution", () => {
         ],
       );
     expect((await toApiPrompt(make("IMAGE"), lookup))["100"]!.inputs.images).toEqual(["2", 0]);
-    expect((await toApiPrompt(make("MASK"), lookup))["100"]!.inputs.images).toEqual(["1", 0]);
+    expect((await toApiPrompt(make("MASK"), lookup))["100"]!.inputs).not.toHaveProperty("images");
   });
 });
 
 describe("widget values", () => {
-  it("seed takes two saved positions, other after-generate widgets one extra, defaults fill the rest", async () => {
+  it("seed takes two saved positions, other after-generate widgets one extra; an unsaved combo takes its first choice", async () => {
     const p = await toApiPrompt(
       wf([node(1, "Sampler", { widgets_values: [7, "fixed", 30, 4, "randomize", "dpm"] })], []),
       lookup,
     );
-    expect(p["1"]!.inputs).toEqual({ seed: 7, steps: 30, count: 4, sampler_name: "dpm" });
+    expect(p["1"]!.inputs).toEqual({ seed: 7, steps: 30, count: 4, sampler_name: "dpm", scheduler: "normal" });
   });
 
   it("named widget values are read by name", async () => {
@@ -196,11 +215,44 @@ describe("widget values", () => {
   });
 
   it.each([
-    ["two extra leading values are dropped", [1, 2, 5, "x", 6, "y", "euler", "karras"], 2],
-    ["equal counts keep the smallest shift", [5, "x", 6, "y", "bad", "bad", "bad"], 0],
+    ["two extra leading values are dropped", [1, 2, 5, "x", 6, 4, "y", "euler", "karras"], 2],
+    ["equal counts keep the smallest shift", [5, "x", 6, "y", "bad", "bad", "bad", "bad"], 0],
     ["a list that fits stays", [5, "x", 6, "y", "euler"], 0],
   ])("alignment: %s", (_, values, shift) => {
     expect(alignWidgetValues(INFOS.Sampler!, values)).toEqual(values.slice(shift));
+  });
+});
+
+describe("saved layouts", () => {
+  const replace = (values: unknown[], inputs: UiNode["inputs"] = []) =>
+    toApiPrompt(wf([node(1, "Replace", { widgets_values: values, inputs })], []), lookup);
+
+  it("socket-only inputs take no saved position, except in older saves that kept them as widgets", async () => {
+    expect((await replace(["cat", "dog"]))["1"]!.inputs).toEqual({ find: "cat", replace: "dog" });
+    const older = await replace(
+      ["", "cat", "dog", 0],
+      [
+        { name: "string", type: "STRING", link: null, widget: { name: "string" } },
+        { name: "extra", type: "INT", link: null, widget: { name: "extra" } },
+      ],
+    );
+    expect(older["1"]!.inputs).toEqual({ find: "cat", replace: "dog" });
+  });
+
+  it("a combo without a saved value takes its default or its first choice, never null", async () => {
+    const load = async (values: unknown[]) =>
+      (await toApiPrompt(wf([node(1, "LoadPic", { widgets_values: values })], []), lookup))["1"]!.inputs;
+    expect(await load([null, null])).toEqual({ image: "a.png", channel: "alpha" });
+    expect(await load([])).toEqual({ image: "a.png", channel: "red" });
+    expect(await load(["b.png", "red"])).toEqual({ image: "b.png", channel: "red" });
+  });
+
+  it("the 3D loader's three button positions come before the image, width and height", async () => {
+    const p = await toApiPrompt(
+      wf([node(1, "Load3D", { widgets_values: ["m.glb", 0, 0, "#000", "", 512, 256] })], []),
+      lookup,
+    );
+    expect(p["1"]!.inputs).toMatchObject({ model_file: "m.glb", image: "", width: 512, height: 256 });
   });
 });
 

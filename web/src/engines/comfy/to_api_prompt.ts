@@ -1,5 +1,5 @@
 // Turns a workflow in the editor's format (subgraphs already expanded) into the prompt the engine executes.
-import { alignWidgetValues, listNodeInputs, specOptions, widgetWidth } from "./node_inputs";
+import { alignWidgetValues, comboOptions, listNodeInputs, specOptions } from "./node_inputs";
 import { nodeInfo } from "./node_info";
 import {
   isRecord,
@@ -9,6 +9,7 @@ import {
   VIRTUAL_NODE_TYPES,
   type ApiLink,
   type ApiPrompt,
+  type InputSpec,
   type LinkArray,
   type NodeInfo,
   type NodeInfoLookup,
@@ -73,7 +74,7 @@ class LinkResolver {
     }
     if (origin.mode === MODE_BYPASSED) {
       const type = origin.outputs?.[link[2]]?.type ?? link[5];
-      return this.resolve(firstLinkedInput(origin, type) ?? firstLinkedInput(origin), hops + 1);
+      return this.resolve(firstLinkedInput(origin, type), hops + 1);
     }
     if (origin.mode === MODE_MUTED) return undefined;
     return { link: [String(origin.id), link[2]] };
@@ -86,28 +87,36 @@ function storeResolved(inputs: Record<string, unknown>, name: string, r: Resolve
   return true;
 }
 
+/** A combo's value when nothing usable was saved: its default, else its first choice, as the editor loads it. */
+function comboFallback(spec: InputSpec, saved: unknown, wasSaved: boolean): unknown {
+  const choices = comboOptions(spec);
+  if (!choices || choices.length === 0) return undefined;
+  const options = specOptions(spec);
+  if (!wasSaved && options && "default" in options) return options.default;
+  return choices[0];
+}
+
 function convertNode(node: UiNode, info: NodeInfo, resolver: LinkResolver): Record<string, unknown> {
   const inputs: Record<string, unknown> = {};
   const wv = node.widgets_values;
   const byName = isRecord(wv) ? wv : null;
-  const list = byName ? [] : alignWidgetValues(info, Array.isArray(wv) ? [...wv] : []);
-  let index = 0;
-  for (const listed of listNodeInputs(info, list)) {
+  const list = byName ? [] : alignWidgetValues(info, Array.isArray(wv) ? [...wv] : [], node);
+  for (const listed of listNodeInputs(info, list, node)) {
     const linked = (node.inputs ?? []).find((i) => i.name === listed.name && i.link != null);
-    if (linked) {
-      const stored = storeResolved(inputs, listed.name, resolver.resolve(linked.link));
-      if (listed.widget) {
-        if (!stored && index < list.length) inputs[listed.name] = list[index];
-        index += widgetWidth(listed.name);
-      }
-    } else if (listed.widget && byName) {
-      if (listed.name in byName) inputs[listed.name] = byName[listed.name];
-    } else if (listed.widget) {
+    if (linked && storeResolved(inputs, listed.name, resolver.resolve(linked.link))) continue;
+    if (!listed.widget) continue;
+    const wasSaved = byName ? listed.name in byName : listed.slot !== null && listed.slot < list.length;
+    const saved = byName ? byName[listed.name] : wasSaved ? list[listed.slot!] : undefined;
+    if (wasSaved && saved !== null) {
+      inputs[listed.name] = saved;
+      continue;
+    }
+    const combo = comboFallback(listed.spec, saved, wasSaved);
+    if (combo !== undefined) inputs[listed.name] = combo;
+    else if (wasSaved) inputs[listed.name] = saved;
+    else if (!byName && !linked) {
       const options = specOptions(listed.spec);
-      if (index < list.length) inputs[listed.name] = list[index];
-      else if (options && "default" in options) inputs[listed.name] = options.default;
-      const width = widgetWidth(listed.name);
-      index += width + (width === 1 && options?.control_after_generate ? 1 : 0);
+      if (options && "default" in options) inputs[listed.name] = options.default;
     }
   }
   for (const input of node.inputs ?? []) {

@@ -99,6 +99,16 @@ describe("waitNativeReady", () => {
     await settled;
   });
 
+  it("stops the held engine when it never gets ready, so the next wait launches a fresh one", async () => {
+    const { host } = engineHost({ "/v1/health": [json(503, "")] });
+    host.on("native_stop", () => null);
+    const wait = waitNativeReady(() => undefined);
+    const settled = expect(wait).rejects.toThrow("did not start within 5 minutes");
+    await vi.advanceTimersByTimeAsync(302_000);
+    await settled;
+    expect(host.calls.map((c) => c.name).filter((n) => n !== "native_get")).toEqual(["native_start", "native_stop"]);
+  });
+
   it("passes a failed start through unchanged and lets the next caller try again", async () => {
     const { host } = engineHost({ "/v1/health": [json(200, { state: "ready" })] });
     host.on("native_start", () => Promise.reject(new Error("Zorv Engine is missing: /x/engine/server.py")));

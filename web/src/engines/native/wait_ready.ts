@@ -20,7 +20,11 @@ async function startAndWait(report: ReadyReport): Promise<void> {
     if (health?.state === "ready") return;
     if (health?.state === "error") throw new Error(`Zorv Engine failed to start: ${String(health.error ?? "")}`);
     const elapsed = Date.now() - started;
-    if (elapsed > LIMIT_MS) throw new Error("Zorv Engine did not start within 5 minutes. See logs/native-engine.log.");
+    if (elapsed > LIMIT_MS) {
+      // An engine that never opened its port is still held: stop it, or the next start would only find it.
+      await invoke("native_stop").catch(() => undefined);
+      throw new Error("Zorv Engine did not start within 5 minutes. See logs/native-engine.log.");
+    }
     report(`Loading Zorv Engine · ${Math.round(elapsed / 1000)} s`);
     await sleep(POLL_MS);
   }
