@@ -16,14 +16,36 @@ namespace zorv::cloud {
 namespace {
 
 std::atomic<long long> poll_interval_ms{5000};
+constexpr int kReadRetries = 3;
+constexpr std::chrono::milliseconds kFirstRetryPause{2000};
 
-Result<void> pause_before_poll() {
+void sleep_for(std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }
+std::atomic<testing::Pause> pause_fn{&sleep_for};
+
+Result<void> pause(std::chrono::milliseconds length) {
   try {
-    run_blocking([] { std::this_thread::sleep_for(std::chrono::milliseconds(poll_interval_ms.load())); });
+    run_blocking([length] { pause_fn.load()(length); });
     return {};
   } catch (const std::exception& e) {
     return fail(e.what());
   }
+}
+
+Result<void> pause_before_poll() { return pause(std::chrono::milliseconds(poll_interval_ms.load())); }
+
+// Nothing came back, the body was cut short, or the host had a passing fault.
+bool is_transient(const CloudReply& reply) { return reply.reply != Reply::Complete || reply.status >= 500; }
+
+// Status polls and the clip's download are free reads: one that fails on the network or with a 5xx
+// answer is sent again a few times, pausing twice as long each time, before its failure counts.
+CloudReply send_read(const net::HttpRequest& request) {
+  auto reply = send_once(request);
+  auto wait = kFirstRetryPause;
+  for (int retry = 0; retry < kReadRetries && is_transient(reply); ++retry, wait *= 2) {
+    if (!pause(wait)) break;
+    reply = send_once(request);
+  }
+  return reply;
 }
 
 // Submits the job; answers the provider's identifier once it passed its rule, and the whole answer.
@@ -49,7 +71,7 @@ Result<nlohmann::json> wait_for_completion(const VideoJob& job, const std::strin
   const std::string named = "LTX job " + job_id;
   for (int attempt = 0; attempt < kMaxStatusPolls; ++attempt) {
     if (auto paused = pause_before_poll(); !paused) return paused.failure();
-    const auto reply = send_once(status_request(job, job_id, key));
+    const auto reply = send_read(status_request(job, job_id, key));
     if (reply.reply == Reply::NoHead)
       return fail("Cannot check " + named + ". It may still be running; no new job was submitted.");
     if (!reply.success()) return fail("Cannot check " + named + ": HTTP " + std::to_string(reply.status));
@@ -75,7 +97,7 @@ Result<std::string> download_clip(const nlohmann::json& completed, const std::st
   net::HttpRequest request;  // no authorization: the key stays with the API host
   request.url = *url;
   request.timeout_ms = 90 * 1000;
-  const auto reply = send_once(std::move(request));
+  const auto reply = send_read(request);
   if (reply.reply == Reply::NoHead)
     return fail("Cannot download LTX job " + job_id + "; retrieve it from your provider console.");
   if (!reply.success()) return fail("Cannot download completed LTX job " + job_id);
@@ -113,6 +135,7 @@ Result<Json> generate_cloud_video(AppState& state, const VideoJob& job) {
 
 namespace testing {
 void set_poll_interval(std::chrono::milliseconds interval) { poll_interval_ms = interval.count(); }
+void set_pause(Pause pause) { pause_fn = pause ? pause : &sleep_for; }
 }  // namespace testing
 
 }  // namespace zorv::cloud

@@ -17,6 +17,9 @@ Result<Json> generate_cloud_video(AppState& state, const VideoJob& job);
 namespace testing {
 /** The pause before each status request (5 s); tests shorten it so the poll bound runs in moments. */
 void set_poll_interval(std::chrono::milliseconds interval);
+/** How every pause is taken (a sleep; nullptr puts that back): tests record the lengths instead. */
+using Pause = void (*)(std::chrono::milliseconds);
+void set_pause(Pause pause);
 }  // namespace testing
 
 }  // namespace zorv::cloud

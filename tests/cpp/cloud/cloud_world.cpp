@@ -126,6 +126,7 @@ CloudWorld::CloudWorld(bool comfy_backend)
   }
   env.set("ZORV_TOL_HOME", product.string()).set("ZORV_DATA", data.string()).set("ZORV_BACKEND", std::nullopt);
   cloud::testing::set_poll_interval(std::chrono::milliseconds(1));
+  cloud::testing::set_pause([](std::chrono::milliseconds) {});  // no test waits out a pause
 }
 
 fs::path CloudWorld::output() const { return engine_output_dir(backend); }

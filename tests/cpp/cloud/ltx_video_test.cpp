@@ -197,8 +197,10 @@ TEST(CloudVideo, PollingStopsAtTheFirstFailedStatusRequest) {
     std::string error;
     size_t requests;
   } cases[] = {
-      {{{{"drop", true}}}, "Cannot check LTX job abc_123. It may still be running; no new job was submitted.", 2},
-      {{reply(200, R"({"status":"queued"})"), reply(503, "busy")}, "Cannot check LTX job abc_123: HTTP 503", 3},
+      // A network failure or a 5xx answer is asked three more times before it counts.
+      {{{{"drop", true}}}, "Cannot check LTX job abc_123. It may still be running; no new job was submitted.", 5},
+      {{reply(200, R"({"status":"queued"})"), reply(503, "busy")}, "Cannot check LTX job abc_123: HTTP 503", 6},
+      {{reply(404, "no such job")}, "Cannot check LTX job abc_123: HTTP 404", 2},
       {{reply(200, "{\"status\":")}, "Invalid response for LTX job abc_123", 2},
       {{reply(200, R"({"status":7})"), reply(200, "[]"), reply(200, R"({"status":"failed"})")},
        "LTX job abc_123 failed. See your provider console.",
@@ -210,6 +212,24 @@ TEST(CloudVideo, PollingStopsAtTheFirstFailedStatusRequest) {
     EXPECT_EQ(run_job(w, {{kStatus, c.replies}}), std::pair(c.error, c.requests));
     EXPECT_TRUE(fs::exists(record_of(w, "abc_123")));  // kept after every failure past the submission
   }
+}
+
+std::vector<long long> pauses;
+void record_pause(std::chrono::milliseconds pause) { pauses.push_back(pause.count()); }
+
+TEST(CloudVideo, PassingFailuresOfPollsAndTheDownloadAreTriedAgainWithGrowingPauses) {
+  CloudWorld w;
+  pauses.clear();
+  cloud::testing::set_pause(&record_pause);
+  const auto [text, requests] = run_job(
+      w, {{kStatus, {{{"drop", true}}, reply(503, "busy"), reply(200, R"({"status":"running"})"), completed(kClipUrl)}},
+          {kClip, {reply(500, "oops"), clip_reply(kMp4)}}});
+  EXPECT_EQ(
+      text,
+      "ok: " + nlohmann::json({{"filename", "Zorv_LTX_abc_123.mp4"}, {"subfolder", ""}, {"type", "output"}}).dump());
+  EXPECT_EQ(requests, 1u + 4u + 2u);  // the paid submission once
+  // 1 ms before each poll (as set by the world), then 2 s, 4 s... before each repeat.
+  EXPECT_EQ(pauses, (std::vector<long long>{1, 2000, 4000, 1, 2000}));
 }
 
 TEST(CloudVideo, AJobThatNeverFinishesIsAskedExactly180Times) {
@@ -259,17 +279,21 @@ TEST(CloudVideo, DownloadFailuresSaveNothing) {
   const struct {
     nlohmann::json clip;
     std::string error;
+    size_t requests;
   } cases[] = {
-      {{{"drop", true}}, "Cannot download LTX job abc_123; retrieve it from your provider console."},
-      {reply(404, "gone"), "Cannot download completed LTX job abc_123"},
-      {{{"status", 200}, {"body_b64", encode_base64(kMp4)}, {"cut_after", 12}}, "Cloud video download was interrupted"},
-      {reply(200, "<!doctype html><html>sign in</html>"), "Cloud returned an unexpected video format"},
-      {clip_reply(kMp4.substr(0, 11)), "Cloud returned an unexpected video format"},
+      {{{"drop", true}}, "Cannot download LTX job abc_123; retrieve it from your provider console.", 7},
+      {reply(404, "gone"), "Cannot download completed LTX job abc_123", 4},
+      {reply(502, "bad gateway"), "Cannot download completed LTX job abc_123", 7},
+      {{{"status", 200}, {"body_b64", encode_base64(kMp4)}, {"cut_after", 12}},
+       "Cloud video download was interrupted",
+       7},
+      {reply(200, "<!doctype html><html>sign in</html>"), "Cloud returned an unexpected video format", 4},
+      {clip_reply(kMp4.substr(0, 11)), "Cloud returned an unexpected video format", 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.clip.dump());
     CloudWorld w;
-    EXPECT_EQ(run_job(w, {{kClip, {c.clip}}}), std::pair(c.error, size_t{4}));
+    EXPECT_EQ(run_job(w, {{kClip, {c.clip}}}), std::pair(c.error, c.requests));
     EXPECT_FALSE(fs::exists(w.output()));
   }
 }
