@@ -23,7 +23,11 @@ void on_show(GtkMenuItem*, gpointer shell) { show_from_tray(*static_cast<webshel
 
 void on_quit(GtkMenuItem*, gpointer shell) { static_cast<webshell::Shell*>(shell)->exit(0); }
 
+GtkStatusIcon* tray_icon = nullptr;  // main thread only
+
 }  // namespace
+
+bool tray_icon_embedded() { return tray_icon && gtk_status_icon_is_embedded(tray_icon); }
 
 void show_from_tray(webshell::Shell& shell) {
   if (!shell.main_window()) return;
@@ -52,7 +56,10 @@ Result<void> create_tray(webshell::Shell& shell) {
   g_signal_connect(tray, "button-press-event", G_CALLBACK(on_button), &shell);
   g_signal_connect(tray, "button-release-event", G_CALLBACK(on_button), &shell);
   g_signal_connect(tray, "popup-menu", G_CALLBACK(on_popup), g_object_ref_sink(menu));
+  // Shown by the desktop's system tray when it has one; without a tray the icon stays unembedded and
+  // nothing of it appears.
   gtk_status_icon_set_visible(tray, TRUE);
+  tray_icon = tray;
   return {};  // the icon and its menu are kept for the rest of the process
 }
 

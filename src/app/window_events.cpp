@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "app/tray.hpp"
 #include "shell/app_exit.hpp"
 
 namespace zorv {
@@ -20,7 +21,12 @@ gboolean on_exit_signal(gpointer data) {
 void register_window_events(webshell::Shell& shell, AppState& state) {
   shell.on_close_requested([](webshell::Shell& s) {
     if (!RENDERING.load()) return true;
-    s.hide_main_window();  // work in the page goes on; the tray brings the window back
+    // Work in the page goes on. The tray brings a hidden window back; without a tray icon in a
+    // system tray, a minimised window stays reachable from the desktop instead.
+    if (tray_icon_embedded())
+      s.hide_main_window();
+    else
+      s.minimize_main_window();
     return false;
   });
   shell.on_destroyed([&state](webshell::Shell&) { run_exit_cleanup(state); });

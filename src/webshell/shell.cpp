@@ -273,6 +273,9 @@ void Shell::focus_main_window() {
 void Shell::unminimize_main_window() {
   if (impl_->window_ops && impl_->window) impl_->window_ops->unminimize();
 }
+void Shell::minimize_main_window() {
+  if (impl_->window_ops && impl_->window) impl_->window_ops->minimize();
+}
 GtkWindow* Shell::main_window() { return impl_->window; }
 GdkPixbuf* Shell::icon() { return impl_->icon; }
 

@@ -67,6 +67,7 @@ class Shell {
   void hide_main_window();
   void focus_main_window();
   void unminimize_main_window();
+  void minimize_main_window();
   GtkWindow* main_window();
   GdkPixbuf* icon();  // the default window icon
 

@@ -39,6 +39,7 @@ void WindowOps::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
 void WindowOps::focus() { gtk_window_present(window_); }
 
 void WindowOps::unminimize() { gtk_window_deiconify(window_); }
+void WindowOps::minimize() { gtk_window_iconify(window_); }
 
 Result<void> WindowOps::perform(std::string_view op) {
   if (op == "minimize") {

@@ -21,6 +21,7 @@ class WindowOps {
   void hide();
   void focus();
   void unminimize();
+  void minimize();
 
  private:
   static int on_motion(GtkWidget*, void* event, void* self);

@@ -171,6 +171,27 @@ class CloseAndTray(EngineTestCase):
         self.assert_gone_with_one_restore(program, comfy + native)
 
 
+def window_state(window):
+    return subprocess.run(["xprop", "-id", window, "WM_STATE"], capture_output=True, text=True).stdout
+
+
+class CloseWithoutTray(harness.ProgramTestCase):
+    """No system tray on this desktop: a hidden window could never come back."""
+
+    def test_close_while_rendering_minimises_and_the_window_comes_back(self):
+        wait_until(lambda: visible_windows(), timeout=10, what="the window to show")
+        window = sorted(visible_windows())[0]
+        self.assertEqual(self.invoke("set_rendering", {"on": True}), {"ok": None})
+        try:
+            self.app.execute("window.__zorvShell.op('close'); return true;")
+        except WebDriverError:
+            pass
+        wait_until(lambda: "Iconic" in window_state(window), timeout=10, what="the window to be minimised")
+        subprocess.run(["xdotool", "windowactivate", window], check=False)
+        wait_until(lambda: window in visible_windows(), timeout=10, what="the window to come back")
+        self.assertEqual(self.invoke("set_rendering", {"on": False}), {"ok": None})
+
+
 class SignalCleanup(EngineTestCase):
     def test_sigterm_runs_the_same_clean_up(self):
         self.assertEqual(self.invoke("native_start").get("ok"), True)
