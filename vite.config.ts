@@ -16,5 +16,8 @@ export default defineConfig({
     include: ["web/src/**/*.test.ts"],
     globalSetup: ["web/src/engines/comfy/fixtures_notice.setup_support.ts"],
     environment: "node",
+    // Tests that drive ffmpeg or the program take seconds; a loaded machine must not fail them.
+    testTimeout: 30_000,
+    hookTimeout: 120_000,
   },
 });
