@@ -13,3 +13,9 @@ configure_file(${CMAKE_SOURCE_DIR}/src/platform/linux/powercfg ${CMAKE_BINARY_DI
 pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 target_link_libraries(zorv_backend PUBLIC PkgConfig::LIBCRYPTO PkgConfig::LIBARCHIVE)
+# The account token in the desktop's Secret Service; its headers reach only this one file.
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+add_library(zorv_keyring STATIC ${CMAKE_SOURCE_DIR}/src/keyring/account_secret.cpp)
+target_include_directories(zorv_keyring PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(zorv_keyring PRIVATE PkgConfig::LIBSECRET)
+target_link_libraries(zorv_backend PUBLIC zorv_keyring)

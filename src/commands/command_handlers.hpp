@@ -77,4 +77,9 @@ Answer cmd_cloud_video_key(Invocation&);
 Answer cmd_cloud_generate(Invocation&);
 Answer cmd_cloud_generate_video(Invocation&);
 
+// Account and update service (src/account/account_commands.cpp)
+Answer cmd_service_request(Invocation&);
+Answer cmd_account_secret_store(Invocation&);
+Answer cmd_account_secret_read(Invocation&);
+
 }  // namespace zorv

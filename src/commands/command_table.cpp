@@ -83,6 +83,12 @@ const std::vector<Command>& table() {
         {"project", K::Text},
         {"image", K::OptText}},
        cmd_cloud_generate_video},
+      {"service_request",
+       R::Task,
+       {{"base", K::Text}, {"path", K::Text}, {"method", K::Text}, {"body", K::OptText}, {"token", K::OptText}},
+       cmd_service_request},
+      {"account_secret_store", R::TaskPool, {{"token", K::Text}}, cmd_account_secret_store},
+      {"account_secret_read", R::TaskPool, {}, cmd_account_secret_read},
   };
   return commands;
 }

@@ -184,13 +184,27 @@ Result<void> download_verified(const DownloadRequest& request) {
   return verify_and_move(request, partial);
 }
 
-std::variant<std::string, TextFetchFailure> fetch_text_over_https(const std::string& url) {
-  net::HttpRequest http = https_get(url, kTextStallSeconds);
+namespace {
+
+std::variant<std::string, TextFetchFailure> fetch_text(net::HttpRequest http) {
   bool answered = false;
   http.on_head = [&](long status) { answered = status < 300 || status >= 400; };
   auto response = net::perform(http);
   if (!response) return TextFetchFailure{answered, response.error()};
   return std::move(response->body);
+}
+
+}  // namespace
+
+std::variant<std::string, TextFetchFailure> fetch_text_over_https(const std::string& url) {
+  return fetch_text(https_get(url, kTextStallSeconds));
+}
+
+std::variant<std::string, TextFetchFailure> fetch_text_over_loopback_http(const std::string& url) {
+  net::HttpRequest http = https_get(url, kTextStallSeconds);
+  http.https_only = false;
+  http.follow_redirects = false;  // a redirect could lead off this machine
+  return fetch_text(std::move(http));
 }
 
 }  // namespace zorv

@@ -45,4 +45,7 @@ struct TextFetchFailure {
 /** GETs a small document (a manifest, a digest list) with the downloads' https rule and time-outs. */
 std::variant<std::string, TextFetchFailure> fetch_text_over_https(const std::string& url);
 
+/** The same over plain http for an address the caller checked lies on this machine; no redirects. */
+std::variant<std::string, TextFetchFailure> fetch_text_over_loopback_http(const std::string& url);
+
 }  // namespace zorv

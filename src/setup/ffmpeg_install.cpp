@@ -76,8 +76,12 @@ Result<std::string> setup_ffmpeg(AppHandle& app) {
   if (!data) return fail("No data folder");
   const fs::path installed = *data / "ffmpeg";
   // Both programs make an installation: ffmpeg alone would leave every probe failing.
-  if (path_is_file(installed / kFfmpegName) && path_is_file(installed / kFfprobeName)) return path_text(installed);
+  const auto is_installed = [&] {
+    return path_is_file(installed / kFfmpegName) && path_is_file(installed / kFfprobeName);
+  };
+  if (is_installed()) return path_text(installed);
   const PathClaim claim(*data / "ffmpeg.tmp");
+  if (is_installed()) return path_text(installed);  // another caller installed it while this one waited
 
   auto text = fetch_digest_text();
   if (!text) return text.failure();

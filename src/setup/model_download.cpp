@@ -4,6 +4,7 @@
 
 #include "core/text.hpp"
 #include "setup/downloader.hpp"
+#include "setup/path_claim.hpp"
 #include "setup/setup_progress.hpp"
 #include "shell/locators.hpp"
 
@@ -44,6 +45,9 @@ Result<std::string> setup_model(AppHandle& app, const std::string& url, const st
   if (!slashed) return fail("Bad model path.");
   const fs::path target = *data / "models" / *slashed;
   const std::string shown = path_text(target);
+  if (path_is_file(target)) return shown;
+  // A second caller for the same file waits here and then finds it in place.
+  const PathClaim claim(target);
   if (path_is_file(target)) return shown;
   const std::string name = path_text(target.filename());
   if (auto got = download_verified({app, url, target, name, sha256, token}); !got) return got.failure();

@@ -52,10 +52,14 @@ Result<std::string> set_models_root(const std::string& path) {
   return text;
 }
 
+bool runtime_installed_in(const fs::path& data) {
+  return path_is_file(data / "runtime.ready") && path_is_file(data / "runtime" / kRuntimePython);
+}
+
 Result<nlohmann::ordered_json> setup_state() {
   const auto data = data_dir();
   if (!data) return fail("No data folder");
-  const bool runtime = path_is_file(*data / "runtime.ready") && path_is_file(*data / "runtime" / kRuntimePython);
+  const bool runtime = runtime_installed_in(*data);
   return nlohmann::ordered_json{
       {"data", path_text(*data)}, {"runtime", runtime}, {"models", path_text(*data / "models")}};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The checks the interface asks before showing setup, Settings and the models panel, and the
 // choice of an existing model collection.
+#include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,9 @@ nlohmann::ordered_json root_check();
 
 /** Stores the chosen model collection in the override file; answers the folder chosen. */
 Result<std::string> set_models_root(const std::string& path);
+
+/** Whether the setup's runtime is in place in this data folder: its marker and its python. */
+bool runtime_installed_in(const std::filesystem::path& data);
 
 /** {data, runtime, models}; "No data folder" without one. */
 Result<nlohmann::ordered_json> setup_state();

@@ -12,6 +12,7 @@
 #include "core/text.hpp"
 #include "setup/archive_extract.hpp"
 #include "setup/downloader.hpp"
+#include "setup/models_folder.hpp"
 #include "setup/path_claim.hpp"
 #include "setup/runtime_manifest.hpp"
 #include "setup/setup_progress.hpp"
@@ -113,8 +114,11 @@ Result<std::string> setup_runtime(AppHandle& app, const std::string& manifest_ur
   std::error_code ec;
   fs::create_directories(*data, ec);
   if (ec) return fail(os_error_text(ec));
-  // One installation at a time: a second run waits rather than sharing the archive and folders.
+  // One installation at a time: a second run waits rather than sharing the archive and folders,
+  // and one that waited for an installation to finish takes it instead of fetching it again.
+  const bool was_installed = runtime_installed_in(*data);
   const PathClaim claim(*data / "runtime.tmp");
+  if (!was_installed && runtime_installed_in(*data)) return path_text(*data / "runtime");
 
   auto pack = fetch_runtime_manifest(manifest_url);
   if (!pack) return pack.failure();

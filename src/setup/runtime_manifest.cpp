@@ -1,5 +1,6 @@
 #include "setup/runtime_manifest.hpp"
 
+#include "net/service_address.hpp"
 #include "setup/downloader.hpp"
 
 namespace zorv {
@@ -34,9 +35,10 @@ std::optional<std::string> runtime_part_name(const nlohmann::json& element) {
 }
 
 Result<RuntimePack> fetch_runtime_manifest(const std::string& manifest_url) {
-  // The manifest decides which code the engines will run, so it is held to the downloads' rule.
-  if (!is_https_url(manifest_url)) return fail(kHttpsOnlyText);
-  auto fetched = fetch_text_over_https(manifest_url);
+  // The manifest decides which code the engines will run: https, or plain http only from this machine.
+  if (!net::is_allowed_service_url(manifest_url)) return fail(kHttpsOnlyText);
+  auto fetched = net::is_plain_http(manifest_url) ? fetch_text_over_loopback_http(manifest_url)
+                                                  : fetch_text_over_https(manifest_url);
   if (auto* failed = std::get_if<TextFetchFailure>(&fetched)) {
     if (failed->answered) return fail("The manifest is not valid JSON.");  // its body was cut off
     return fail("Manifest unreachable: " + failed->text);

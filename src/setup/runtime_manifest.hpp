@@ -29,7 +29,7 @@ std::string runtime_parts_base(const std::string& url);
 /** A part name must be text with neither a slash nor a backslash. */
 std::optional<std::string> runtime_part_name(const nlohmann::json& element);
 
-/** Fetches the manifest over https (also after redirects) and reads it. */
+/** Fetches the manifest (https, also after redirects; or plain http on this machine) and reads it. */
 Result<RuntimePack> fetch_runtime_manifest(const std::string& manifest_url);
 
 }  // namespace zorv

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A loopback HTTPS stand-in for download hosts, with its own test CA.
 
-Usage: server.py --dir WORKDIR --names host1,host2,...
+Usage: server.py --dir WORKDIR --names host1,host2,... [--port N] | --dir WORKDIR --plain [--port N]
 
 Makes WORKDIR/ca.pem (a CA made for this run) and a server certificate for the names, listens on
 127.0.0.1 at a free port and prints "PORT <n>". Answers come from WORKDIR/routes.json, read anew
@@ -12,7 +12,8 @@ n-th answer (the last one repeats). An answer is an object:
   chunk (bytes per write, 65536), delay_ms (pause after each write),
   drop_after (close abruptly after this many body bytes),
   stall_after (stop sending after this many body bytes and hold the connection).
-Every request is appended to WORKDIR/requests.jsonl as {"host", "path", "headers"}.
+Every request is appended to WORKDIR/requests.jsonl as {"method", "host", "path", "headers", "body"}.
+With --plain it speaks plain HTTP (no certificates); --port chooses the port (0: a free one).
 """
 import argparse
 import http.server
@@ -52,9 +53,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def record(self):
-        entry = {"host": self.headers.get("Host", ""), "path": self.path,
-                 "headers": {k.lower(): v for k, v in self.headers.items()}}
+    def record(self, body=b""):
+        entry = {"method": self.command, "host": self.headers.get("Host", ""), "path": self.path,
+                 "headers": {k.lower(): v for k, v in self.headers.items()},
+                 "body": body.decode("utf-8", "replace")}
         with Handler.lock, open(os.path.join(self.workdir, "requests.jsonl"), "a") as f:
             f.write(json.dumps(entry) + "\n")
 
@@ -74,8 +76,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             Handler.counters[key] = n + 1
         return answers[min(n, len(answers) - 1)]
 
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0") or "0")
+        self.answer(self.rfile.read(length))
+
     def do_GET(self):
-        self.record()
+        self.answer()
+
+    def answer(self, body=b""):
+        self.record(body)
         answer = self.pick_answer()
         if "body_file" in answer:
             with open(answer["body_file"], "rb") as f:
@@ -130,15 +139,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
-    parser.add_argument("--names", required=True)
+    parser.add_argument("--names", default="")
+    parser.add_argument("--plain", action="store_true")
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
-    make_certificates(args.dir, args.names.split(","))
     Handler.workdir = args.dir
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(os.path.join(args.dir, "server.pem"), os.path.join(args.dir, "server.key"))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    if not args.plain:
+        make_certificates(args.dir, args.names.split(","))
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.path.join(args.dir, "server.pem"), os.path.join(args.dir, "server.key"))
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print("PORT", server.server_address[1], flush=True)
     # The test that started this server closes its end of stdin when it is done with it.
     threading.Thread(target=lambda: (sys.stdin.read(), server.shutdown()), daemon=True).start()

@@ -9,6 +9,8 @@ import "./styles/splash.css";
 import "./styles/queue.css";
 import "./styles/fusion.css";
 import "./styles/tool_pages.css";
+import "./styles/setup.css";
+import "./styles/account.css";
 import { bootStudio } from "./boot/boot_studio";
 import { wireRootPick } from "./boot/root_pick";
 import { wireSplashButtons } from "./boot/splash_buttons";

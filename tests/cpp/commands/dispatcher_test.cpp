@@ -15,7 +15,7 @@ using test::Harness;
 
 std::string err(const Answer& a) { return a ? "OK " + a->dump() : a.error(); }
 
-TEST(CommandTable, HasTheFiftyFourNamesOfTheInterface) {
+TEST(CommandTable, HasTheFiftySevenNamesOfTheInterface) {
   // The page's own list is the other side of the channel; both must agree name for name.
   std::ifstream in(std::string(ZORV_SOURCE_DIR) + "/web/src/host/commands.ts");
   std::string ts((std::istreambuf_iterator<char>(in)), {});
@@ -32,10 +32,10 @@ TEST(CommandTable, HasTheFiftyFourNamesOfTheInterface) {
     table.insert(std::string(c.name));
     if (c.runs != Runs::EventLoop) ++task;
   }
-  EXPECT_EQ(command_table().size(), 54u);
-  EXPECT_EQ(table.size(), 54u);
+  EXPECT_EQ(command_table().size(), 57u);
+  EXPECT_EQ(table.size(), 57u);
   EXPECT_EQ(table, page);
-  EXPECT_EQ(task, 16u);
+  EXPECT_EQ(task, 19u);
 }
 
 TEST(Dispatcher, NamesThatAreNoCommand) {
@@ -135,7 +135,7 @@ TEST(Dispatcher, AsyncArgumentErrorsAreAnsweredFromTheTask) {
 }
 
 TEST(Dispatcher, EveryCommandAnswers) {
-  // With every argument well-formed, each of the 54 reaches its body (built or not) and answers once.
+  // With every argument well-formed, each of the 57 reaches its body (built or not) and answers once.
   // Folders point at a fixture, so no body touches the real product or data folders.
   test::TempDir dir;
   dir.write("home/presets/presets.json", "{}");
@@ -145,8 +145,9 @@ TEST(Dispatcher, EveryCommandAnswers) {
   Harness h;
   for (const auto& c : command_table()) {
     if (c.name == "editor_pick" || c.name.find("start") != std::string_view::npos || c.name == "power_boost" ||
-        c.name == "open_output_folder" || c.name == "reveal" || c.name == "ws_start")
-      continue;  // these act on the desktop or start programs; their own tests cover them
+        c.name == "open_output_folder" || c.name == "reveal" || c.name == "ws_start" ||
+        c.name == "account_secret_store")
+      continue;  // these act on the desktop (its keyring) or start programs; their own tests cover them
     Json payload = Json::object();
     for (const auto& a : c.args) {
       switch (a.kind) {

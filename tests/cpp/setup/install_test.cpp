@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "setup/ffmpeg_install.hpp"
+#include "setup/model_download.hpp"
+#include "setup/runtime_install.hpp"
 #include "setup/runtime_manifest.hpp"
 #include "setup/setup_progress.hpp"
 #include "setup/sha256.hpp"
@@ -48,7 +51,9 @@ class Install : public ::testing::Test {
   /** Serves a file's bytes at an address; answers its digest. */
   std::string serve(const std::string& url, const std::string& bytes) {
     const auto file = server.body_file(std::to_string(served_++), bytes);
-    server.route(url_host(url) + url_path(url), {{{"body_file", file.string()}}});
+    nlohmann::json answer = pace_;
+    answer["body_file"] = file.string();
+    server.route(url_host(url) + url_path(url), nlohmann::json::array({answer}));
     return *sha256_of_file(file);
   }
   std::string serve_tar(const std::string& url, const std::vector<TarEntry>& entries) {
@@ -69,6 +74,8 @@ class Install : public ::testing::Test {
     return digest;
   }
   Answer setup_runtime() { return w.h.call("setup_runtime", {{"manifestUrl", kManifestUrl}}); }
+
+  nlohmann::json pace_ = nlohmann::json::object();  // merged into every answer served
 
  private:
   int served_ = 0;
@@ -283,6 +290,44 @@ TEST_F(Install, AGatedModelAsksForAToken) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "HTTP 403: this file needs a Hugging Face token and an accepted licence.");
   EXPECT_FALSE(server.requests().at(0)["headers"].contains("authorization"));
+}
+
+/** Runs `install` on two threads at once; answers both results. */
+template <class F>
+std::pair<Result<std::string>, Result<std::string>> twice_at_once(F install) {
+  std::optional<Result<std::string>> first, second;
+  std::thread other([&] { first.emplace(install()); });
+  second.emplace(install());
+  other.join();
+  return {std::move(*first), std::move(*second)};
+}
+
+TEST_F(Install, ASecondCallerWaitsAndTakesTheFirstOnesFilesWithoutFetchingThemAgain) {
+  // Slow answers keep the first installation busy while the second caller arrives.
+  pace_ = {{"chunk", 64}, {"delay_ms", 20}};
+  serve_manifest({{"url", kPackUrl}, {"sha256", serve_runtime_pack()}});
+  serve_ffmpeg(kFfmpegBuild);
+  const std::string model_url = "https://models.test/org/repo/resolve/main/big.safetensors";
+  const std::string model_sha = serve(model_url, std::string(4096, 'w'));
+
+  const auto count = [&](const std::string& url) {
+    size_t n = 0;
+    for (const auto& r : server.requests())
+      if (r["host"].get<std::string>().starts_with(url_host(url)) && r["path"] == url_path(url)) ++n;
+    return n;
+  };
+  auto [rt1, rt2] = twice_at_once([&] { return zorv::setup_runtime(w.h.app, kManifestUrl); });
+  ASSERT_TRUE(rt1.ok() && rt2.ok()) << (rt1.ok() ? rt2.error() : rt1.error());
+  EXPECT_EQ(*rt1, *rt2);
+  auto [ff1, ff2] = twice_at_once([&] { return setup_ffmpeg(w.h.app); });
+  ASSERT_TRUE(ff1.ok() && ff2.ok()) << (ff1.ok() ? ff2.error() : ff1.error());
+  auto [m1, m2] = twice_at_once(
+      [&] { return setup_model(w.h.app, model_url, "diffusion_models/big.safetensors", model_sha, std::nullopt); });
+  ASSERT_TRUE(m1.ok() && m2.ok()) << (m1.ok() ? m2.error() : m1.error());
+  EXPECT_EQ(*m1, *m2);
+  EXPECT_EQ(count(kPackUrl), 1u);
+  EXPECT_EQ(count(kFfmpegArchiveUrl), 1u);
+  EXPECT_EQ(count(model_url), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 export interface KeyValueStore {
   getItem(key: string): string | null;
   setItem(key: string, value: string): void;
+  removeItem?(key: string): void;
 }
 
 export const STORAGE_KEYS = {
@@ -70,6 +71,14 @@ export function writeText(key: StorageKey, value: string): void {
     store?.setItem(key, value);
   } catch {
     // full or blocked storage: the change lives for this page only
+  }
+}
+
+export function removeKey(key: StorageKey): void {
+  try {
+    store?.removeItem?.(key);
+  } catch {
+    // blocked storage: nothing was kept either
   }
 }
 

@@ -54,6 +54,9 @@ export const COMMAND_NAMES = [
   "cloud_video_key",
   "cloud_generate",
   "cloud_generate_video",
+  "service_request",
+  "account_secret_store",
+  "account_secret_read",
 ] as const;
 
 export type CommandName = (typeof COMMAND_NAMES)[number];

@@ -11,6 +11,8 @@ import { refreshEngineLog, wireEngineLog } from "./settings/engine_log";
 import { wireEnginePacks } from "./settings/engine_packs";
 import { refreshModelsPanel, wireModelsPanel } from "./settings/models_panel";
 import { wireSelfTest } from "./settings/self_test_button";
+import { wireAccountLine } from "./settings/account_line";
+import { setupWizard } from "./setup/setup_wizard";
 
 export function wirePages(): void {
   wireOpenFolder();
@@ -25,5 +27,6 @@ export function wirePages(): void {
   wireFairlightPage();
   wireDeliverPage();
   wireCutPage();
-  registerPageHooks({ refreshEngineLog });
+  wireAccountLine();
+  registerPageHooks({ refreshEngineLog, mountSetup: setupWizard });
 }

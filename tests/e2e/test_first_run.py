@@ -1,0 +1,136 @@
+"""First run on a fresh data folder: the setup wizard installs the engine runtime from the service's
+manifest, ffmpeg and the ticked model, and start-up goes on to the studio."""
+
+import hashlib
+import io
+import json
+import os
+import tarfile
+
+from frame_support import click, settle, text_of, wait_for_studio
+from harness import ARTIFACTS, BINARY, ProgramTestCase, World
+from service_standins import ROUTED_PROGRAM, StandIn, routing_env
+from webdriver import Driver, Session, WebDriverError, wait_until
+
+PACK_URL = "https://downloads.test/runtime/runtime-linux.tar.gz"
+FFMPEG_PATH = "/BtbN/FFmpeg-Builds/releases/download/latest/ffmpeg-master-latest-linux64-gpl.tar.xz"
+DIGESTS_PATH = "/BtbN/FFmpeg-Builds/releases/download/latest/checksums.sha256"
+MODEL_PATH = "/Comfy-Org/Flux-2-Klein-4B/resolve/main/split_files/diffusion_models/flux-2-klein-4b.safetensors"
+HOSTS = ["downloads.test", "github.com", "huggingface.co"]
+
+
+def archive(entries, mode):
+    """A tar archive of (name, text, file mode) entries."""
+    out = io.BytesIO()
+    with tarfile.open(fileobj=out, mode=mode) as tar:
+        for name, text, file_mode in entries:
+            data = text.encode()
+            info = tarfile.TarInfo(name)
+            info.size, info.mode = len(data), file_mode
+            tar.addfile(info, io.BytesIO(data))
+    return out.getvalue()
+
+
+class FreshWorld(World):
+    """No engine anywhere: no product backend and an empty data folder."""
+
+    def __init__(self):
+        super().__init__()
+        for marker in ("zorv-backend.json", "runtime.ready"):
+            os.remove(os.path.join(self.backend, marker))
+        self.routing = {}
+
+    def env(self):
+        env = super().env()
+        env.update(self.routing, ZORV_PROGRAM=BINARY)
+        return env
+
+
+def press(app, css):
+    """A user's click; a disabled button may refuse it, which is what a second press meets."""
+    try:
+        click(app, css)
+    except WebDriverError:
+        pass
+
+
+def reload_with_setting(app, key, value):
+    """Stores a setting and loads the page again, as the next start of the interface would."""
+    app.execute("localStorage.setItem(arguments[0], arguments[1]); window.__old = true; location.reload();", key, value)
+    wait_until(lambda: app.execute("return !window.__old && document.readyState === 'complete' && !!window.__zorvShell"),
+               timeout=20, what="the page to load again")
+
+
+class FirstRunSetup(ProgramTestCase):
+    world_class = FreshWorld
+
+    @classmethod
+    def prepare_world(cls, world):
+        cls.service = StandIn(plain=True)
+        cls.hosts = StandIn(names=HOSTS, port=443)
+        world.routing = routing_env(world.root, HOSTS, cls.hosts.ca_file)
+        pack = archive([("bin/python3", "#!/bin/sh\necho runtime\n", 0o755)], "w:gz")
+        cls.hosts.route("downloads.test/runtime/runtime-linux.tar.gz",
+                        {"body_file": cls.hosts.body_file("pack", pack), "chunk": 64, "delay_ms": 20})
+        manifest = {"version": "2.0.1", "runtime_linux": {"url": PACK_URL, "sha256": hashlib.sha256(pack).hexdigest()}}
+        cls.service.route("/api/update/latest.json", {"body": json.dumps(manifest)})
+        build = "ffmpeg-master-latest-linux64-gpl"
+        ffmpeg = archive([(f"{build}/bin/ffmpeg", "#!/bin/sh\n", 0o755), (f"{build}/bin/ffprobe", "#!/bin/sh\n", 0o755)],
+                         "w:xz")
+        cls.hosts.route("github.com" + FFMPEG_PATH, {"body_file": cls.hosts.body_file("ffmpeg", ffmpeg)})
+        cls.hosts.route("github.com" + DIGESTS_PATH,
+                        {"body": f"{hashlib.sha256(ffmpeg).hexdigest()}  {os.path.basename(FFMPEG_PATH)}\n"})
+        cls.hosts.route("huggingface.co" + MODEL_PATH, {"body": "not the published weights"})
+
+    @classmethod
+    def start_program(cls):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        cls.driver = Driver(cls.world.env(), os.path.join(ARTIFACTS, f"{cls.__name__}.driver.log"))
+        cls.app = Session(cls.driver, ROUTED_PROGRAM)
+        wait_until(lambda: cls.app.execute("return document.readyState === 'complete' && !!window.__zorvShell"),
+                   timeout=20, what="the page to load")
+        reload_with_setting(cls.app, "zorv.domain", f"http://127.0.0.1:{cls.service.port}/")
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.service.close()
+        cls.hosts.close()
+
+    def requests_for(self, server, path):
+        return [r for r in server.requests() if r["path"] == path]
+
+    def test_1_a_fresh_data_folder_opens_the_wizard_and_a_bad_model_leaves_no_file(self):
+        wait_until(lambda: text_of(self.app, "su-state"), what="the setup state line")
+        self.assertEqual(text_of(self.app, "su-state"), f"Engine not installed. Files go to {self.world.data}")
+        self.assertFalse(self.app.execute("return document.getElementById('root-pick').hidden;"))
+        self.assertEqual(text_of(self.app, "splash-status"), "Engine folder not found")
+        self.assertIn("FLUX.2 klein 4B (image) · 7.8 GB · Apache-2.0", text_of(self.app, "su-models"))
+        settle(self.app)
+        self.app.screenshot(os.path.join(ARTIFACTS, "FirstRunSetup.wizard.png"))
+
+        click(self.app, "#su-dl")
+        expected = ("FLUX.2 klein 4B (image): Checksum mismatch for flux-2-klein-4b.safetensors; "
+                    "the download was discarded.")
+        wait_until(lambda: text_of(self.app, "su-msg") == expected, timeout=30, what="the checksum message")
+        self.assertTrue(os.path.isfile(os.path.join(self.world.data, "ffmpeg", "ffmpeg")))
+        models = os.path.join(self.world.data, "models", "diffusion_models")
+        self.assertEqual(os.listdir(models) if os.path.isdir(models) else [], [])
+        self.assertFalse(self.app.execute("return document.getElementById('su-dl').disabled;"))
+        # The row needs no token, so none is sent, whatever the field holds.
+        self.assertNotIn("authorization", self.requests_for(self.hosts, MODEL_PATH)[0]["headers"])
+
+    def test_2_download_engine_installs_the_runtime_once_and_start_up_goes_on(self):
+        click(self.app, "#su-rt")
+        self.assertTrue(self.app.execute("return document.getElementById('su-rt').disabled;"))
+        press(self.app, "#su-rt")
+        press(self.app, "#su-dl")
+        wait_for_studio(self.app, timeout=60)
+        self.assertEqual(len(self.requests_for(self.service, "/api/update/latest.json")), 1)
+        self.assertEqual(len(self.requests_for(self.hosts, "/runtime/runtime-linux.tar.gz")), 1)
+        self.assertEqual(len(self.requests_for(self.hosts, FFMPEG_PATH)), 1)  # only the first press's
+        with open(os.path.join(self.world.data, "runtime.ready")) as f:
+            self.assertEqual(f.read(), "2.0.1")
+        self.assertTrue(os.access(os.path.join(self.world.data, "runtime", "bin", "python3"), os.X_OK))
+        self.assertTrue(self.app.execute("return document.getElementById('root-pick').hidden;"))
+        self.assertEqual(text_of(self.app, "engine-state"), "Ready")

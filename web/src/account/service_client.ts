@@ -1,0 +1,72 @@
+// Requests to the maker's web service, sent through the program (which applies the address rule
+// and the time-outs); the token goes only with requests made while signed in.
+import { invoke, type HttpReply } from "../host/bridge";
+import { currentAccount, keepAccount, type Account } from "./account_store";
+import { serviceBaseUrl } from "./service_base";
+import { versionNewer } from "./version_newer";
+
+export const UPDATE_MANIFEST_PATH = "/api/update/latest.json";
+
+export interface UpdateManifest {
+  version: string;
+}
+
+interface RequestOptions {
+  method: "GET" | "POST";
+  body?: string;
+}
+
+export function serviceRequest(path: string, options: RequestOptions): Promise<HttpReply> {
+  return invoke<HttpReply>("service_request", {
+    base: serviceBaseUrl(),
+    path,
+    method: options.method,
+    body: options.body ?? null,
+    token: currentAccount()?.token ?? null,
+  });
+}
+
+function parseObject(text: string): Record<string, unknown> {
+  try {
+    const value: unknown = JSON.parse(text);
+    return typeof value === "object" && value !== null && !Array.isArray(value)
+      ? (value as Record<string, unknown>)
+      : {};
+  } catch {
+    return {};
+  }
+}
+
+const textOf = (v: unknown): string => (typeof v === "string" ? v : "");
+
+async function authenticate(kind: "login" | "register", email: string, password: string): Promise<Account> {
+  const reply = await serviceRequest(`/api/auth/${kind}`, {
+    method: "POST",
+    body: JSON.stringify({ email, password }),
+  });
+  const body = parseObject(reply.body);
+  if (reply.status < 200 || reply.status > 299) {
+    throw new Error(typeof body.error === "string" && body.error ? body.error : `Sign-in failed (${reply.status})`);
+  }
+  // An answer without a token would make every later request carry no credential, or a wrong one.
+  if (typeof body.token !== "string" || !body.token) throw new Error("The service answered without a sign-in token.");
+  const account = { token: body.token, email: textOf(body.email), tier: textOf(body.tier) };
+  await keepAccount(account);
+  return account;
+}
+
+export const signIn = (email: string, password: string) => authenticate("login", email, password);
+export const createAccount = (email: string, password: string) => authenticate("register", email, password);
+
+/** The manifest when it names a version newer than `current`, else null; never fails. */
+export async function checkForUpdate(current: string): Promise<UpdateManifest | null> {
+  try {
+    const reply = await serviceRequest(UPDATE_MANIFEST_PATH, { method: "GET" });
+    const doc = JSON.parse(reply.body) as unknown;
+    if (typeof doc !== "object" || doc === null) return null;
+    const version = (doc as Record<string, unknown>).version;
+    return typeof version === "string" && versionNewer(version, current) ? (doc as UpdateManifest) : null;
+  } catch {
+    return null;
+  }
+}
