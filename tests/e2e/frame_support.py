@@ -38,5 +38,7 @@ def wait_for_log_line(world, predicate, what, timeout=10):
 
 def settle(app):
     """Waits until no transition runs and two frames are painted, so a screenshot shows the final look."""
-    wait_until(lambda: app.execute("return document.getAnimations().length === 0;"), what="transitions to end")
+    # WebKit can keep a hovered element's finished transitions in the list; only running ones count.
+    wait_until(lambda: app.execute("return document.getAnimations().every(a => a.playState === 'finished');"),
+               what="transitions to end")
     app.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")

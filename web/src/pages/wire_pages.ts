@@ -5,6 +5,8 @@ import { wireDeliverPage } from "./deliver/deliver_page";
 import { wireFairlightPage } from "./fairlight/fairlight_page";
 import { wireFusionPage } from "./fusion/fusion_page";
 import { wireOpenFolder } from "./generate/open_folder";
+import { wireGeneratePage } from "./generate/wire_generate";
+import { wirePresetsPage } from "./presets/wire_presets_page";
 import { wireWorkflowSearch } from "./presets/workflow_search";
 import { wireQueue } from "./queue/wire_queue";
 import { refreshEngineLog, wireEngineLog } from "./settings/engine_log";
@@ -15,7 +17,9 @@ import { wireAccountLine } from "./settings/account_line";
 import { setupWizard } from "./setup/setup_wizard";
 
 export function wirePages(): void {
+  wireGeneratePage();
   wireOpenFolder();
+  wirePresetsPage();
   wireWorkflowSearch();
   wireEngineLog();
   wireEnginePacks();

@@ -6,6 +6,9 @@ import type { Family, Preset, PresetFields } from "./preset_types";
 
 export const NATIVE_FOLDER = "Zorv Engine";
 
+/** The standalone engine takes a fixed seed although these presets have no seed node. */
+export const isNativePreset = (p: { id: string }) => p.id.startsWith("native:");
+
 interface NativeSpec {
   label: string;
   still: boolean;

@@ -1,0 +1,36 @@
+// The mode bar: which kind of result the page offers presets for.
+import { pageState } from "../../core/page_state";
+import { presetList } from "../../presets/preset_list";
+import { need } from "../../ui/el";
+import { generateState } from "./generate_state";
+import { isModeName, presetMode, type ModeName } from "./modes";
+import { buildPresetPicker } from "./preset_picker";
+import { quickPresets } from "./quick_presets";
+import { selectPreset } from "./select_preset";
+
+const modeButtons = () => need("mode-bar").querySelectorAll<HTMLButtonElement>("button[data-kind]");
+
+/** Makes `mode` current; with `pick`, a changed mode also selects its first quick preset (or first preset). */
+export function setMode(mode: ModeName, pick = true): void {
+  const changed = mode !== generateState.currentMode;
+  generateState.currentMode = mode;
+  for (const button of modeButtons()) {
+    const on = button.dataset.kind === mode;
+    button.classList.toggle("on", on);
+    button.setAttribute("aria-selected", String(on));
+  }
+  if (changed || need("preset-groups").childElementCount === 0) buildPresetPicker();
+  if (!pick || !changed) return;
+  const first =
+    quickPresets(mode, presetList, pageState.presetsConfig)[0] ?? presetList.find((p) => presetMode(p) === mode);
+  if (first) selectPreset(first);
+}
+
+export function wireModeBar(): void {
+  for (const button of modeButtons()) {
+    button.addEventListener("click", () => {
+      const kind = button.dataset.kind;
+      if (isModeName(kind)) setMode(kind);
+    });
+  }
+}

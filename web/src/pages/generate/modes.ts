@@ -1,0 +1,41 @@
+// The five things the Generate page makes, and which of them a preset makes.
+import type { Preset } from "../../presets/preset_types";
+
+export const MODE_NAMES = [
+  "Text to Image",
+  "Image to Image",
+  "Text to Video",
+  "Image to Video",
+  "Video to Video",
+] as const;
+export type ModeName = (typeof MODE_NAMES)[number];
+
+export const INITIAL_MODE: ModeName = "Image to Video";
+
+export const MODE_SUBTITLES: Record<ModeName, string> = {
+  "Text to Image": "Describe the frame, generate a still.",
+  "Image to Image": "Drop a still, say how it should change, generate.",
+  "Text to Video": "Describe the shot, generate a clip.",
+  "Image to Video": "Drop a still, describe the motion, generate.",
+  "Video to Video": "Drop a clip, describe the new look, generate.",
+};
+
+export const isModeName = (v: unknown): v is ModeName => (MODE_NAMES as readonly unknown[]).includes(v);
+
+export const isImageMode = (mode: ModeName) => mode.endsWith("Image");
+export const isVideoMode = (mode: ModeName) => mode === "Text to Video" || mode === "Image to Video";
+
+/** A video input decides first; otherwise the result kind and whether an image goes in. */
+export function presetMode(preset: Pick<Preset, "fields">): ModeName {
+  const f = preset.fields;
+  if (f.video || f.videos.length > 0) return "Video to Video";
+  const image = !!f.image || f.images.length > 0;
+  if (f.still) return image ? "Image to Image" : "Text to Image";
+  return image ? "Image to Video" : "Text to Video";
+}
+
+export function modeCounts(presets: readonly Pick<Preset, "fields">[]): Record<ModeName, number> {
+  const counts = Object.fromEntries(MODE_NAMES.map((m) => [m, 0])) as Record<ModeName, number>;
+  for (const p of presets) counts[presetMode(p)] += 1;
+  return counts;
+}

@@ -1,0 +1,90 @@
+// The Generate page's controls read at one moment into a plain record, so a press queues what it saw.
+import { pageState } from "../../core/page_state";
+import { presetList } from "../../presets/preset_list";
+import { presetOverrides, type PresetOverrides } from "../../presets/preset_overrides";
+import type { Preset } from "../../presets/preset_types";
+import { find, need } from "../../ui/el";
+import { generateState } from "./generate_state";
+import type { ModeName } from "./modes";
+import { quickPresets } from "./quick_presets";
+
+export type GenerationSource = "local" | "native" | "cloud" | "ltx";
+
+export interface GenerateControls {
+  preset: Preset | null;
+  mode: ModeName;
+  /** "local" stands for anything the list does not know. */
+  source: GenerationSource;
+  /** Trimmed. */
+  prompt: string;
+  format: string;
+  length: string;
+  film: string;
+  /** A deep copy of the current preset's overrides (null before a preset exists). */
+  overrides: PresetOverrides | null;
+  native: { model: string; quality: string; frames: number; enhance: boolean };
+  cloudVideo: { model: string; seconds: number };
+  sourceFile: File | null;
+  /** A copy: later tile changes do not reach a queued job. */
+  extras: Map<string, File>;
+  stills: File[];
+  /** 1 to 16. */
+  batch: number;
+  batchAll: boolean;
+  /** The quick presets of the current mode that exist (what "All quick presets" runs). */
+  quickPresets: Preset[];
+  /** The project folder name; empty for none. */
+  project: string;
+}
+
+export const MAX_BATCH = 16;
+
+/** Renders per press: a fraction counts as the next whole number, anything unreadable or below 1 as 1. */
+export function batchCount(text: string): number {
+  const n = Number(text.trim());
+  if (text.trim() === "" || !Number.isFinite(n) || n <= 0) return 1;
+  return Math.min(MAX_BATCH, Math.ceil(n));
+}
+
+const SOURCES: readonly string[] = ["local", "native", "cloud", "ltx"];
+
+export function generationSource(value: string): GenerationSource {
+  return SOURCES.includes(value) ? (value as GenerationSource) : "local";
+}
+
+const value = (id: string) => need<HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement>(id).value;
+const checked = (id: string) => need<HTMLInputElement>(id).checked;
+
+function wholeOr(text: string, fallback: number): number {
+  const n = Number.parseInt(text, 10);
+  return Number.isFinite(n) ? n : fallback;
+}
+
+export function readGenerateControls(): GenerateControls {
+  const preset = generateState.currentPreset;
+  const mode = generateState.currentMode;
+  return {
+    preset,
+    mode,
+    source: generationSource(value("generation-source")),
+    prompt: value("prompt").trim(),
+    format: value("format") || "Default",
+    length: value("length") || "Default",
+    film: value("film"),
+    overrides: preset ? structuredClone(presetOverrides(preset)) : null,
+    native: {
+      model: value("native-model"),
+      quality: value("native-quality"),
+      frames: wholeOr(value("native-length"), 49),
+      enhance: checked("native-enhance"),
+    },
+    cloudVideo: { model: value("cloud-video-model"), seconds: wholeOr(value("cloud-video-seconds"), 6) },
+    sourceFile: generateState.sourceFile,
+    extras: new Map(generateState.extraInputs),
+    stills: [...generateState.sequencerStills],
+    batch: batchCount(value("batch-n")),
+    batchAll: checked("batch-all"),
+    quickPresets: quickPresets(mode, presetList, pageState.presetsConfig),
+    project: find<HTMLInputElement>("project")?.value.trim() ?? "",
+  };
+}

@@ -1,0 +1,19 @@
+// The run summary under the batch controls: what a press would render, and a warning when it cannot.
+import { incompleteModelsOf } from "../../presets/incomplete_models";
+import { el, need } from "../../ui/el";
+import { generateState } from "./generate_state";
+import { runMetaParts } from "./preset_texts";
+
+export function updateRunMeta(): void {
+  const p = generateState.currentPreset;
+  const meta = need("run-meta");
+  if (!p) return meta.replaceChildren();
+  const parts = runMetaParts(p, need<HTMLSelectElement>("format").value, need<HTMLSelectElement>("length").value);
+  const lines: (Node | string)[] = [el("strong", {}, [p.label]), ...parts.map((part) => `, ${part}`)];
+  const incomplete = incompleteModelsOf(p);
+  if (incomplete.length > 0) {
+    const names = incomplete.map((m) => m.name).join(", ");
+    lines.push(el("div", { class: "bad" }, [`Model file incomplete: ${names}. Finish its download before rendering.`]));
+  }
+  meta.replaceChildren(...lines);
+}

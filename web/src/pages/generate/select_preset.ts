@@ -1,0 +1,63 @@
+// Making a preset current: every control of the page follows it.
+import { pageState } from "../../core/page_state";
+import { standaloneMode } from "../../presets/presets_config";
+import type { Preset } from "../../presets/preset_types";
+import { el, need } from "../../ui/el";
+import { markCurrentCard } from "../presets/preset_cards";
+import { buildAdvancedPanel } from "./advanced_panel";
+import { buildExtraInputs } from "./extra_inputs";
+import { generateState } from "./generate_state";
+import { MODE_SUBTITLES, presetMode } from "./modes";
+import { setMode } from "./mode_bar";
+import { markPickedPreset } from "./preset_picker";
+import { presetPromptText } from "./preset_prompt";
+import { presetDescription } from "./preset_texts";
+import { updateRunMeta } from "./run_meta";
+import { updateShotBuilder } from "./shot_builder";
+import { applySourceKind } from "./source_input";
+
+const hasImage = (p: Preset) => !!p.fields.image || p.fields.images.length > 0;
+const hasVideo = (p: Preset) => !!p.fields.video || p.fields.videos.length > 0;
+
+// A later selection wins even when an earlier one's prompt read answers last.
+let selection = 0;
+
+function showRows(p: Preset): void {
+  const f = p.fields;
+  need("film-row").hidden = !f.film;
+  need("format-row").hidden = f.size.length === 0 && f.sizeDrivers.length === 0;
+  need("length-row").hidden = f.frames.length === 0;
+  const pane = need("source-pane");
+  const dimmed = !hasImage(p) && !hasVideo(p);
+  pane.classList.toggle("dimmed", dimmed);
+  pane.setAttribute("aria-hidden", String(dimmed));
+}
+
+async function takePresetPrompt(p: Preset, token: number): Promise<void> {
+  const text = await presetPromptText(p).catch(() => "");
+  if (token !== selection) return;
+  const prompt = need<HTMLTextAreaElement>("prompt");
+  if (text.trim() !== "") prompt.value = text;
+  else if (prompt.value.trim() === "") prompt.value = pageState.presetsConfig.defaultPrompt ?? "";
+  updateShotBuilder();
+}
+
+export function selectPreset(p: Preset): void {
+  const token = ++selection;
+  generateState.currentPreset = p;
+  markPickedPreset(p);
+  need("preset-desc").replaceChildren(el("strong", {}, [p.folder]), " ", presetDescription(p));
+  showRows(p);
+  buildExtraInputs(p);
+  const mode = presetMode(p);
+  need("page-title").textContent = mode;
+  need("page-sub").textContent = MODE_SUBTITLES[mode];
+  need("result-empty").textContent = p.fields.still ? "Image appears here" : "Video appears here";
+  applySourceKind(hasVideo(p));
+  need("describe").hidden = standaloneMode() || hasVideo(p) || !hasImage(p);
+  setMode(mode, false);
+  buildAdvancedPanel(p);
+  updateRunMeta();
+  markCurrentCard();
+  void takePresetPrompt(p, token);
+}

@@ -1,0 +1,34 @@
+// The Generate page's controls, wired once at load; start-up fills them once the presets exist.
+import { pageState } from "../../core/page_state";
+import { registerPageHooks } from "../../core/page_hooks";
+import { renderPresetCards, useCardChoice } from "../presets/preset_cards";
+import { wireEngineControls } from "./engine_controls";
+import { useMaskPainter } from "./extra_inputs";
+import { openMaskPainter, wireMaskPainter } from "./mask_painter";
+import { wireModeBar } from "./mode_bar";
+import { fillFormatLengthFilm, wireOutputLists } from "./output_lists";
+import { buildPresetPicker, wirePresetPicker } from "./preset_picker";
+import { selectPreset } from "./select_preset";
+import { updateShotBuilder, wireShotBuilder } from "./shot_builder";
+import { wireSourceInput } from "./source_input";
+
+async function fillPresetLists(): Promise<void> {
+  buildPresetPicker();
+  fillFormatLengthFilm(pageState.presetsConfig);
+  renderPresetCards();
+  return Promise.resolve();
+}
+
+export function wireGeneratePage(): void {
+  wireModeBar();
+  wirePresetPicker();
+  wireEngineControls();
+  wireOutputLists();
+  wireShotBuilder();
+  wireSourceInput();
+  wireMaskPainter();
+  useMaskPainter(openMaskPainter);
+  useCardChoice(selectPreset);
+  updateShotBuilder();
+  registerPageHooks({ fillPresetLists, selectPreset });
+}
