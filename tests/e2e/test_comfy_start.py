@@ -45,7 +45,10 @@ class ComfyProgram(ProgramTestCase):
     def start_program(cls):
         super().start_program()
         wait_for_studio(cls.app)
-        cls.app.execute("localStorage.setItem('zorv.comfy', '1'); location.reload();")
+        cls.app.execute("window.__standalonePage = true; localStorage.setItem('zorv.comfy', '1'); location.reload();")
+        # Until the reload has replaced the document, the studio shown is still the standalone one.
+        wait_until(lambda: cls.app.execute("return !window.__standalonePage && document.readyState === 'complete';"),
+                   timeout=20, what="the reload into the ComfyUI mode")
 
     @classmethod
     def tearDownClass(cls):

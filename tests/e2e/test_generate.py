@@ -154,7 +154,6 @@ class GenerateComfy(ComfyProgram):
     @classmethod
     def start_program(cls):
         super().start_program()
-        # The page reloads into the ComfyUI mode; the studio of that run has its workflow presets.
         wait_until(lambda: cls.app.execute("return document.querySelectorAll('#preset-cards .preset-card').length === 2"
                                            " && !document.getElementById('app').hidden;"), timeout=60,
                    what="the workflow presets")
