@@ -102,7 +102,7 @@ class ComfyBrowse(ComfyProgram):
         wait_until(lambda: text_of(self.app, "engine-state") == "Ready", timeout=40, what="the end of start-up")
         self.assertIsNone(self.app.execute("return document.getElementById('startup-note');"))
         self.assertFalse(self.app.execute("return document.getElementById('open-folder').disabled;"))
-        self.assertTrue(self.app.execute("return document.getElementById('generate').disabled;"))
+        self.assertFalse(self.app.execute("return document.getElementById('generate').disabled;"))
 
 
 class ComfyWatchdog(ComfyProgram):

@@ -5,6 +5,8 @@ import { wireDeliverPage } from "./deliver/deliver_page";
 import { wireFairlightPage } from "./fairlight/fairlight_page";
 import { wireFusionPage } from "./fusion/fusion_page";
 import { wireOpenFolder } from "./generate/open_folder";
+import { readGenerateControls } from "./generate/read_controls";
+import { updateRunMeta } from "./generate/run_meta";
 import { wireGeneratePage } from "./generate/wire_generate";
 import { wirePresetsPage } from "./presets/wire_presets_page";
 import { wireWorkflowSearch } from "./presets/workflow_search";
@@ -23,7 +25,7 @@ export function wirePages(): void {
   wireWorkflowSearch();
   wireEngineLog();
   wireEnginePacks();
-  wireQueue(null);
+  wireQueue(readGenerateControls, updateRunMeta);
   wireModelsPanel();
   wireSelfTest();
   void refreshModelsPanel();

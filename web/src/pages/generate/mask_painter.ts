@@ -1,6 +1,6 @@
 // The mask painter: paint over the source picture; the mask is black where untouched, clear where painted.
 import { need } from "../../ui/el";
-import { showError } from "./error_box";
+import { showError } from "./feedback";
 import { buildExtraInputs } from "./extra_inputs";
 import { generateState } from "./generate_state";
 import { canvasPoint, paintCanvasSize } from "./mask_geometry";

@@ -1,5 +1,5 @@
 // The run summary under the batch controls: what a press would render, and a warning when it cannot.
-import { incompleteModelsOf } from "../../presets/incomplete_models";
+import { incompleteModelsOf } from "../../jobs/model_scan";
 import { el, need } from "../../ui/el";
 import { generateState } from "./generate_state";
 import { runMetaParts } from "./preset_texts";

@@ -1,6 +1,6 @@
 // The source drop zone: one image or clip for the preset, previewed in place.
 import { el, need } from "../../ui/el";
-import { hideError, showError } from "./error_box";
+import { hideError, showError } from "./feedback";
 import { generateState } from "./generate_state";
 import { isVideoFile } from "./media_kind";
 
