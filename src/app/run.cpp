@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "app/app_context.hpp"
 #include "app/big_stack_thread.hpp"
@@ -15,6 +16,7 @@
 #include "shell/app_state.hpp"
 #include "shell/keep_awake.hpp"
 #include "shell/locators.hpp"
+#include "shell/stale_temp_files.hpp"
 #include "webshell/shell.hpp"
 
 namespace zorv {
@@ -43,6 +45,7 @@ webshell::ShellOptions shell_options(int argc, char** argv) {
 
 int run(int argc, char** argv) {
   start_keep_awake_thread();
+  std::thread(remove_stale_temp_files_at_startup).detach();  // the window need not wait for it
   // The browser switches the product has always given its web view; read by nothing here, kept for parity.
   if (setenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--disable-gpu --disable-gpu-compositing --disable-d3d11", 1) !=
       0)

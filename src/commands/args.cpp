@@ -98,12 +98,32 @@ Result<const Json*> member(const Call& call, std::string_view command, std::stri
   }
   if (!v && !optional)
     return arg_error(command, key, "command " + std::string(command) + " missing required key " + std::string(key));
+  for (const auto& broken : call.lone_surrogate_args)
+    if (v && broken == key) return arg_error(command, key, "invalid unicode code point: a lone surrogate in the text");
   return v;
 }
 
 Result<std::string> as_text(const Json& v) {
   if (!v.is_string()) return fail(invalid_type(v, "a string"));
   return v.get<std::string>();
+}
+
+Result<std::string> as_path(const Json& v) {
+  auto t = as_text(v);
+  if (t && t->find('\0') != std::string::npos) return fail(invalid_value(v, "a path without NUL bytes"));
+  return t;
+}
+
+Result<std::vector<std::string>> as_list(const Json& v, Result<std::string> (*item_as)(const Json&)) {
+  if (!v.is_array()) return fail(invalid_type(v, "a sequence"));
+  std::vector<std::string> out;
+  out.reserve(v.size());
+  for (const auto& item : v) {
+    auto t = item_as(item);
+    if (!t) return t.failure();
+    out.push_back(std::move(t).value());
+  }
+  return out;
 }
 
 Result<uint64_t> as_unsigned(const Json& v, std::string_view expected, uint64_t max) {
@@ -150,17 +170,17 @@ Result<std::optional<std::string>> read_invoke_arg_opt_text(const Call& call, st
 Result<std::vector<std::string>> read_invoke_arg_text_list(const Call& call, std::string_view command,
                                                            std::string_view key) {
   return read_with<std::vector<std::string>>(call, command, key, false,
-                                             [](const Json* v) -> Result<std::vector<std::string>> {
-                                               if (!v->is_array()) return fail(invalid_type(*v, "a sequence"));
-                                               std::vector<std::string> out;
-                                               out.reserve(v->size());
-                                               for (const auto& item : *v) {
-                                                 auto t = as_text(item);
-                                                 if (!t) return t.failure();
-                                                 out.push_back(std::move(t).value());
-                                               }
-                                               return out;
-                                             });
+                                             [](const Json* v) { return as_list(*v, as_text); });
+}
+
+Result<std::string> read_invoke_arg_path(const Call& call, std::string_view command, std::string_view key) {
+  return read_with<std::string>(call, command, key, false, [](const Json* v) { return as_path(*v); });
+}
+
+Result<std::vector<std::string>> read_invoke_arg_path_list(const Call& call, std::string_view command,
+                                                           std::string_view key) {
+  return read_with<std::vector<std::string>>(call, command, key, false,
+                                             [](const Json* v) { return as_list(*v, as_path); });
 }
 
 Result<bool> read_invoke_arg_flag(const Call& call, std::string_view command, std::string_view key) {
@@ -224,6 +244,12 @@ Result<Args> read_args(const Call& call, std::string_view command, std::span<con
         break;
       case ArgKind::TextList:
         r = put(read_invoke_arg_text_list(call, command, spec.key));
+        break;
+      case ArgKind::Path:
+        r = put(read_invoke_arg_path(call, command, spec.key));
+        break;
+      case ArgKind::PathList:
+        r = put(read_invoke_arg_path_list(call, command, spec.key));
         break;
       case ArgKind::Flag:
         r = put(read_invoke_arg_flag(call, command, spec.key));

@@ -12,7 +12,9 @@
 
 namespace zorv {
 
-enum class ArgKind { Text, OptText, TextList, Flag, U32, U64, F64 };
+// Path and PathList are text that becomes a file path: a NUL byte is refused before any check
+// sees it, since the system would cut the path there.
+enum class ArgKind { Text, OptText, TextList, Path, PathList, Flag, U32, U64, F64 };
 
 struct ArgSpec {
   std::string_view key;
@@ -23,6 +25,9 @@ Result<std::string> read_invoke_arg_text(const Call& call, std::string_view comm
 Result<std::optional<std::string>> read_invoke_arg_opt_text(const Call& call, std::string_view command,
                                                             std::string_view key);
 Result<std::vector<std::string>> read_invoke_arg_text_list(const Call& call, std::string_view command,
+                                                           std::string_view key);
+Result<std::string> read_invoke_arg_path(const Call& call, std::string_view command, std::string_view key);
+Result<std::vector<std::string>> read_invoke_arg_path_list(const Call& call, std::string_view command,
                                                            std::string_view key);
 Result<bool> read_invoke_arg_flag(const Call& call, std::string_view command, std::string_view key);
 Result<uint32_t> read_invoke_arg_u32(const Call& call, std::string_view command, std::string_view key);

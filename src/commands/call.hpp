@@ -4,6 +4,7 @@
 #include <mutex>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/json.hpp"
 
@@ -17,6 +18,8 @@ struct Call {
   std::string name;
   Json payload = Json::object();
   bool bytes_payload = false;  // the shell allows a raw byte body; no command accepts one
+  // Arguments whose text held a lone UTF-16 surrogate (replaced by the shell so the call could be read).
+  std::vector<std::string> lone_surrogate_args;
 };
 
 /** Answers the page's pending call once; further answers are ignored. Copies share one answer. */

@@ -56,9 +56,19 @@ Result<void> write_file_bytes(const std::filesystem::path& path, std::string_vie
   return written;
 }
 
+std::string atomic_temp_template(const std::filesystem::path& path) {
+  const std::string name = "." + path.filename().string() + std::string(kAtomicTempMark) + "XXXXXX";
+  return path.parent_path().empty() ? name : (path.parent_path() / name).string();
+}
+
+bool is_atomic_temp_name(std::string_view name) {
+  constexpr size_t kRandom = 6;
+  if (name.size() < 2 + kAtomicTempMark.size() + kRandom || name.front() != '.') return false;
+  return name.substr(name.size() - kRandom - kAtomicTempMark.size(), kAtomicTempMark.size()) == kAtomicTempMark;
+}
+
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
-  std::string tmpl = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-  if (path.parent_path().empty()) tmpl = "." + path.filename().string() + ".XXXXXX";
+  std::string tmpl = atomic_temp_template(path);
   const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) return fail(os_error_text(errno));
   // mkostemp makes the file private; keep the mode of the file being replaced, else the usual 0644.

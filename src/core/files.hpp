@@ -26,4 +26,11 @@ Result<void> write_file_bytes(const std::filesystem::path& path, std::string_vie
  */
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
+/** What marks the temporary files of atomic writes: "." + name + mark + six random characters. */
+constexpr std::string_view kAtomicTempMark = ".zorv-tmp-";
+/** The mkostemp template of an atomic write's temporary file beside `path`. */
+std::string atomic_temp_template(const std::filesystem::path& path);
+/** True for a name of that form (a temporary file a killed write may have left). */
+bool is_atomic_temp_name(std::string_view name);
+
 }  // namespace zorv

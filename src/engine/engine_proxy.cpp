@@ -28,8 +28,11 @@ Answer engine_exchange(const EngineRequest& request) {
   http.on_head = [&](long) { head_arrived = true; };
   auto response = net::perform(http);
   if (!response) {
-    if (head_arrived) return fail("error decoding response body");
-    return fail("error sending request for url (" + *url + ")");
+    // An engine that takes longer than the limit must read as slow, not as unreachable.
+    const bool timed_out = response.error().starts_with(net::kTimedOutText);
+    const std::string reason = timed_out ? ": operation timed out" : "";
+    if (head_arrived) return fail("error decoding response body" + reason);
+    return fail("error sending request for url (" + *url + ")" + reason);
   }
   Json reply = Json::object();
   reply["status"] = static_cast<uint16_t>(response->status);

@@ -19,7 +19,8 @@ struct EngineRequest {
 };
 
 /** HttpReply {status, body}, or "error sending request for url (...)" / "error decoding response
- *  body" / the refused-path text. */
+ *  body" (either followed by ": operation timed out" when the time-out ran out) / the refused-path
+ *  text. */
 Answer engine_exchange(const EngineRequest& request);
 
 /** The JSON post both engines take: the text unchanged, with the JSON content type. */

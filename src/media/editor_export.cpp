@@ -16,6 +16,7 @@
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
 #include "media/tool_run.hpp"
+#include "platform/engine_groups.hpp"
 #include "platform/process.hpp"
 #include "shell/locators.hpp"
 
@@ -139,7 +140,7 @@ Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, do
   platform::SpawnOptions options;
   options.program = ffmpeg_path();
   options.args = args;
-  auto child = platform::Child::spawn(options);
+  auto child = platform::spawn_tied(options);
   if (!child) return fail("ffmpeg did not start: " + child.error());
   {
     std::lock_guard lock(export_slot().mutex);
@@ -156,7 +157,7 @@ Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, do
     if (export_slot().child == &*child) export_slot().child = nullptr;
   }
   if (wait_error != 0) child->kill();  // its standard error then closes and the drain ends
-  const auto status = child->wait();
+  const auto status = platform::wait_tied(*child);
   drainer.join();
   if (wait_error != 0) return fail(os_error_text(wait_error));
   if (status.exited && status.code == 0) return {};

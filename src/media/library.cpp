@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/folder_walk.hpp"
 #include "core/text.hpp"
 #include "media/output_folder.hpp"
 #include "shell/locators.hpp"
@@ -41,27 +42,22 @@ bool is_media_name(std::string_view name) {
 
 uint64_t seconds_since_1970(const struct stat& st) { return st.st_mtim.tv_sec > 0 ? uint64_t(st.st_mtim.tv_sec) : 0; }
 
-using FolderId = std::pair<dev_t, ino_t>;
-
 struct Walk {
   const fs::path& root;
   std::vector<LibraryEntry>& entries;
-  std::vector<FolderId> open_folders;  // the folders on the current descent, to stop link loops
+  FolderWalkGuard guard;
 };
 
-void walk_folder(Walk& walk, const fs::path& folder, const FolderId& id) {
+void walk_folder(Walk& walk, const fs::path& folder, size_t depth) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return;
-  walk.open_folders.push_back(id);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const fs::path& path = it->path();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) continue;  // unreadable, or a dangling link
     if (S_ISDIR(st.st_mode)) {
-      const FolderId child{st.st_dev, st.st_ino};
-      if (std::find(walk.open_folders.begin(), walk.open_folders.end(), child) == walk.open_folders.end())
-        walk_folder(walk, path, child);
+      if (walk.guard.enter(path, st, depth + 1)) walk_folder(walk, path, depth + 1);
       continue;
     }
     const std::string name = path.filename().native();
@@ -71,23 +67,27 @@ void walk_folder(Walk& walk, const fs::path& folder, const FolderId& id) {
     walk.entries.push_back(
         {utf8_lossy(name), utf8_lossy(subfolder), seconds_since_1970(st), static_cast<uint64_t>(st.st_size)});
   }
-  walk.open_folders.pop_back();
 }
 
 }  // namespace
 
 void walk_outputs(const fs::path& root, std::vector<LibraryEntry>& entries) {
   struct stat st {};
-  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (::stat(root.c_str(), &st) != 0) return;
   Walk walk{root, entries, {}};
-  walk_folder(walk, root, {st.st_dev, st.st_ino});
+  if (walk.guard.enter(root, st, 0)) walk_folder(walk, root, 0);
 }
 
 Answer library_listing() {
   const auto backend = backend_dir();
   if (!backend) return fail(std::string(kRootNotFoundText));
+  const fs::path output = engine_output_dir(*backend);
+  // A missing folder is an empty library; one that exists but cannot be read is a failure.
+  std::error_code ec;
+  if (fs::directory_iterator probe(output, ec); ec && ec != std::errc::no_such_file_or_directory)
+    return fail("The output folder " + path_text(output) + " cannot be read: " + os_error_text(ec.value()));
   std::vector<LibraryEntry> entries;
-  walk_outputs(engine_output_dir(*backend), entries);
+  walk_outputs(output, entries);
   std::stable_sort(entries.begin(), entries.end(),
                    [](const LibraryEntry& a, const LibraryEntry& b) { return a.modified > b.modified; });
   if (entries.size() > kLibraryLimit) entries.resize(kLibraryLimit);

@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/text.hpp"
 #include "media/containment.hpp"
 #include "shell/locators.hpp"
 
@@ -19,6 +20,19 @@ Result<std::filesystem::path> resolve_in_output_folder(std::string_view page_pat
   const auto backend = backend_dir();
   if (!backend) return fail(std::string(kRootNotFoundText));
   return resolve_inside(engine_output_dir(*backend), page_path, kOutsideOutputFolderText);
+}
+
+Result<std::filesystem::path> own_output_subfolder(const std::filesystem::path& output, std::string_view name) {
+  const auto folder = output / name;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail(os_error_text(ec));
+  auto real_output = canonical_existing(output);
+  if (!real_output) return real_output.failure();
+  auto real = canonical_existing(folder);
+  if (!real) return real.failure();
+  if (*real != *real_output / name) return fail(std::string(kOutsideOutputFolderText));
+  return real;
 }
 
 }  // namespace zorv

@@ -25,4 +25,11 @@ std::filesystem::path engine_output_dir(const std::filesystem::path& backend);
  */
 Result<std::filesystem::path> resolve_in_output_folder(std::string_view page_path);
 
+/**
+ * The program's own folder `name` directly inside the output folder, made when missing, as its
+ * canonical path. "outside output folder" when it resolves anywhere else (a link planted in its
+ * place), so nothing is written through it; the system's text when it cannot be made.
+ */
+Result<std::filesystem::path> own_output_subfolder(const std::filesystem::path& output, std::string_view name);
+
 }  // namespace zorv

@@ -12,6 +12,8 @@ namespace zorv {
 Result<std::string> probe_media(AppHandle& app, const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return fail("File not found: " + path);
+  // ffprobe would wait for ever on a FIFO or a device.
+  if (!S_ISREG(st.st_mode)) return fail("Not a regular file: " + path);
   app.allow_asset_file(path);
   auto document = run_blocking([&] {
     return run_capture(ffprobe_path(),

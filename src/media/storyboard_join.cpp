@@ -159,9 +159,15 @@ std::string concat_list_line(const std::string& path) {
 
 Result<std::string> concat_videos(const std::vector<std::string>& paths, const std::string& name) {
   if (paths.empty()) return fail("no shots");
+  // ffmpeg would wait for ever on a FIFO or a device.
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (path_exists(paths[i]) && !path_is_regular_file(paths[i]))
+      return fail("shot " + std::to_string(i + 1) + ": not a regular file");
   const auto backend = backend_dir();
   if (!backend) return fail(std::string(kRootNotFoundText));
-  const fs::path storyboards = engine_output_dir(*backend) / "storyboards";
+  auto own = own_output_subfolder(engine_output_dir(*backend), "storyboards");
+  if (!own) return own.failure();
+  const fs::path& storyboards = *own;
   auto stamp = nanos_since_epoch_text();
   if (!stamp) return stamp.failure();
   const fs::path work = storyboards / (".tmp_" + *stamp);

@@ -1,15 +1,20 @@
 #include "media/thumbnails.hpp"
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <system_error>
 #include <vector>
 
+#include "core/files.hpp"
 #include "core/text.hpp"
 #include "media/output_folder.hpp"
 #include "shell/locators.hpp"
-#include "shell/run_capture.hpp"
+#include "media/tool_run.hpp"
 
 namespace zorv {
 namespace {
@@ -39,9 +44,22 @@ std::string thumbnail_ffmpeg(const fs::path& backend) {
   return path_exists(bundled) ? bundled.string() : std::string(kFfmpegName);
 }
 
-void extract_frame(const std::string& ffmpeg, const fs::path& source, const fs::path& thumb, const char* at) {
-  (void)run_capture(ffmpeg, {"-y", "-v", "error", "-ss", at, "-i", source.string(), "-frames:v", "1", "-vf",
-                             "scale=480:-2", thumb.string()});
+constexpr std::chrono::seconds kFrameTimeLimit{30};
+
+// One frame written to a temporary name and renamed into place only when ffmpeg says it succeeded,
+// so a full disk or a killed run never leaves a cut-short thumbnail in the cache.
+bool extract_frame(const std::string& ffmpeg, const fs::path& source, const fs::path& thumb, const char* at) {
+  std::string temp = atomic_temp_template(thumb);
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  auto run = run_tool(ffmpeg,
+                      {"-y", "-v", "error", "-ss", at, "-i", source.string(), "-frames:v", "1", "-vf", "scale=480:-2",
+                       "-f", "image2", "-c:v", "mjpeg", temp},
+                      kFrameTimeLimit);
+  const bool made = run && run->succeeded() && thumbnail_present(temp) && ::rename(temp.c_str(), thumb.c_str()) == 0;
+  if (!made) ::unlink(temp.c_str());
+  return made;
 }
 
 }  // namespace
@@ -61,16 +79,21 @@ Result<std::string> thumbnail_for(std::string_view page_path) {
   auto source = resolve_in_output_folder(page_path);
   if (!source) return source.failure();
   if (is_shown_as_is(*source)) return std::string(page_path);
-  const fs::path cache = engine_output_dir(*backend) / kThumbCacheFolder;
-  std::error_code ec;
-  fs::create_directories(cache, ec);  // a folder that cannot be made shows as "ffmpeg failed"
-  const fs::path thumb = cache / thumbnail_name(*source);
+  // ffmpeg would wait for ever on a FIFO or a device named like a clip.
+  if (!path_is_regular_file(*source)) return fail("not a regular file");
+  const fs::path output = engine_output_dir(*backend);
+  auto own_cache = own_output_subfolder(output, kThumbCacheFolder);
+  if (!own_cache) {
+    if (own_cache.error() == kOutsideOutputFolderText) return own_cache.failure();
+    return fail("ffmpeg failed");  // a folder that cannot be made
+  }
+  // Answered under the output folder as the page knows it, though checked by its real path.
+  const fs::path thumb = output / kThumbCacheFolder / thumbnail_name(*source);
   if (thumbnail_present(thumb)) return path_text(thumb);
   const std::string ffmpeg = thumbnail_ffmpeg(*backend);
-  extract_frame(ffmpeg, *source, thumb, "0.5");
   // A clip shorter than the first seek gives no frame there; its first frame will do.
-  if (!thumbnail_present(thumb)) extract_frame(ffmpeg, *source, thumb, "0");
-  if (!thumbnail_present(thumb)) return fail("ffmpeg failed");
+  if (!extract_frame(ffmpeg, *source, thumb, "0.5") && !extract_frame(ffmpeg, *source, thumb, "0"))
+    return fail("ffmpeg failed");
   return path_text(thumb);
 }
 

@@ -74,9 +74,11 @@ Result<std::string> export_video(const VideoExportRequest& r) {
   const auto backend = backend_dir();
   if (!backend) return fail(std::string(kRootNotFoundText));
   if (!path_exists(r.path)) return fail("source missing");
-  const fs::path folder = engine_output_dir(*backend) / "exports";
-  std::error_code ec;
-  fs::create_directories(folder, ec);  // a folder that cannot be made shows as ffmpeg's failure to write
+  // ffmpeg would wait for ever on a FIFO or a device.
+  if (!path_is_regular_file(r.path)) return fail("source is not a regular file");
+  auto exports = own_output_subfolder(engine_output_dir(*backend), "exports");
+  if (!exports) return exports.failure();
+  const fs::path& folder = *exports;
 
   std::vector<std::string> filters;
   std::string name = source_stem(r.path) + "_" + r.codec;

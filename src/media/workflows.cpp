@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/files.hpp"
+#include "core/folder_walk.hpp"
 #include "core/text.hpp"
 #include "media/containment.hpp"
 #include "media/output_folder.hpp"
@@ -17,36 +18,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using FolderId = std::pair<dev_t, ino_t>;
-
-// A folder (links followed) and its identity, so a link loop is never entered twice on one descent.
-std::optional<FolderId> folder_id(const fs::path& path) {
+// The folder's metadata with links followed, when it is one.
+std::optional<struct stat> folder_stat(const fs::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  return FolderId{st.st_dev, st.st_ino};
-}
-
-bool on_descent(const std::vector<FolderId>& open, const FolderId& id) {
-  return std::find(open.begin(), open.end(), id) != open.end();
+  return st;
 }
 
 struct WorkflowWalk {
   const fs::path& workflows;
   const std::string& folder_name;
   Json& answer;
-  std::vector<FolderId> open_folders;
+  FolderWalkGuard guard;
 };
 
-void walk_workflows(WorkflowWalk& walk, const fs::path& folder, const FolderId& id) {
+void walk_workflows(WorkflowWalk& walk, const fs::path& folder, size_t depth) {
   std::error_code ec;
   std::vector<fs::path> paths;
   for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
     paths.push_back(it->path());
   std::sort(paths.begin(), paths.end());
-  walk.open_folders.push_back(id);
   for (const auto& path : paths) {
-    if (auto child = folder_id(path)) {
-      if (!on_descent(walk.open_folders, *child)) walk_workflows(walk, path, *child);
+    if (auto st = folder_stat(path)) {
+      if (walk.guard.enter(path, *st, depth + 1)) walk_workflows(walk, path, depth + 1);
       continue;
     }
     const std::string name = path.filename().native();
@@ -55,30 +49,27 @@ void walk_workflows(WorkflowWalk& walk, const fs::path& folder, const FolderId& 
                            {"name", utf8_lossy(name)},
                            {"rel", utf8_lossy(path.lexically_relative(walk.workflows).generic_string())}});
   }
-  walk.open_folders.pop_back();
 }
 
-std::optional<fs::path> find_in(const fs::path& folder, std::string_view name, std::vector<FolderId>& open,
-                                const FolderId& id) {
+// The first file of that name below the folder whose real path stays inside `inside`.
+std::optional<fs::path> find_in(const fs::path& folder, std::string_view name, const fs::path& inside,
+                                FolderWalkGuard& guard, size_t depth) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return std::nullopt;
-  open.push_back(id);
-  std::optional<fs::path> found;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;  // an unreadable entry ends this folder's search
     const fs::path& path = it->path();
-    if (auto child = folder_id(path)) {
-      if (!on_descent(open, *child) && (found = find_in(path, name, open, *child))) break;
+    if (auto st = folder_stat(path)) {
+      if (!guard.enter(path, *st, depth + 1)) continue;
+      if (auto found = find_in(path, name, inside, guard, depth + 1)) return found;
       continue;
     }
-    if (path.filename().native() == name) {
-      found = path;
-      break;
-    }
+    if (path.filename().native() != name) continue;
+    // A link planted in the folder must not lead the read out of it.
+    if (auto real = canonical_existing(path); real && lies_strictly_inside(*real, inside)) return path;
   }
-  open.pop_back();
-  return found;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -100,10 +91,10 @@ Answer list_workflows(const std::vector<std::string>& folders) {
   Json answer = Json::array();
   for (const auto& folder_name : folders) {
     const fs::path folder = workflows / folder_name;
-    auto id = folder_id(folder);
-    if (!id) continue;
+    auto st = folder_stat(folder);
+    if (!st) continue;
     WorkflowWalk walk{workflows, folder_name, answer, {}};
-    walk_workflows(walk, folder, *id);
+    if (walk.guard.enter(folder, *st, 0)) walk_workflows(walk, folder, 0);
   }
   return answer;
 }
@@ -129,10 +120,12 @@ Result<std::string> read_workflow_named(std::string_view name) {
 }
 
 std::optional<fs::path> find_file_named(const fs::path& folder, std::string_view name) {
-  auto id = folder_id(folder);
-  if (!id) return std::nullopt;
-  std::vector<FolderId> open;
-  return find_in(folder, name, open, *id);
+  auto st = folder_stat(folder);
+  auto inside = canonical_existing(folder);
+  if (!st || !inside) return std::nullopt;
+  FolderWalkGuard guard;
+  if (!guard.enter(folder, *st, 0)) return std::nullopt;
+  return find_in(folder, name, *inside, guard, 0);
 }
 
 }  // namespace zorv

@@ -54,6 +54,9 @@ struct HttpResponse {
   std::optional<std::string> header(std::string_view lower_name) const;
 };
 
+/** How a failure of `perform` begins when the request's time-out ran out. */
+constexpr std::string_view kTimedOutText = "Timeout was reached";
+
 /**
  * Performs the request. A transport failure (no connection, TLS, time-out, abort) answers an error
  * text naming what failed; any HTTP status, also 4xx/5xx, is a response.

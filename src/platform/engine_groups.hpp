@@ -10,6 +10,19 @@ namespace zorv::platform {
 /** Remembers the child's process group (the child must lead its own group). */
 void register_engine_group(const Child& child);
 
+/** Lets the groups forget a child that has ended but is not reaped yet (its id is still its own). */
+void forget_engine_group(const Child& child);
+
+/**
+ * Spawns a tool the program waits for (ffmpeg, ffprobe, nvidia-smi): it leads its own group, which
+ * is registered like an engine's, so it ends with the program however the program ends. Wait for
+ * it with `wait_tied`.
+ */
+Result<Child> spawn_tied(SpawnOptions options);
+
+/** Waits for a child of `spawn_tied` to end, lets the groups forget it, then reaps it. */
+ExitStatus wait_tied(Child& child);
+
 /** SIGKILL to every registered group whose leader has not been reaped (so its id is still its own). */
 void kill_engine_groups();
 

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <limits>
 #include <optional>
-#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "core/elastic_pool.hpp"
+#include "core/folder_walk.hpp"
 #include "core/text.hpp"
 #include "setup/models_root.hpp"
 
@@ -20,8 +20,6 @@ namespace zorv {
 namespace {
 
 namespace fs = std::filesystem;
-
-using FolderId = std::pair<dev_t, ino_t>;
 
 uint64_t saturating_add(uint64_t a, uint64_t b) {
   return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
@@ -68,18 +66,16 @@ std::string rel_text(const fs::path& file, const fs::path& root) {
   return rel;
 }
 
-// `open` holds the folders being walked on the way down: a link back to one of them is a loop.
-void walk(const fs::path& folder, const fs::path& root, nlohmann::ordered_json& entries, std::set<FolderId>& open) {
+void walk(const fs::path& folder, const fs::path& root, nlohmann::ordered_json& entries, FolderWalkGuard& guard,
+          size_t depth) {
   struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) return;
-  const FolderId id{st.st_dev, st.st_ino};
-  if (!open.insert(id).second) return;
+  if (::stat(folder.c_str(), &st) != 0 || !guard.enter(folder, st, depth)) return;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::error_code entry_ec;
     if (it->is_directory(entry_ec)) {
-      walk(it->path(), root, entries, open);
+      walk(it->path(), root, entries, guard, depth + 1);
       continue;
     }
     if (it->path().extension() != ".safetensors") continue;
@@ -93,14 +89,13 @@ void walk(const fs::path& folder, const fs::path& root, nlohmann::ordered_json& 
                        {"size", size},
                        {"expected", *expected}});
   }
-  open.erase(id);
 }
 
 }  // namespace
 
 void scan_incomplete_safetensors(const fs::path& folder, const fs::path& root, nlohmann::ordered_json& entries) {
-  std::set<FolderId> open;
-  walk(folder, root, entries, open);
+  FolderWalkGuard guard;
+  walk(folder, root, entries, guard, 0);
 }
 
 nlohmann::ordered_json scan_models() {

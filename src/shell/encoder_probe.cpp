@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/engine_groups.hpp"
 #include "platform/process.hpp"
 
 namespace zorv {
@@ -21,8 +22,8 @@ bool encoder_runs(const std::string& ffmpeg, const std::string& encoder) {
             "-frames:v",    "1",         "-c:v",  encoder, "-f",    "null", "-"};
   o.stdout_mode = o.stderr_mode = platform::Stdio::Null;
   bool ok = false;
-  if (auto child = platform::Child::spawn(o)) {
-    const auto status = child->wait();
+  if (auto child = platform::spawn_tied(o)) {
+    const auto status = platform::wait_tied(*child);
     ok = status.exited && status.code == 0;
   }
   known[key] = ok;

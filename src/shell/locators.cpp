@@ -49,6 +49,11 @@ bool path_is_file(const fs::path& p) {
   return !ec && fs::exists(st) && !fs::is_directory(st);
 }
 
+bool path_is_regular_file(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
 std::optional<fs::path> app_home() {
   if (auto v = env_text("ZORV_TOL_HOME"); v && path_exists(presets_marker(*v))) return fs::path(*v);
   for (const auto& start : {executable_path(), current_dir()}) {

@@ -30,5 +30,7 @@ std::optional<fs::path> executable_path();
 bool path_exists(const fs::path& p);
 /** *is a file*: an existing entry that is not a folder. */
 bool path_is_file(const fs::path& p);
+/** A regular file, links followed: no folder, FIFO, socket or device. */
+bool path_is_regular_file(const fs::path& p);
 
 }  // namespace zorv

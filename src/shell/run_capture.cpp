@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "core/text.hpp"
+#include "platform/engine_groups.hpp"
 #include "platform/process.hpp"
 
 namespace zorv {
@@ -14,7 +15,7 @@ std::optional<std::string> run_capture(const std::string& program, const std::ve
   platform::SpawnOptions options;
   options.program = program;
   options.args = arguments;
-  auto child = platform::Child::spawn(options);
+  auto child = platform::spawn_tied(options);
   if (!child) return std::nullopt;
   const int out = child->take_stdout();
   const int err = child->take_stderr();
@@ -46,7 +47,7 @@ std::optional<std::string> run_capture(const std::string& program, const std::ve
   }
   for (auto& p : fds)
     if (p.fd >= 0) ::close(p.fd);
-  child->wait();
+  platform::wait_tied(*child);
   if (read_failed) return std::nullopt;
   return utf8_lossy(captured);
 }

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "webshell/lone_surrogates.hpp"
 #include "webshell/main_thread.hpp"
 
 namespace zorv::webshell {
@@ -55,18 +56,26 @@ Responder responder_for(WebKitScriptMessageReply* reply, JSCValue* message) {
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
   const Responder respond = responder_for(reply, value);
-  Json message;
   char* text = jsc_value_is_object(value) ? jsc_value_to_json(value, 0) : nullptr;
-  if (text) {
-    message = Json::parse(text, nullptr, false);
-    g_free(text);
-  }
+  const std::string json = text ? text : "";
+  g_free(text);
   try {
-    static_cast<CommandChannel*>(self)->receive(message, respond);
+    static_cast<CommandChannel*>(self)->receive_text(json, respond);
   } catch (const std::exception& e) {
     respond.answer(fail(e.what()));
   }
   return TRUE;
+}
+
+// The arguments whose values differ between two readings of one text that replace lone surrogates
+// differently: exactly those that held one.
+std::vector<std::string> keys_that_differ(const Json& a, const Json& b) {
+  std::vector<std::string> keys;
+  if (!a.is_object() || !a.contains("args") || !a["args"].is_object() || !b.is_object() || !b.contains("args"))
+    return keys;
+  for (const auto& [key, item] : a["args"].items())
+    if (!b["args"].contains(key) || b["args"][key] != item) keys.push_back(key);
+  return keys;
 }
 
 }  // namespace
@@ -80,7 +89,23 @@ void CommandChannel::attach(WebKitUserContentManager* manager) {
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
 }
 
-void CommandChannel::receive(const Json& message, const Responder& respond) {
+void CommandChannel::receive_text(std::string_view json, const Responder& respond) {
+  Json message = Json::parse(json, nullptr, false);
+  std::vector<std::string> broken;
+  if (message.is_discarded()) {
+    const Json a = Json::parse(replace_lone_surrogates(json, "\\uFFFD"), nullptr, false);
+    const Json b = Json::parse(replace_lone_surrogates(json, "\\uFDD0"), nullptr, false);
+    if (!a.is_discarded() && !b.is_discarded()) {
+      broken = keys_that_differ(a, b);
+      if (a.is_object() && b.is_object() && a["key"] == b["key"] && a["kind"] == b["kind"] && a["name"] == b["name"])
+        message = a;
+    }
+  }
+  receive(message, respond, std::move(broken));
+}
+
+void CommandChannel::receive(const Json& message, const Responder& respond,
+                             std::vector<std::string> lone_surrogate_args) {
   const bool well_formed = message.is_object() && message.contains("key") && message["key"].is_string() &&
                            message.contains("kind") && message["kind"].is_string() && message.contains("name") &&
                            message["name"].is_string();
@@ -96,6 +121,7 @@ void CommandChannel::receive(const Json& message, const Responder& respond) {
     Call call;
     call.name = name;
     call.payload = args;
+    call.lone_surrogate_args = std::move(lone_surrogate_args);
     commands_(std::move(call), respond);
   } else if (kind == "op") {
     respond.answer(ops_(name, args));

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/call.hpp"
 
@@ -23,8 +24,10 @@ class CommandChannel {
 
   static constexpr const char* kHandlerName = "zorv";
 
-  /** Main thread: one message from the page. Answers through `respond`. */
-  void receive(const Json& message, const Responder& respond);
+  /** Main thread: one message from the page as JSON text. Answers through `respond`. */
+  void receive_text(std::string_view json, const Responder& respond);
+  /** Main thread: one message already read; the named arguments held a lone surrogate. */
+  void receive(const Json& message, const Responder& respond, std::vector<std::string> lone_surrogate_args = {});
 
  private:
   std::string key_;

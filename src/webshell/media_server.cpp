@@ -111,6 +111,9 @@ void serve_file(SoupServerMessage* msg, const ServerContext& ctx, const std::fil
 
 void handle_request(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
   const auto& ctx = *static_cast<const ServerContext*>(data);
+  // libsoup never notices a kept-alive connection that the client closes, and keeps its descriptor
+  // for good; each media request is one range of one file, so the connection ends with the answer.
+  soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Connection", "close");
   const std::string method = soup_server_message_get_method(msg);
   if (method != "GET" && method != "HEAD") {
     soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Allow", "GET, HEAD");

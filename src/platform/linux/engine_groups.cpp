@@ -116,6 +116,32 @@ void register_engine_group(const Child& child) {
   tell_watchdog(child.pid());
 }
 
+void forget_engine_group(const Child& child) {
+  std::lock_guard lock(groups_mutex);
+  std::erase_if(groups, [&](const Group& g) {
+    if (g.id != child.pid()) return false;
+    tell_watchdog(-g.id);
+    ::close(g.pidfd);
+    return true;
+  });
+}
+
+Result<Child> spawn_tied(SpawnOptions options) {
+  options.own_process_group = true;
+  auto child = Child::spawn(options);
+  if (child) register_engine_group(*child);
+  return child;
+}
+
+ExitStatus wait_tied(Child& child) {
+  siginfo_t info{};
+  int r;
+  do r = ::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOWAIT);
+  while (r < 0 && errno == EINTR);
+  forget_engine_group(child);
+  return child.wait();
+}
+
 void kill_engine_groups() {
   std::lock_guard lock(groups_mutex);
   for (const auto& g : groups)

@@ -120,6 +120,90 @@ TEST(Dispatcher, AcceptedArgumentsReachTheBody) {
   }
 }
 
+// A well-formed value of the kind, with `text` where the kind holds text.
+Json filler(ArgKind kind, const std::string& text) {
+  switch (kind) {
+    case ArgKind::TextList:
+    case ArgKind::PathList:
+      return Json::array({text});
+    case ArgKind::Flag:
+      return false;
+    case ArgKind::U32:
+    case ArgKind::U64:
+    case ArgKind::F64:
+      return 1;
+    default:
+      return text;
+  }
+}
+
+TEST(Dispatcher, NulInAPathIsRefusedBeforeTheBodySeesIt) {
+  // The system cuts a path at its NUL: "/etc/passwd\0.zorvedit" would pass the extension check and
+  // open /etc/passwd.
+  test::TempDir dir;
+  test::ScopedEnv env;
+  env.set("ZORV_DATA", (dir / "data").string()).set("ZORV_TOL_HOME", (dir / "home").string());
+  Harness h;
+  EXPECT_EQ(err(h.call("editor_read_text", {{"path", std::string("/etc/passwd\0.zorvedit", 21)}})),
+            "invalid args `path` for command `editor_read_text`: invalid value: string \"/etc/passwd\\0.zorvedit\", "
+            "expected a path without NUL bytes");
+  EXPECT_EQ(err(h.call("set_root", {{"path", std::string("/usr/share\0", 11)}})),
+            "invalid args `path` for command `set_root`: invalid value: string \"/usr/share\\0\", expected a path "
+            "without NUL bytes");
+
+  // Every text that becomes a path is read as one.
+  const std::pair<const char*, const char*> paths[] = {
+      {"delete_output", "path"},
+      {"reveal", "path"},
+      {"write_sidecar", "path"},
+      {"read_sidecar", "path"},
+      {"thumb", "path"},
+      {"save_live_frame", "filename"},
+      {"save_live_frame", "subfolder"},
+      {"discard_live_frame", "filename"},
+      {"discard_live_frame", "subfolder"},
+      {"list_workflows", "folders"},
+      {"read_workflow", "name"},
+      {"read_workflow_rel", "rel"},
+      {"editor_pick", "name"},
+      {"editor_probe", "path"},
+      {"export_video", "path"},
+      {"editor_read_text", "path"},
+      {"editor_write_text", "path"},
+      {"editor_export", "args"},
+      {"concat_videos", "paths"},
+      {"concat_videos", "name"},
+      {"set_root", "path"},
+      {"setup_model", "rel"},
+      {"cloud_generate", "project"},
+      {"cloud_generate_video", "project"},
+  };
+  for (const auto& [name, key] : paths) {
+    const Command* command = find_command(name);
+    ASSERT_TRUE(command) << name;
+    Json payload = Json::object();
+    for (const auto& a : command->args)
+      payload[std::string(a.key)] = filler(a.kind, a.key == key ? std::string("a\0b", 3) : std::string("a"));
+    EXPECT_EQ(err(h.call(name, payload))
+                  .rfind("invalid args `" + std::string(key) + "` for command `" + name +
+                             "`: invalid value: string \"a\\0b\", expected a path without NUL",
+                         0),
+              0u)
+        << name << " " << key;
+  }
+}
+
+TEST(Dispatcher, AnArgumentThatHeldALoneSurrogateIsRefusedByName) {
+  Harness h;
+  Call call;
+  call.name = "editor_write_text";
+  call.payload = {{"path", "a\xEF\xBF\xBD.zorvedit"}, {"text", "t"}};
+  call.lone_surrogate_args = {"path"};
+  EXPECT_EQ(err(h.call(std::move(call))),
+            "invalid args `path` for command `editor_write_text`: invalid unicode code point: a lone surrogate in the "
+            "text");
+}
+
 TEST(Dispatcher, BytesPayloadFailsTheFirstRead) {
   Harness h;
   EXPECT_EQ(err(h.call_bytes("applog")),
@@ -152,11 +236,13 @@ TEST(Dispatcher, EveryCommandAnswers) {
     for (const auto& a : c.args) {
       switch (a.kind) {
         case ArgKind::Text:
+        case ArgKind::Path:
           payload[std::string(a.key)] = "x";
           break;
         case ArgKind::OptText:
           break;
         case ArgKind::TextList:
+        case ArgKind::PathList:
           payload[std::string(a.key)] = Json::array();
           break;
         case ArgKind::Flag:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/files.hpp"
 #include "engine/engine_fixture.hpp"
 #include "engine/engine_packs.hpp"
 #include "support/invoke.hpp"
@@ -34,6 +35,20 @@ TEST(EnginePacks, FirstPlaceWithAPacksArrayDecides) {
   EXPECT_EQ(h.call("write_engine_packs", {{"json", ""}})->dump(), "null");
   std::filesystem::remove(f.root / "presets/engine-packs.json");
   EXPECT_EQ(read_engine_packs(), Packs{});
+}
+
+TEST(EnginePacks, TheFileIsReplacedWholeNeverRewrittenInPlace) {
+  // A reader that has the old file open (a link to it, here) still sees it whole: a kill mid-write
+  // cannot leave a torn file.
+  test::EngineFolders f;
+  test::Harness h;
+  const auto file = f.home / "presets/engine-packs.json";
+  ASSERT_TRUE(write_file_bytes(file, R"({"packs":["old"]})"));
+  const auto held = f.root / "held.json";
+  std::filesystem::create_hard_link(file, held);
+  ASSERT_TRUE(h.call("write_engine_packs", {{"json", R"({"packs":["new"]})"}}));
+  EXPECT_EQ(*read_file_bytes(held), R"({"packs":["old"]})");
+  EXPECT_EQ(*read_file_bytes(file), R"({"packs":["new"]})");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base64.hpp"
+#include "engine/engine_proxy.hpp"
 #include "engine/engine_fixture.hpp"
 #include "engine/loopback_server.hpp"
 #include "shell/app_state.hpp"
@@ -116,6 +117,21 @@ TEST(EngineProxy, TransportFailuresAnswerTheirTexts) {
     // The head arrives, then the connection ends before the promised body.
     LoopbackServer server(ENGINE_PORT, answer_with("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b"));
     EXPECT_EQ(answer_text(h.call("engine_get", {{"path", "/x"}})), "error decoding response body");
+  }
+}
+
+TEST(EngineProxy, ATimeOutSaysSo) {
+  const struct {
+    ScriptedReply reply;
+    const char* expected;
+  } cases[] = {
+      {{"", true}, "error sending request for url (http://127.0.0.1:8190/slow): operation timed out"},
+      {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b", true},
+       "error decoding response body: operation timed out"},
+  };
+  for (const auto& c : cases) {
+    LoopbackServer server(ENGINE_PORT, [&](const test::RecordedRequest&) { return c.reply; });
+    EXPECT_EQ(answer_text(engine_exchange({ENGINE_PORT, "GET", "/slow", {}, "", std::chrono::seconds(1)})), c.expected);
   }
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <set>
 
 #include "media_fixture.hpp"
+#include "support/link_diamonds.hpp"
 
 namespace zorv {
 namespace {
@@ -74,6 +77,29 @@ TEST(Library, SameSecondKeepsWalkOrderAndLinkLoopsEnd) {
   EXPECT_EQ(names, walk_order);
   // Neither link leads back into a folder that is already being walked.
   EXPECT_EQ(answer->size(), 3u);
+}
+
+TEST(Library, LinksThatMeetAgainAreWalkedOnce) {
+  // 40 levels of two links each: 2^40 paths to one file unless each real folder is entered once.
+  MediaFixture fx;
+  const fs::path last = test::make_link_diamonds(fx.output() / "shots", 40);
+  fx.dir().write((last / "end.png").lexically_relative(fx.dir().path()), "x");
+  auto answer = fx.harness().call("library");
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  ASSERT_EQ(answer->size(), 1u) << answer->dump();
+  EXPECT_EQ((*answer)[0]["name"], "end.png");
+}
+
+TEST(Library, AnOutputFolderThatCannotBeReadIsAnError) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any folder";
+  MediaFixture fx;
+  fx.output_file("a.png");
+  fs::permissions(fx.output(), fs::perms::none);
+  const auto answer = fx.harness().call("library");
+  fs::permissions(fx.output(), fs::perms::owner_all);
+  ASSERT_FALSE(answer.ok()) << answer->dump();
+  EXPECT_EQ(answer.error(),
+            "The output folder " + fx.output().string() + " cannot be read: Permission denied (os error 13)");
 }
 
 TEST(Library, MissingFolderIsEmptyAndNoBackendIsAnError) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "media/thumbnails.hpp"
 #include "media_fixture.hpp"
@@ -70,6 +71,45 @@ TEST(Thumbnails, UnreadableSourcesFailAndOutsideSourcesAreRefused) {
   auto& h = fx.harness();
   EXPECT_EQ(h.call("thumb", {{"path", "broken.mp4"}}).error(), "ffmpeg failed");
   EXPECT_EQ(h.call("thumb", {{"path", outside.string()}}).error(), "outside output folder");
+}
+
+// An ffmpeg of the enhancer pack (which thumbnails prefer) that writes part of a frame and fails,
+// as a full disk makes it do.
+void put_failing_ffmpeg(const MediaFixture& fx) {
+  const auto script = fx.dir().write(
+      (fx.backend() / "ComfyUI/custom_nodes/ComfyUI-Lumo5-Enhancer/ffmpeg/bin/ffmpeg")
+          .lexically_relative(fx.dir().path()),
+      "#!/bin/sh\nfor last; do :; done\nprintf 'partial' > \"$last\"\necho 'No space left on device' >&2\nexit 1\n");
+  fs::permissions(script, fs::perms::owner_all);
+}
+
+TEST(Thumbnails, AFailedRunLeavesNothingInTheCache) {
+  MediaFixture fx;
+  test::make_clip(fx.output() / "clip.mp4", {.seconds = 0.2, .audio = false});
+  test::set_mtime(fx.output() / "clip.mp4", 100);
+  put_failing_ffmpeg(fx);
+  auto& h = fx.harness();
+  EXPECT_EQ(h.call("thumb", {{"path", "clip.mp4"}}).error(), "ffmpeg failed");
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(fx.output() / ".zorvthumbs")) left.push_back(e.path());
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
+TEST(Thumbnails, FifosAndLinksPlantedForTheCacheAreRefused) {
+  MediaFixture fx;
+  auto& h = fx.harness();
+  // A FIFO named like a clip would hold ffmpeg (and every later call) for ever.
+  fs::create_directories(fx.output());
+  ASSERT_EQ(::mkfifo((fx.output() / "clip.mp4").c_str(), 0600), 0);
+  EXPECT_EQ(h.call("thumb", {{"path", "clip.mp4"}}).error(), "not a regular file");
+
+  // A cache folder that is a link out of the output folder gets nothing written through it.
+  test::make_clip(fx.output() / "real.mp4", {.seconds = 0.2, .audio = false});
+  const auto elsewhere = fx.dir().mkdir("elsewhere");
+  fs::remove_all(fx.output() / ".zorvthumbs");
+  fs::create_directory_symlink(elsewhere, fx.output() / ".zorvthumbs");
+  EXPECT_EQ(h.call("thumb", {{"path", "real.mp4"}}).error(), "outside output folder");
+  EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 TEST(ThumbnailName, UsesTheStemAndTheModificationSecond) {

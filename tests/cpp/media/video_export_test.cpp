@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 
@@ -106,6 +107,35 @@ TEST(VideoExport, FailedRunsLeaveNoFile) {
   env.set("PATH", (fx.dir() / "empty").string());
   EXPECT_EQ(fx.harness().call("export_video", request(source.string(), "prores", 0, 0, "1")).error(),
             "No such file or directory (os error 2)");
+}
+
+TEST(VideoExport, SourcesThatAreNoFilesAndPlantedFolderLinksAreRefused) {
+  MediaFixture fx;
+  fx.fake_ffmpeg(kRecordingFfmpeg);
+  const auto source = fx.dir().write("in.mp4", "x");
+  const auto fifo = fx.dir() / "pipe.mp4";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto& h = fx.harness();
+  EXPECT_EQ(h.call("export_video", request(fifo.string(), "prores", 0, 0, "1")).error(),
+            "source is not a regular file");
+  EXPECT_EQ(h.call("concat_videos", {{"paths", {source.string(), fifo.string()}}, {"name", "n"}}).error(),
+            "shot 2: not a regular file");
+
+  // Links named like the program's own folders must not lead its writes out of the output folder.
+  const struct {
+    const char* folder;
+    Json call;
+  } planted[] = {
+      {"exports", {"export_video", request(source.string(), "prores", 0, 0, "1")}},
+      {"storyboards", {"concat_videos", {{"paths", {source.string()}}, {"name", "n"}}}},
+  };
+  for (const auto& p : planted) {
+    const auto elsewhere = fx.dir().mkdir(std::string("elsewhere-") + p.folder);
+    fs::create_directories(fx.output());
+    fs::create_directory_symlink(elsewhere, fx.output() / p.folder);
+    EXPECT_EQ(h.call(p.call[0], p.call[1]).error(), "outside output folder") << p.folder;
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << p.folder;
+  }
 }
 
 }  // namespace

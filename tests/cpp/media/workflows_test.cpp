@@ -2,6 +2,7 @@
 
 #include "media/presets_file.hpp"
 #include "media_fixture.hpp"
+#include "support/link_diamonds.hpp"
 
 namespace zorv {
 namespace {
@@ -56,6 +57,31 @@ TEST(Workflows, ReadByNameFindsFilesButNotFolders) {
   EXPECT_EQ(h.call("read_workflow", {{"name", "named.json"}}).error(), "workflow not found: named.json");
   EXPECT_EQ(h.call("read_workflow", {{"name", "W.json"}}).error(), "workflow not found: W.json");
   EXPECT_EQ(h.call("read_workflow", {{"name", "bad.json"}}).error(), "stream did not contain valid UTF-8");
+}
+
+TEST(Workflows, WalksEnterEachRealFolderOnceAndNoSpecialFileSystem) {
+  MediaFixture fx;
+  const fs::path last = test::make_link_diamonds(workflows(fx) / "f", 40);
+  fx.dir().write((last / "end.json").lexically_relative(fx.dir().path()), "end");
+  auto& h = fx.harness();
+  const auto listed = h.call("list_workflows", {{"folders", {"f"}}});
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  EXPECT_EQ(listed->size(), 1u) << listed->dump();
+  EXPECT_EQ(*h.call("read_workflow", {{"name", "end.json"}}), "end");
+  EXPECT_EQ(h.call("read_workflow", {{"name", "none.json"}}).error(), "workflow not found: none.json");
+  // /proc/self/... holds links back up and into every folder of the system: never walked.
+  EXPECT_EQ(*h.call("list_workflows", {{"folders", {"/proc/self"}}}), Json::array());
+}
+
+TEST(Workflows, ReadByNameDoesNotFollowAFolderLinkOutOfTheFolder) {
+  MediaFixture fx;
+  fx.dir().write("elsewhere/leak.json", "secret");
+  fs::create_directories(workflows(fx));
+  fs::create_directory_symlink(fx.dir() / "elsewhere", workflows(fx) / "out");
+  fs::create_symlink(fx.dir() / "elsewhere/leak.json", workflows(fx) / "direct.json");
+  auto& h = fx.harness();
+  for (const char* name : {"leak.json", "direct.json"})
+    EXPECT_EQ(h.call("read_workflow", {{"name", name}}).error(), std::string("workflow not found: ") + name);
 }
 
 TEST(Presets, TheFirstExistingCandidateWins) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "setup_world.hpp"
+#include "support/link_diamonds.hpp"
 
 namespace zorv {
 namespace {
@@ -77,6 +78,14 @@ TEST(ModelScan, WalksNestedFoldersAndStopsAtLinkLoops) {
   ASSERT_EQ(entries.size(), 1u) << entries.dump();
   EXPECT_EQ(entries[0]["rel"], "diffusion_models/deep/short.safetensors");
   EXPECT_EQ(entries[0]["name"], "short.safetensors");
+}
+
+TEST(ModelScan, LinksThatMeetAgainAreWalkedOnce) {
+  test::TempDir root;
+  const fs::path last = test::make_link_diamonds(root / "models/unet", 40);
+  root.write((last / "short.safetensors").lexically_relative(root.path()), safetensors(kHeader, 1));
+  const auto entries = scan(root / "models");
+  ASSERT_EQ(entries.size(), 1u) << entries.dump();
 }
 
 TEST(ModelScan, TheCommandScansTheModelsRoot) {

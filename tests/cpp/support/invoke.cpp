@@ -32,6 +32,8 @@ Answer Harness::call(const std::string& name, const Json& payload) {
   return run(*this, std::move(c));
 }
 
+Answer Harness::call(Call call) { return run(*this, std::move(call)); }
+
 Answer Harness::call_bytes(const std::string& name) {
   Call c;
   c.name = name;

@@ -67,5 +67,37 @@ TEST_F(ChannelFixture, MessagesWithoutTheKeyOrMalformedAreRefusedUnread) {
   EXPECT_TRUE(ops.empty());
 }
 
+TEST_F(ChannelFixture, ALoneSurrogateIsNamedByItsArgumentNotRefusedAsAWhole) {
+  const std::string head = R"({"key":"key-1","kind":"invoke","name":"editor_write_text","args":)";
+  const struct {
+    const char* args;
+    std::vector<std::string> broken;
+    const char* path;  // as the body would read it
+  } cases[] = {
+      {R"({"path":"a\ud800b","text":"t"})",
+       {"path"},
+       "a\xEF\xBF\xBD"
+       "b"},
+      {R"({"path":"\uDC00","text":"t"})", {"path"}, "\xEF\xBF\xBD"},
+      {R"({"path":"x","text":"\ud83d"})", {"text"}, "x"},
+      {R"({"path":"\ud83d\ude00","text":"t"})", {}, "\xF0\x9F\x98\x80"},  // a pair is one character
+      {R"({"path":"\\ud800","text":"t"})", {}, "\\ud800"},                // an escaped backslash, then text
+  };
+  for (const auto& c : cases) {
+    calls.clear();
+    std::optional<Answer> answer;
+    channel.receive_text(head + c.args + "}", Responder([&](const Answer& a) { answer = a; }));
+    ASSERT_TRUE(answer && answer->ok()) << c.args;
+    ASSERT_EQ(calls.size(), 1u) << c.args;
+    EXPECT_EQ(calls[0].lone_surrogate_args, c.broken) << c.args;
+    EXPECT_EQ(calls[0].payload["path"], c.path) << c.args;
+  }
+  std::optional<Answer> answer;
+  channel.receive_text(R"({"key":"key-1","kind":"invoke","name":"\ud800"})",
+                       Responder([&](const Answer& a) { answer = a; }));
+  ASSERT_TRUE(answer && !answer->ok());
+  EXPECT_EQ(answer->error(), "The command channel refused this call.");
+}
+
 }  // namespace
 }  // namespace zorv::webshell

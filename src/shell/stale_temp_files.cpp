@@ -1,0 +1,56 @@
+#include "shell/stale_temp_files.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <system_error>
+
+#include "core/files.hpp"
+#include "core/folder_walk.hpp"
+#include "media/output_folder.hpp"
+#include "shell/locators.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr time_t kStaleSeconds = 60;
+
+void clean_folder(const fs::path& folder, bool deep, FolderWalkGuard& guard, size_t depth) {
+  struct stat self {};
+  if (::lstat(folder.c_str(), &self) != 0 || !guard.enter(folder, self, depth)) return;
+  const time_t now = std::time(nullptr);
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path& path = it->path();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (deep) clean_folder(path, deep, guard, depth + 1);
+      continue;
+    }
+    if (S_ISREG(st.st_mode) && is_atomic_temp_name(path.filename().native()) && now - st.st_mtime >= kStaleSeconds)
+      ::unlink(path.c_str());
+  }
+}
+
+}  // namespace
+
+void remove_stale_temp_files(const std::vector<TempFolder>& folders) {
+  for (const auto& folder : folders) {
+    FolderWalkGuard guard;
+    clean_folder(folder.path, folder.deep, guard, 0);
+  }
+}
+
+void remove_stale_temp_files_at_startup() {
+  std::vector<TempFolder> folders;
+  if (auto data = data_dir()) folders.push_back({*data, false});
+  if (auto presets = presets_dir()) folders.push_back({*presets, false});
+  if (auto backend = backend_dir()) folders.push_back({engine_output_dir(*backend), true});
+  remove_stale_temp_files(folders);
+}
+
+}  // namespace zorv

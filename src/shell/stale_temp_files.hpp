@@ -1,0 +1,22 @@
+#pragma once
+// Temporary files that atomic writes leave when the program is killed mid-write.
+#include <filesystem>
+#include <vector>
+
+namespace zorv {
+
+/**
+ * Removes the atomic writers' temporary files (older than a minute, so another instance's write in
+ * progress is spared) from each folder, and from the folders below those marked `deep`. Links are
+ * never followed.
+ */
+struct TempFolder {
+  std::filesystem::path path;
+  bool deep = false;
+};
+void remove_stale_temp_files(const std::vector<TempFolder>& folders);
+
+/** The program's own folders: the data and presets folders, and the engine output tree. */
+void remove_stale_temp_files_at_startup();
+
+}  // namespace zorv

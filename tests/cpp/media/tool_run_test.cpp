@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "core/files.hpp"
+#include "media/tool_run.hpp"
+#include "media_fixture.hpp"
+#include "platform/process.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool alive(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+bool eventually(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+TEST(ToolRun, ATimeLimitEndsAToolThatHangs) {
+  const auto run = run_tool("sleep", {"600"}, std::chrono::milliseconds(200));
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_TRUE(run->timed_out);
+  EXPECT_FALSE(run->succeeded());
+  const auto quick = run_tool("true", {}, std::chrono::seconds(60));
+  ASSERT_TRUE(quick);
+  EXPECT_FALSE(quick->timed_out);
+  EXPECT_TRUE(quick->succeeded());
+}
+
+// The program killed outright (no clean-up runs) or ending normally: no ffmpeg it started goes on.
+TEST(ToolRun, AnExportsFfmpegEndsWithTheProgram) {
+  for (const bool killed : {true, false}) {
+    test::MediaFixture fx;
+    const auto pid_file = fx.dir() / "ffmpeg.pid";
+    fx.fake_ffmpeg("echo $$ > '" + pid_file.string() + "'\nexec sleep 600\n");
+    platform::SpawnOptions o;
+    o.program = std::string(ZORV_BINARY_DIR) + "/zorv-invoke";
+    o.stdin_mode = platform::Stdio::Pipe;
+    o.stdout_mode = platform::Stdio::Null;
+    o.stderr_mode = platform::Stdio::Inherit;
+    auto host = platform::Child::spawn(o);
+    ASSERT_TRUE(host) << host.error();
+    const int in = host->take_stdin();
+    const std::string line =
+        "&editor_export {\"filter\":\"\",\"args\":[\"-y\",\"" + (fx.dir() / "o.mp4").string() + "\"],\"seconds\":1}\n";
+    ASSERT_EQ(::write(in, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    pid_t ffmpeg = 0;
+    ASSERT_TRUE(eventually([&] {
+      const auto text = read_file_bytes(pid_file);
+      if (!text || text->empty() || text->back() != '\n') return false;
+      ffmpeg = std::stoi(*text);
+      return true;
+    }));
+    EXPECT_TRUE(alive(ffmpeg));
+    if (killed) {
+      host->signal(SIGKILL);
+    } else {
+      host->signal(SIGTERM);
+    }
+    ::close(in);
+    host->wait();
+    EXPECT_TRUE(eventually([&] { return !alive(ffmpeg); })) << (killed ? "after SIGKILL" : "after SIGTERM");
+    if (alive(ffmpeg)) ::kill(ffmpeg, SIGKILL);
+  }
+}
+
+}  // namespace
+}  // namespace zorv

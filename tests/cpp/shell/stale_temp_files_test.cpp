@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "core/files.hpp"
+#include "shell/stale_temp_files.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+void age(const fs::path& file, time_t seconds) {
+  const time_t then = std::time(nullptr) - seconds;
+  const struct timespec times[2] = {{then, 0}, {then, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+TEST(StaleTempFiles, OnlyOldTemporariesOfAtomicWritesGo) {
+  test::TempDir dir;
+  const struct {
+    const char* rel;
+    time_t age;
+    bool removed;
+  } cases[] = {
+      {"data/.runtime.ready.zorv-tmp-Ab12Cd", 3600, true},
+      {"out/sub/deep/.a.png.zorv.json.zorv-tmp-x0x0x0", 3600, true},  // the tree below a deep folder
+      {"data/sub/.kept.zorv-tmp-Ab12Cd", 3600, false},                // not below a shallow one
+      {"data/.fresh.zorv-tmp-Ab12Cd", 0, false},                      // a write in progress
+      {"data/.bashrc", 3600, false},
+      {"data/.runtime.ready.zorv-tmp-short", 3600, false},
+      {"data/runtime.ready", 3600, false},
+  };
+  for (const auto& c : cases) age(dir.write(c.rel, "x"), c.age);
+  // A link is never followed: the file it names stays.
+  const fs::path target = dir.write("elsewhere/.victim.zorv-tmp-Ab12Cd", "x");
+  age(target, 3600);
+  fs::create_directory_symlink(dir / "elsewhere", dir / "out/link");
+
+  remove_stale_temp_files({{dir / "data", false}, {dir / "out", true}});
+  for (const auto& c : cases) EXPECT_EQ(!fs::exists(dir / c.rel), c.removed) << c.rel;
+  EXPECT_TRUE(fs::exists(target));
+}
+
+TEST(StaleTempFiles, AtomicWritesUseTheMarkedName) {
+  const fs::path path = "/x/engine-packs.json";
+  const std::string tmpl = atomic_temp_template(path);
+  EXPECT_EQ(tmpl, "/x/.engine-packs.json.zorv-tmp-XXXXXX");
+  EXPECT_TRUE(is_atomic_temp_name(".engine-packs.json.zorv-tmp-a1B2c3"));
+}
+
+}  // namespace
+}  // namespace zorv

@@ -1,0 +1,112 @@
+#include <arpa/inet.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/temp_dir.hpp"
+#include "webshell/media_server.hpp"
+
+namespace zorv::webshell {
+namespace {
+
+namespace fs = std::filesystem;
+
+size_t open_descriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// Polls until the count is back to `expected` or a generous deadline passes; answers the last count.
+size_t descriptors_settling_at(size_t expected) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  size_t now = open_descriptors();
+  while (now != expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+    now = open_descriptors();
+  }
+  return now;
+}
+
+struct MediaServerFixture : ::testing::Test {
+  test::TempDir tmp;
+  AssetScope scope;
+  MediaServer server{scope, "zorv://localhost"};
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  std::thread loop_thread;
+  int port = 0;
+  std::string request;
+
+  void SetUp() override {
+    const fs::path image = tmp.write("output/a.png", std::string(3000, 'p'));
+    scope.allow_dir(tmp / "output");
+    ASSERT_TRUE(server.start().ok());
+    port = std::stoi(server.origin().substr(server.origin().rfind(':') + 1));
+    request = "GET /" + server.base_url().substr(server.origin().size() + 1) + fs::canonical(image).string() +
+              " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    loop_thread = std::thread([this] { g_main_loop_run(loop); });
+  }
+
+  void TearDown() override {
+    g_main_loop_quit(loop);
+    loop_thread.join();
+    g_main_loop_unref(loop);
+  }
+
+  int connect_client() const {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+  }
+
+  void send_request(int fd) const { ASSERT_EQ(write(fd, request.data(), request.size()), (ssize_t)request.size()); }
+
+  // Reads until the whole body of 3000 bytes has come, as a browser does before it lets go.
+  std::string read_answer(int fd) const {
+    std::string got;
+    char buf[4096];
+    while (got.find("\r\n\r\n") == std::string::npos || got.size() - got.find("\r\n\r\n") - 4 < 3000) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+};
+
+TEST_F(MediaServerFixture, ConnectionsTheClientClosesKeepNoDescriptor) {
+  {
+    const int fd = connect_client();
+    send_request(fd);
+    const std::string answer = read_answer(fd);
+    EXPECT_NE(answer.find("HTTP/1.1 200"), std::string::npos) << answer.substr(0, 200);
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer.substr(0, 400);
+    close(fd);
+  }
+  const size_t before = descriptors_settling_at(open_descriptors());
+
+  // The page's image loads, a client that gives up before the answer, and one that never asks.
+  enum Shape { ReadAll, CloseUnread, NoRequest };
+  for (int i = 0; i < 1000; ++i) {
+    const int fd = connect_client();
+    const Shape shape = static_cast<Shape>(i % 3);
+    if (shape != NoRequest) send_request(fd);
+    if (shape == ReadAll) EXPECT_EQ(read_answer(fd).rfind("HTTP/1.1 200", 0), 0u);
+    close(fd);
+  }
+  EXPECT_EQ(descriptors_settling_at(before), before);
+}
+
+}  // namespace
+}  // namespace zorv::webshell
