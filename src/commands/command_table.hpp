@@ -11,9 +11,9 @@
 namespace zorv {
 
 enum class Runs {
-  EventLoop,  // synchronous, on the event-loop thread
-  Task,       // asynchronous task
-  TaskPool,   // asynchronous task that hands blocking work to the blocking pool
+  Serial,    // synchronous: one at a time in call order, on the serial worker
+  Task,      // asynchronous task
+  TaskPool,  // asynchronous task that hands blocking work to the blocking pool
 };
 
 /** What a handler is given: its arguments, already read, and the shell's context. */

@@ -4,11 +4,12 @@
 
 #include "commands/command_table.hpp"
 #include "core/elastic_pool.hpp"
+#include "core/serial_worker.hpp"
 
 namespace zorv {
 namespace {
 
-// The one boundary where a body's exception becomes its error text; none reaches the event loop.
+// The one boundary where a body's exception becomes its error text; none reaches a worker's loop.
 Answer run_command(const Command& command, const Call& call, AppState& state, AppHandle& app) {
   try {
     auto args = read_args(call, command.name, command.args);
@@ -27,8 +28,10 @@ Answer run_command(const Command& command, const Call& call, AppState& state, Ap
 bool invoke_handler(Call call, const Responder& responder, AppState& state, AppHandle& app) {
   const Command* command = find_command(call.name);
   if (!command) return false;
-  if (command->runs == Runs::EventLoop) {
-    responder.answer(run_command(*command, call, state, app));
+  if (command->runs == Runs::Serial) {
+    serial_worker().post([command, call = std::move(call), responder, &state, &app] {
+      responder.answer(run_command(*command, call, state, app));
+    });
     return true;
   }
   task_pool().post([command, call = std::move(call), responder, &state, &app] {

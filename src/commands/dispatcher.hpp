@@ -7,8 +7,9 @@
 namespace zorv {
 
 /**
- * Matches the name, reads the arguments and runs the body: synchronous bodies now, on this thread;
- * asynchronous ones on the task pool (their argument errors are answered from the task).
+ * Matches the name and hands the call on, never running a body on this thread: synchronous bodies
+ * go to the serial worker (one at a time, in call order), asynchronous ones to the task pool. Either
+ * reads the arguments first and answers their errors.
  * Answers false, without answering the call, when the name is no command: the shell then answers
  * "Command <name> not found".
  */

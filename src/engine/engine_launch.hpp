@@ -5,8 +5,9 @@
 
 namespace zorv {
 
-/** Spawns from the calling thread (the main thread, so the parent-death signal holds for the
- *  program's life), as a group leader, registered with the groups killed at exit. */
+/** Spawns from the calling thread (the main thread or the serial worker, which both live as long as
+ *  the program, so the parent-death signal holds), as a group leader, registered with the groups
+ *  killed at exit. */
 Result<platform::Child> launch_engine(platform::SpawnOptions options);
 
 /** Kills the engine's whole group (its helpers too) and reaps it. */

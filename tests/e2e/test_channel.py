@@ -1,5 +1,6 @@
 """The command channel and events to the page."""
 
+import socket
 import unittest
 
 from harness import ProgramTestCase
@@ -23,6 +24,30 @@ class CommandChannel(ProgramTestCase):
         # An asynchronous command answers from a pool thread, marshalled back to the page.
         asynchronous = self.invoke("native_get", {"path": "/health"})
         self.assertEqual(len(asynchronous), 1)
+
+    def test_a_waiting_synchronous_command_blocks_neither_the_window_nor_other_calls(self):
+        # A listener that is no engine keeps the port open, so engine_stop waits for it to close.
+        holder = socket.socket()
+        holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        holder.bind(("127.0.0.1", 8190))
+        holder.listen(64)
+        try:
+            during = self.app.execute_async(
+                "const shell = window.__zorvShell; window.__order = [];"
+                "window.__stop = shell.invoke('engine_stop', {}).then(() => __order.push('engine_stop'));"
+                "shell.invoke('engine_status', {}).then(() => __order.push('engine_status'));"
+                "Promise.all([shell.invoke('native_get', {path: '/v1/health'}).catch(e => String(e.message || e)),"
+                "             shell.op('emit', {event: 'e2e-during', payload: 1})])"
+                ".then(([got]) => done({order: __order.slice(), got}));")
+        finally:
+            holder.close()
+        # The asynchronous call and the window's own operation were answered while engine_stop waited.
+        self.assertEqual(during["order"], [])
+        self.assertIn("error sending request", during["got"])
+        # Synchronous calls still run one at a time in call order.
+        order = wait_until(lambda: (o := self.app.execute("return window.__order;")) and len(o) == 2 and o,
+                           what="both synchronous answers", timeout=20)
+        self.assertEqual(order, ["engine_stop", "engine_status"])
 
     def test_calls_without_the_shells_key_are_refused(self):
         answer = self.app.execute_async(

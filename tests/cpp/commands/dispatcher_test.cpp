@@ -30,7 +30,7 @@ TEST(CommandTable, HasTheFiftySevenNamesOfTheInterface) {
   size_t task = 0;
   for (const auto& c : command_table()) {
     table.insert(std::string(c.name));
-    if (c.runs != Runs::EventLoop) ++task;
+    if (c.runs != Runs::Serial) ++task;
   }
   EXPECT_EQ(command_table().size(), 57u);
   EXPECT_EQ(table.size(), 57u);

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "commands/dispatcher.hpp"
+#include "core/serial_worker.hpp"
+#include "support/invoke.hpp"
+
+namespace zorv {
+namespace {
+
+TEST(SerialWorker, RunsWorkOneAtATimeInPostedOrderOffTheCallersThread) {
+  auto& worker = *new SerialWorker();  // never destroyed, like the program's own: its thread runs on
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::vector<int> order;
+  std::atomic<int> running{0};
+  bool overlapped = false, on_caller = false;
+  const auto caller = std::this_thread::get_id();
+  for (int i = 0; i < 200; ++i)
+    worker.post([&, i] {
+      if (running.fetch_add(1) != 0) overlapped = true;
+      if (std::this_thread::get_id() == caller) on_caller = true;
+      if (i % 50 == 0) std::this_thread::yield();  // give a second runner the chance to show up
+      running.fetch_sub(1);
+      std::lock_guard lock(mutex);
+      order.push_back(i);
+      cv.notify_all();
+    });
+  std::unique_lock lock(mutex);
+  cv.wait(lock, [&] { return order.size() == 200; });
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
+  EXPECT_FALSE(overlapped);
+  EXPECT_FALSE(on_caller);
+}
+
+TEST(SerialWorker, AFailingPieceDoesNotStopTheWorker) {
+  auto& worker = *new SerialWorker();  // never destroyed, like the program's own: its thread runs on
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool after = false;
+  worker.post([] { throw std::runtime_error("x"); });
+  worker.post([&] {
+    std::lock_guard lock(mutex);
+    after = true;
+    cv.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  cv.wait(lock, [&] { return after; });
+  EXPECT_TRUE(after);
+}
+
+TEST(SerialWorker, SynchronousCommandsAnswerFromTheWorkerNotTheCaller) {
+  test::Harness h;
+  const auto caller = std::this_thread::get_id();
+  std::atomic<bool> done{false};
+  std::thread::id answered_on;
+  Call call;
+  call.name = "paths";
+  Responder responder([&](const Answer&) {
+    answered_on = std::this_thread::get_id();
+    done = true;
+    h.app.wake();
+  });
+  ASSERT_TRUE(invoke_handler(std::move(call), responder, h.state, h.app));
+  h.app.pump_until([&] { return done.load(); });
+  EXPECT_NE(answered_on, caller);
+}
+
+}  // namespace
+}  // namespace zorv
