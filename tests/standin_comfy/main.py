@@ -2,9 +2,7 @@
 the address its command line names, scriptable through "standin.json" in its working folder and
 through /standin/* control paths, with a request log.
 
-Run by /usr/bin/python3 (Debian's python3-aiohttp) as <backend>/ComfyUI/main.py. Its options are
-parsed as strictly as the engine parses them; a prompt whose only output is PreviewImage gets a
-result of type "temp" in "temp" inside the --temp-directory folder, emptied at start and exit.
+Run by /usr/bin/python3 (Debian's python3-aiohttp) as <backend>/ComfyUI/main.py.
 
 standin.json (all optional):
   {"start_delay": seconds before listening,
@@ -14,7 +12,8 @@ standin.json (all optional):
 Control paths: GET /standin/state (argv, cwd, environment, request log),
   POST /standin/prompts {"mode": ...} how the next prompts run: "run" (messages, history, an output
   image), "instant" (all of that before /prompt answers), "silent" (history and image, no messages), "hold" (queued, never run: the test sends the
-  messages; /interrupt ends a held prompt with "execution_interrupted"),
+  messages; /interrupt ends a held prompt with "execution_interrupted"), "error" (an "execution_error"
+  with the request's "message" and an error history, no image),
   POST /standin/ws/send {"text": ...} or {"binary_hex": ...}, POST /standin/ws/drop,
   POST /standin/ws/burst {"count": N, "rate": per second} (messages carrying their monotonic send time).
 """
@@ -24,7 +23,6 @@ import argparse
 import asyncio
 import json
 import os
-import shutil
 import struct
 import sys
 import time
@@ -42,45 +40,14 @@ def load_script() -> dict:
         return {}
 
 
-def is_valid_directory(path: str) -> str:
-    if not os.path.exists(path):
-        raise argparse.ArgumentTypeError(f"The path '{path}' does not exist.")
-    if not os.path.isdir(path):
-        raise argparse.ArgumentTypeError(f"'{path}' is not a directory.")
-    return path
-
-
 def parse_args(argv: list[str]) -> argparse.Namespace:
-    """The engine's own options that the program passes, parsed as strictly as the engine does: an
-    unknown option or a missing user folder ends it with code 2 and the parser's message."""
-    p = argparse.ArgumentParser(prog="main.py")
-    p.add_argument("--listen", type=str, default="127.0.0.1", nargs="?", const="0.0.0.0")
+    p = argparse.ArgumentParser(add_help=False)
+    p.add_argument("--listen", default="127.0.0.1")
     p.add_argument("--port", type=int, default=8188)
-    p.add_argument("--extra-model-paths-config", type=str, default=None, nargs="+", action="append")
-    p.add_argument("--output-directory", type=str, default="output")
-    p.add_argument("--temp-directory", type=str, default=None)
-    p.add_argument("--input-directory", type=str, default="input")
-    p.add_argument("--user-directory", type=is_valid_directory, default=None)
-    p.add_argument("--cuda-malloc", action="store_true")
-    p.add_argument("--use-sage-attention", action="store_true")
-    p.add_argument("--fast", nargs="*", type=str, default=None)
-    p.add_argument("--reserve-vram", type=float, default=None)
-    p.add_argument("--disable-auto-launch", action="store_true")
-    p.add_argument("--disable-pinned-memory", action="store_true")
-    p.add_argument("--disable-async-offload", action="store_true")
-    p.add_argument("--disable-all-custom-nodes", action="store_true")
-    p.add_argument("--whitelist-custom-nodes", type=str, nargs="+", default=[])
-    return p.parse_args(argv)
-
-
-def temp_folder(args: argparse.Namespace) -> str:
-    """Like the engine: "temp" inside the folder given, else beside main.py."""
-    base = args.temp_directory or os.path.dirname(os.path.abspath(__file__))
-    return os.path.join(os.path.abspath(base), "temp")
-
-
-def clear_temp(args: argparse.Namespace) -> None:
-    shutil.rmtree(temp_folder(args), ignore_errors=True)
+    p.add_argument("--output-directory", default="output")
+    p.add_argument("--input-directory", default="input")
+    args, _unknown = p.parse_known_args(argv)
+    return args
 
 
 def png_bytes(width: int, height: int, rgb: tuple[int, int, int]) -> bytes:
@@ -110,6 +77,7 @@ class StandIn:
         self.args = args
         self.nodes = load_object_info(script.get("object_info_file"))
         self.prompt_mode = "run"
+        self.error_message = ""
         self.held: list[tuple[str, str]] = []
         self.requests: list[dict] = []
         self.sockets: dict[str, set[web.WebSocketResponse]] = {}
@@ -149,6 +117,8 @@ class StandIn:
         self.requests[-1]["json"] = body
         if self.prompt_mode == "hold":
             self.held.append((prompt_id, client_id))
+        elif self.prompt_mode == "error":
+            asyncio.get_running_loop().create_task(self.fail_prompt(prompt_id, body["prompt"], client_id))
         elif self.prompt_mode == "instant":
             await self.run_prompt(prompt_id, body["prompt"], client_id, False, pause=0)
         else:
@@ -169,19 +139,25 @@ class StandIn:
             await asyncio.sleep(pause)
             await send("progress", {"value": step, "max": steps, "prompt_id": prompt_id, "node": nodes[-1]})
         name = "standin_%s_00001_.png" % prompt_id[:8]
-        # A prompt that only previews gets a temporary image, as PreviewImage gives on the engine.
-        kinds = {n.get("class_type") for n in prompt.values() if isinstance(n, dict)}
-        previews = "PreviewImage" in kinds and "SaveImage" not in kinds
-        kind, folder = ("temp", temp_folder(self.args)) if previews else ("output", self.args.output_directory)
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, name), "wb") as f:
+        os.makedirs(self.args.output_directory, exist_ok=True)
+        with open(os.path.join(self.args.output_directory, name), "wb") as f:
             f.write(png_bytes(64, 48, (200, 80, 40)))
-        image = {"filename": name, "subfolder": "", "type": kind}
+        image = {"filename": name, "subfolder": "", "type": "output"}
         await send("executed", {"node": nodes[-1], "output": {"images": [image]}, "prompt_id": prompt_id})
         self.history[prompt_id] = {"prompt": [self.number, prompt_id, prompt, {}, [nodes[-1]]],
                                    "outputs": {nodes[-1]: {"images": [image]}},
                                    "status": {"status_str": "success", "completed": True, "messages": []}}
         await send("executing", {"node": None, "prompt_id": prompt_id})
+
+    async def fail_prompt(self, prompt_id: str, prompt: dict, client_id: str) -> None:
+        await asyncio.sleep(0.02)
+        node = next(iter(prompt), "1")
+        await self.send_json(client_id, {"type": "execution_start", "data": {"prompt_id": prompt_id}})
+        await self.send_json(client_id, {"type": "execution_error", "data": {
+            "prompt_id": prompt_id, "node_id": node, "node_type": prompt.get(node, {}).get("class_type", "KSampler"),
+            "exception_message": self.error_message, "exception_type": "torch.OutOfMemoryError"}})
+        self.history[prompt_id] = {"prompt": [self.number, prompt_id, prompt, {}, []], "outputs": {},
+                                   "status": {"status_str": "error", "completed": False, "messages": []}}
 
     async def history_of(self, request):
         prompt_id = request.match_info["prompt_id"]
@@ -262,7 +238,9 @@ class StandIn:
         return web.json_response({"sent": count})
 
     async def control_prompts(self, request):
-        self.prompt_mode = (await request.json())["mode"]
+        body = await request.json()
+        self.prompt_mode = body["mode"]
+        self.error_message = body.get("message", "")
         self.held = []
         return web.json_response({"mode": self.prompt_mode})
 
@@ -292,7 +270,6 @@ class StandIn:
 
 
 def main() -> int:
-    args = parse_args(sys.argv[1:])
     script = load_script()
     for line in script.get("stdout", []):
         print(line, flush=True)
@@ -304,13 +281,10 @@ def main() -> int:
     if "exit_code" in script:
         return int(script["exit_code"])
     time.sleep(float(script.get("start_delay", 0)))
+    args = parse_args(sys.argv[1:])
     print("ComfyUI stand-in: starting server", flush=True)
     print("To see the GUI go to: http://%s:%d" % (args.listen, args.port), flush=True)
-    clear_temp(args)
-    try:
-        web.run_app(StandIn(args, script).app(), host=args.listen, port=args.port, print=None, access_log=None)
-    finally:
-        clear_temp(args)
+    web.run_app(StandIn(args, script).app(), host=args.listen, port=args.port, print=None, access_log=None)
     return 0
 
 

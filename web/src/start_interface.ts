@@ -7,6 +7,7 @@ import "./styles/frame.css";
 import "./styles/pages.css";
 import "./styles/splash.css";
 import "./styles/queue.css";
+import "./styles/prompt_history.css";
 import "./styles/fusion.css";
 import "./styles/tool_pages.css";
 import "./styles/setup.css";

@@ -4,6 +4,7 @@ import { wireCutPage } from "./cut/cut_page";
 import { wireDeliverPage } from "./deliver/deliver_page";
 import { wireFairlightPage } from "./fairlight/fairlight_page";
 import { wireFusionPage } from "./fusion/fusion_page";
+import { wireGenerateActions } from "./generate/generate_actions";
 import { wireOpenFolder } from "./generate/open_folder";
 import { readGenerateControls } from "./generate/read_controls";
 import { updateRunMeta } from "./generate/run_meta";
@@ -25,6 +26,7 @@ export function wirePages(): void {
   wireWorkflowSearch();
   wireEngineLog();
   wireEnginePacks();
+  wireGenerateActions();
   wireQueue(readGenerateControls, updateRunMeta);
   wireModelsPanel();
   wireSelfTest();
