@@ -164,6 +164,16 @@ Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, do
   return fail("ffmpeg failed: " + (is_valid_utf8(err_text) ? last_chars(err_text, 600) : std::string()));
 }
 
+// A run that failed or was cancelled leaves a half-written file; one it never touched stays.
+void remove_partial_output(const std::string& path, const struct stat* before) {
+  struct stat now {};
+  if (path.empty() || ::stat(path.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return;
+  if (before && before->st_ino == now.st_ino && before->st_size == now.st_size &&
+      before->st_mtim.tv_sec == now.st_mtim.tv_sec && before->st_mtim.tv_nsec == now.st_mtim.tv_nsec)
+    return;
+  ::unlink(path.c_str());
+}
+
 }  // namespace
 
 std::vector<std::string> export_arguments(const std::vector<std::string>& page_args, const std::string& script_path) {
@@ -208,9 +218,15 @@ Result<std::string> editor_export(AppHandle& app, const std::string& filter, con
   if (!script) return script.failure();
   const auto final_args = export_arguments(args, path_text(*script));
   const std::string output = final_args.empty() ? std::string() : final_args.back();
+  const std::string out_path(without_file_protocol(output));
+  struct stat before {};
+  const bool existed = ::stat(out_path.c_str(), &before) == 0;
   auto ran = run_blocking([&] { return run_export(app, final_args, seconds); });
   ::unlink(script->c_str());
-  if (!ran) return ran.failure();
+  if (!ran) {
+    remove_partial_output(out_path, existed ? &before : nullptr);
+    return ran.failure();
+  }
   return output;
 }
 

@@ -15,6 +15,8 @@ import "./styles/account.css";
 import "./styles/generate.css";
 import "./styles/presets.css";
 import "./styles/mask.css";
+import "./styles/editor.css";
+import "./styles/dialogs.css";
 import { bootStudio } from "./boot/boot_studio";
 import { wireRootPick } from "./boot/root_pick";
 import { wireSplashButtons } from "./boot/splash_buttons";

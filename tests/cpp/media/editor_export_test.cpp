@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <future>
 #include <regex>
 #include <thread>
@@ -172,7 +173,21 @@ TEST(EditorExport, CancelEndsExactlyTheRunningExport) {
   ASSERT_FALSE(answer.ok());
   EXPECT_TRUE(answer.error().starts_with("ffmpeg failed: ")) << answer.error();
   EXPECT_TRUE(fs::is_empty(fx.script_folder()));
+  EXPECT_FALSE(fs::exists(out)) << "the half-written file is removed";
   EXPECT_EQ(*h.call("editor_export_cancel"), nullptr);  // the slot is empty again
+}
+
+TEST(EditorExport, AFailedRunKeepsAFileItNeverWrote) {
+  ExportFixture fx;
+  const auto out = fx.dir() / "kept.mp4";
+  std::ofstream(out) << "earlier";
+  const auto answer = fx.harness().call(
+      "editor_export", export_request("[0:v]no_such_filter[vout]",
+                                      {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=64x64:r=25:d=1",
+                                       "-filter_complex_script", "@FILTER@", "-map", "[vout]", out.string()},
+                                      1));
+  ASSERT_FALSE(answer.ok());
+  EXPECT_TRUE(fs::exists(out));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@ import { wireCutPage } from "./cut/cut_page";
 import { wireDeliverPage } from "./deliver/deliver_page";
 import { wireFairlightPage } from "./fairlight/fairlight_page";
 import { wireFusionPage } from "./fusion/fusion_page";
+import { wireEditorPage } from "./editor/wire_editor";
 import { wireGenerateActions } from "./generate/generate_actions";
 import { wireOpenFolder } from "./generate/open_folder";
 import { readGenerateControls } from "./generate/read_controls";
@@ -36,5 +37,6 @@ export function wirePages(): void {
   wireDeliverPage();
   wireCutPage();
   wireAccountLine();
+  wireEditorPage();
   registerPageHooks({ refreshEngineLog, mountSetup: setupWizard });
 }

@@ -1,0 +1,50 @@
+// What the viewer draws its pictures through. This one draws every clip with its grade left
+// neutral; a graded renderer takes its place behind the same interface.
+import type { ClipGrade, EditorClip } from "../../editor/project";
+
+export interface ClipPicture {
+  clip: EditorClip;
+  grade: ClipGrade;
+  source: CanvasImageSource;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  opacity: number;
+}
+
+export interface ClipRenderer {
+  /** Sizes the picture and clears it to black. */
+  begin(width: number, height: number): void;
+  draw(picture: ClipPicture): void;
+  /** Frees what the renderer holds; it is not used afterwards. */
+  release(): void;
+}
+
+export class NeutralRenderer implements ClipRenderer {
+  private readonly context: CanvasRenderingContext2D | null;
+
+  constructor(private readonly canvas: HTMLCanvasElement) {
+    this.context = canvas.getContext("2d");
+  }
+
+  begin(width: number, height: number): void {
+    if (this.canvas.width !== width) this.canvas.width = width;
+    if (this.canvas.height !== height) this.canvas.height = height;
+    const c = this.context;
+    if (!c) return;
+    c.globalAlpha = 1;
+    c.fillStyle = "#000";
+    c.fillRect(0, 0, width, height);
+  }
+
+  draw(p: ClipPicture): void {
+    const c = this.context;
+    if (!c) return;
+    c.globalAlpha = Math.min(1, Math.max(0, p.opacity));
+    c.drawImage(p.source, p.x, p.y, p.width, p.height);
+    c.globalAlpha = 1;
+  }
+
+  release(): void {}
+}

@@ -1,0 +1,486 @@
+// The editor page: holds the undo history, the preview, the playhead and the selection, and ties
+// the project bar, viewer, transport, timeline, inspector, media pool and export together.
+import { write_autosave, restore_autosave, probe_with_program } from "../../editor/autosave";
+import { add_marker, delete_clip, place_clip, split_clip } from "../../editor/edit_ops";
+import type { ExportCodec } from "../../editor/export_graph";
+import { EditHistory } from "../../editor/history";
+import {
+  clips_at,
+  copy_project,
+  find_clip,
+  linked_clips,
+  new_project,
+  timeline_end,
+  type EditorProject,
+} from "../../editor/project";
+import { TimelineExporter } from "../../editor/timeline_export";
+import { review_before_export } from "../../dialogs/review_dialog";
+import { EDITOR_MODE_EVENT } from "../../frame/page_marks";
+import { invoke } from "../../host/bridge";
+import { need } from "../../ui/el";
+import { NeutralRenderer, type ClipRenderer } from "./clip_renderer";
+import { editor_key_action, page_takes_key, type EditorAction } from "./editor_keys";
+import { ImportQueue } from "./import_queue";
+import { Inspector } from "./inspector";
+import { MediaCache } from "./media_cache";
+import { ASSET_DRAG_TYPE, draw_pool, pool_target_track } from "./media_pool";
+import { open_project, save_project } from "./project_files";
+import { TimelineView } from "./timeline_view";
+import { advance, play_at, timecode } from "./transport";
+import { draw_viewer } from "./viewer";
+
+export const OUTPUT_EVENT = "zorv:output";
+const MESSAGE_SECONDS = 5;
+const MEDIA_FILTER =
+  "Media|*.mp4;*.mov;*.mkv;*.webm;*.avi;*.m4v;*.png;*.jpg;*.jpeg;*.webp;*.bmp;*.wav;*.mp3;*.flac;*.m4a;*.aac;*.ogg|All files|*.*";
+
+function error_text(e: unknown): string {
+  return e instanceof Error ? e.message : String(e);
+}
+
+export class EditorPage {
+  history = new EditHistory(new_project());
+  preview: EditorProject | null = null;
+  playhead = 0;
+  playing = false;
+  rate = 1;
+  selection: string | null = null;
+  zoom = 4;
+  filePath = "";
+  colourMode = false;
+  readonly media = new MediaCache();
+  readonly imports: ImportQueue;
+  private readonly renderer: ClipRenderer;
+  private readonly timeline: TimelineView;
+  private readonly inspector: Inspector;
+  private readonly exporter: TimelineExporter;
+  private messageTimer: ReturnType<typeof setTimeout> | undefined;
+  private lastTick = 0;
+  private drawnFrames = 0;
+
+  constructor(
+    private readonly section: HTMLElement,
+    private readonly storage: Storage,
+  ) {
+    this.renderer = new NeutralRenderer(need<HTMLCanvasElement>("ed-canvas"));
+    this.timeline = new TimelineView(this, need("ed-tl"));
+    this.inspector = new Inspector(this, need("ed-insp"));
+    this.imports = new ImportQueue({
+      probe: probe_with_program,
+      current: () => this.history.current,
+      commit: (p) => this.commit(p),
+      error: (text) => this.message(text, true),
+    });
+    this.exporter = new TimelineExporter({
+      review: (what) => review_before_export(what),
+      message: (text, error) => this.message(text, error),
+      progress: (fraction) => this.show_progress(fraction),
+      stop_playback: () => this.stop(),
+    });
+  }
+
+  view(): EditorProject {
+    return this.preview ?? this.history.current;
+  }
+
+  rounded_playhead(): number {
+    return Math.round(this.playhead);
+  }
+
+  // --- committing and drawing
+
+  commit(project: EditorProject): void {
+    this.preview = null;
+    this.history.push(project);
+    if (this.selection && !find_clip(project, this.selection)) this.selection = null;
+    write_autosave(this.storage, this.history.current);
+    this.refresh();
+  }
+
+  run(operation: (project: EditorProject) => EditorProject): void {
+    let next: EditorProject;
+    try {
+      next = operation(this.history.current);
+    } catch (e) {
+      this.message(error_text(e), true);
+      return;
+    }
+    this.commit(next);
+  }
+
+  /** A project shown while a drag or a slider moves; null drops it. */
+  set_preview(project: EditorProject | null, redraw_timeline = true): void {
+    this.preview = project;
+    if (redraw_timeline) this.timeline.draw();
+  }
+
+  select(clipId: string | null): void {
+    this.selection = clipId;
+    this.timeline.draw();
+    this.inspector.draw();
+  }
+
+  seek(frame: number): void {
+    this.playhead = frame;
+    this.timeline.place_playhead();
+    if (this.colourMode) this.inspector.draw();
+  }
+
+  set_zoom(zoom: number): void {
+    this.zoom = Math.min(24, Math.max(0.2, zoom));
+    need<HTMLInputElement>("ed-zoom").value = String(this.zoom);
+    this.timeline.draw();
+  }
+
+  refresh(): void {
+    const project = this.history.current;
+    const name = need<HTMLInputElement>("ed-name");
+    if (document.activeElement !== name) name.value = project.name;
+    need<HTMLSelectElement>("ed-fmt").value = `${project.width}x${project.height}`;
+    need<HTMLSelectElement>("ed-fps").value = String(Math.round(project.fps));
+    need<HTMLButtonElement>("ed-undo").disabled = !this.history.canUndo;
+    need<HTMLButtonElement>("ed-redo").disabled = !this.history.canRedo;
+    const ids = new Set(project.tracks.flatMap((t) => t.clips.map((c) => c.id)));
+    this.media.keep_only(ids);
+    const end = timeline_end(project);
+    if (this.playhead > end) this.playhead = end;
+    draw_pool(need("ed-pool"), project);
+    this.timeline.draw();
+    this.inspector.draw();
+  }
+
+  message(text: string, error = false): void {
+    const box = need("ed-msg");
+    box.textContent = text;
+    box.classList.toggle("error", error);
+    box.hidden = false;
+    clearTimeout(this.messageTimer);
+    this.messageTimer = setTimeout(() => (box.hidden = true), MESSAGE_SECONDS * 1000);
+  }
+
+  /** Opening a project: a new history, nothing selected or previewed, the playhead at 0. */
+  replace_project(project: EditorProject, path: string): void {
+    this.stop();
+    this.imports.drop_pending();
+    this.filePath = path;
+    this.history = new EditHistory(project);
+    this.preview = null;
+    this.selection = null;
+    this.media.clear();
+    this.playhead = 0;
+    write_autosave(this.storage, project);
+    this.refresh();
+  }
+
+  // --- transport
+
+  stop(): void {
+    this.playing = false;
+    this.rate = 1;
+    this.media.pause_all();
+    this.playhead = Math.round(this.playhead);
+    this.show_transport();
+  }
+
+  private play(direction: 1 | -1): void {
+    const next = play_at(
+      { playing: this.playing, rate: this.rate, playhead: this.playhead },
+      direction,
+      timeline_end(this.history.current),
+    );
+    ({ playing: this.playing, rate: this.rate, playhead: this.playhead } = next);
+    this.lastTick = performance.now();
+    this.show_transport();
+  }
+
+  private show_transport(): void {
+    need("ed-play").textContent = this.playing ? "❚❚" : "▶";
+    need("ed-rate").textContent = this.playing && this.rate !== 1 ? `${this.rate}x` : "";
+    need("ed-tc").textContent = timecode(this.playhead, this.history.current.fps);
+    this.timeline.place_playhead();
+  }
+
+  private undo(): void {
+    this.stop();
+    this.history.undo();
+    this.after_history_step();
+  }
+
+  private redo(): void {
+    this.history.redo();
+    this.after_history_step();
+  }
+
+  private after_history_step(): void {
+    this.preview = null;
+    // A restart must not bring back a step the user took back.
+    write_autosave(this.storage, this.history.current);
+    if (this.selection && !find_clip(this.history.current, this.selection)) this.selection = null;
+    this.refresh();
+  }
+
+  private split(): void {
+    const project = this.history.current;
+    const at = this.rounded_playhead();
+    let under = clips_at(project, at).filter((u) => !u.track.locked);
+    if (this.selection) {
+      const group = new Set(linked_clips(project, this.selection).map((g) => g.clip.id));
+      under = under.filter((u) => group.has(u.clip.id));
+    }
+    if (under.length === 0) {
+      this.message("No clip under the playhead.");
+      return;
+    }
+    this.run((p) => {
+      let next = p;
+      const done = new Set<string>();
+      for (const { clip } of under) {
+        if (done.has(clip.id)) continue;
+        for (const g of linked_clips(next, clip.id)) done.add(g.clip.id);
+        next = split_clip(next, clip.id, at);
+      }
+      return next;
+    });
+  }
+
+  private remove(ripple: boolean): void {
+    const clipId = this.selection;
+    if (!clipId) return;
+    this.selection = null;
+    this.run((p) => delete_clip(p, clipId, ripple));
+  }
+
+  act(action: EditorAction): void {
+    switch (action.kind) {
+      case "toggle-play":
+        if (this.playing) this.stop();
+        else this.play(1);
+        return;
+      case "play":
+        this.play(action.rate);
+        return;
+      case "start":
+        this.stop();
+        this.seek(0);
+        break;
+      case "end":
+        this.stop();
+        this.seek(timeline_end(this.history.current));
+        break;
+      case "step": {
+        this.stop();
+        const by = action.by_second ? Math.round(this.history.current.fps) : 1;
+        this.seek(Math.max(0, this.playhead + action.frames * by));
+        break;
+      }
+      case "split":
+        this.split();
+        return;
+      case "delete":
+        this.remove(action.ripple);
+        return;
+      case "marker":
+        this.run((p) => add_marker(p, this.rounded_playhead()));
+        return;
+      case "undo":
+        this.undo();
+        return;
+      case "redo":
+        this.redo();
+        return;
+    }
+    this.show_transport();
+  }
+
+  // --- the animation loop
+
+  private tick(now: number): void {
+    const shown = this.section.classList.contains("on");
+    if (!shown) {
+      if (this.playing) this.stop();
+      this.lastTick = now;
+      return;
+    }
+    const project = this.history.current;
+    if (this.playing) {
+      const next = advance(
+        { playing: true, rate: this.rate, playhead: this.playhead },
+        (now - this.lastTick) / 1000,
+        project.fps,
+        timeline_end(project),
+      );
+      this.playhead = next.playhead;
+      if (!next.playing) this.stop();
+      this.timeline.follow_playhead();
+    }
+    this.lastTick = now;
+    draw_viewer(this.renderer, this.media, {
+      project: this.view(),
+      playhead: this.playhead,
+      playing: this.playing,
+      rate: this.rate,
+    });
+    this.drawnFrames += 1;
+    const scope = need<HTMLCanvasElement>("ed-scope");
+    if (!scope.hidden && (!this.playing || this.drawnFrames % 3 === 0)) this.clear_scope(scope);
+    this.show_transport();
+  }
+
+  private clear_scope(scope: HTMLCanvasElement): void {
+    const c = scope.getContext("2d");
+    if (!c) return;
+    c.clearRect(0, 0, scope.width, scope.height);
+    c.fillStyle = "#000c";
+    c.fillRect(0, 0, scope.width, scope.height);
+  }
+
+  private loop(): void {
+    const frame = (now: number) => {
+      this.tick(now);
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  }
+
+  // --- export
+
+  private show_progress(fraction: number | null): void {
+    const box = need("ed-prog");
+    box.hidden = fraction === null;
+    const percent = Math.round((fraction ?? 0) * 100);
+    need("ed-bar").style.width = `${percent}%`;
+    need("ed-ptxt").textContent = `Exporting ${percent}%`;
+  }
+
+  // --- wiring, once
+
+  private set_mode(detail: unknown): void {
+    this.colourMode = detail === "color";
+    this.section.classList.toggle("color", this.colourMode);
+    document.body.dataset.edmode = this.colourMode ? "color" : "edit";
+    if (this.colourMode) need("ed-scope").hidden = false;
+    this.inspector.draw();
+  }
+
+  private place_from_pool(assetId: string): void {
+    const project = this.history.current;
+    const asset = project.assets.find((a) => a.id === assetId);
+    if (!asset) return;
+    const at = this.rounded_playhead();
+    const track = pool_target_track(project, asset, at);
+    if (track) this.run((p) => place_clip(p, track.id, asset.id, at).project);
+  }
+
+  private async pick_imports(): Promise<void> {
+    const picked = await invoke_pick(MEDIA_FILTER);
+    if (picked.length > 0) await this.imports.import_media(picked);
+  }
+
+  private wire_controls(): void {
+    const click = (id: string, handler: () => void) => need(id).addEventListener("click", handler);
+    click("ed-start", () => this.act({ kind: "start" }));
+    click("ed-back", () => this.act({ kind: "play", rate: -1 }));
+    click("ed-play", () => this.act({ kind: "toggle-play" }));
+    click("ed-fwd", () => this.act({ kind: "play", rate: 1 }));
+    click("ed-end", () => this.act({ kind: "end" }));
+    click("ed-split", () => this.act({ kind: "split" }));
+    click("ed-del", () => this.act({ kind: "delete", ripple: false }));
+    click("ed-mark", () => this.act({ kind: "marker" }));
+    click("ed-undo", () => this.act({ kind: "undo" }));
+    click("ed-redo", () => this.act({ kind: "redo" }));
+    click("ed-scopes", () => {
+      const scope = need("ed-scope");
+      scope.hidden = !scope.hidden;
+    });
+    click("ed-import", () => void this.pick_imports());
+    click("ed-save", () => void save_project(this));
+    click("ed-open", () => void open_project(this));
+    click("ed-export", () => {
+      const codec = need<HTMLSelectElement>("ed-codec").value as ExportCodec;
+      void this.exporter.export(() => this.history.current, codec);
+    });
+    click("ed-cancel", () => void this.exporter.cancel());
+    const zoom = need<HTMLInputElement>("ed-zoom");
+    zoom.addEventListener("input", () => this.set_zoom(Number(zoom.value)));
+    const name = need<HTMLInputElement>("ed-name");
+    name.addEventListener("change", () => {
+      const value = name.value.trim() || "Untitled";
+      this.run((p) => ({ ...copy_project(p), name: value }));
+    });
+    const fmt = need<HTMLSelectElement>("ed-fmt");
+    const fps = need<HTMLSelectElement>("ed-fps");
+    const reformat = () => {
+      const [width, height] = fmt.value.split("x").map(Number);
+      this.run((p) => ({
+        ...copy_project(p),
+        width: width ?? p.width,
+        height: height ?? p.height,
+        fps: Number(fps.value),
+      }));
+    };
+    fmt.addEventListener("change", reformat);
+    fps.addEventListener("change", reformat);
+    const pool = need("ed-pool");
+    pool.addEventListener("dragstart", (e) => {
+      const row = (e.target as Element).closest<HTMLElement>(".ed-asset");
+      if (row?.dataset.asset && e.dataTransfer) {
+        e.dataTransfer.setData(ASSET_DRAG_TYPE, row.dataset.asset);
+        e.dataTransfer.effectAllowed = "copy";
+      }
+    });
+    pool.addEventListener("dblclick", (e) => {
+      const row = (e.target as Element).closest<HTMLElement>(".ed-asset");
+      if (row?.dataset.asset) this.place_from_pool(row.dataset.asset);
+    });
+  }
+
+  private wire_keys(): void {
+    this.section.addEventListener("keydown", (e) => {
+      if (!page_takes_key(this.section, e)) return;
+      const action = editor_key_action(e);
+      if (!action) return;
+      e.preventDefault();
+      this.act(action);
+    });
+    this.section.addEventListener("pointerdown", (e) => {
+      const target = e.target as Element;
+      if (target.closest("input, select, textarea, button")) return;
+      if (!this.section.contains(document.activeElement) || document.activeElement === document.body)
+        this.section.focus({ preventScroll: true });
+    });
+  }
+
+  /** The autosave is probed again before use, so it comes in once those answers are back. */
+  private async restore(): Promise<void> {
+    const first = this.history;
+    const restored = await restore_autosave(this.storage);
+    if (restored.kind !== "restored" || this.history !== first || first.canUndo) return;
+    this.history = new EditHistory(restored.project);
+    for (const name of restored.missing) this.message(`Missing media: ${name}`, true);
+    this.refresh();
+  }
+
+  start(): void {
+    this.wire_controls();
+    this.wire_keys();
+    this.timeline.wire();
+    this.exporter.follow_progress();
+    window.addEventListener(EDITOR_MODE_EVENT, (e) => this.set_mode((e as CustomEvent).detail));
+    window.addEventListener(OUTPUT_EVENT, (e) => {
+      const path = (e as CustomEvent<{ path?: unknown }>).detail?.path;
+      if (typeof path === "string") void this.imports.import_render(path);
+    });
+    this.refresh();
+    this.show_transport();
+    this.loop();
+    void this.restore();
+  }
+}
+
+async function invoke_pick(filter: string): Promise<string[]> {
+  try {
+    return await invoke<string[]>("editor_pick", { save: false, filter, name: "" });
+  } catch {
+    return [];
+  }
+}

@@ -1,0 +1,209 @@
+// The inspector: the selected clip's speed, volume, grade, transform and fades as sliders. Moving a
+// slider previews, releasing commits, double-clicking returns the field to its default.
+import { set_clip_props, set_clip_speed, type ClipProps } from "../../editor/edit_ops";
+import {
+  clip_asset,
+  clips_at,
+  default_grade,
+  default_transform,
+  find_clip,
+  normalize_grade,
+  type ClipTransform,
+  type EditorClip,
+  type EditorProject,
+} from "../../editor/project";
+import { el } from "../../ui/el";
+import type { EditorPage } from "./editor_page";
+
+type NumericGrade = "exposure" | "contrast" | "saturation" | "temperature" | "tint" | "gamma" | "lift" | "gain";
+
+interface Slider {
+  label: string;
+  min: number;
+  max: number;
+  step: number;
+  value(clip: EditorClip): number;
+  fallback: number;
+  change(project: EditorProject, clipId: string, value: number): EditorProject;
+}
+
+const props = (p: ClipProps) => (project: EditorProject, clipId: string) => set_clip_props(project, clipId, p);
+
+function grade_slider(label: string, field: NumericGrade, min: number, max: number, step: number): Slider {
+  return {
+    label,
+    min,
+    max,
+    step,
+    value: (c) => normalize_grade(c.grade)[field],
+    fallback: default_grade()[field],
+    change: (p, id, v) => props({ grade: { [field]: v } })(p, id),
+  };
+}
+
+function transform_slider(label: string, field: keyof ClipTransform, min: number, max: number, step: number): Slider {
+  return {
+    label,
+    min,
+    max,
+    step,
+    value: (c) => c.transform[field],
+    fallback: default_transform()[field],
+    change: (p, id, v) => props({ transform: { [field]: v } })(p, id),
+  };
+}
+
+const SPEED: Slider = {
+  label: "Speed",
+  min: 0.25,
+  max: 4,
+  step: 0.05,
+  value: (c) => c.speed,
+  fallback: 1,
+  change: (p, id, v) => set_clip_speed(p, id, v),
+};
+
+const VOLUME: Slider = {
+  label: "Volume",
+  min: 0,
+  max: 2,
+  step: 0.01,
+  value: (c) => c.volume,
+  fallback: 1,
+  change: (p, id, v) => props({ volume: v })(p, id),
+};
+
+export const COLOUR_SLIDERS: readonly Slider[] = [
+  grade_slider("Exposure", "exposure", -3, 3, 0.05),
+  grade_slider("Contrast", "contrast", 0.2, 2, 0.01),
+  grade_slider("Saturation", "saturation", 0, 2, 0.01),
+  grade_slider("Temperature", "temperature", -1, 1, 0.01),
+  grade_slider("Tint", "tint", -1, 1, 0.01),
+  grade_slider("Gamma", "gamma", 0.3, 3, 0.01),
+  grade_slider("Lift", "lift", -0.5, 0.5, 0.005),
+  grade_slider("Gain", "gain", 0.2, 2, 0.01),
+];
+
+const TRANSFORM_SLIDERS: readonly Slider[] = [
+  transform_slider("Scale", "scale", 0.1, 3, 0.01),
+  transform_slider("Position X", "x", -1, 1, 0.005),
+  transform_slider("Position Y", "y", -1, 1, 0.005),
+  transform_slider("Opacity", "opacity", 0, 1, 0.01),
+];
+
+function fade_sliders(clip: EditorClip): Slider[] {
+  const max = Math.max(1, clip.duration);
+  return [
+    {
+      label: "Fade in",
+      min: 0,
+      max,
+      step: 1,
+      value: (c) => c.fadeIn,
+      fallback: 0,
+      change: (p, id, v) => props({ fadeIn: v })(p, id),
+    },
+    {
+      label: "Fade out",
+      min: 0,
+      max,
+      step: 1,
+      value: (c) => c.fadeOut,
+      fallback: 0,
+      change: (p, id, v) => props({ fadeOut: v })(p, id),
+    },
+  ];
+}
+
+/** The clip the colour mode grades: the selected one on a video track, else the first video clip under the playhead. */
+export function colour_clip(project: EditorProject, selection: string | null, playhead: number): string | null {
+  const selected = selection ? find_clip(project, selection) : undefined;
+  if (selected?.track.kind === "video") return selected.clip.id;
+  return clips_at(project, playhead).find((u) => u.track.kind === "video")?.clip.id ?? null;
+}
+
+export class Inspector {
+  constructor(
+    private readonly page: EditorPage,
+    private readonly root: HTMLElement,
+  ) {}
+
+  draw(): void {
+    const page = this.page;
+    const project = page.history.current;
+    let clipId = page.selection;
+    if (page.colourMode) {
+      clipId = colour_clip(project, page.selection, page.rounded_playhead());
+      if (clipId !== page.selection) page.selection = clipId;
+    }
+    const found = clipId ? find_clip(project, clipId) : undefined;
+    if (!found) {
+      const hint = page.colourMode
+        ? "Add a clip to the timeline and select it to grade it."
+        : "Select a clip to adjust it.";
+      this.root.replaceChildren(el("p", { class: "ed-hint" }, [hint]));
+      return;
+    }
+    const { track, clip } = found;
+    let name: string;
+    try {
+      name = clip_asset(project, clip).name;
+    } catch {
+      name = clip.assetId;
+    }
+    const reset = el("button", { id: "ed-reset", type: "button", class: "ghost" }, ["Reset"]);
+    reset.addEventListener("click", () =>
+      page.run((p) =>
+        set_clip_speed(
+          set_clip_props(p, clip.id, {
+            grade: default_grade(),
+            transform: default_transform(),
+            volume: 1,
+            fadeIn: 0,
+            fadeOut: 0,
+          }),
+          clip.id,
+          1,
+        ),
+      ),
+    );
+    const parts: Node[] = [el("div", { class: "ed-insp-head" }, [el("strong", {}, [name]), reset])];
+    parts.push(this.group(null, [SPEED], clip));
+    if (track.kind === "audio") parts.push(this.group("Audio", [VOLUME], clip));
+    else {
+      parts.push(this.group("Color", COLOUR_SLIDERS, clip));
+      if (!page.colourMode) parts.push(this.group("Transform", TRANSFORM_SLIDERS, clip));
+    }
+    if (!page.colourMode) parts.push(this.group("Fades (frames)", fade_sliders(clip), clip));
+    this.root.replaceChildren(...parts);
+  }
+
+  private group(title: string | null, sliders: readonly Slider[], clip: EditorClip): HTMLElement {
+    const group = el("section", { class: "ed-group" });
+    if (title) group.append(el("h3", { class: "ed-group-title" }, [title]));
+    for (const slider of sliders) group.append(this.slider(slider, clip));
+    return group;
+  }
+
+  private slider(s: Slider, clip: EditorClip): HTMLElement {
+    const page = this.page;
+    const input = el("input", { type: "range", min: s.min, max: s.max, step: s.step, "aria-label": s.label });
+    input.value = String(s.value(clip));
+    const shown = el("span", { class: "ed-value" }, [s.value(clip).toFixed(3)]);
+    input.addEventListener("input", () => {
+      const value = Number(input.value);
+      shown.textContent = value.toFixed(3);
+      try {
+        page.set_preview(s.change(page.history.current, clip.id, value), s === SPEED);
+      } catch {
+        // A value the operation refuses keeps the preview that was there.
+      }
+    });
+    input.addEventListener("change", () => {
+      if (page.preview) page.commit(page.preview);
+      else this.draw();
+    });
+    input.addEventListener("dblclick", () => page.run((p) => s.change(p, clip.id, s.fallback)));
+    return el("label", { class: "ed-slider" }, [el("span", { class: "ed-slider-label" }, [s.label]), input, shown]);
+  }
+}

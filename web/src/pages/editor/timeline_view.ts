@@ -1,0 +1,257 @@
+// The timeline: ruler, track rows with their clips, the playhead, and what the mouse does there.
+import { move_clip, place_clip, set_track_props, trim_clip } from "../../editor/edit_ops";
+import {
+  clip_asset,
+  clip_end,
+  find_clip,
+  snap_frame,
+  snap_points,
+  timeline_end,
+  type EditorProject,
+} from "../../editor/project";
+import { el } from "../../ui/el";
+import type { EditorPage } from "./editor_page";
+import { ASSET_DRAG_TYPE } from "./media_pool";
+import { ruler_step, snap_tolerance, timecode } from "./transport";
+
+export const LABEL_WIDTH = 84;
+const DRAG_THRESHOLD = 3;
+
+interface ClipDrag {
+  clipId: string;
+  edge: "start" | "end" | null;
+  x0: number;
+  y0: number;
+  from: EditorProject;
+  moved: boolean;
+}
+
+function clip_name(project: EditorProject, clipId: string): string {
+  const found = find_clip(project, clipId);
+  if (!found) return "";
+  let name: string;
+  try {
+    name = clip_asset(project, found.clip).name;
+  } catch {
+    name = "missing media";
+  }
+  return found.clip.speed !== 1 ? `${name} · ${found.clip.speed}x` : name;
+}
+
+export class TimelineView {
+  private readonly playheadLine = el("div", { class: "ed-playhead" });
+  private drag: ClipDrag | null = null;
+  private scrubbing = false;
+
+  constructor(
+    private readonly page: EditorPage,
+    private readonly root: HTMLElement,
+  ) {}
+
+  drawn_frames(project: EditorProject): number {
+    return Math.max(timeline_end(project) + 10 * project.fps, 30 * project.fps);
+  }
+
+  draw(): void {
+    const project = this.page.view();
+    const zoom = this.page.zoom;
+    const frames = this.drawn_frames(project);
+    const inner = el("div", { class: "ed-tl-inner" });
+    inner.style.width = `${frames * zoom + LABEL_WIDTH}px`;
+    const ruler = el("div", { class: "ed-ruler" }, [el("div", { class: "ed-ruler-corner" })]);
+    const step = ruler_step(zoom, project.fps);
+    for (let f = 0; f <= frames; f += step) {
+      const tick = el("span", { class: "ed-tick" }, [timecode(f, project.fps).slice(3, 8)]);
+      tick.style.left = `${LABEL_WIDTH + f * zoom}px`;
+      ruler.append(tick);
+    }
+    for (const marker of project.markers) {
+      const mark = el("span", { class: "ed-marker", title: marker.label || timecode(marker.frame, project.fps) });
+      mark.style.left = `${LABEL_WIDTH + marker.frame * zoom}px`;
+      ruler.append(mark);
+    }
+    inner.append(ruler);
+    for (const track of project.tracks) {
+      const flag = (name: "muted" | "locked", text: string, tip: string) =>
+        el(
+          "button",
+          {
+            type: "button",
+            class: track[name] ? "ed-flag on" : "ed-flag",
+            title: tip,
+            "data-flag": name,
+            "aria-pressed": String(track[name]),
+          },
+          [text],
+        );
+      const row = el("div", { class: `ed-row ed-row-${track.kind}`, "data-track": track.id }, [
+        el("div", { class: "ed-label" }, [
+          el("span", { class: "ed-track-name" }, [track.name]),
+          flag("muted", "M", "Mute"),
+          flag("locked", "L", "Lock"),
+        ]),
+      ]);
+      for (const clip of track.clips) {
+        const box = el(
+          "div",
+          {
+            class: `ed-clip ed-clip-${track.kind}${clip.id === this.page.selection ? " selected" : ""}`,
+            "data-clip": clip.id,
+          },
+          [
+            el("span", { class: "ed-handle", "data-edge": "start" }),
+            el("span", { class: "ed-clip-name" }, [clip_name(project, clip.id)]),
+            el("span", { class: "ed-handle", "data-edge": "end" }),
+          ],
+        );
+        box.style.left = `${LABEL_WIDTH + clip.start * zoom}px`;
+        box.style.width = `${Math.max(3, clip.duration * zoom)}px`;
+        row.append(box);
+      }
+      inner.append(row);
+    }
+    inner.append(this.playheadLine);
+    this.root.replaceChildren(inner);
+    this.place_playhead();
+  }
+
+  place_playhead(): void {
+    this.playheadLine.style.left = `${LABEL_WIDTH + this.page.playhead * this.page.zoom}px`;
+  }
+
+  /** While playing, keeps the playhead in sight by centring it when it nears an edge. */
+  follow_playhead(): void {
+    const x = LABEL_WIDTH + this.page.playhead * this.page.zoom - this.root.scrollLeft;
+    if (x > this.root.clientWidth - 40 || x < LABEL_WIDTH)
+      this.root.scrollLeft = LABEL_WIDTH + this.page.playhead * this.page.zoom - this.root.clientWidth / 2;
+  }
+
+  private frame_at(clientX: number): number {
+    const box = this.root.getBoundingClientRect();
+    return (clientX - box.left + this.root.scrollLeft - LABEL_WIDTH) / this.page.zoom;
+  }
+
+  private track_at(clientY: number): string | undefined {
+    for (const row of this.root.querySelectorAll<HTMLElement>(".ed-row")) {
+      const box = row.getBoundingClientRect();
+      if (clientY >= box.top && clientY < box.bottom) return row.dataset.track;
+    }
+    return undefined;
+  }
+
+  private snapped(value: number, leaveOut: string[]): number {
+    const project = this.page.history.current;
+    const points = snap_points(project, leaveOut, this.page.rounded_playhead());
+    return snap_frame(value, points, snap_tolerance(this.page.zoom));
+  }
+
+  private scrub_to(clientX: number): void {
+    const end = timeline_end(this.page.history.current);
+    this.page.seek(Math.min(end, Math.max(0, Math.round(this.frame_at(clientX)))));
+  }
+
+  wire(): void {
+    this.root.addEventListener("pointerdown", (e) => this.press(e));
+    this.root.addEventListener("pointermove", (e) => this.move(e));
+    this.root.addEventListener("pointerup", (e) => this.release(e));
+    this.root.addEventListener("pointercancel", () => {
+      this.drag = null;
+      this.scrubbing = false;
+      this.page.set_preview(null);
+    });
+    this.root.addEventListener("dragover", (e) => {
+      if (e.dataTransfer?.types.includes(ASSET_DRAG_TYPE) && (e.target as Element).closest(".ed-row")) {
+        e.preventDefault();
+        e.dataTransfer.dropEffect = "copy";
+      }
+    });
+    this.root.addEventListener("drop", (e) => {
+      const row = (e.target as Element).closest<HTMLElement>(".ed-row");
+      const assetId = e.dataTransfer?.getData(ASSET_DRAG_TYPE);
+      if (!row?.dataset.track || !assetId) return;
+      e.preventDefault();
+      const frame = Math.max(0, Math.round(this.snapped(this.frame_at(e.clientX), [])));
+      const trackId = row.dataset.track;
+      this.page.run((p) => place_clip(p, trackId, assetId, frame).project);
+    });
+    this.root.addEventListener(
+      "wheel",
+      (e) => {
+        if (!e.ctrlKey) return;
+        e.preventDefault();
+        this.page.set_zoom(e.deltaY < 0 ? this.page.zoom * 1.15 : this.page.zoom / 1.15);
+      },
+      { passive: false },
+    );
+  }
+
+  private press(e: PointerEvent): void {
+    if (e.button !== 0) return;
+    const target = e.target as Element;
+    const flag = target.closest<HTMLElement>("button[data-flag]");
+    if (flag) {
+      const trackId = flag.closest<HTMLElement>(".ed-row")?.dataset.track;
+      const field = flag.dataset.flag as "muted" | "locked";
+      const track = this.page.history.current.tracks.find((t) => t.id === trackId);
+      if (track) this.page.run((p) => set_track_props(p, track.id, { [field]: !track[field] }));
+      return;
+    }
+    if (target.closest(".ed-label")) return;
+    const box = target.closest<HTMLElement>(".ed-clip");
+    this.root.setPointerCapture(e.pointerId);
+    if (box?.dataset.clip) {
+      const edge = target.closest<HTMLElement>(".ed-handle")?.dataset.edge;
+      this.drag = {
+        clipId: box.dataset.clip,
+        edge: edge === "start" || edge === "end" ? edge : null,
+        x0: e.clientX,
+        y0: e.clientY,
+        from: this.page.history.current,
+        moved: false,
+      };
+      this.page.select(box.dataset.clip);
+      return;
+    }
+    this.page.select(null);
+    this.scrubbing = true;
+    this.scrub_to(e.clientX);
+  }
+
+  private move(e: PointerEvent): void {
+    if (this.scrubbing) {
+      this.scrub_to(e.clientX);
+      return;
+    }
+    const drag = this.drag;
+    if (!drag) return;
+    const dx = e.clientX - drag.x0;
+    if (!drag.moved && Math.abs(dx) < DRAG_THRESHOLD && Math.abs(e.clientY - drag.y0) < DRAG_THRESHOLD) return;
+    drag.moved = true;
+    const found = find_clip(drag.from, drag.clipId);
+    if (!found) return;
+    const shift = dx / this.page.zoom;
+    try {
+      if (drag.edge) {
+        const edgeFrame = drag.edge === "start" ? found.clip.start : clip_end(found.clip);
+        const to = Math.round(this.snapped(edgeFrame + shift, [drag.clipId]));
+        this.page.set_preview(trim_clip(drag.from, drag.clipId, drag.edge, to));
+      } else {
+        const to = Math.max(0, Math.round(this.snapped(found.clip.start + shift, [drag.clipId])));
+        const trackId = this.track_at(e.clientY) ?? found.track.id;
+        this.page.set_preview(move_clip(drag.from, drag.clipId, trackId, to));
+      }
+    } catch {
+      this.page.set_preview(null);
+    }
+  }
+
+  private release(_e: PointerEvent): void {
+    this.scrubbing = false;
+    const drag = this.drag;
+    this.drag = null;
+    if (!drag) return;
+    const preview = this.page.preview;
+    if (drag.moved && preview) this.page.commit(preview);
+    else this.page.set_preview(null);
+  }
+}
