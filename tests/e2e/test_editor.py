@@ -1,0 +1,205 @@
+"""The Editor page through the real program: import, placing, split, undo, ripple delete, the autosave
+across a restart, playback keys, Save and Open, and the export with its review and progress."""
+
+import json
+import os
+import subprocess
+import unittest
+
+from editor_support import (FPS, KEY, answer_save_dialog, dialog_windows, make_numbered_video, make_tone,
+                            send_keys, shown_frame)
+from frame_support import click, settle, text_of, wait_for_studio
+from harness import ProgramTestCase, make_png
+from webdriver import wait_until
+
+AUTOSAVE = "return localStorage.getItem('zorv-editor-autosave');"
+
+
+class EditorPage(ProgramTestCase):
+    @classmethod
+    def prepare_world(cls, world):
+        cls.video = os.path.join(world.elsewhere, "numbers.mp4")
+        make_numbered_video(cls.video)
+        cls.tone = os.path.join(world.elsewhere, "tone.wav")
+        make_tone(cls.tone)
+        cls.logo = os.path.join(world.elsewhere, "logo.png")
+        make_png(cls.logo, "160x90", "orange")
+
+    @classmethod
+    def start_program(cls):
+        super().start_program()
+        wait_for_studio(cls.app)
+        click(cls.app, '#nav a[data-page="editor"]')
+
+    def tearDown(self):
+        settle(self.app)
+        super().tearDown()
+
+    def js(self, script, *args):
+        return self.app.execute(script, *args)
+
+    def project(self):
+        return json.loads(self.js(AUTOSAVE) or "null")
+
+    def video_clips(self):
+        return self.js("return [...document.querySelectorAll('#ed-tl .ed-row[data-track=\"t1\"] .ed-clip')]"
+                       ".map(c => c.dataset.clip);")
+
+    def keys(self, *keys):
+        if keys:
+            send_keys(self.app, "#ed-tl", *keys)
+
+    def playhead_to(self, frame):
+        self.keys(KEY["shift"], "\ue011", KEY["shift"])  # Home
+        self.keys(*([KEY["right"]] * frame))
+        wait_until(lambda: text_of(self.app, "ed-tc") == f"00:00:{frame // FPS:02d}:{frame % FPS:02d}",
+                   what=f"the playhead at {frame}")
+
+    def announce(self, path):
+        self.js("window.dispatchEvent(new CustomEvent('zorv:output', {detail: {path: arguments[0]}}));", path)
+
+    def restart(self):
+        type(self).stop_program()
+        type(self).start_program()
+
+    def wait_for_frame(self, frame):
+        wait_until(lambda: shown_frame(self.app) == frame, timeout=10, what=f"the viewer to show source frame {frame}")
+
+    def test_1_import_place_split_undo_ripple_and_restart(self):
+        self.assertEqual(text_of(self.app, "ed-pool"),
+                         "Import video, images or audio. Double-click to add at the playhead, or drag onto a track.")
+        self.assertTrue(self.js("return document.getElementById('ed-undo').disabled;"))
+        self.announce(self.video)
+        wait_until(lambda: text_of(self.app, "ed-pool") == "Vnumbers.mp44.0s", what="the pool row")
+        self.js("document.querySelector('#ed-pool .ed-asset').dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));")
+        wait_until(lambda: len(self.video_clips()) == 1, what="the placed clip")
+        self.wait_for_frame(0)
+
+        self.playhead_to(40)
+        self.keys("S")
+        wait_until(lambda: len(self.video_clips()) == 2, what="the split")
+        self.keys(KEY["ctrl"], "z", KEY["ctrl"])
+        wait_until(lambda: len(self.video_clips()) == 1, what="the undo")
+        # Undo writes the autosave, so a restart never brings the undone split back.
+        self.assertEqual(len(self.project()["tracks"][0]["clips"]), 1)
+        self.keys("s")
+        wait_until(lambda: len(self.video_clips()) == 2, what="the second split")
+        click(self.app, "#ed-tl .ed-row[data-track='t1'] .ed-clip .ed-clip-name")
+        self.keys(KEY["shift"], KEY["delete"], KEY["shift"])
+        wait_until(lambda: len(self.video_clips()) == 1, what="the ripple delete")
+        saved = self.project()
+        video, audio = saved["tracks"][0]["clips"], saved["tracks"][2]["clips"]
+        self.assertEqual([(c["start"], c["inPoint"], c["duration"]) for c in video], [(0, 40, 56)])
+        self.assertEqual([(c["start"], c["inPoint"]) for c in audio], [(0, 40)])
+
+        self.restart()
+        wait_until(lambda: len(self.video_clips()) == 1, timeout=15, what="the restored timeline")
+        self.assertEqual(text_of(self.app, "ed-pool"), "Vnumbers.mp44.0s")
+        self.wait_for_frame(40)
+        self.playhead_to(10)
+        self.wait_for_frame(50)
+
+    def test_2_space_plays_and_l_speeds_up(self):
+        wait_until(lambda: len(self.video_clips()) == 1, what="the clip")
+        self.playhead_to(0)
+        self.keys(" ")
+        wait_until(lambda: text_of(self.app, "ed-play") == "❚❚", what="playback")
+        wait_until(lambda: text_of(self.app, "ed-tc") != "00:00:00:00", what="the playhead to move")
+        self.keys(" ")
+        self.assertEqual(text_of(self.app, "ed-play"), "▶")
+        self.playhead_to(0)
+        self.keys("L", "l", "L")
+        self.assertEqual(text_of(self.app, "ed-rate"), "4x")
+        self.keys("k")
+        self.assertEqual(text_of(self.app, "ed-rate"), "")
+
+    def test_3_renders_arrive_once_and_keys_stay_on_the_page(self):
+        before = len(self.project()["assets"])
+        for path in (self.tone, self.logo, self.tone):
+            self.announce(path)
+        wait_until(lambda: len(self.project()["assets"]) == before + 2, what="both renders in the pool")
+        rows = self.js("return [...document.querySelectorAll('#ed-pool .ed-asset')].map(r => r.textContent);")
+        self.assertEqual(rows[-2:], ["Atone.wav2.0s", "Ilogo.pngstill"])
+        # Delete on another page leaves the selected clip alone.
+        click(self.app, "#ed-tl .ed-row[data-track='t1'] .ed-clip .ed-clip-name")
+        click(self.app, '#nav a[data-page="generate"]')
+        self.app._call("POST", "/actions", {"actions": [{"type": "key", "id": "k", "actions": [  # noqa: SLF001
+            {"type": "keyDown", "value": KEY["delete"]}, {"type": "keyUp", "value": KEY["delete"]}]}]})
+        click(self.app, '#nav a[data-page="editor"]')
+        self.assertEqual(len(self.video_clips()), 1)
+
+    def test_4_the_second_save_needs_no_dialog(self):
+        target = os.path.join(self.world.elsewhere, "cut.zorvedit")
+        click(self.app, "#ed-save")
+        answer_save_dialog(os.path.join(self.world.elsewhere, "cut"))
+        wait_until(lambda: text_of(self.app, "ed-msg") == "Saved cut.zorvedit", what="the saved message")
+        with open(target, encoding="utf-8") as f:
+            self.assertEqual(len(json.load(f)["tracks"][0]["clips"]), 1)
+        os.remove(target)
+        self.js("document.getElementById('ed-msg').textContent = '';")
+        click(self.app, "#ed-save")
+        wait_until(lambda: text_of(self.app, "ed-msg") == "Saved cut.zorvedit", what="the second save")
+        self.assertEqual(dialog_windows("Save file"), [])
+        self.assertTrue(os.path.exists(target))
+
+    def export_to(self, name):
+        out = os.path.join(self.world.elsewhere, name)
+        click(self.app, "#ed-export")
+        wait_until(lambda: self.js("return !!document.querySelector('.zorv-modal');"), what="the review dialog")
+        settle(self.app)
+        self.app.screenshot(os.path.join(os.path.dirname(__file__), "..", "artifacts", "e2e",
+                                         f"{type(self).__name__}.review_dialog.png"))
+        go = self.js("return [...document.querySelectorAll('.zorv-modal button')].find(b => "
+                     "b.textContent === 'Continue to export').disabled;")
+        self.assertTrue(go)
+        click(self.app, ".zorv-modal input[type=checkbox]")
+        click(self.app, ".zorv-modal .zorv-modal-buttons button:last-child")
+        answer_save_dialog(out)
+        return out
+
+    def test_5_export_rises_to_100_and_writes_the_file(self):
+        self.js("window.__progress = []; new MutationObserver(() => window.__progress.push("
+                "document.getElementById('ed-ptxt').textContent)).observe(document.getElementById('ed-ptxt'),"
+                " {childList: true, characterData: true, subtree: true});")
+        self.js("const c = document.getElementById('ed-codec'); c.value = 'x264'; c.dispatchEvent(new Event('change'));")
+        out = self.export_to("timeline.mp4")
+        wait_until(lambda: text_of(self.app, "ed-msg") == "Exported timeline.mp4", timeout=60, what="the export")
+        self.assertIn("Exporting 100%", self.js("return window.__progress;"))
+        self.assertTrue(self.js("return document.getElementById('ed-prog').hidden;"))
+        probe = json.loads(subprocess.run(
+            ["ffprobe", "-v", "error", "-show_entries", "stream=codec_type,width,height:format=duration", "-of", "json",
+             out], capture_output=True, text=True, check=True).stdout)
+        self.assertAlmostEqual(float(probe["format"]["duration"]), 56 / FPS, delta=0.1)
+        video = next(s for s in probe["streams"] if s["codec_type"] == "video")
+        self.assertEqual((video["width"], video["height"]), (1920, 1080))
+
+    def test_6_cancel_mid_export_leaves_no_file(self):
+        # A long still keeps the encoder busy long enough to cancel.
+        self.js("const row = [...document.querySelectorAll('#ed-pool .ed-asset')].find(r => "
+                "r.textContent.startsWith('Ilogo'));"
+                "row.dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));")
+        wait_until(lambda: self.project()["tracks"][1]["clips"], what="the still on V2")
+        self.js("const c = document.getElementById('ed-fmt'); c.value = '3840x2160'; c.dispatchEvent(new Event('change'));")
+        out = self.export_to("cancelled.mp4")
+        wait_until(lambda: not self.js("return document.getElementById('ed-prog').hidden;"), what="the progress box")
+        click(self.app, "#ed-cancel")
+        wait_until(lambda: self.js("return document.getElementById('ed-prog').hidden;"), timeout=30,
+                   what="the export to stop")
+        self.assertTrue(self.js("return document.getElementById('ed-msg').classList.contains('error');"))
+        self.assertFalse(os.path.exists(out))
+
+    def test_7_a_moved_file_is_named_when_the_project_comes_back(self):
+        moved = self.video + ".moved"
+        os.rename(self.video, moved)
+        try:
+            self.restart()
+            wait_until(lambda: text_of(self.app, "ed-msg") == "Missing media: numbers.mp4", timeout=15,
+                       what="the missing-media message")
+            self.assertTrue(self.js("return document.getElementById('ed-msg').classList.contains('error');"))
+            self.assertEqual(len(self.video_clips()), 1)
+        finally:
+            os.rename(moved, self.video)
+
+
+if __name__ == "__main__":
+    unittest.main()
