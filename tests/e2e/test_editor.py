@@ -174,11 +174,18 @@ class EditorPage(ProgramTestCase):
         self.assertEqual((video["width"], video["height"]), (1920, 1080))
 
     def test_6_cancel_mid_export_leaves_no_file(self):
-        # A long still keeps the encoder busy long enough to cancel.
-        self.js("const row = [...document.querySelectorAll('#ed-pool .ed-asset')].find(r => "
-                "r.textContent.startsWith('Ilogo'));"
-                "row.dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));")
+        # A still dropped onto V2 at frame 10, at a 4K size, keeps the encoder busy long enough to cancel.
+        # A real drag under Xvfb never starts, so the drop carries the pool's data type itself.
+        self.playhead_to(0)
+        self.js("const id = [...document.querySelectorAll('#ed-pool .ed-asset')]"
+                ".find(r => r.textContent.startsWith('Ilogo')).dataset.asset;"
+                "const row = document.querySelector('#ed-tl .ed-row[data-track=\"t2\"]');"
+                "const box = document.getElementById('ed-tl').getBoundingClientRect();"
+                "const data = new DataTransfer(); data.setData('text/zorv-asset', id);"
+                "row.dispatchEvent(new DragEvent('drop', {bubbles: true, cancelable: true, dataTransfer: data,"
+                " clientX: box.left + 84 + 10 * 4, clientY: row.getBoundingClientRect().top + 20}));")
         wait_until(lambda: self.project()["tracks"][1]["clips"], what="the still on V2")
+        self.assertEqual([c["start"] for c in self.project()["tracks"][1]["clips"]], [10])
         self.js("const c = document.getElementById('ed-fmt'); c.value = '3840x2160'; c.dispatchEvent(new Event('change'));")
         out = self.export_to("cancelled.mp4")
         wait_until(lambda: not self.js("return document.getElementById('ed-prog').hidden;"), what="the progress box")
