@@ -108,7 +108,11 @@ describe("transport", () => {
   });
 
   it("starts again from 0 at the end and does nothing on an empty timeline", () => {
-    expect(play_at({ playing: false, rate: 1, playhead: 100 }, 1, 100)).toEqual({ playing: true, rate: 1, playhead: 0 });
+    expect(play_at({ playing: false, rate: 1, playhead: 100 }, 1, 100)).toEqual({
+      playing: true,
+      rate: 1,
+      playhead: 0,
+    });
     expect(play_at({ playing: false, rate: 1, playhead: 0 }, 1, 0).playing).toBe(false);
   });
 

@@ -6,14 +6,14 @@ import { ImportQueue } from "./import_queue";
 import { read_probe } from "./media_probe";
 
 const VIDEO = JSON.stringify({
-  streams: [
-    { codec_type: "video", width: 640, height: 360, r_frame_rate: "30000/1001" },
-    { codec_type: "audio" },
-  ],
+  streams: [{ codec_type: "video", width: 640, height: 360, r_frame_rate: "30000/1001" }, { codec_type: "audio" }],
   format: { duration: "2.0" },
 });
 const AUDIO = JSON.stringify({ streams: [{ codec_type: "audio" }], format: { duration: "3.5" } });
-const IMAGE = JSON.stringify({ streams: [{ codec_type: "video", width: 64, height: 48, r_frame_rate: "25/1" }], format: {} });
+const IMAGE = JSON.stringify({
+  streams: [{ codec_type: "video", width: 64, height: 48, r_frame_rate: "25/1" }],
+  format: {},
+});
 
 /** A queue over a real history whose probes answer when the test lets them. */
 function harness(answers: Record<string, string | Error>) {
@@ -25,7 +25,8 @@ function harness(answers: Record<string, string | Error>) {
     probe: async (path) => {
       if (held) await new Promise<void>((go) => waiting.push(go));
       const answer = answers[path];
-      if (answer === undefined || answer instanceof Error) throw answer ?? new Error("ffprobe could not read this file");
+      if (answer === undefined || answer instanceof Error)
+        throw answer ?? new Error("ffprobe could not read this file");
       return answer;
     },
     current: () => history.current,
