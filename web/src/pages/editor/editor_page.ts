@@ -15,6 +15,7 @@ import {
 } from "../../editor/project";
 import { TimelineExporter } from "../../editor/timeline_export";
 import { review_before_export } from "../../dialogs/review_dialog";
+import { OUTPUT_EVENT, type OutputEventDetail } from "../../core/output_event";
 import { EDITOR_MODE_EVENT } from "../../frame/page_marks";
 import { invoke } from "../../host/bridge";
 import { need } from "../../ui/el";
@@ -29,7 +30,6 @@ import { TimelineView } from "./timeline_view";
 import { advance, play_at, timecode } from "./transport";
 import { draw_viewer } from "./viewer";
 
-export const OUTPUT_EVENT = "zorv:output";
 const MESSAGE_SECONDS = 5;
 const MEDIA_FILTER =
   "Media|*.mp4;*.mov;*.mkv;*.webm;*.avi;*.m4v;*.png;*.jpg;*.jpeg;*.webp;*.bmp;*.wav;*.mp3;*.flac;*.m4a;*.aac;*.ogg|All files|*.*";
@@ -467,7 +467,7 @@ export class EditorPage {
     this.exporter.follow_progress();
     window.addEventListener(EDITOR_MODE_EVENT, (e) => this.set_mode((e as CustomEvent).detail));
     window.addEventListener(OUTPUT_EVENT, (e) => {
-      const path = (e as CustomEvent<{ path?: unknown }>).detail?.path;
+      const path = (e as CustomEvent<Partial<OutputEventDetail> | null>).detail?.path;
       if (typeof path === "string") void this.imports.import_render(path);
     });
     this.refresh();
