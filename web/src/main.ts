@@ -1,9 +1,9 @@
 // Page entry: the desktop shell's transport first, then the interface.
-import { invoke, setHostTransport } from "./host/bridge";
-import { installedShellTransport } from "./host/shell_transport";
+import { invoke } from "./host/bridge";
+import { connectShell } from "./host/connect_shell";
 import { startInterface } from "./start_interface";
 
-setHostTransport(installedShellTransport());
+connectShell();
 
 window.addEventListener("load", () => {
   invoke("applog", { line: "splash page loaded" }).catch(() => undefined);

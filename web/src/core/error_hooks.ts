@@ -8,10 +8,10 @@ export function errorEventLine(message: string, file: string, line: number, stac
 
 export function rejectionLine(reason: unknown): string {
   const message =
-    typeof reason === "object" && reason !== null && "message" in reason
-      ? (reason as { message: unknown }).message
-      : undefined;
-  return `unhandled ${message !== undefined && message !== "" ? String(message) : String(reason)}`;
+    typeof reason === "object" && reason !== null && "message" in reason && typeof reason.message === "string"
+      ? reason.message
+      : "";
+  return `unhandled ${message !== "" ? message : String(reason)}`;
 }
 
 export function installErrorHooks(target: Window): void {

@@ -115,7 +115,10 @@ function graded(grade: Partial<ClipGrade>, source: Rgb): Rgb {
 
 function expect_near(actual: Rgb, expected: Rgb, tolerance: number): void {
   actual.forEach((v, c) =>
-    expect(Math.abs(v - (expected[c] ?? 0)), `channel ${c}: ${actual} vs ${expected}`).toBeLessThanOrEqual(tolerance),
+    expect(
+      Math.abs(v - (expected[c] ?? 0)),
+      `channel ${c}: ${actual.join(",")} vs ${expected.join(",")}`,
+    ).toBeLessThanOrEqual(tolerance),
   );
 }
 

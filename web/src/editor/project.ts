@@ -240,7 +240,7 @@ function is_list_of(value: unknown, length: number): value is unknown[] {
 
 /** The default grade overlaid with whatever a stored (possibly older or partial) grade holds. */
 export function normalize_grade(stored: Partial<ClipGrade> | undefined): ClipGrade {
-  const grade = { ...default_grade(), ...(stored ?? {}) } as ClipGrade;
+  const grade = { ...default_grade(), ...(stored ?? {}) };
   const defaults = default_grade();
   if (!is_list_of(grade.curves, 4)) grade.curves = defaults.curves;
   if (!is_list_of(grade.lift3, 3)) grade.lift3 = defaults.lift3;

@@ -1,7 +1,8 @@
 // A scriptable host for unit tests: records calls and lets a test answer them and emit events.
 import type { HostTransport, WindowOp } from "./bridge";
 
-export type FakeHandler = (args: Record<string, unknown>) => unknown | Promise<unknown>;
+/** Answers a call with a value, or a Promise of one. */
+export type FakeHandler = (args: Record<string, unknown>) => unknown;
 
 export class FakeHost implements HostTransport {
   readonly calls: { name: string; args: Record<string, unknown> }[] = [];

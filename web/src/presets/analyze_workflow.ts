@@ -1,4 +1,5 @@
 // Reads a flattened workflow once and records where each part of a job belongs.
+import { scalarText } from "../core/scalar_text";
 import { nodeInfoOrNone } from "../engines/comfy/node_info";
 import {
   isActive,
@@ -61,10 +62,10 @@ const positiveNumber = (v: unknown): v is number => typeof v === "number" && v >
 
 async function encoderText(node: UiNode, lookup: NodeInfoLookup): Promise<string> {
   const text = await getWidgetValue(node, "text", lookup);
-  if (text !== undefined && text !== null) return String(text);
+  if (text !== undefined && text !== null) return scalarText(text);
   const wv = node.widgets_values;
   const first = Array.isArray(wv) ? wv[0] : undefined;
-  return first === undefined || first === null ? "" : String(first);
+  return scalarText(first);
 }
 
 /** The sampler sides ("positive", "negative") an encoder's output reaches, through reroutes and conditioning nodes. */

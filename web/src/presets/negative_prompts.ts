@@ -1,4 +1,5 @@
 // The negative prompts of a workflow: every active text encoder that is not the prompt.
+import { scalarText } from "../core/scalar_text";
 import { nodeInfoOrNone } from "../engines/comfy/node_info";
 import { isActive, type NodeInfoLookup, type UiNode, type WorkflowGraph } from "../engines/comfy/types";
 import type { PendingValue } from "./flatten_subgraphs";
@@ -30,7 +31,7 @@ export async function discoverNegativePrompts(
     found.push({
       id: node.id,
       label: candidate.title || node.title || "Negative prompt",
-      text: value === undefined || value === null ? "" : String(value),
+      text: scalarText(value),
       widget,
     });
   }

@@ -1,7 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { HAVE_FIXTURES, mergedLookup, uiWorkflow } from "../engines/comfy/fixtures.test_support";
 import { toApiPrompt } from "../engines/comfy/to_api_prompt";
-import type { ApiPrompt } from "../engines/comfy/types";
 import { validateApiPrompt } from "./validate_api_prompt";
 
 describe.skipIf(!HAVE_FIXTURES)("prompt validation", () => {
@@ -10,7 +9,7 @@ describe.skipIf(!HAVE_FIXTURES)("prompt validation", () => {
   });
 
   it("reports each kind of problem against the node's title", async () => {
-    const prompt = (await toApiPrompt(uiWorkflow("default"), mergedLookup)) as ApiPrompt;
+    const prompt = await toApiPrompt(uiWorkflow("default"), mergedLookup);
     delete prompt["3"]!.inputs.model;
     prompt["3"]!.inputs.steps = 0;
     prompt["3"]!.inputs.cfg = Number.NaN;

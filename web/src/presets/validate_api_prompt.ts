@@ -48,7 +48,7 @@ export async function validateApiPrompt(
         !Array.isArray(v) &&
         !choices.includes(v)
       ) {
-        add(`"${String(v)}" not found (${name})`);
+        add(`"${typeof v === "string" ? v : JSON.stringify(v)}" not found (${name})`);
       }
       if (typeof v === "number" && (type === "INT" || type === "FLOAT")) {
         const o = specOptions(spec);

@@ -13,7 +13,7 @@ export async function readHistoryEntry(promptId: string): Promise<HistoryEntry |
   const parsed = parseJson(reply.body);
   if (reply.status !== 200 || !isRecord(parsed)) return undefined;
   const entry = parsed[promptId];
-  return isRecord(entry) ? (entry as HistoryEntry) : undefined;
+  return isRecord(entry) ? entry : undefined;
 }
 
 const CANONICAL_INDEX = /^(0|[1-9][0-9]*)$/;

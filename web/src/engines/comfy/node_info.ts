@@ -12,7 +12,7 @@ export async function nodeInfo(type: string): Promise<NodeInfo | undefined> {
   const parsed = parseJson(reply.body);
   if (isRecord(parsed)) {
     for (const [key, value] of Object.entries(parsed)) {
-      if (isRecord(value)) cache[key] = value as NodeInfo;
+      if (isRecord(value)) cache[key] = value;
     }
   }
   return cache[type];

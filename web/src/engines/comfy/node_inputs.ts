@@ -29,7 +29,7 @@ export function specOptions(spec: InputSpec): Record<string, unknown> | undefine
 
 export function comboOptions(spec: InputSpec): unknown[] | undefined {
   const t = spec[0];
-  if (Array.isArray(t)) return t;
+  if (Array.isArray(t)) return t as unknown[];
   if (t === "COMBO") {
     const opts = specOptions(spec)?.options;
     return Array.isArray(opts) ? opts : undefined;

@@ -1,5 +1,6 @@
 // Runs one prompt on the engine and follows it to its end through its messages and its history.
 import { listen, type OutputItem } from "../../host/bridge";
+import { scalarText } from "../../core/scalar_text";
 import { parseJson } from "./engine_http";
 import { outputNodeOrder, outputValues, readHistoryEntry, type HistoryEntry } from "./history";
 import { queuePrompt, type Refusal } from "./submit_prompt";
@@ -22,7 +23,7 @@ function firstNodeError(nodeErrors: unknown): string {
   const errors = first === undefined ? undefined : (nodeErrors[first] as { errors?: unknown })?.errors;
   if (!Array.isArray(errors) || errors.length === 0) return "";
   const e = isRecord(errors[0]) ? errors[0] : {};
-  return ` — ${String(e.message ?? "")} ${String(e.details ?? "")}`;
+  return ` — ${scalarText(e.message)} ${scalarText(e.details)}`;
 }
 
 /** The nodes the engine left out of a prompt it queued anyway; empty when it left out none. */
@@ -116,7 +117,7 @@ function waitForEnd(
       const msg = parseJson(String(payload)) as Message | undefined;
       const data = isRecord(msg) && isRecord(msg.data) ? msg.data : undefined;
       if (!data || data.prompt_id !== promptId) return;
-      const node = data.node == null ? undefined : String(data.node);
+      const node = data.node == null ? undefined : scalarText(data.node);
       switch (msg!.type) {
         case "progress":
           steps = typeof data.max === "number" ? data.max : 0;

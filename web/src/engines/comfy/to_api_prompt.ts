@@ -1,4 +1,5 @@
 // Turns a workflow in the editor's format (subgraphs already expanded) into the prompt the engine executes.
+import { scalarText } from "../../core/scalar_text";
 import { alignWidgetValues, comboOptions, listNodeInputs, specOptions } from "./node_inputs";
 import { nodeInfo } from "./node_info";
 import {
@@ -30,8 +31,7 @@ function firstWidgetValue(node: UiNode): unknown {
 }
 
 function widgetName(node: UiNode): string {
-  const v = firstWidgetValue(node);
-  return v === undefined || v === null ? "" : String(v);
+  return scalarText(firstWidgetValue(node));
 }
 
 function firstLinkedInput(node: UiNode, type?: string): number | undefined {

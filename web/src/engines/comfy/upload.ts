@@ -1,11 +1,13 @@
 // Sending an input file to the engine's input folder.
 import { invoke, type HttpReply } from "../../host/bridge";
+import { scalarText } from "../../core/scalar_text";
 import { parseJson } from "./engine_http";
 import { isRecord } from "./types";
 
 /** The engine stores uploads under the name we give, so only a plain base name is sent. */
 export function safeUploadName(name: string): string {
   const base = name.split(/[\\/]/).pop() ?? "";
+  // eslint-disable-next-line no-control-regex -- control characters are exactly what a file name must not hold
   const cleaned = base.replace(/[\u0000-\u001f<>:"|?*]/g, "_").replace(/^[\s.]+|[\s.]+$/g, "");
   return cleaned === "" ? "upload" : cleaned;
 }
@@ -30,7 +32,7 @@ export async function uploadInput(file: UploadFile): Promise<string> {
   if (reply.status !== 200) throw new Error(`upload failed: HTTP ${reply.status} ${reply.body.slice(0, 200)}`);
   const parsed = parseJson(reply.body);
   const stored = isRecord(parsed) ? parsed : {};
-  const name = String(stored.name ?? "");
-  const subfolder = String(stored.subfolder ?? "");
+  const name = scalarText(stored.name);
+  const subfolder = scalarText(stored.subfolder);
   return subfolder === "" ? name : `${subfolder}/${name}`;
 }

@@ -1,4 +1,5 @@
 // What the standalone engine says about itself.
+import { scalarText } from "../../core/scalar_text";
 import { isRecord } from "../comfy/types";
 import { nativeGet, replyRecord } from "./native_http";
 
@@ -18,7 +19,7 @@ export async function readNativeHealth(): Promise<NativeHealth | undefined> {
     const record = replyRecord(reply);
     if (!record) return undefined;
     const gpu = isRecord(record.gpu) ? record.gpu : undefined;
-    return { ...record, state: String(record.state ?? ""), gpu } as NativeHealth;
+    return { ...record, state: scalarText(record.state), gpu };
   } catch {
     return undefined;
   }

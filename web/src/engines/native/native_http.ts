@@ -1,4 +1,5 @@
 // The standalone engine's HTTP paths, reached through the program's forwarding commands.
+import { scalarText } from "../../core/scalar_text";
 import { invoke, type HttpReply } from "../../host/bridge";
 import { isRecord } from "../comfy/types";
 
@@ -25,7 +26,7 @@ export function refusalText(body: string): string {
   const record = replyRecord({ status: 0, body });
   const detail = record?.detail;
   if (typeof detail === "string") return detail;
-  if (Array.isArray(detail)) return detail.map((d) => (isRecord(d) ? String(d.msg ?? "") : "")).join("; ");
+  if (Array.isArray(detail)) return detail.map((d) => (isRecord(d) ? scalarText(d.msg) : "")).join("; ");
   return body.slice(0, 200);
 }
 
@@ -33,7 +34,7 @@ export function refusalText(body: string): string {
 export async function submitNativeJob(body: Record<string, unknown>): Promise<string> {
   const reply = await nativePost("/v1/jobs", body);
   if (reply.status !== 200) throw new Error(refusalText(reply.body));
-  return String(replyRecord(reply)?.id ?? "");
+  return scalarText(replyRecord(reply)?.id);
 }
 
 export interface NativeJobStatus {
