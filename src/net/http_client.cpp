@@ -3,7 +3,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
-#include <cstdlib>
+#include <charconv>
 #include <memory>
 #include <mutex>
 
@@ -50,7 +50,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (line.rfind("HTTP/", 0) == 0) {
     t->response->headers.clear();
     const size_t blank = line.find(' ');
-    t->head_status = blank == std::string_view::npos ? 0 : std::atol(std::string(line.substr(blank + 1, 3)).c_str());
+    long status = 0;
+    if (blank != std::string_view::npos) {
+      const std::string_view code = line.substr(blank + 1, 3);
+      std::from_chars(code.data(), code.data() + code.size(), status);
+    }
+    t->head_status = status;
     return n;
   }
   if (line == "\r\n" || line == "\n") {

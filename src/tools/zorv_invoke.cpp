@@ -112,7 +112,8 @@ int call_stream(AppState& state, RecordingApp& app) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// An exception escaping here is a fault in the tool: terminate's message and core dump are what it should leave.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   // Large payloads (20 MB uploads) come through standard input; synced iostreams read them slowly.
   std::ios::sync_with_stdio(false);
   AppState state;

@@ -15,8 +15,9 @@
 #include "webshell/asset_scope.hpp"
 #include "webshell/embedded_asset.hpp"
 
-typedef struct _GtkWindow GtkWindow;
-typedef struct _GdkPixbuf GdkPixbuf;
+// GTK's own struct tags, declared here so that this header does not pull in GTK.
+typedef struct _GtkWindow GtkWindow;  // NOLINT(bugprone-reserved-identifier)
+typedef struct _GdkPixbuf GdkPixbuf;  // NOLINT(bugprone-reserved-identifier)
 
 namespace zorv::webshell {
 

@@ -8,7 +8,7 @@ namespace zorv::platform {
 namespace {
 
 // Holding the file descriptor that logind hands out is holding the inhibitor; closing it releases.
-class LogindInhibitor : public SleepInhibitor {
+class LogindInhibitor final : public SleepInhibitor {
  public:
   ~LogindInhibitor() override { release(); }
 
