@@ -9,6 +9,28 @@ const shellTransport = {
   message: "Reach the program through host/bridge.ts.",
 };
 
+// Which way the interface's layers import (docs/architecture.md). A folder's sources may not import the
+// layers named for it; tests may, to put layers together.
+const layer = (name, why) => ({ group: [`**/${name}/**`], message: why });
+const pages = layer("pages", "Only pages/wire_pages.ts and start-up reach the pages; others call core/page_hooks.ts.");
+const frame = layer("frame", "The frame sits above this layer; it calls down through core/page_hooks.ts.");
+const boot = layer("boot", "The boot sequence is start-up's; lower layers do not call it.");
+const dialogs = layer("dialogs", "Dialogs belong to pages, frame and boot.");
+const ui = layer("ui", "Widgets belong to pages, frame and boot.");
+const editor = layer("editor", "The editor model belongs to pages.");
+const layerRules = [
+  [
+    ["web/src/host/**/*.ts"],
+    [{ group: ["../**"], message: "The bridge stands alone: it imports nothing of the interface." }],
+  ],
+  [["web/src/core/**/*.ts"], [pages, frame, boot, dialogs, ui, editor]],
+  [["web/src/{engines,presets,editor}/**/*.ts"], [pages, frame, boot]],
+  [["web/src/{ui,dialogs}/**/*.ts"], [pages, frame, boot]],
+  [["web/src/frame/**/*.ts"], [pages, boot]],
+  [["web/src/boot/**/*.ts"], [pages]],
+];
+const restricted = (patterns) => ["error", { patterns }];
+
 export default tseslint.config(
   { ignores: ["dist/", "build/", "build-*/", "node_modules/", "tests/artifacts/"] },
   js.configs.recommended,
@@ -28,12 +50,23 @@ export default tseslint.config(
       // Off: an async function that implements a Promise-returning interface need not await anything;
       // the promise rules above catch the faults that matter.
       "@typescript-eslint/require-await": "off",
-      "no-restricted-imports": ["error", { patterns: [shellTransport] }],
+      // The TypeScript form of the rule, which can let type-only imports through.
+      "no-restricted-imports": "off",
+      "@typescript-eslint/no-restricted-imports": restricted([shellTransport]),
     },
   },
+  ...layerRules.map(([files, patterns]) => ({
+    files,
+    ignores: ["**/*.test.ts", "**/*.test_support.ts"],
+    rules: {
+      "@typescript-eslint/no-restricted-imports": restricted(
+        files[0].startsWith("web/src/host/") ? patterns : [shellTransport, ...patterns],
+      ),
+    },
+  })),
   {
-    files: ["web/src/host/**/*.ts"],
-    rules: { "no-restricted-imports": "off" },
+    files: ["web/src/host/**/*.test.ts"],
+    rules: { "@typescript-eslint/no-restricted-imports": "off" },
   },
   {
     // Off in the host layer and tests: program commands reject with their error text (a string), which the

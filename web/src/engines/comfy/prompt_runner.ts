@@ -31,7 +31,7 @@ export function skippedNodesMessage(nodeErrors: Record<string, unknown>, prompt:
   const nodes = outputNodeOrder(nodeErrors).map((id) => {
     const errors = (nodeErrors[id] as { errors?: unknown } | undefined)?.errors;
     const first = Array.isArray(errors) && isRecord(errors[0]) ? errors[0] : {};
-    const what = String(first.message ?? "error");
+    const what = scalarText(first.message) || "error";
     const details = typeof first.details === "string" && first.details !== "" ? ` (${first.details})` : "";
     return `${prompt[id]?.class_type ?? "node"} #${id}: ${what}${details}`;
   });
