@@ -169,11 +169,13 @@ describe("browsing while the engine starts", () => {
     stored.set("zorv.comfy", "1");
     host.on("list_workflows", () => new Promise(() => undefined));
     const ui = await loadInterface();
+    // One control disabled on its own, one enabled: browsing must give each its state back.
+    const generate = el("generate") as HTMLButtonElement;
+    const openFolder = el("open-folder") as HTMLButtonElement;
+    generate.disabled = true;
     void ui.bootStudio();
     await vi.advanceTimersByTimeAsync(0);
     expect((el("browse-startup") as HTMLButtonElement).disabled).toBe(false);
-    const generate = el("generate") as HTMLButtonElement;
-    const openFolder = el("open-folder") as HTMLButtonElement;
     expect([generate.disabled, openFolder.disabled]).toEqual([true, false]);
 
     el("browse-startup").click();
