@@ -16,8 +16,8 @@
 #include "webshell/embedded_asset.hpp"
 
 // GTK's own struct tags, declared here so that this header does not pull in GTK.
-typedef struct _GtkWindow GtkWindow;  // NOLINT(bugprone-reserved-identifier)
-typedef struct _GdkPixbuf GdkPixbuf;  // NOLINT(bugprone-reserved-identifier)
+typedef struct _GtkWindow GtkWindow;
+typedef struct _GdkPixbuf GdkPixbuf;
 
 namespace zorv::webshell {
 
