@@ -2,7 +2,9 @@
 the address its command line names, scriptable through "standin.json" in its working folder and
 through /standin/* control paths, with a request log.
 
-Run by /usr/bin/python3 (Debian's python3-aiohttp) as <backend>/ComfyUI/main.py.
+Run by /usr/bin/python3 (Debian's python3-aiohttp) as <backend>/ComfyUI/main.py. Its options are
+parsed as strictly as the engine parses them; a prompt whose only output is PreviewImage gets a
+result of type "temp" in "temp" inside the --temp-directory folder, emptied at start and exit.
 
 standin.json (all optional):
   {"start_delay": seconds before listening,
@@ -23,6 +25,7 @@ import argparse
 import asyncio
 import json
 import os
+import shutil
 import struct
 import sys
 import time
@@ -40,14 +43,45 @@ def load_script() -> dict:
         return {}
 
 
+def is_valid_directory(path: str) -> str:
+    if not os.path.exists(path):
+        raise argparse.ArgumentTypeError(f"The path '{path}' does not exist.")
+    if not os.path.isdir(path):
+        raise argparse.ArgumentTypeError(f"'{path}' is not a directory.")
+    return path
+
+
 def parse_args(argv: list[str]) -> argparse.Namespace:
-    p = argparse.ArgumentParser(add_help=False)
-    p.add_argument("--listen", default="127.0.0.1")
+    """The engine's own options that the program passes, parsed as strictly as the engine does: an
+    unknown option or a missing user folder ends it with code 2 and the parser's message."""
+    p = argparse.ArgumentParser(prog="main.py")
+    p.add_argument("--listen", type=str, default="127.0.0.1", nargs="?", const="0.0.0.0")
     p.add_argument("--port", type=int, default=8188)
-    p.add_argument("--output-directory", default="output")
-    p.add_argument("--input-directory", default="input")
-    args, _unknown = p.parse_known_args(argv)
-    return args
+    p.add_argument("--extra-model-paths-config", type=str, default=None, nargs="+", action="append")
+    p.add_argument("--output-directory", type=str, default="output")
+    p.add_argument("--temp-directory", type=str, default=None)
+    p.add_argument("--input-directory", type=str, default="input")
+    p.add_argument("--user-directory", type=is_valid_directory, default=None)
+    p.add_argument("--cuda-malloc", action="store_true")
+    p.add_argument("--use-sage-attention", action="store_true")
+    p.add_argument("--fast", nargs="*", type=str, default=None)
+    p.add_argument("--reserve-vram", type=float, default=None)
+    p.add_argument("--disable-auto-launch", action="store_true")
+    p.add_argument("--disable-pinned-memory", action="store_true")
+    p.add_argument("--disable-async-offload", action="store_true")
+    p.add_argument("--disable-all-custom-nodes", action="store_true")
+    p.add_argument("--whitelist-custom-nodes", type=str, nargs="+", default=[])
+    return p.parse_args(argv)
+
+
+def temp_folder(args: argparse.Namespace) -> str:
+    """Like the engine: "temp" inside the folder given, else beside main.py."""
+    base = args.temp_directory or os.path.dirname(os.path.abspath(__file__))
+    return os.path.join(os.path.abspath(base), "temp")
+
+
+def clear_temp(args: argparse.Namespace) -> None:
+    shutil.rmtree(temp_folder(args), ignore_errors=True)
 
 
 def png_bytes(width: int, height: int, rgb: tuple[int, int, int]) -> bytes:
@@ -139,10 +173,14 @@ class StandIn:
             await asyncio.sleep(pause)
             await send("progress", {"value": step, "max": steps, "prompt_id": prompt_id, "node": nodes[-1]})
         name = "standin_%s_00001_.png" % prompt_id[:8]
-        os.makedirs(self.args.output_directory, exist_ok=True)
-        with open(os.path.join(self.args.output_directory, name), "wb") as f:
+        # A prompt that only previews gets a temporary image, as PreviewImage gives on the engine.
+        kinds = {n.get("class_type") for n in prompt.values() if isinstance(n, dict)}
+        previews = "PreviewImage" in kinds and "SaveImage" not in kinds
+        kind, folder = ("temp", temp_folder(self.args)) if previews else ("output", self.args.output_directory)
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, name), "wb") as f:
             f.write(png_bytes(64, 48, (200, 80, 40)))
-        image = {"filename": name, "subfolder": "", "type": "output"}
+        image = {"filename": name, "subfolder": "", "type": kind}
         await send("executed", {"node": nodes[-1], "output": {"images": [image]}, "prompt_id": prompt_id})
         self.history[prompt_id] = {"prompt": [self.number, prompt_id, prompt, {}, [nodes[-1]]],
                                    "outputs": {nodes[-1]: {"images": [image]}},
@@ -270,6 +308,7 @@ class StandIn:
 
 
 def main() -> int:
+    args = parse_args(sys.argv[1:])
     script = load_script()
     for line in script.get("stdout", []):
         print(line, flush=True)
@@ -281,10 +320,13 @@ def main() -> int:
     if "exit_code" in script:
         return int(script["exit_code"])
     time.sleep(float(script.get("start_delay", 0)))
-    args = parse_args(sys.argv[1:])
     print("ComfyUI stand-in: starting server", flush=True)
     print("To see the GUI go to: http://%s:%d" % (args.listen, args.port), flush=True)
-    web.run_app(StandIn(args, script).app(), host=args.listen, port=args.port, print=None, access_log=None)
+    clear_temp(args)
+    try:
+        web.run_app(StandIn(args, script).app(), host=args.listen, port=args.port, print=None, access_log=None)
+    finally:
+        clear_temp(args)
     return 0
 
 
