@@ -17,6 +17,7 @@ import "./styles/presets.css";
 import "./styles/mask.css";
 import "./styles/editor.css";
 import "./styles/dialogs.css";
+import "./styles/library.css";
 import { bootStudio } from "./boot/boot_studio";
 import { wireRootPick } from "./boot/root_pick";
 import { wireSplashButtons } from "./boot/splash_buttons";

@@ -5,6 +5,7 @@ import { wireDeliverPage } from "./deliver/deliver_page";
 import { wireFairlightPage } from "./fairlight/fairlight_page";
 import { wireFusionPage } from "./fusion/fusion_page";
 import { wireEditorPage } from "./editor/wire_editor";
+import { refreshLibrary, wireLibraryPage } from "./library/library_page";
 import { wireGenerateActions } from "./generate/generate_actions";
 import { wireOpenFolder } from "./generate/open_folder";
 import { readGenerateControls } from "./generate/read_controls";
@@ -38,5 +39,6 @@ export function wirePages(): void {
   wireCutPage();
   wireAccountLine();
   wireEditorPage();
-  registerPageHooks({ refreshEngineLog, mountSetup: setupWizard });
+  wireLibraryPage();
+  registerPageHooks({ refreshEngineLog, refreshLibrary, mountSetup: setupWizard });
 }

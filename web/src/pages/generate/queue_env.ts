@@ -1,4 +1,5 @@
 // The queue's real surroundings: the four providers, the Generate page's feedback and the announcements.
+import { setCurrentOutputPath } from "../../core/current_output";
 import { announceOutput } from "../../core/output_event";
 import { pageHooks } from "../../core/page_hooks";
 import { freeEngineMemory, interruptEngine, readSystemStats } from "../../engines/comfy/engine_control";
@@ -55,7 +56,10 @@ export function installQueueEnv(): void {
     },
     outputRoot,
     writeSidecar: writeRecipeSidecar,
-    announceOutput,
+    announceOutput: (path) => {
+      setCurrentOutputPath(path);
+      announceOutput(path);
+    },
     joinStoryboard: () => undefined,
     playDoneTone,
     refreshLibrary: () => pageHooks.refreshLibrary(),

@@ -2,6 +2,7 @@
 import { outputUrl } from "../../engines/comfy/output_url";
 import type { OutputItem } from "../../host/bridge";
 import { find, need } from "../../ui/el";
+import { showInPair } from "../../ui/media_pair";
 
 const STILL = /\.(png|jpe?g|webp)$/i;
 
@@ -10,21 +11,7 @@ export function showResult(item: OutputItem, canVary: boolean): void {
   const video = need<HTMLVideoElement>("out-video");
   const vars = find<HTMLButtonElement>("btn-vars");
   if (vars) vars.disabled = !canVary;
-  const url = outputUrl(item);
-  if (STILL.test(item.filename)) {
-    video.pause();
-    video.hidden = true;
-    video.removeAttribute("src");
-    video.load();
-    image.src = url;
-    image.hidden = false;
-  } else {
-    image.hidden = true;
-    image.removeAttribute("src");
-    video.src = url;
-    video.hidden = false;
-    video.play().catch(() => undefined);
-  }
+  showInPair(image, video, outputUrl(item), STILL.test(item.filename));
   need("result-empty").hidden = true;
   need("result-tag").textContent = `Result · ${item.filename}`;
 }

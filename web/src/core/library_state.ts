@@ -1,0 +1,48 @@
+// The Library listing held in memory: the last answer of the program, replaced whole at each refresh.
+// Everything that lists renders (the Library grid, the recent strip, the project lists) reads it here.
+import { listLibrary, type LibraryEntry } from "./library_listing";
+
+type Listener = (entries: readonly LibraryEntry[]) => void;
+
+let entries: LibraryEntry[] = [];
+let asked = 0;
+let applied = 0;
+const listeners: Listener[] = [];
+
+export function libraryEntries(): readonly LibraryEntry[] {
+  return entries;
+}
+
+/** Called after every refresh that changed the list, with the new list. */
+export function onLibraryRefreshed(listener: Listener): void {
+  listeners.push(listener);
+}
+
+/**
+ * Fetches the listing again; a failed call gives an empty list. An answer that arrives after a newer
+ * one has been applied is dropped, and answers false so its caller does not redraw from it.
+ */
+export async function reloadLibrary(): Promise<boolean> {
+  const mine = ++asked;
+  let next: LibraryEntry[];
+  try {
+    const answer = await listLibrary();
+    next = Array.isArray(answer) ? answer : [];
+  } catch {
+    next = [];
+  }
+  if (mine < applied) return false;
+  applied = mine;
+  replace(next);
+  return true;
+}
+
+/** Drops one entry (a deleted file) without asking the program again. */
+export function forgetEntry(entry: LibraryEntry): void {
+  replace(entries.filter((e) => e !== entry));
+}
+
+function replace(next: LibraryEntry[]): void {
+  entries = next;
+  for (const listener of listeners) listener(entries);
+}

@@ -1,0 +1,72 @@
+// The lightbox: one file of the Library shown over the whole window, with its export and result tools.
+// It remembers the file it shows, so its tools never act on a render that finished while it stayed open.
+import { setCurrentOutputPath } from "../../core/current_output";
+import { need } from "../../ui/el";
+import { releaseVideo, showInPair } from "../../ui/media_pair";
+import { libraryKind } from "./media_kind";
+import { openModelViewer } from "./model_viewer";
+import { overlayAbove } from "./overlays";
+
+type ShownListener = (path: string) => void;
+
+let shownPath = "";
+const shownListeners: ShownListener[] = [];
+
+/** The full path of the file the lightbox shows ("" before the first one). */
+export function lightboxPath(): string {
+  return shownPath;
+}
+
+/** Called each time the lightbox shows a file, with its full path (the recipe line hangs on this). */
+export function onLightboxShown(listener: ShownListener): void {
+  shownListeners.push(listener);
+}
+
+export function lightboxOpen(): boolean {
+  return !need("lightbox").hidden;
+}
+
+/** Writes a line under the picture: a tool's outcome, or the file's name. */
+export function setLightboxLine(text: string): void {
+  need("lb-name").textContent = text;
+}
+
+export function openLightbox(url: string, name: string, path: string): void {
+  if (libraryKind(name) === "model") {
+    openModelViewer(url, name);
+    return;
+  }
+  const still = libraryKind(name) === "still";
+  showInPair(need<HTMLImageElement>("lb-image"), need<HTMLVideoElement>("lb-video"), url, still);
+  setLightboxLine(name);
+  shownPath = path;
+  setCurrentOutputPath(path);
+  const box = need("lightbox");
+  for (const part of box.querySelectorAll<HTMLElement>("[data-video-only]")) part.hidden = still;
+  need("lb-recipe").hidden = true;
+  need("lb-recreate").hidden = true;
+  for (const listener of shownListeners) listener(path);
+  box.hidden = false;
+}
+
+/** Hides the lightbox; its video stops and lets go of its media pipeline. */
+export function closeLightbox(): void {
+  const box = need("lightbox");
+  if (box.hidden) return;
+  box.hidden = true;
+  releaseVideo(need<HTMLVideoElement>("lb-video"));
+}
+
+export function wireLightbox(): void {
+  const box = need("lightbox");
+  const keep = [need("lb-image"), need("lb-video"), need("lb-recipe")];
+  need("lb-tools").addEventListener("click", (e) => e.stopPropagation());
+  box.addEventListener("click", (e) => {
+    if (e.target instanceof Node && keep.some((part) => part.contains(e.target as Node))) return;
+    closeLightbox();
+  });
+  document.addEventListener("keydown", (e) => {
+    if (e.key !== "Escape" || box.hidden || overlayAbove()) return;
+    closeLightbox();
+  });
+}
