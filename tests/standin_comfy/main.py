@@ -13,7 +13,7 @@ standin.json (all optional):
    "object_info_file": path of an /object_info dump to answer from (else two built-in nodes)}
 Control paths: GET /standin/state (argv, cwd, environment, request log),
   POST /standin/prompts {"mode": ...} how the next prompts run: "run" (messages, history, an output
-  image), "instant" (all of that before /prompt answers), "silent" (history and image, no messages), "hold" (queued, never run: the test sends the
+  image, filed in the folder part of the SaveImage prefix), "instant" (all of that before /prompt answers), "silent" (history and image, no messages), "hold" (queued, never run: the test sends the
   messages; /interrupt ends a held prompt with "execution_interrupted"), "error" (an "execution_error"
   with the request's "message" and an error history, no image),
   POST /standin/ws/send {"text": ...} or {"binary_hex": ...}, POST /standin/ws/drop,
@@ -99,6 +99,18 @@ BUILT_IN_NODES = {
 }
 
 
+def prefix_folder(prompt: dict) -> str:
+    """The folder part of the SaveImage prefix, where the engine files the image ("" outside the output folder)."""
+    for node in prompt.values():
+        if isinstance(node, dict) and node.get("class_type") == "SaveImage":
+            prefix = node.get("inputs", {}).get("filename_prefix")
+            if isinstance(prefix, str):
+                folder = os.path.dirname(prefix)
+                folder = os.path.normpath(folder) if folder else ""
+                return "" if folder.startswith("..") or os.path.isabs(folder) else folder
+    return ""
+
+
 def load_object_info(path: str | None) -> dict:
     if not path:
         return BUILT_IN_NODES
@@ -177,10 +189,11 @@ class StandIn:
         kinds = {n.get("class_type") for n in prompt.values() if isinstance(n, dict)}
         previews = "PreviewImage" in kinds and "SaveImage" not in kinds
         kind, folder = ("temp", temp_folder(self.args)) if previews else ("output", self.args.output_directory)
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, name), "wb") as f:
+        subfolder = "" if previews else prefix_folder(prompt)
+        os.makedirs(os.path.join(folder, subfolder), exist_ok=True)
+        with open(os.path.join(folder, subfolder, name), "wb") as f:
             f.write(png_bytes(64, 48, (200, 80, 40)))
-        image = {"filename": name, "subfolder": "", "type": kind}
+        image = {"filename": name, "subfolder": subfolder, "type": kind}
         await send("executed", {"node": nodes[-1], "output": {"images": [image]}, "prompt_id": prompt_id})
         self.history[prompt_id] = {"prompt": [self.number, prompt_id, prompt, {}, [nodes[-1]]],
                                    "outputs": {nodes[-1]: {"images": [image]}},

@@ -18,6 +18,18 @@ const storageKey = (id: string) => `zorv.tol.ov.${id}`;
 const isPlainRecord = (v: unknown): v is Record<string, unknown> =>
   typeof v === "object" && v !== null && !Array.isArray(v);
 
+/** Whether a value read back from storage has the record's shape. */
+export function isPresetOverrides(v: unknown): v is PresetOverrides {
+  return (
+    isPlainRecord(v) &&
+    (v.seedMode === "random" || v.seedMode === "fixed") &&
+    Number.isSafeInteger(v.seed) &&
+    isPlainRecord(v.values) &&
+    isPlainRecord(v.negatives) &&
+    Object.values(v.negatives).every((t) => typeof t === "string")
+  );
+}
+
 /** A stored record of any other shape (hand-edited, older, corrupted) gives the defaults. */
 function parseOverrides(text: string | null): PresetOverrides {
   if (text === null) return defaultOverrides();
@@ -27,17 +39,7 @@ function parseOverrides(text: string | null): PresetOverrides {
   } catch {
     return defaultOverrides();
   }
-  if (
-    !isPlainRecord(v) ||
-    (v.seedMode !== "random" && v.seedMode !== "fixed") ||
-    !Number.isSafeInteger(v.seed) ||
-    !isPlainRecord(v.values) ||
-    !isPlainRecord(v.negatives) ||
-    !Object.values(v.negatives).every((t) => typeof t === "string")
-  ) {
-    return defaultOverrides();
-  }
-  return v as unknown as PresetOverrides;
+  return isPresetOverrides(v) ? v : defaultOverrides();
 }
 
 export function presetOverrides(preset: { id: string }): PresetOverrides {

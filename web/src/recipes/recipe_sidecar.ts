@@ -2,14 +2,50 @@
 import { logLine } from "../core/app_log";
 import { errorText } from "../core/error_text";
 import { invoke } from "../host/bridge";
-import type { RenderJob } from "../jobs/render_job";
+import type { Provider, RenderJob } from "../jobs/render_job";
 
 export const APP_NAME = "Tolvane 2.0.0-alpha.3";
 
-export function recipeText(job: RenderJob, created: Date): string {
-  const negatives: Record<string, string> = {};
-  for (const n of job.preset.negatives) negatives[n.label] = job.ov.negatives[String(n.id)] ?? n.text;
-  const recipe = {
+export interface RecipePreset {
+  id: string;
+  label: string;
+  file: string;
+}
+
+/** Keys in the order they are written; optional ones are left out when the job has none. */
+export interface RecipeSidecar {
+  app: string;
+  created: string;
+  provider?: Provider;
+  cloudModel?: string;
+  cloudDuration?: number;
+  preset: RecipePreset;
+  prompt: string;
+  negatives: Record<string, string>;
+  format: string;
+  length: string;
+  film: string;
+  seed: number | null;
+  values: Record<string, unknown>;
+  source: string | null;
+  project: string;
+  elapsed: number | null;
+}
+
+/** One entry per negative prompt of the preset, in its order: the job's override, else the preset's text. */
+function negativesOf(job: RenderJob): Record<string, string> {
+  const overrides = job.ov.negatives;
+  return Object.fromEntries(
+    job.preset.negatives.map((n) => {
+      const id = String(n.id);
+      return [n.label, Object.hasOwn(overrides, id) ? overrides[id]! : n.text];
+    }),
+  );
+}
+
+export function recipeOf(job: RenderJob, created: Date): RecipeSidecar {
+  const comfy = job.provider === undefined || job.provider === "local";
+  return {
     app: APP_NAME,
     created: created.toISOString(),
     provider: job.provider,
@@ -17,17 +53,21 @@ export function recipeText(job: RenderJob, created: Date): string {
     cloudDuration: job.cloudDuration,
     preset: { id: job.preset.id, label: job.preset.label, file: job.preset.name },
     prompt: job.prompt,
-    negatives,
+    negatives: negativesOf(job),
     format: job.format,
     length: job.length,
     film: job.film,
-    seed: job.provider === undefined || job.provider === "local" ? (job.seedUsed ?? null) : null,
+    seed: comfy ? (job.seedUsed ?? null) : null,
     values: job.ov.values,
     source: job.file?.name ?? null,
     project: (job.project ?? "").trim(),
     elapsed: job.elapsed ?? null,
   };
-  return JSON.stringify(recipe, null, 2);
+}
+
+/** JSON leaves out the keys whose value is undefined, which is how a job without them is written. */
+export function recipeText(job: RenderJob, created: Date): string {
+  return JSON.stringify(recipeOf(job, created), null, 2);
 }
 
 export async function writeRecipeSidecar(job: RenderJob, path: string): Promise<void> {

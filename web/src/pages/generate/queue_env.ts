@@ -10,7 +10,7 @@ import { runCloudImageJob, runCloudVideoJob } from "../../jobs/cloud_jobs";
 import { runComfyJob } from "../../jobs/comfy_job";
 import { queuedNativeJob, runNativeJob } from "../../jobs/native_job";
 import { retryAfterOom } from "../../jobs/out_of_memory";
-import { lastFinishedJob, providerOf, queueBusy, setQueueEnv, type QueueEnv } from "../../jobs/queue_runner";
+import { providerOf, queueBusy, setQueueEnv, type QueueEnv } from "../../jobs/queue_runner";
 import { writeRecipeSidecar } from "../../recipes/recipe_sidecar";
 import { sleep } from "../../core/sleep";
 import { find } from "../../ui/el";
@@ -47,7 +47,7 @@ export function installQueueEnv(): void {
     setRunning,
     redraw: renderQueueList,
     setRendering,
-    showResult: (_job, item) => showResult(item, lastFinishedJob() !== null),
+    showResult: (job, item) => showResult(item, job.file),
     showLiveFrame: (item) => {
       const img = find<HTMLImageElement>("live-output");
       if (!img) return;
@@ -72,7 +72,7 @@ export function installQueueEnv(): void {
   };
   setQueueEnv(env);
   setQueueActions({
-    showJob: (job) => job.result && showResult(job.result, lastFinishedJob() !== null),
+    showJob: (job) => job.result && showResult(job.result, null),
     removed: () => {
       if (!queueBusy()) setRendering(false);
     },

@@ -3,9 +3,10 @@ import { pageState } from "../../core/page_state";
 import { presetList } from "../../presets/preset_list";
 import { presetOverrides, type PresetOverrides } from "../../presets/preset_overrides";
 import type { Preset } from "../../presets/preset_types";
-import { find, need } from "../../ui/el";
+import { need } from "../../ui/el";
 import { generateState } from "./generate_state";
 import type { ModeName } from "./modes";
+import { currentProject } from "./project_field";
 import { quickPresets } from "./quick_presets";
 
 export type GenerationSource = "local" | "native" | "cloud" | "ltx";
@@ -85,6 +86,6 @@ export function readGenerateControls(): GenerateControls {
     batch: batchCount(value("batch-n")),
     batchAll: checked("batch-all"),
     quickPresets: quickPresets(mode, presetList, pageState.presetsConfig),
-    project: find<HTMLInputElement>("project")?.value.trim() ?? "",
+    project: currentProject(),
   };
 }

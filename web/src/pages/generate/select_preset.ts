@@ -21,6 +21,12 @@ const hasVideo = (p: Preset) => !!p.fields.video || p.fields.videos.length > 0;
 
 // A later selection wins even when an earlier one's prompt read answers last.
 let selection = 0;
+let promptTaken: Promise<void> = Promise.resolve();
+
+/** Settles once the last selected preset's own prompt has been looked up and put in place. */
+export function presetPromptTaken(): Promise<void> {
+  return promptTaken;
+}
 
 function showRows(p: Preset): void {
   const f = p.fields;
@@ -59,5 +65,5 @@ export function selectPreset(p: Preset): void {
   buildAdvancedPanel(p);
   updateRunMeta();
   markCurrentCard();
-  void takePresetPrompt(p, token);
+  promptTaken = takePresetPrompt(p, token);
 }

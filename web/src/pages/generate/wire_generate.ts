@@ -2,19 +2,25 @@
 import { pageState } from "../../core/page_state";
 import { registerPageHooks } from "../../core/page_hooks";
 import { renderPresetCards, useCardChoice } from "../presets/preset_cards";
+import { wireCompare } from "./compare";
 import { wireEngineControls } from "./engine_controls";
 import { useMaskPainter } from "./extra_inputs";
 import { openMaskPainter, wireMaskPainter } from "./mask_painter";
 import { wireModeBar } from "./mode_bar";
+import { fillLooks, wireLooks } from "./looks_panel";
 import { fillFormatLengthFilm, wireOutputLists } from "./output_lists";
 import { buildPresetPicker, wirePresetPicker } from "./preset_picker";
+import { restoreProject, wireProjectField } from "./project_field";
 import { selectPreset } from "./select_preset";
 import { updateShotBuilder, wireShotBuilder } from "./shot_builder";
 import { wireSourceInput } from "./source_input";
+import { wireVariations } from "./variations_button";
 
 async function fillPresetLists(): Promise<void> {
   buildPresetPicker();
   fillFormatLengthFilm(pageState.presetsConfig);
+  fillLooks();
+  restoreProject();
   renderPresetCards();
   return Promise.resolve();
 }
@@ -27,6 +33,10 @@ export function wireGeneratePage(): void {
   wireShotBuilder();
   wireSourceInput();
   wireMaskPainter();
+  wireLooks();
+  wireProjectField();
+  wireCompare();
+  wireVariations();
   useMaskPainter(openMaskPainter);
   useCardChoice(selectPreset);
   updateShotBuilder();

@@ -1,0 +1,67 @@
+// Reading a render's recipe back. Sidecars are files on disk that anyone may have edited, so every
+// field is checked before use: a recipe without its preset, prompt, format or length is none at all,
+// and any other field of the wrong type counts as missing.
+import { invoke } from "../host/bridge";
+import type { Provider } from "../jobs/render_job";
+import type { RecipeSidecar } from "./recipe_sidecar";
+
+const PROVIDERS: readonly string[] = ["local", "native", "cloud", "ltx"];
+
+const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+
+const textOr = <T>(v: unknown, fallback: T): string | T => (typeof v === "string" ? v : fallback);
+
+/** Own entries only, so a key such as "__proto__" stays a plain key. */
+const stringEntries = (v: unknown): Record<string, string> =>
+  Object.fromEntries(
+    Object.entries(isRecord(v) ? v : {}).filter((e): e is [string, string] => typeof e[1] === "string"),
+  );
+
+function seedOf(v: unknown): number | null {
+  return typeof v === "number" && Number.isSafeInteger(v) && v >= 0 ? v : null;
+}
+
+function elapsedOf(v: unknown): number | null {
+  return typeof v === "number" && Number.isFinite(v) && v >= 0 ? Math.round(v) : null;
+}
+
+export function parseRecipe(text: string): RecipeSidecar | null {
+  let v: unknown;
+  try {
+    v = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (!isRecord(v) || !isRecord(v.preset) || typeof v.preset.label !== "string") return null;
+  if (typeof v.prompt !== "string" || typeof v.format !== "string" || typeof v.length !== "string") return null;
+  const recipe: RecipeSidecar = {
+    app: textOr(v.app, ""),
+    created: textOr(v.created, ""),
+    preset: { id: textOr(v.preset.id, ""), label: v.preset.label, file: textOr(v.preset.file, "") },
+    prompt: v.prompt,
+    negatives: stringEntries(v.negatives),
+    format: v.format,
+    length: v.length,
+    film: textOr(v.film, ""),
+    seed: seedOf(v.seed),
+    values: isRecord(v.values) ? Object.fromEntries(Object.entries(v.values)) : {},
+    source: textOr(v.source, null),
+    project: textOr(v.project, ""),
+    elapsed: elapsedOf(v.elapsed),
+  };
+  if (typeof v.provider === "string" && PROVIDERS.includes(v.provider)) recipe.provider = v.provider as Provider;
+  if (typeof v.cloudModel === "string") recipe.cloudModel = v.cloudModel;
+  if (typeof v.cloudDuration === "number" && Number.isFinite(v.cloudDuration)) recipe.cloudDuration = v.cloudDuration;
+  return recipe;
+}
+
+/** The recipe kept beside the render at `path`, or null when there is none or it cannot be used. */
+export async function readRecipe(path: string): Promise<RecipeSidecar | null> {
+  let text: unknown;
+  try {
+    text = await invoke("read_sidecar", { path });
+  } catch {
+    return null;
+  }
+  return typeof text === "string" ? parseRecipe(text) : null;
+}
