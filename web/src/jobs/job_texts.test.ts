@@ -42,12 +42,18 @@ describe("chooseResult", () => {
       1,
     ],
     ["saved outputs before temporary ones", [item("a.png"), item("b.png", "temp")], 0],
-    ["without saved outputs, the last of all", [item("a.png", "temp"), item("b.png", "temp")], 1],
     ["words that only contain a mark count as plain", [item("a-preview-1.png"), item("drawing_rawhide.png")], 1],
-  ])("%s", (_, outputs, index) => expect(chooseResult(outputs)).toBe(outputs[index]));
+  ])("%s", (_, outputs, index) => expect(chooseResult(outputs, false)).toBe(outputs[index]));
+
+  it("keeps a temporary file only as a live frame", () => {
+    const temps = [item("a.png", "temp"), item("b.png", "temp")];
+    expect(chooseResult(temps, false)).toBeUndefined();
+    expect(chooseResult(temps, true)).toBe(temps[1]);
+    expect(chooseResult([item("a.png", "temp"), item("c.png")], true)).toMatchObject({ filename: "c.png" });
+  });
 
   it("is nothing for no outputs, and paths leave out empty parts", () => {
-    expect(chooseResult([])).toBeUndefined();
+    expect(chooseResult([], true)).toBeUndefined();
     expect(outputPath("/o", { filename: "a.png", subfolder: "", type: "output" })).toBe("/o/a.png");
     expect(outputPath("/o", { filename: "a.png", subfolder: "projects/x", type: "output" })).toBe(
       "/o/projects/x/a.png",

@@ -105,6 +105,13 @@ describe("runQueue", () => {
       "failed",
       "Finished without an output. Open Settings, check the engine log.",
     ],
+    [
+      "only temporary files",
+      [{ filename: "f.png", subfolder: "", type: "temp" }],
+      undefined,
+      "failed",
+      "Finished without an output. Open Settings, check the engine log.",
+    ],
     ["a cancel report", [], "Cancelled", "cancelled", "Cancelled"],
     ["an engine report", [], "Sampler exploded", "failed", "Sampler exploded"],
   ])("ends a job with %s", async (_, outputs: OutputItem[], reported, status, error) => {

@@ -92,8 +92,7 @@ function onReport(job: RenderJob, p: JobProgress, e: QueueEnv): void {
   }
 }
 
-async function finishWithOutputs(job: RenderJob, outputs: OutputItem[], e: QueueEnv): Promise<void> {
-  const result = chooseResult(outputs)!;
+async function finishWithResult(job: RenderJob, result: OutputItem, e: QueueEnv): Promise<void> {
   job.result = result;
   job.status = "done";
   if (job.live) e.showLiveFrame(result);
@@ -172,7 +171,8 @@ async function runJob(job: RenderJob, abort: AbortController, e: QueueEnv): Prom
   try {
     const outputs = await e.branches[providerOf(job)](job, ctx);
     job.elapsed = Math.round((e.now() - (job.started ?? e.now())) / 1000);
-    if (outputs.length > 0) await finishWithOutputs(job, outputs, e);
+    const result = chooseResult(outputs, job.live === true);
+    if (result) await finishWithResult(job, result, e);
     else await finishWithout(job, e);
   } catch (failure) {
     await finishFailed(job, failure, e).catch(() => undefined);

@@ -2,7 +2,8 @@
 import { presetList } from "../../presets/preset_list";
 import { need } from "../../ui/el";
 import { generateState } from "./generate_state";
-import { isVideoMode, type ModeName } from "./modes";
+import { type ModeName } from "../../presets/preset_mode";
+import { isVideoMode } from "./modes";
 import { setMode } from "./mode_bar";
 import { generationSource } from "./read_controls";
 

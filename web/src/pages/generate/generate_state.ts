@@ -1,6 +1,7 @@
 // What the Generate page holds between presses: the current preset and mode and the chosen files.
 import type { Preset } from "../../presets/preset_types";
-import { INITIAL_MODE, type ModeName } from "./modes";
+import { type ModeName } from "../../presets/preset_mode";
+import { INITIAL_MODE } from "./modes";
 
 export interface GenerateState {
   /** The selected preset; null until start-up selects one. */

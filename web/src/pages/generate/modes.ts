@@ -1,14 +1,6 @@
 // The five things the Generate page makes, and which of them a preset makes.
+import { MODE_NAMES, presetMode, type ModeName } from "../../presets/preset_mode";
 import type { Preset } from "../../presets/preset_types";
-
-export const MODE_NAMES = [
-  "Text to Image",
-  "Image to Image",
-  "Text to Video",
-  "Image to Video",
-  "Video to Video",
-] as const;
-export type ModeName = (typeof MODE_NAMES)[number];
 
 export const INITIAL_MODE: ModeName = "Image to Video";
 
@@ -24,15 +16,6 @@ export const isModeName = (v: unknown): v is ModeName => (MODE_NAMES as readonly
 
 export const isImageMode = (mode: ModeName) => mode.endsWith("Image");
 export const isVideoMode = (mode: ModeName) => mode === "Text to Video" || mode === "Image to Video";
-
-/** A video input decides first; otherwise the result kind and whether an image goes in. */
-export function presetMode(preset: Pick<Preset, "fields">): ModeName {
-  const f = preset.fields;
-  if (f.video || f.videos.length > 0) return "Video to Video";
-  const image = !!f.image || f.images.length > 0;
-  if (f.still) return image ? "Image to Image" : "Text to Image";
-  return image ? "Image to Video" : "Text to Video";
-}
 
 export function modeCounts(presets: readonly Pick<Preset, "fields">[]): Record<ModeName, number> {
   const counts = Object.fromEntries(MODE_NAMES.map((m) => [m, 0])) as Record<ModeName, number>;

@@ -5,7 +5,8 @@ import type { PresetsConfig } from "../../presets/presets_config";
 import type { Preset } from "../../presets/preset_types";
 import { el, need } from "../../ui/el";
 import { generateState } from "./generate_state";
-import { MODE_NAMES, modeCounts, presetMode } from "./modes";
+import { MODE_NAMES, presetMode } from "../../presets/preset_mode";
+import { modeCounts } from "./modes";
 import { quickPresets } from "./quick_presets";
 import { selectPreset } from "./select_preset";
 

@@ -1,7 +1,7 @@
 // The one-line descriptions of a preset: under the picker, in the run summary and on its card.
 import { formatSize, lengthFrames } from "../../presets/aspect_sizes";
 import type { Preset } from "../../presets/preset_types";
-import { presetMode } from "./modes";
+import { presetMode } from "../../presets/preset_mode";
 
 const baseSize = (p: Preset) => (p.fields.baseW > 0 && p.fields.baseH > 0 ? `${p.fields.baseW}×${p.fields.baseH}` : "");
 const family = (p: Preset) => (p.fields.family === "other" ? "" : p.fields.family);

@@ -1,7 +1,7 @@
 // The quick presets offered for a mode, from the presets file.
 import type { PresetsConfig } from "../../presets/presets_config";
 import type { Preset } from "../../presets/preset_types";
-import { presetMode, type ModeName } from "./modes";
+import { presetMode, type ModeName } from "../../presets/preset_mode";
 
 /** Names: the file's own list for the mode whole, else the featured lists kept to existing presets of the mode. */
 export function quickPresetNames(mode: ModeName, presets: readonly Preset[], config: PresetsConfig): string[] {

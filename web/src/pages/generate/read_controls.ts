@@ -5,7 +5,7 @@ import { presetOverrides, type PresetOverrides } from "../../presets/preset_over
 import type { Preset } from "../../presets/preset_types";
 import { need } from "../../ui/el";
 import { generateState } from "./generate_state";
-import type { ModeName } from "./modes";
+import { type ModeName } from "../../presets/preset_mode";
 import { currentProject } from "./project_field";
 import { quickPresets } from "./quick_presets";
 
