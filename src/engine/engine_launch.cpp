@@ -8,9 +8,8 @@ Result<platform::Child> launch_engine(platform::SpawnOptions options) {
   options.stdin_mode = platform::Stdio::Null;
   options.own_process_group = true;
   options.die_with_parent = true;
-  auto child = platform::Child::spawn(options);
-  if (child) platform::register_engine_group(*child);
-  return child;
+  options.before_exec = platform::register_engine_group;
+  return platform::Child::spawn(options);
 }
 
 void end_engine(platform::Child& child) {

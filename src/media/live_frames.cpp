@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/files.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
 #include "media/containment.hpp"
@@ -59,8 +60,10 @@ Answer save_live_frame(std::string_view filename, std::string_view subfolder) {
   std::error_code ec;
   fs::create_directories(output, ec);
   if (ec) return fail(os_error_text(ec));
-  fs::copy_file(*frame, output / kept_name, fs::copy_options::overwrite_existing, ec);
-  if (ec) return fail(os_error_text(ec));
+  auto bytes = read_file_bytes(*frame);
+  if (!bytes) return bytes.failure();
+  // A temporary name renamed into place: a full disk must not leave half a frame in the Library.
+  if (auto written = write_file_atomic(output / kept_name, *bytes); !written) return written.failure();
   return Json{{"filename", kept_name}, {"subfolder", ""}, {"type", "output"}};
 }
 

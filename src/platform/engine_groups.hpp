@@ -7,8 +7,11 @@
 
 namespace zorv::platform {
 
-/** Remembers the child's process group (the child must lead its own group). */
-void register_engine_group(const Child& child);
+/**
+ * Remembers the process group that `leader` leads. Give it as `before_exec` of a spawn with
+ * `own_process_group`, so the group is known before the child runs.
+ */
+void register_engine_group(pid_t leader);
 
 /** Lets the groups forget a child that has ended but is not reaped yet (its id is still its own). */
 void forget_engine_group(const Child& child);

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ struct SpawnOptions {
   int stderr_fd = -1;              // with Stdio::Fd
   bool own_process_group = false;  // the child leads a new process group
   bool die_with_parent = false;    // SIGKILL when the spawning thread's process goes
+  // Runs in the parent with the child's pid while the child waits before exec, so the parent can
+  // note the child (its process group) before the program can do anything.
+  std::function<void(pid_t)> before_exec;
 };
 
 struct ExitStatus {

@@ -48,6 +48,15 @@ class StudioOnBundledEngine(ProgramTestCase):
     def announced(self):
         return self.app.execute("return window.__outputs;")
 
+    def wait_in_pool(self, path):
+        """The editor's media pool lists the file; the page shown before comes back."""
+        back = self.app.execute("return document.querySelector('.page.on').dataset.page;")
+        self.show("editor")
+        wait_until(lambda: path in self.app.execute(
+            "return [...document.querySelectorAll('#ed-pool .ed-asset')].map(a => a.title);"),
+            timeout=30, what=f"{path} in the media pool")
+        self.show(back)
+
     def wait_text(self, element_id, predicate, what, timeout=120):
         return wait_until(lambda: (lambda t: t if t is not None and predicate(t) else None)(text_of(self.app, element_id)),
                           timeout=timeout, what=what)

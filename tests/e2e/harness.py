@@ -63,6 +63,7 @@ class ProgramTestCase(unittest.TestCase):
     """One program per class; `self.app` is its WebDriver session on the main view."""
 
     world_class = World  # a test may use a World with more fixtures
+    program = BINARY  # or a script that starts it (routed_program.sh)
     world: World
     driver: Driver
     app: Session
@@ -83,7 +84,7 @@ class ProgramTestCase(unittest.TestCase):
     def start_program(cls):
         os.makedirs(ARTIFACTS, exist_ok=True)
         cls.driver = Driver(cls.world.env(), os.path.join(ARTIFACTS, f"{cls.__name__}.driver.log"))
-        cls.app = Session(cls.driver, BINARY)
+        cls.app = Session(cls.driver, cls.program)
         wait_until(lambda: cls.app.execute("return document.readyState === 'complete' && !!window.__zorvShell"),
                    timeout=20, what="the page to load")
 

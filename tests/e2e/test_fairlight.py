@@ -51,3 +51,4 @@ class FairlightPage(StudioOnBundledEngine):
         self.assertTrue(os.path.isfile(self.world.output_file(cleaned)))
         self.assertTrue(self.app.execute("const p = document.getElementById('fl-eplay'); return !p.hidden && p.paused;"))
         self.assertEqual(self.app.execute("return document.getElementById('fl-src').value;"), name)
+        self.wait_in_pool(f"{self.world.engine_output}/{name}")

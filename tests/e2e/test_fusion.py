@@ -55,6 +55,7 @@ class FusionPage(StudioOnBundledEngine):
         self.assertEqual(self.announced(), [f"{self.world.engine_output}/{name}"])
         self.assertEqual([row[1] for row in self.app.execute(NODE_NOTES)], [False] * 4)
         self.assertEqual(self.app.execute("return document.querySelectorAll('#fu-nodes .fu-node.is-done').length;"), 4)
+        self.wait_in_pool(f"{self.world.engine_output}/{name}")
 
     def test_wires_are_made_by_dragging_and_refused_with_the_reason(self):
         click(self.app, "#fu-clear")

@@ -98,9 +98,8 @@ void start_watchdog() {
 
 }  // namespace
 
-void register_engine_group(const Child& child) {
-  if (!child.own_group() || child.pid() < 0) return;
-  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0));
+void register_engine_group(pid_t leader) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, leader, 0));
   if (fd < 0) return;
   std::lock_guard lock(groups_mutex);
   static std::once_flag once;
@@ -112,8 +111,8 @@ void register_engine_group(const Child& child) {
     ::close(g.pidfd);
     return true;
   });
-  groups.push_back({child.pid(), fd});
-  tell_watchdog(child.pid());
+  groups.push_back({leader, fd});
+  tell_watchdog(leader);
 }
 
 void forget_engine_group(const Child& child) {
@@ -128,9 +127,8 @@ void forget_engine_group(const Child& child) {
 
 Result<Child> spawn_tied(SpawnOptions options) {
   options.own_process_group = true;
-  auto child = Child::spawn(options);
-  if (child) register_engine_group(*child);
-  return child;
+  options.before_exec = register_engine_group;
+  return Child::spawn(options);
 }
 
 ExitStatus wait_tied(Child& child) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -55,7 +56,7 @@ ExitStatus decode_status(int status) {
 
 // Only async-signal-safe calls between fork and exec: everything is prepared beforehand.
 [[noreturn]] void exec_child(const SpawnOptions& o, const char* program, char* const* argv, char* const* envp,
-                             int in_fd, int out_fd, int err_fd, int report_fd, pid_t parent) {
+                             int in_fd, int out_fd, int err_fd, int report_fd, int gate_fd, pid_t parent) {
   const auto die = [&](int err) {
     (void)!::write(report_fd, &err, sizeof err);
     ::_exit(127);
@@ -86,6 +87,19 @@ ExitStatus decode_status(int status) {
   // Nothing of the parent's leaks into the child, whoever opened it without O_CLOEXEC.
   ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
   if (o.cwd && ::chdir(o.cwd->c_str()) != 0) die(errno);
+  if (gate_fd >= 0) {
+    // The parent closes its end once it has run `before_exec`. Another child forked meanwhile holds
+    // copies of this gate until it execs, and this one of its gate: close them all now, or two
+    // gated children could wait on each other for ever.
+    const unsigned lo = static_cast<unsigned>(std::min(report_fd, gate_fd));
+    const unsigned hi = static_cast<unsigned>(std::max(report_fd, gate_fd));
+    if (lo > 3) ::syscall(SYS_close_range, 3u, lo - 1, 0u);
+    if (hi > lo + 1) ::syscall(SYS_close_range, lo + 1, hi - 1, 0u);
+    ::syscall(SYS_close_range, hi + 1, ~0u, 0u);
+    char byte;
+    while (::read(gate_fd, &byte, 1) < 0 && errno == EINTR) {
+    }
+  }
   ::execve(program, argv, envp);
   die(errno);
   ::_exit(127);
@@ -184,24 +198,40 @@ Result<Child> Child::spawn(const SpawnOptions& o) {
     cleanup();
     return report.failure();
   }
+  PipePair gate;
+  if (o.before_exec) {
+    auto made = make_pipe();
+    if (!made) {
+      cleanup();
+      ::close(report->read);
+      ::close(report->write);
+      return made.failure();
+    }
+    gate = *made;
+  }
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int e = errno;
     cleanup();
-    ::close(report->read);
-    ::close(report->write);
+    for (int fd : {report->read, report->write, gate.read, gate.write})
+      if (fd >= 0) ::close(fd);
     return fail(os_error_text(e));
   }
   if (pid == 0)
     exec_child(o, program->c_str(), argv.data(), o.env ? envp.data() : environ, in_fd, out_fd, err_fd, report->write,
-               parent);
+               gate.read, parent);
 
   cleanup();
   ::close(report->write);
   child.pid_ = pid;
   child.own_group_ = o.own_process_group;
   if (o.own_process_group) ::setpgid(pid, pid);  // also from this side, so the group exists on return
+  if (o.before_exec) {
+    ::close(gate.read);
+    o.before_exec(pid);
+    ::close(gate.write);
+  }
   int child_errno = 0;
   ssize_t n;
   do n = ::read(report->read, &child_errno, sizeof child_errno);

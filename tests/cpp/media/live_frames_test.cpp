@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "core/files.hpp"
 #include "media_fixture.hpp"
@@ -28,6 +31,23 @@ TEST(LiveFrames, SavedFramesAreTimeStampedCopiesInTheOutputFolder) {
   EXPECT_NE((*second)["filename"], name);
   EXPECT_EQ(*read_file_bytes(fx.output() / name), "webp-bytes");
   EXPECT_TRUE(fs::exists(temp / "live" / "f.webp"));
+}
+
+TEST(LiveFrames, AFrameThatCannotBeWrittenWholeLeavesNothingBehind) {
+  MediaFixture fx;
+  const auto temp = fx.backend() / "ComfyUI" / "temp" / "temp";
+  fx.dir().write((temp / "f.png").lexically_relative(fx.dir().path()), std::string(64 * 1024, 'p'));
+  fs::create_directories(fx.output());
+  // A file size limit fails the write part-way, as a full disk does.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const rlimit small{.rlim_cur = 4096, .rlim_max = old.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto saved = fx.harness().call("save_live_frame", frame("f.png"));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(saved.error(), "File too large (os error 27)");
+  EXPECT_TRUE(fs::is_empty(fx.output()));
 }
 
 TEST(LiveFrames, KeptFramesShowInTheLibrary) {
