@@ -36,6 +36,23 @@ def wait_for_log_line(world, predicate, what, timeout=10):
     return wait_until(lambda: next((l for l in app_log(world) if predicate(l)), None), timeout=timeout, what=what)
 
 
+def files_holding(folder, *needles):
+    """Files under `folder` that hold any of the texts, as UTF-8 or as UTF-16 (WebKit's local storage)."""
+    patterns = [n.encode() for n in needles] + [n.encode("utf-16-le") for n in needles]
+    found = []
+    for parent, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(parent, name)
+            try:
+                with open(path, "rb") as f:
+                    data = f.read()
+            except OSError:
+                continue
+            if any(p in data for p in patterns):
+                found.append(path)
+    return found
+
+
 def settle(app):
     """Waits until no transition runs and two frames are painted, so a screenshot shows the final look."""
     # WebKit can keep a hovered element's finished transitions in the list; only running ones count.

@@ -3,7 +3,7 @@
 import json
 import os
 
-from frame_support import app_log, click, settle, text_of, wait_for_studio
+from frame_support import app_log, click, files_holding, settle, text_of, wait_for_studio
 from harness import ARTIFACTS, ProgramTestCase
 from service_standins import StandIn
 from test_first_run import reload_with_setting
@@ -11,20 +11,6 @@ from webdriver import wait_until
 
 TOKEN = "tok-e2e-5f1c9a7d"
 EMAIL = "<b>bold</b>@example.test"
-
-
-def files_holding(folder, needle):
-    found = []
-    for parent, _, names in os.walk(folder):
-        for name in names:
-            path = os.path.join(parent, name)
-            try:
-                with open(path, "rb") as f:
-                    if needle in f.read():
-                        found.append(path)
-            except OSError:
-                pass
-    return found
 
 
 class AccountLine(ProgramTestCase):
@@ -68,7 +54,7 @@ class AccountLine(ProgramTestCase):
         settle(self.app)
         self.app.screenshot(os.path.join(ARTIFACTS, "AccountLine.signed_in.png"))
         # WebKit writes local storage lazily; a reload makes it flush what it holds.
-        self.assertEqual(files_holding(self.world.root, TOKEN.encode()), [])
+        self.assertEqual(files_holding(self.world.root, TOKEN), [])
 
         click(self.app, "#ac-out")
         wait_until(lambda: self.app.execute("return !!document.getElementById('ac-in');"), what="signed out")
@@ -76,7 +62,7 @@ class AccountLine(ProgramTestCase):
         wait_until(lambda: len(self.update_requests()) == 2, what="the second update request")
         self.assertNotIn("authorization", self.update_requests()[-1]["headers"])
         self.assertEqual(self.app.execute("return localStorage.getItem('zorv.account');"), None)
-        self.assertEqual(files_holding(self.world.root, TOKEN.encode()), [])
+        self.assertEqual(files_holding(self.world.root, TOKEN), [])
 
     def test_z_a_plain_http_service_outside_this_machine_is_ignored(self):
         reload_with_setting(self.app, "zorv.domain", f"http://example.test:{self.service.port}")

@@ -60,7 +60,7 @@ class StudioFrame(ProgramTestCase):
         self.assertFalse(self.app.execute("return document.getElementById('packs-recompute').offsetParent !== null;"))
 
     def test_panel_folds_survive_a_reload(self):
-        folds = "return [...document.querySelectorAll('.controls > .studio-panel')].map(p => p.classList.contains('folded'));"
+        folds = "return [...document.querySelectorAll('.controls > .studio-panel:not(.preflight)')].map(p => p.classList.contains('folded'));"
         self.assertEqual(self.app.execute(folds), [False, False, False, True, True])
         click(self.app, ".controls .p-prompt .panel-title")
         click(self.app, ".controls .p-tune .panel-title")

@@ -18,6 +18,8 @@ import "./styles/mask.css";
 import "./styles/editor.css";
 import "./styles/dialogs.css";
 import "./styles/library.css";
+import "./styles/settings.css";
+import "./styles/studio_tools.css";
 import { bootStudio } from "./boot/boot_studio";
 import { wireRootPick } from "./boot/root_pick";
 import { wireSplashButtons } from "./boot/splash_buttons";

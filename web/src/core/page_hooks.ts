@@ -6,14 +6,18 @@ import type { Preset } from "../presets/preset_types";
 export interface PageHooks {
   /** Reloads the Library listing. */
   refreshLibrary(): Promise<void>;
-  /** Fills the Settings engine-log view. */
-  refreshEngineLog(): Promise<void>;
+  /** Redraws what the Settings page shows live: the engine log and the models panel. */
+  settingsShown(): Promise<void>;
   /** Redraws the render queue list. */
   redrawQueue(): void;
   /** Fills the Settings summary, with the ComfyUI engine's statistics when there are any. */
   refreshSettings(stats: SystemStats | undefined): Promise<void>;
   /** Stops the live preview when it runs. */
   stopLivePreview(): void;
+  /** Whether the live preview runs. */
+  livePreviewRuns(): boolean;
+  /** Queues the Generate page's job, as its Generate button does. */
+  generateNow(): void;
   /** Fills the pages' preset, format, look and project lists and the preset cards once the list is built. */
   fillPresetLists(): Promise<void>;
   /** Makes a preset the Generate page's current one. */
@@ -34,10 +38,12 @@ const idle = async (): Promise<void> => undefined;
 
 export const pageHooks: PageHooks = {
   refreshLibrary: idle,
-  refreshEngineLog: idle,
+  settingsShown: idle,
   redrawQueue: () => undefined,
   refreshSettings: idle,
   stopLivePreview: () => undefined,
+  livePreviewRuns: () => false,
+  generateNow: () => undefined,
   fillPresetLists: idle,
   selectPreset: () => undefined,
   startModelScan: () => undefined,

@@ -1,11 +1,17 @@
 // Wires the frame that the page markup already holds: title bar, navigation, marks, panels, indicators.
 import { need } from "../ui/el";
+import { wirePalette } from "./command_palette";
 import { wireEnginePill } from "./engine_state";
+import { wireInterfaceLevel } from "./interface_level";
 import { wireNavigation } from "./navigation";
 import { wirePageMarks } from "./page_marks";
 import { wirePanelFolding } from "./panels";
+import { wirePreflight } from "./preflight_panel";
+import { wireShortcuts } from "./shortcuts";
+import { wireSideBar } from "./side_bar";
 import { hideComfyOnlyControls } from "./standalone_controls";
 import { wireTitleBar } from "./title_bar";
+import { wireWorkspaces } from "./workspaces";
 
 /** The palette button asks for the palette the way the keyboard does. */
 function wirePaletteButton(): void {
@@ -22,4 +28,11 @@ export function assembleFrame(): void {
   wireEnginePill();
   wirePaletteButton();
   hideComfyOnlyControls();
+  wireInterfaceLevel();
+  // After the folding panels, so the pre-flight panel does not fold.
+  wirePreflight();
+  wirePalette();
+  wireSideBar();
+  wireWorkspaces();
+  wireShortcuts();
 }

@@ -107,7 +107,9 @@ describe("navigation", () => {
 
 describe("control panels", () => {
   const folded = () =>
-    [...document.querySelectorAll(".controls > .studio-panel")].map((p) => p.classList.contains("folded"));
+    [...document.querySelectorAll(".controls > .studio-panel:not(.preflight)")].map((p) =>
+      p.classList.contains("folded"),
+    );
   const title = (i: number) => document.querySelectorAll<HTMLElement>(".controls .panel-title")[i]!;
 
   it("starts with 04 and 05 folded and keeps a fold across a reload", () => {

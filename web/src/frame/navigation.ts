@@ -42,7 +42,7 @@ function switchTo(link: HTMLAnchorElement): void {
   need("chrome-page").textContent = `— ${linkName(link)}`;
   if (page === "library") void pageHooks.refreshLibrary();
   if (page === "queue") pageHooks.redrawQueue();
-  if (page === "settings") void pageHooks.refreshEngineLog();
+  if (page === "settings") void pageHooks.settingsShown();
 }
 
 export function wireNavigation(): void {

@@ -1,4 +1,4 @@
-// The queue wired into the page: its surroundings, the Cancel buttons, Generate and its one shortcut.
+// The queue wired into the page: its surroundings, the Cancel buttons, Generate and its shortcut's hook.
 import { registerPageHooks } from "../../core/page_hooks";
 import type { PressControls } from "../../jobs/generate_press";
 import { scanModelFiles } from "../../jobs/model_scan";
@@ -19,11 +19,8 @@ export function wireQueue(read: (() => PressControls) | null, afterScan: () => v
   find("cancel")?.addEventListener("click", cancelCurrentJob);
   if (read) {
     find("generate")?.addEventListener("click", () => generateNow(read));
-    document.addEventListener("keydown", (e) => {
-      if (!e.ctrlKey || e.key !== "Enter") return;
-      e.preventDefault();
-      generateNow(read);
-    });
+    // Ctrl+Enter reaches this through the studio's shortcut table.
+    registerPageHooks({ generateNow: () => generateNow(read) });
   }
   registerPageHooks({
     runQueue: () => void runQueue(),

@@ -9,5 +9,5 @@ export async function refreshEngineLog(): Promise<void> {
 }
 
 export function wireEngineLog(): void {
-  need("engine-log-refresh").addEventListener("click", () => void refreshEngineLog());
+  need("log-refresh").addEventListener("click", () => void refreshEngineLog());
 }

@@ -1,0 +1,23 @@
+"""Key presses as the user makes them, through WebDriver's key input source (to the focused element)."""
+
+CTRL = "\ue009"
+ENTER = "\ue007"
+ESCAPE = "\ue00c"
+DOWN = "\ue015"
+
+
+def press(app, *keys):
+    """Holds every key but the last, presses the last, then lets all go: press(app, CTRL, "k") is Ctrl+K."""
+    *held, last = keys
+    actions = [{"type": "keyDown", "value": k} for k in held]
+    actions += [{"type": "keyDown", "value": last}, {"type": "keyUp", "value": last}]
+    actions += [{"type": "keyUp", "value": k} for k in reversed(held)]
+    app._call("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})  # noqa: SLF001
+    app._call("DELETE", "/actions")  # noqa: SLF001
+
+
+def type_text(app, css, text):
+    """Types into the element as the keyboard would, after clearing it."""
+    element = app.find(css)
+    app._call("POST", f"/element/{element}/clear", {})  # noqa: SLF001
+    app._call("POST", f"/element/{element}/value", {"text": text})  # noqa: SLF001

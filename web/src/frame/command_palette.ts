@@ -1,0 +1,116 @@
+// The command palette (Ctrl+K): a field that filters the studio's commands, arrow keys to choose,
+// Enter to run. Items are drawn as text nodes.
+import { el, need } from "../ui/el";
+import { filterCommands, paletteCommands, type PaletteCommand } from "./palette_commands";
+
+let commands: PaletteCommand[] = [];
+let shown: PaletteCommand[] = [];
+let selected = 0;
+
+const dim = () => need("palette");
+const field = () => need<HTMLInputElement>("palette-input");
+
+export function paletteOpen(): boolean {
+  return !dim().hidden;
+}
+
+function drawList(): void {
+  const list = need("palette-list");
+  list.replaceChildren(
+    ...shown.map((c, i) =>
+      el(
+        "li",
+        { id: `pal-${i}`, role: "option", "aria-selected": String(i === selected), class: i === selected ? "on" : "" },
+        [el("span", { class: "pal-title" }, [c.title]), el("span", { class: "pal-group" }, [c.group])],
+      ),
+    ),
+  );
+  const item = document.getElementById(`pal-${selected}`);
+  if (item) {
+    field().setAttribute("aria-activedescendant", item.id);
+    item.scrollIntoView?.({ block: "nearest" });
+  } else {
+    field().removeAttribute("aria-activedescendant");
+  }
+}
+
+function filter(): void {
+  shown = filterCommands(commands, field().value);
+  selected = 0;
+  drawList();
+}
+
+export function openPalette(): void {
+  commands = paletteCommands();
+  field().value = "";
+  dim().hidden = false;
+  filter();
+  field().focus();
+}
+
+export function closePalette(): void {
+  dim().hidden = true;
+}
+
+export function togglePalette(): void {
+  if (paletteOpen()) closePalette();
+  else openPalette();
+}
+
+function run(command: PaletteCommand | undefined): void {
+  if (!command) return;
+  closePalette();
+  command.run();
+}
+
+function select(index: number): void {
+  selected = Math.max(0, Math.min(shown.length - 1, index));
+  drawList();
+}
+
+export function wirePalette(): void {
+  const input = el("input", {
+    id: "palette-input",
+    type: "text",
+    placeholder: "Type a command… (model, mode, page)",
+    "aria-label": "Command",
+    role: "combobox",
+    "aria-controls": "palette-list",
+    "aria-expanded": "true",
+    autocomplete: "off",
+    spellcheck: "false",
+  });
+  const list = el("ul", { id: "palette-list", class: "palette-list", role: "listbox", "aria-label": "Commands" });
+  const box = el(
+    "div",
+    { class: "palette-box", role: "dialog", "aria-modal": "true", "aria-label": "Command palette" },
+    [input, list],
+  );
+  const area = el("div", { id: "palette", class: "palette" }, [box]);
+  area.hidden = true;
+  document.body.append(area);
+
+  input.addEventListener("input", filter);
+  input.addEventListener("keydown", (e) => {
+    const keys: Record<string, () => void> = {
+      ArrowDown: () => select(selected + 1),
+      ArrowUp: () => select(selected - 1),
+      Enter: () => run(shown[selected]),
+      Escape: closePalette,
+    };
+    const act = Object.hasOwn(keys, e.key) ? keys[e.key] : undefined;
+    if (!act || e.ctrlKey || e.metaKey) return;
+    e.preventDefault();
+    e.stopPropagation();
+    act();
+  });
+  list.addEventListener("mousedown", (e) => {
+    const item = e.target instanceof Element ? e.target.closest("li[id^='pal-']") : null;
+    if (!item) return;
+    e.preventDefault();
+    run(shown[Number(item.id.slice(4))]);
+  });
+  area.addEventListener("mousedown", (e) => {
+    if (e.target === area) closePalette();
+  });
+}

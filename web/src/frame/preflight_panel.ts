@@ -1,0 +1,72 @@
+// The pre-flight panel above the Generate button: the estimate of a standalone-engine render, redrawn
+// whenever one of its lists changes and after every read of the engine's health.
+import { readNativeHealth, type NativeHealth } from "../engines/native/health";
+import { el, find, need } from "../ui/el";
+import { DEFAULT_PREFLIGHT_MODEL, preflightEstimate } from "./preflight_estimate";
+
+const HEALTH_PERIOD_MS = 8000;
+const LISTS = ["generation-source", "native-model", "native-quality", "native-length"];
+
+let health: NativeHealth | undefined;
+
+const list = (id: string) => find<HTMLSelectElement>(id);
+
+function draw(panel: HTMLElement): void {
+  const source = list("generation-source");
+  panel.hidden = source !== null && source.value !== "native";
+  if (panel.hidden) return;
+  const model = list("native-model");
+  const choice = model ? model.options[model.selectedIndex] : undefined;
+  const lines = preflightEstimate(
+    {
+      model: model?.value || DEFAULT_PREFLIGHT_MODEL,
+      quality: list("native-quality")?.value || "best",
+      frames: list("native-length")?.value ?? "",
+      optionText: choice?.textContent ?? DEFAULT_PREFLIGHT_MODEL,
+    },
+    health,
+  );
+  const time: (Node | string)[] = ["Time ", el("b", {}, [lines.time])];
+  if (lines.load) time.push(" ", lines.load);
+  const rows = [
+    el("p", {}, [el("b", {}, [lines.name]), " ", lines.work]),
+    el("p", {}, time),
+    el("p", {}, [`Memory ${lines.memory}`]),
+  ];
+  if (lines.note) rows.push(el("p", { class: "note" }, [lines.note]));
+  if (lines.warning) rows.push(el("p", { class: "preflight-warn" }, [lines.warning]));
+  if (lines.engine) rows.push(el("p", { class: "note" }, [lines.engine]));
+  need("preflight-body").replaceChildren(...rows);
+}
+
+/** Whether the user can see the panel: the studio and the Generate page shown, a standalone source chosen. */
+function panelShown(panel: HTMLElement): boolean {
+  return !panel.hidden && !need("app").hidden && panel.closest("section.page")?.classList.contains("on") === true;
+}
+
+/** One read at a time, the next one timed from the answer, none while the panel cannot be seen. */
+function pollHealth(panel: HTMLElement): void {
+  const next = () => setTimeout(() => pollHealth(panel), HEALTH_PERIOD_MS);
+  if (!panelShown(panel)) {
+    next();
+    return;
+  }
+  void readNativeHealth().then((answer) => {
+    health = answer;
+    draw(panel);
+    next();
+  });
+}
+
+export function wirePreflight(): void {
+  const actions = need("generate").closest(".render-actions");
+  if (!actions) return;
+  const panel = el("section", { id: "preflight", class: "studio-panel preflight", "aria-live": "polite" }, [
+    el("h2", { class: "preflight-title" }, ["Pre-flight"]),
+    el("div", { id: "preflight-body", class: "panel-body" }),
+  ]);
+  actions.before(panel);
+  for (const id of LISTS) list(id)?.addEventListener("change", () => draw(panel));
+  draw(panel);
+  pollHealth(panel);
+}

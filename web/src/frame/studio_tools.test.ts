@@ -1,0 +1,364 @@
+// @vitest-environment happy-dom
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { registerPageHooks } from "../core/page_hooks";
+import { useStorage } from "../core/storage";
+import { setHostTransport } from "../host/bridge";
+import { FakeHost } from "../host/fake_host";
+import { need } from "../ui/el";
+import { assembleFrame } from "./assemble";
+import { shownPage } from "./navigation";
+import { EDITOR_MODE_EVENT } from "./page_marks";
+import { filterCommands, paletteCommands, type PaletteCommand } from "./palette_commands";
+import { loadPageMarkup } from "./page_markup.test_support";
+import { durationText, preflightEstimate } from "./preflight_estimate";
+import { sidebarState, storedSidebar } from "./side_bar";
+import { savedWorkspaces } from "./workspaces";
+
+const stored = new Map<string, string>();
+const host = new FakeHost();
+const flush = () => new Promise((r) => setTimeout(r, 0));
+const text = (e: Element | null) => (e?.textContent ?? "").trim();
+const key = (k: string, init: KeyboardEventInit = {}, target: EventTarget = document) => {
+  const e = new KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true, ...init });
+  target.dispatchEvent(e);
+  return e;
+};
+const choose = (id: string, value: string) => {
+  const list = need<HTMLSelectElement>(id);
+  list.value = value;
+  list.dispatchEvent(new Event("change", { bubbles: true }));
+};
+
+beforeAll(() => {
+  useStorage({ getItem: (k) => stored.get(k) ?? null, setItem: (k, v) => void stored.set(k, v) });
+  setHostTransport(host.on("native_get", () => Promise.reject(new Error("engine not running"))));
+  loadPageMarkup();
+  assembleFrame();
+  need("app").hidden = false;
+});
+
+afterAll(() => {
+  useStorage(null);
+  setHostTransport(null);
+});
+
+beforeEach(() => {
+  stored.clear();
+  document.querySelector<HTMLElement>('#nav a[data-page="generate"]')!.click();
+});
+
+describe("pre-flight estimate", () => {
+  const option = (model: string) =>
+    need<HTMLSelectElement>("native-model").querySelector<HTMLOptionElement>(`option[value="${model}"]`)!.textContent;
+  const estimate = (model: string, quality: string, frames: string, health?: Parameters<typeof preflightEstimate>[1]) =>
+    preflightEstimate({ model, quality, frames, optionText: option(model) }, health);
+
+  it.each([
+    [
+      "flux3-klein",
+      "best",
+      "",
+      { state: "ready", active: "flux3-klein" },
+      "FLUX 3 Klein",
+      "16 steps",
+      "about 85 s",
+      null,
+    ],
+    [
+      "z-image-turbo",
+      "fast",
+      "",
+      { state: "ready", active: "flux3-klein" },
+      "Z-Image Turbo",
+      "9 steps",
+      "about 2 min",
+      "(includes about 50 s to load this model)",
+    ],
+    [
+      "ltx-2.5",
+      "best",
+      "121",
+      undefined,
+      "LTX 2.5 22B",
+      "8 steps, 121 frames",
+      "about 9 min",
+      "(includes about 2 min to load this model)",
+    ],
+    [
+      "qwen-image",
+      "draft",
+      "",
+      { state: "ready", active: "qwen-image-2512" },
+      "Qwen Image 2512",
+      "4 steps",
+      "about 70 s",
+      null,
+    ],
+  ] as const)("%s %s %s", (model, quality, frames, health, name, work, time, load) => {
+    const lines = estimate(model, quality, frames, health);
+    expect([lines.name, lines.work, lines.time, lines.load]).toEqual([name, work, time, load]);
+  });
+
+  it("adds the memory text, the model's note, the slow-link warning and the engine state", () => {
+    const ltx = estimate("ltx-2.5", "best", "121");
+    expect([ltx.memory, ltx.note, ltx.engine]).toEqual([
+      "streams from RAM, about 24 GB RAM",
+      "a new prompt adds about 80 s once",
+      null,
+    ]);
+    const slow = { state: "loading", gpu: { h2d_gbps: 6 } };
+    expect(estimate("qwen-image", "best", "", slow).warning).toBe(
+      "GPU link measured at 6 GB/s (normal is 20+). Large models will be slow until PCIe is fixed (BIOS / power mode).",
+    );
+    expect(estimate("qwen-image", "best", "", slow).engine).toBe("Engine is loading.");
+    expect(estimate("flux3-klein", "best", "", slow).warning).toBeNull();
+  });
+
+  it("rounds to five seconds below 90 s, to minutes from there, halves up", () => {
+    expect([1, 12.5, 87.4, 89.9, 90, 149, 150].map(durationText)).toEqual([
+      "about 5 s",
+      "about 15 s",
+      "about 85 s",
+      "about 90 s",
+      "about 2 min",
+      "about 2 min",
+      "about 3 min",
+    ]);
+  });
+
+  it("is drawn above the Generate button, follows the lists and hides for a cloud source", () => {
+    const panel = need("preflight");
+    expect(panel.nextElementSibling?.classList.contains("render-actions")).toBe(true);
+    choose("generation-source", "native");
+    choose("native-model", "ltx-2.5");
+    choose("native-length", "121");
+    expect(text(panel)).toContain("LTX 2.5 22B 8 steps, 121 frames");
+    expect(text(panel)).toContain("Time about 9 min (includes about 2 min to load this model)");
+    choose("generation-source", "cloud");
+    expect(panel.hidden).toBe(true);
+    choose("generation-source", "native");
+    expect(panel.hidden).toBe(false);
+  });
+});
+
+describe("command palette", () => {
+  const titles = (list: PaletteCommand[]) => list.map((c) => c.title);
+  const palette = () => need("palette");
+  const input = () => need<HTMLInputElement>("palette-input");
+  const typeQuery = (q: string) => {
+    input().value = q;
+    input().dispatchEvent(new Event("input"));
+  };
+  const items = () => [...need("palette-list").children].map((li) => li.querySelector(".pal-title")!.textContent);
+
+  it("offers thirty commands and keeps those holding every fragment", () => {
+    const all = paletteCommands();
+    expect(filterCommands(all, "")).toHaveLength(30);
+    expect(titles(filterCommands(all, "mo fl"))).toEqual(["Model: FLUX 3 Klein"]);
+    expect(titles(filterCommands(all, " GO   lib "))).toEqual(["Go to Library"]);
+    expect(titles(filterCommands(all, "interface"))).toEqual(["Interface: Simple", "Interface: Pro"]);
+  });
+
+  it("opens and closes with Ctrl+K, runs the chosen command with Enter and closes on Escape", () => {
+    const e = key("k", { ctrlKey: true });
+    expect(e.defaultPrevented).toBe(true);
+    expect(palette().hidden).toBe(false);
+    expect(document.activeElement).toBe(input());
+    key("k", { metaKey: true });
+    expect(palette().hidden).toBe(true);
+
+    key("k", { ctrlKey: true });
+    typeQuery("go");
+    key("ArrowDown", {}, input());
+    key("ArrowDown", {}, input());
+    key("ArrowUp", {}, input());
+    expect(input().getAttribute("aria-activedescendant")).toBe("pal-1");
+    expect(items()[1]).toBe("Go to Storyboard");
+    key("Enter", {}, input());
+    expect(palette().hidden).toBe(true);
+    expect(shownPage()).toBe("storyboard");
+
+    key("k", { ctrlKey: true });
+    typeQuery("nothing matches this");
+    expect(items()).toEqual([]);
+    key("Enter", {}, input());
+    expect(palette().hidden).toBe(false);
+    expect(shownPage()).toBe("storyboard");
+    key("Escape", {}, input());
+    expect(palette().hidden).toBe(true);
+  });
+
+  it("draws page text as text, and a command chosen by the mouse sets the model", () => {
+    const option = need<HTMLSelectElement>("native-model").options[1]!;
+    const before = option.textContent;
+    option.textContent = "<img src=x> Trap — odd";
+    key("k", { ctrlKey: true });
+    typeQuery("trap");
+    expect(need("palette-list").querySelector("img")).toBeNull();
+    expect(items()).toEqual(["Model: <img src=x> Trap"]);
+    need("palette-list").firstElementChild!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
+    expect(palette().hidden).toBe(true);
+    expect(need<HTMLSelectElement>("native-model").value).toBe(option.value);
+    expect(need<HTMLSelectElement>("generation-source").value).toBe("native");
+    option.textContent = before;
+  });
+});
+
+describe("shortcuts", () => {
+  it("switches pages with Ctrl+1 to Ctrl+7 in their order", () => {
+    const pages = ["1", "2", "3", "4", "5", "6", "7"].map((n) => {
+      key(n, { ctrlKey: true });
+      return shownPage();
+    });
+    expect(pages).toEqual(["generate", "storyboard", "library", "queue", "presets", "settings", "live"]);
+  });
+
+  it("queues through the Generate page's one handler on Ctrl+Enter, once per press", () => {
+    const generateNow = vi.fn();
+    registerPageHooks({ generateNow });
+    expect(key("Enter", { ctrlKey: true }).defaultPrevented).toBe(true);
+    expect(generateNow).toHaveBeenCalledOnce();
+    registerPageHooks({ generateNow: () => undefined });
+  });
+
+  it("closes open dialog elements on Escape and leaves the key alone otherwise", () => {
+    const dialog = document.createElement("dialog");
+    document.body.append(dialog);
+    dialog.setAttribute("open", "");
+    dialog.close = () => dialog.removeAttribute("open");
+    expect(key("Escape").defaultPrevented).toBe(true);
+    expect(dialog.open).toBe(false);
+    expect(key("Escape").defaultPrevented).toBe(false);
+    dialog.remove();
+  });
+
+  it("hides and shows the side bar with Ctrl+\\", () => {
+    key("\\", { ctrlKey: true });
+    expect(sidebarState().collapsed).toBe(true);
+    expect(need("app").style.gridTemplateColumns).toBe("0px minmax(0, 1fr)");
+    expect(need("side").inert).toBe(true);
+    key("\\", { ctrlKey: true });
+    expect(sidebarState().collapsed).toBe(false);
+    expect(JSON.parse(stored.get("zorv.ws.side")!)).toEqual({ w: 0, collapsed: false });
+  });
+});
+
+describe("interface level", () => {
+  it("hides the tuning and batch panels under Simple and stores the level", () => {
+    const button = (label: string) =>
+      [...need("layout-switch").querySelectorAll<HTMLButtonElement>("button")].find((b) => text(b) === label)!;
+    button("Simple").click();
+    expect(document.body.classList.contains("ui-simple")).toBe(true);
+    expect(button("Simple").getAttribute("aria-pressed")).toBe("true");
+    expect(stored.get("zorv.layout")).toBe("simple");
+    const proOnly = [...document.querySelectorAll(".controls > .pro-only")].map((p) => text(p.querySelector("h2")));
+    expect(proOnly).toEqual(["04Fine tuning", "05Project & batch"]);
+    expect(need("preflight").classList.contains("pro-only")).toBe(false);
+    button("Pro").click();
+    expect([...document.body.classList].filter((c) => c.startsWith("ui-"))).toEqual(["ui-pro"]);
+  });
+});
+
+describe("side bar and workspaces", () => {
+  const handle = () => need("ws-handle");
+  const pointer = (type: string, clientX: number) =>
+    handle().dispatchEvent(new PointerEvent(type, { clientX, button: 0, pointerId: 1, bubbles: true }));
+
+  it("keeps a dragged width within 120 to 360 pixels and resets on a double click", () => {
+    pointer("pointerdown", 200);
+    pointer("pointermove", 900);
+    expect(sidebarState().w).toBe(360);
+    pointer("pointermove", 20);
+    expect(sidebarState().w).toBe(120);
+    pointer("pointermove", 250.4);
+    pointer("pointerup", 250);
+    pointer("pointermove", 300);
+    expect(sidebarState().w).toBe(250);
+    expect(need("app").style.gridTemplateColumns).toBe("250px minmax(0, 1fr)");
+    handle().dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
+    expect(sidebarState()).toEqual({ w: 0, collapsed: false });
+    expect(need("app").style.gridTemplateColumns).toBe("");
+  });
+
+  it("clamps stored widths when it reads them and ignores stored values of another shape", () => {
+    stored.set("zorv.ws.side", JSON.stringify({ w: 5000, collapsed: true }));
+    expect(storedSidebar()).toEqual({ w: 360, collapsed: true });
+    stored.set("zorv.ws.side", JSON.stringify({ w: "wide" }));
+    expect(storedSidebar()).toEqual({ w: 0, collapsed: false });
+    stored.set(
+      "zorv.ws.saved",
+      JSON.stringify({ Wide: { page: "cut", w: 9999 }, Thin: { page: "cut", w: 3 }, Bad: 7 }),
+    );
+    expect([...savedWorkspaces()]).toEqual([
+      ["Wide", { page: "cut", w: 360, collapsed: false }],
+      ["Thin", { page: "cut", w: 120, collapsed: false }],
+    ]);
+    stored.set("zorv.ws.saved", "[1, 2]");
+    expect(savedWorkspaces().size).toBe(0);
+  });
+
+  it("refuses a built-in name and restores a saved editor layout with its mode and scopes", async () => {
+    const name = need<HTMLInputElement>("ws-name");
+    const list = need<HTMLSelectElement>("ws-sel");
+    name.value = " Color ";
+    need("ws-save").click();
+    expect([name.value, name.placeholder]).toEqual(["", "Built-in name, pick another"]);
+
+    const modes: unknown[] = [];
+    const onMode = (e: Event) => {
+      modes.push((e as CustomEvent).detail);
+      document.body.dataset.edmode = String((e as CustomEvent).detail);
+    };
+    window.addEventListener(EDITOR_MODE_EVENT, onMode);
+    const scopesClicked = vi.fn(() => {
+      need("ed-scope").hidden = !need("ed-scope").hidden;
+    });
+    need("ed-scopes").addEventListener("click", scopesClicked);
+
+    document.querySelector<HTMLElement>('#nav a[data-page="editor"]')!.click();
+    document.body.dataset.edmode = "color";
+    need("ed-scope").hidden = true;
+    name.value = "<Grade>";
+    name.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    expect(JSON.parse(stored.get("zorv.ws.saved")!)).toEqual({
+      Grade: { page: "editor", w: 0, collapsed: false, mode: "color", scopes: false },
+    });
+    expect([list.value, name.placeholder]).toEqual(["s:Grade", "Name this layout"]);
+    expect([...list.options].map((o) => o.textContent)).toEqual([
+      "Pick a workspace",
+      "Create",
+      "Cut",
+      "Edit",
+      "Color",
+      "Audio",
+      "Deliver",
+      "Grade (saved)",
+    ]);
+
+    choose("ws-sel", "b:Color");
+    expect([shownPage(), modes.at(-1), need("ed-scope").hidden, sidebarState().collapsed]).toEqual([
+      "editor",
+      "color",
+      false,
+      true,
+    ]);
+    choose("ws-sel", "b:Create");
+    expect(shownPage()).toBe("generate");
+    document.body.dataset.edmode = "edit";
+    choose("ws-sel", "s:Grade");
+    await flush();
+    expect([shownPage(), modes.at(-1), need("ed-scope").hidden, sidebarState().collapsed]).toEqual([
+      "editor",
+      "color",
+      true,
+      false,
+    ]);
+    expect(scopesClicked).toHaveBeenCalledTimes(2);
+
+    need("ws-del").click();
+    expect(savedWorkspaces().size).toBe(0);
+    expect(list.value).toBe("");
+    window.removeEventListener(EDITOR_MODE_EVENT, onMode);
+    delete document.body.dataset.edmode;
+  });
+});

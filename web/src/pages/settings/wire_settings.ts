@@ -1,0 +1,49 @@
+// The Settings page: its buttons wired once at load; drawing it later only redraws.
+import { registerPageHooks } from "../../core/page_hooks";
+import type { SystemStats } from "../../engines/comfy/engine_control";
+import { scanModelFiles } from "../../jobs/model_scan";
+import { need } from "../../ui/el";
+import { updateRunMeta } from "../generate/run_meta";
+import { wireAccountLine } from "./account_line";
+import { checkAppAndModels } from "./app_check";
+import { wireCloudKeys } from "./cloud_keys";
+import { refreshEngineLog, wireEngineLog } from "./engine_log";
+import { wireEnginePacks } from "./engine_packs";
+import { showStoredProfile, wireEngineProfile } from "./engine_profile";
+import { wireEngineRestart } from "./engine_restart";
+import { refreshModelsPanel, wireModelsPanel } from "./models_panel";
+import { renderRtxCard } from "./rtx_card";
+import { wireSelfTest } from "./self_test_button";
+import { renderSummary } from "./settings_summary";
+import { wireSharedModels } from "./shared_models";
+
+/** What follows every scan of the models folder: the run summary and the models panel show its result. */
+export function afterModelScan(): void {
+  updateRunMeta();
+  void refreshModelsPanel();
+}
+
+export async function renderSettings(stats: SystemStats | undefined): Promise<void> {
+  renderRtxCard();
+  showStoredProfile();
+  await Promise.all([renderSummary(stats), refreshEngineLog(), refreshModelsPanel()]);
+}
+
+async function settingsShown(): Promise<void> {
+  await Promise.all([refreshEngineLog(), refreshModelsPanel()]);
+}
+
+export function wireSettingsPage(): void {
+  wireEngineLog();
+  wireEnginePacks();
+  wireEngineProfile();
+  wireEngineRestart();
+  wireModelsPanel();
+  wireSelfTest();
+  wireSharedModels();
+  wireCloudKeys();
+  wireAccountLine();
+  need("update-check").addEventListener("click", () => void checkAppAndModels(() => scanModelFiles(afterModelScan)));
+  registerPageHooks({ refreshSettings: renderSettings, settingsShown });
+  void refreshModelsPanel();
+}
