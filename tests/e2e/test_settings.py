@@ -119,7 +119,7 @@ class SettingsPage(SettingsPageTestCase):
                    "Incomplete" in text_of(self.app, "update-info"), timeout=30, what="the check")
         parts = self.app.execute("return [...document.querySelectorAll('#update-info .check-part')].map(p => "
                                  "[...p.children].map(c => c.textContent));")
-        self.assertTrue(parts[0][0].startswith("App v2.0 alpha · engine ? · 4 presets, "), parts)
+        self.assertEqual(parts[0], ["App v2.0 alpha · engine ? · 4 presets, 4 pass"])
         self.assertEqual(parts[1], ["Models all present"])
         self.assertEqual(parts[2], ["Incomplete 1 model file not fully downloaded:",
                                     "checkpoints/half.safetensors — 0.0 of 1.0 GB"])

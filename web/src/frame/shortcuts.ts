@@ -1,6 +1,6 @@
 // The studio's keyboard shortcuts, one table for the whole window. The editor's own keys are its page's.
 import { pageHooks } from "../core/page_hooks";
-import { find, need } from "../ui/el";
+import { need } from "../ui/el";
 import { togglePalette } from "./command_palette";
 import { showPage } from "./navigation";
 import { toggleSidebar } from "./side_bar";
@@ -8,19 +8,12 @@ import { toggleSidebar } from "./side_bar";
 /** Ctrl+1 to Ctrl+7, in this order. */
 export const PAGE_SHORTCUTS = ["generate", "storyboard", "library", "queue", "presets", "settings", "live"];
 
-/** Closes whatever overlay is open; false when there was none. */
-function closeOverlay(): boolean {
+// The lightbox closes itself on Escape and lets go of its video, so it is left to its own handler.
+/** Closes every open dialog element; false when there was none. */
+function closeDialogs(): boolean {
   const dialogs = [...document.querySelectorAll<HTMLDialogElement>("dialog[open]")];
-  if (dialogs.length > 0) {
-    for (const d of dialogs) d.close();
-    return true;
-  }
-  const lightbox = find("lightbox");
-  if (lightbox && !lightbox.hidden) {
-    lightbox.hidden = true;
-    return true;
-  }
-  return false;
+  for (const d of dialogs) d.close();
+  return dialogs.length > 0;
 }
 
 /** The action of a key press, or null when the studio leaves the key alone. */
@@ -44,6 +37,6 @@ export function wireShortcuts(): void {
       act();
       return;
     }
-    if (e.key === "Escape" && closeOverlay()) e.preventDefault();
+    if (e.key === "Escape" && closeDialogs()) e.preventDefault();
   });
 }

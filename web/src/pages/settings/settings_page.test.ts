@@ -1,18 +1,18 @@
 // @vitest-environment happy-dom
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { registerPageHooks } from "../../core/page_hooks";
+import { pageHooks, registerPageHooks } from "../../core/page_hooks";
 import { pageState } from "../../core/page_state";
 import { useStorage } from "../../core/storage";
 import { loadPageMarkup } from "../../frame/page_markup.test_support";
 import { setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
-import { setIncompleteModels } from "../../jobs/model_scan";
+import { scanModelFiles, setIncompleteModels } from "../../jobs/model_scan";
 import { jobList, type RenderJob } from "../../jobs/render_job";
 import type { Preset } from "../../presets/preset_types";
 import { need } from "../../ui/el";
 import { checkReport, missingModels } from "./app_check";
 import { FOLDER_BUSY } from "./shared_models";
-import { renderSettings, wireSettingsPage } from "./wire_settings";
+import { afterModelScan, renderSettings, wireSettingsPage } from "./wire_settings";
 
 const stored = new Map<string, string>();
 let host: FakeHost;
@@ -100,6 +100,18 @@ describe("summary", () => {
       "on battery",
     ]);
     pageState.lastRtxStatus = null;
+  });
+});
+
+describe("models panel", () => {
+  it("is drawn again when the page is shown and after a model scan", async () => {
+    host.on("caption_model_ready", () => true);
+    await pageHooks.settingsShown();
+    expect(text("models-body")).toContain("model ready");
+    host.on("caption_model_ready", () => false).on("scan_models", () => []);
+    await scanModelFiles(afterModelScan);
+    await flush();
+    expect(text("models-body")).toContain("model not downloaded");
   });
 });
 
