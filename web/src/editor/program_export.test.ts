@@ -259,7 +259,8 @@ function timeline(grey: string, blue: string, tone: string, lut: string): Editor
   return p;
 }
 
-describe.skipIf(!ready)("timeline export through the real program", () => {
+// Each case runs ffmpeg over whole exports; on a loaded machine that takes most of a minute.
+describe.skipIf(!ready)("timeline export through the real program", { timeout: 180_000 }, () => {
   let dir = "";
   let out = "";
   let grey = "";
