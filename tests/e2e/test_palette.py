@@ -116,6 +116,7 @@ class StudioTools(StudioOnBundledEngine):
 
         choose(self.app, "ws-sel", "b:Cut")
         wait_until(lambda: self.page() == "cut" and self.app.execute(SIDE_WIDTH) == 0, what="the Cut workspace")
+        self.snapshot("cut_workspace_side_bar_hidden")
         choose(self.app, "ws-sel", "s:Review")
         wait_until(lambda: self.page() == "library" and self.app.execute(SIDE_WIDTH) == 300, what="the saved workspace")
         self.app.execute("document.getElementById('ws-handle').dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));")

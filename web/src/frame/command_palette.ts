@@ -10,7 +10,7 @@ let selected = 0;
 const dim = () => need("palette");
 const field = () => need<HTMLInputElement>("palette-input");
 
-export function paletteOpen(): boolean {
+function paletteOpen(): boolean {
   return !dim().hidden;
 }
 
@@ -40,7 +40,7 @@ function filter(): void {
   drawList();
 }
 
-export function openPalette(): void {
+function openPalette(): void {
   commands = paletteCommands();
   field().value = "";
   dim().hidden = false;
@@ -48,7 +48,7 @@ export function openPalette(): void {
   field().focus();
 }
 
-export function closePalette(): void {
+function closePalette(): void {
   dim().hidden = true;
 }
 

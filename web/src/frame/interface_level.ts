@@ -6,7 +6,7 @@ export type InterfaceLevel = "simple" | "pro";
 
 const PRO_ONLY_PANELS = [".controls > .p-tune", ".controls > .p-batch"];
 
-export function storedLevel(): InterfaceLevel {
+function storedLevel(): InterfaceLevel {
   return readText(STORAGE_KEYS.interfaceLevel) === "simple" ? "simple" : "pro";
 }
 

@@ -10,7 +10,7 @@ export interface PaletteCommand {
   run: () => void;
 }
 
-export const PALETTE_LIMIT = 30;
+const PALETTE_LIMIT = 30;
 
 const oneLine = (text: string | null) => (text ?? "").trim().replace(/\s+/g, " ");
 

@@ -6,7 +6,7 @@ import { showPage } from "./navigation";
 import { toggleSidebar } from "./side_bar";
 
 /** Ctrl+1 to Ctrl+7, in this order. */
-export const PAGE_SHORTCUTS = ["generate", "storyboard", "library", "queue", "presets", "settings", "live"];
+const PAGE_SHORTCUTS = ["generate", "storyboard", "library", "queue", "presets", "settings", "live"];
 
 // The lightbox closes itself on Escape and lets go of its video, so it is left to its own handler.
 /** Closes every open dialog element; false when there was none. */
@@ -17,7 +17,7 @@ function closeDialogs(): boolean {
 }
 
 /** The action of a key press, or null when the studio leaves the key alone. */
-export function shortcutAction(e: KeyboardEvent): (() => void) | null {
+function shortcutAction(e: KeyboardEvent): (() => void) | null {
   const mod = e.ctrlKey || e.metaKey;
   const page = mod && /^[1-7]$/.test(e.key) ? PAGE_SHORTCUTS[Number(e.key) - 1] : undefined;
   if (page) return () => showPage(page);

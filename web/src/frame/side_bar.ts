@@ -9,8 +9,8 @@ export interface SidebarState {
   collapsed: boolean;
 }
 
-export const SIDE_MIN = 120;
-export const SIDE_MAX = 360;
+const SIDE_MIN = 120;
+const SIDE_MAX = 360;
 const DEFAULT_STATE: SidebarState = { w: 0, collapsed: false };
 
 /** A width within the drag limits, 0 kept as "the style sheet's". */

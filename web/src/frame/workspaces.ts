@@ -13,7 +13,7 @@ export interface Workspace {
   scopes?: boolean;
 }
 
-export const BUILT_IN_WORKSPACES: ReadonlyMap<string, Workspace> = new Map([
+const BUILT_IN_WORKSPACES: ReadonlyMap<string, Workspace> = new Map([
   ["Create", { page: "generate", w: 0, collapsed: false }],
   ["Cut", { page: "cut", w: 0, collapsed: true }],
   ["Edit", { page: "editor", w: 0, collapsed: true, mode: "edit", scopes: false }],
@@ -56,9 +56,9 @@ function storeSaved(saved: Map<string, Workspace>): void {
 }
 
 /** The name a user typed, as it is stored. */
-export const workspaceName = (typed: string) => typed.trim().replace(/[<>]/g, "");
+const workspaceName = (typed: string) => typed.trim().replace(/[<>]/g, "");
 
-export function applyWorkspace(ws: Workspace): void {
+function applyWorkspace(ws: Workspace): void {
   setSidebar({ w: ws.w || 0, collapsed: ws.collapsed });
   if (!navLinks().some((a) => a.dataset.page === ws.page)) return;
   showPage(ws.page);
@@ -68,7 +68,7 @@ export function applyWorkspace(ws: Workspace): void {
   if (ws.scopes !== undefined && scope && !scope.hidden !== ws.scopes) find("ed-scopes")?.click();
 }
 
-export function currentLayout(): Workspace {
+function currentLayout(): Workspace {
   const page = shownPage();
   const side = sidebarState();
   const ws: Workspace = { page, w: side.w, collapsed: side.collapsed };

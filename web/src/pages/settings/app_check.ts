@@ -26,7 +26,7 @@ export function missingModels(presets: readonly Preset[]): Map<string, string[]>
   return missing;
 }
 
-export function addIncompleteIssues(presets: readonly Preset[]): void {
+function addIncompleteIssues(presets: readonly Preset[]): void {
   for (const p of presets) {
     const files = incompleteModelsOf(p);
     if (files.length === 0) continue;

@@ -6,7 +6,7 @@ const flag = (on: boolean) => el("span", { class: on ? "good" : "bad" }, [on ? "
 const row = (label: string, parts: readonly Child[]) =>
   el("p", { class: "info-line" }, [el("b", {}, [label]), " ", ...parts]);
 
-export function rtxRows(status: RtxStatus, nodes: EnhancerNodes): HTMLElement[] {
+function rtxRows(status: RtxStatus, nodes: EnhancerNodes): HTMLElement[] {
   const power: Child[] = [`plan ${status.power_plan || "?"}`];
   if (status.high_performance) power.push(" · high performance");
   power.push(" · ", status.on_battery ? el("span", { class: "bad" }, ["on battery"]) : "plugged in");

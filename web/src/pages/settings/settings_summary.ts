@@ -13,14 +13,14 @@ interface AppPaths {
   output: string;
 }
 
-export const STANDALONE_ENGINE_LINE = "Zorv Engine (standalone, starts on first render)";
+const STANDALONE_ENGINE_LINE = "Zorv Engine (standalone, starts on first render)";
 
-export function engineLine(standalone: boolean, stats: SystemStats | undefined): string {
+function engineLine(standalone: boolean, stats: SystemStats | undefined): string {
   if (standalone) return STANDALONE_ENGINE_LINE;
   return `ComfyUI legacy ${scalarText(stats?.version) || "?"} on port 8190`;
 }
 
-export function presetsLine(count: number, folders: readonly string[] | undefined): string {
+function presetsLine(count: number, folders: readonly string[] | undefined): string {
   return `${count} workflows from ${(folders ?? []).join(", ")}`;
 }
 

@@ -9,7 +9,7 @@ import { stopEngines } from "./engine_restart";
 
 export const FOLDER_BUSY = "Finish or cancel the render queue and stop Live before changing the model folder.";
 
-export async function useModelFolder(path: string): Promise<void> {
+async function useModelFolder(path: string): Promise<void> {
   const status = need("shared-status");
   if (queueBusy() || pageHooks.livePreviewRuns()) {
     status.textContent = FOLDER_BUSY;
