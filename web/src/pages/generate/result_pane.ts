@@ -6,6 +6,7 @@ import type { JobFile } from "../../jobs/render_job";
 import { need } from "../../ui/el";
 import { showInPair } from "../../ui/media_pair";
 import { setCompareSource } from "./compare";
+import { markRecentTile } from "./recent_mark";
 
 const STILL = /\.(png|jpe?g|webp)$/i;
 
@@ -15,6 +16,7 @@ export function showResult(item: OutputItem, source: JobFile | null): void {
   const video = need<HTMLVideoElement>("out-video");
   setCompareSource(source);
   need<HTMLButtonElement>("btn-vars").disabled = lastFinishedJob() === null;
+  markRecentTile(item.filename);
   showInPair(image, video, outputUrl(item), STILL.test(item.filename));
   need("result-empty").hidden = true;
   need("result-tag").textContent = `Result · ${item.filename}`;

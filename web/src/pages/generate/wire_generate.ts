@@ -1,6 +1,9 @@
 // The Generate page's controls, wired once at load; start-up fills them once the presets exist.
+import { onLibraryRefreshed } from "../../core/library_state";
 import { pageState } from "../../core/page_state";
 import { registerPageHooks } from "../../core/page_hooks";
+import { showPage } from "../../frame/navigation";
+import { need } from "../../ui/el";
 import { renderPresetCards, useCardChoice } from "../presets/preset_cards";
 import { wireCompare } from "./compare";
 import { wireEngineControls } from "./engine_controls";
@@ -10,7 +13,9 @@ import { wireModeBar } from "./mode_bar";
 import { fillLooks, wireLooks } from "./looks_panel";
 import { fillFormatLengthFilm, wireOutputLists } from "./output_lists";
 import { buildPresetPicker, wirePresetPicker } from "./preset_picker";
-import { restoreProject, wireProjectField } from "./project_field";
+import { refreshProjectLists, restoreProject, wireProjectField } from "./project_field";
+import { refreshRecentRenders } from "./recent_strip";
+import { wireRecreate } from "./recreate";
 import { selectPreset } from "./select_preset";
 import { updateShotBuilder, wireShotBuilder } from "./shot_builder";
 import { wireSourceInput } from "./source_input";
@@ -37,6 +42,12 @@ export function wireGeneratePage(): void {
   wireProjectField();
   wireCompare();
   wireVariations();
+  wireRecreate();
+  need("recent-all").addEventListener("click", () => showPage("library"));
+  onLibraryRefreshed((entries) => {
+    refreshRecentRenders(entries);
+    refreshProjectLists(entries);
+  });
   useMaskPainter(openMaskPainter);
   useCardChoice(selectPreset);
   updateShotBuilder();
