@@ -153,6 +153,14 @@ describe.skipIf(!HAVE_FIXTURES)("patching a job's workflow", () => {
     expect(values(9)).toEqual([image]);
   });
 
+  it("files a saver that never saved its prefix under the project with the type's default", async () => {
+    const g = new GraphBuilder().add(1, "SaveImage", { widgets_values: undefined });
+    const preset = await presetOf(g);
+    const copy = structuredClone(preset.wf);
+    await patchWorkflow(copy, job(preset, { project: "Big Day" }), "", new Map(), [], testLookup);
+    expect(copy.nodes[0]!.widgets_values).toEqual(["projects/Big_Day/ComfyUI"]);
+  });
+
   it("fills the multi-image loader and the sequencer count from the stills", async () => {
     const g = new GraphBuilder()
       .add(1, "MultiImageLoader", { widgets_values: { image_paths: "", other: 1 } })

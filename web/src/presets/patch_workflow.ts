@@ -6,7 +6,7 @@ import { findNode } from "./graph";
 import type { PresetOverrides } from "./preset_overrides";
 import type { Preset } from "./preset_types";
 import { safeFolderName } from "./safe_folder_name";
-import { getWidgetValue, setWidgetValue } from "./widget_access";
+import { getWidgetValue, setWidgetValue, widgetDefault } from "./widget_access";
 
 /** What patching reads from a queued job; it writes `seedUsed`. */
 export interface PatchJob {
@@ -112,7 +112,10 @@ export async function patchWorkflow(
   for (const node of wf.nodes) {
     let old: unknown;
     try {
-      old = await getWidgetValue(node, "filename_prefix", lookup);
+      // A saver that never saved its prefix runs with the type's default, which is what gets the folder.
+      old =
+        (await getWidgetValue(node, "filename_prefix", lookup)) ??
+        (await widgetDefault(node, "filename_prefix", lookup));
     } catch {
       continue;
     }

@@ -1,5 +1,5 @@
 // Reading and writing a node's widget values by widget name.
-import { alignWidgetValues, listNodeInputs } from "../engines/comfy/node_inputs";
+import { alignWidgetValues, listNodeInputs, specOptions } from "../engines/comfy/node_inputs";
 import { nodeInfoOrNone } from "../engines/comfy/node_info";
 import { isRecord, type NodeInfoLookup, type UiNode } from "../engines/comfy/types";
 
@@ -49,4 +49,16 @@ export async function getWidgetValue(
   const at = await widgetIndex(node, name, lookup);
   if (at < 0 || !Array.isArray(node.widgets_values)) return undefined;
   return node.widgets_values[at];
+}
+
+/** The value the engine gives a widget that the node has not saved: its type's default, if any. */
+export async function widgetDefault(
+  node: UiNode,
+  name: string,
+  lookup: NodeInfoLookup = nodeInfoOrNone,
+): Promise<unknown> {
+  const info = await lookup(node.type);
+  if (!info) return undefined;
+  const input = listNodeInputs(info, [], node).find((i) => i.name === name && i.widget);
+  return input ? specOptions(input.spec)?.default : undefined;
 }
