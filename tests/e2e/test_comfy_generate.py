@@ -25,8 +25,9 @@ def standin(path, body=None):
         return json.loads(r.read())
 
 
-@unittest.skipUnless(os.path.isdir(FIXTURES), "fixture workflows missing")
-class ComfyGenerate(ComfyProgram):
+class DaylightProgram(ComfyProgram):
+    """The ComfyUI mode with one preset, built from the shared default workflow."""
+
     @classmethod
     def prepare_world(cls, world):
         super().prepare_world(world)
@@ -38,6 +39,9 @@ class ComfyGenerate(ComfyProgram):
         with open(os.path.join(folder, "Daylight.json"), "w", encoding="utf-8") as f:
             json.dump(default_workflow(), f)
 
+
+@unittest.skipUnless(os.path.isdir(FIXTURES), "fixture workflows missing")
+class ComfyGenerate(DaylightProgram):
     def test_1_a_job_runs_on_the_engine_to_its_image(self):
         wait_for_studio(self.app, timeout=60)
         type_keys(self.app, "#prompt", "a lighthouse at dusk")

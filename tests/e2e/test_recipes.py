@@ -12,9 +12,8 @@ from bundled_engine import StudioOnBundledEngine
 from frame_support import click, settle, text_of, wait_for_studio
 from generate_support import choose, drop_file, open_generate
 from harness import ARTIFACTS
-from test_comfy_generate import FOLDER
-from test_comfy_jobs import FIXTURES, default_workflow
-from test_comfy_start import ComfyProgram
+from test_comfy_generate import DaylightProgram
+from test_comfy_jobs import FIXTURES
 from test_generate_jobs import WATCH_STRIP, queue_rows, type_keys
 from webdriver import wait_until
 
@@ -176,17 +175,7 @@ class RecipesOnBundledEngine(StudioOnBundledEngine):
 
 @unittest.skipUnless(os.path.isdir(FIXTURES), "fixture workflows missing")
 @unittest.skipUnless(open_card, "the Library page's test helpers are missing")
-class ProjectsOnComfyStandin(ComfyProgram):
-    @classmethod
-    def prepare_world(cls, world):
-        super().prepare_world(world)
-        with open(cls.standin_file(world), "w") as f:
-            json.dump({"object_info_file": os.path.join(FIXTURES, "object_info.merged.json")}, f)
-        folder = os.path.join(world.backend, "ComfyUI", "user", "default", "workflows", FOLDER)
-        os.remove(os.path.join(folder, "Zorv_Still.json"))
-        with open(os.path.join(folder, "Daylight.json"), "w", encoding="utf-8") as f:
-            json.dump(default_workflow(), f)
-
+class ProjectsOnComfyStandin(DaylightProgram):
     def test_a_project_name_files_the_render_under_projects_and_the_library_filter_finds_it(self):
         wait_for_studio(self.app, timeout=60)
         type_keys(self.app, "#prompt", "a wedding by the sea")
