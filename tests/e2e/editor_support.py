@@ -1,8 +1,10 @@
 """What the editor's end-to-end tests share: a video whose frames show their numbers, keys, the
 file chooser, and reading which source frame the viewer shows."""
 
+import os
 import subprocess
 
+from harness import ARTIFACTS
 from webdriver import wait_until
 
 FPS = 24
@@ -30,12 +32,19 @@ def make_tone(path, seconds=2):
                    check=True)
 
 
+def viewer_pixels(app, points):
+    """RGB of the viewer canvas at each (x, y), read from a 2D copy of its picture."""
+    return app.execute(
+        "const v = document.getElementById('ed-canvas'); const c = document.createElement('canvas');"
+        "c.width = v.width; c.height = v.height; const g = c.getContext('2d'); g.drawImage(v, 0, 0);"
+        "return arguments[0].map(([x, y]) => [...g.getImageData(Math.floor(x), Math.floor(y), 1, 1).data.slice(0, 3)]);",
+        [list(p) for p in points])
+
+
 def shown_frame(app):
     """The source frame the viewer shows, read from its squares (the canvas is 4 times the video)."""
-    return app.execute(
-        "const c = document.getElementById('ed-canvas').getContext('2d'); let n = 0;"
-        "for (let k = 0; k < arguments[0]; k++) if (c.getImageData(80 + 160 * k, 80, 1, 1).data[0] > 128) n += 1 << k;"
-        "return n;", BITS)
+    squares = viewer_pixels(app, [(80 + 160 * k, 80) for k in range(BITS)])
+    return sum(1 << k for k, rgb in enumerate(squares) if rgb[0] > 128)
 
 
 def send_keys(app, css, *keys):
@@ -46,6 +55,32 @@ def send_keys(app, css, *keys):
 def dialog_windows(title):
     r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], capture_output=True, text=True)
     return r.stdout.split()
+
+
+def answer_open_dialog(path, attempts=3):
+    """Types a path into the native open dialog that the page opened and confirms it. A busy X server
+    can lose typed keys, so the path is typed again when the dialog does not take it."""
+    window = wait_until(lambda: dialog_windows("Open files"), timeout=15, what="the open dialog")[0]
+
+    # The location field takes a Return only once it has looked the typed folder up.
+    def confirmed():
+        if not dialog_windows("Open files"):
+            return True
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        return False
+
+    for attempt in range(attempts):
+        if not dialog_windows("Open files"):
+            return
+        subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "ctrl+l", "ctrl+a", "type", path],
+                       check=True)
+        try:
+            wait_until(confirmed, timeout=6, interval=1, what="the open dialog to close")
+            return
+        except TimeoutError:
+            if attempt == attempts - 1:
+                subprocess.run(["import", "-window", "root", os.path.join(ARTIFACTS, "open_dialog_left_open.png")])
+                raise
 
 
 def answer_save_dialog(path):

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
-import { apply_lut, cached_lut, load_lut, parse_cube } from "./cube_lut";
+import { apply_lut, cached_lut, load_lut, lut_failure, parse_cube, preview_lut } from "./cube_lut";
 
 // A 2-point LUT: f maps (r, g, b) indices 0 or 1 to the output triple.
 function cube(f: (r: number, g: number, b: number) => number[], head = "LUT_3D_SIZE 2", eol = "\n"): string {
@@ -61,19 +61,32 @@ describe("apply_lut", () => {
 describe("load_lut", () => {
   afterEach(() => setHostTransport(null));
 
-  it("reads through the program once, caches only what loaded, and reads a failed path again", async () => {
+  it("reads through the program once, caches only what loaded, and reads a failed path again on a new load", async () => {
     let answer = "broken";
     const host = new FakeHost().on("editor_read_text", () => answer);
     setHostTransport(host);
     await expect(load_lut("/luts/a.cube")).rejects.toThrow("Not a valid 3D .cube file");
     expect(cached_lut("/luts/a.cube")).toBeUndefined();
+    expect(lut_failure("/luts/a.cube")).toBe("Not a valid 3D .cube file");
     answer = identity;
     const lut = await load_lut("/luts/a.cube");
+    expect(lut_failure("/luts/a.cube")).toBeUndefined();
     expect(await load_lut("/luts/a.cube")).toBe(lut);
     expect(cached_lut("/luts/a.cube")).toBe(lut);
-    expect(host.calls).toEqual([
-      { name: "editor_read_text", args: { path: "/luts/a.cube" } },
-      { name: "editor_read_text", args: { path: "/luts/a.cube" } },
-    ]);
+    expect(host.calls).toHaveLength(2);
+  });
+
+  it("shares a read in flight and leaves a failed path alone while drawing", async () => {
+    let release: (text: string) => void = () => undefined;
+    const host = new FakeHost().on("editor_read_text", () => new Promise<string>((r) => (release = r)));
+    setHostTransport(host);
+    expect(preview_lut("/luts/b.cube")).toBeUndefined();
+    expect(preview_lut("/luts/b.cube")).toBeUndefined();
+    const loading = load_lut("/luts/b.cube");
+    await Promise.resolve();
+    release("LUT_1D_SIZE 2");
+    await expect(loading).rejects.toThrow("1D LUTs are not supported");
+    for (let frame = 0; frame < 5; frame++) expect(preview_lut("/luts/b.cube")).toBeUndefined();
+    expect(host.calls).toHaveLength(1);
   });
 });

@@ -39,18 +39,48 @@ export function parse_cube(text: string): CubeLut {
 }
 
 const cache = new Map<string, CubeLut>();
+// The preview asks for a LUT on every frame: a file that could not be read or parsed is not tried
+// again until the user loads it again, and one read serves every caller while it runs.
+const failures = new Map<string, string>();
+const reading = new Map<string, Promise<CubeLut>>();
 
 export function cached_lut(path: string): CubeLut | undefined {
   return cache.get(path);
 }
 
-/** The cached LUT, else the file read through the program and parsed; failures are not kept. */
-export async function load_lut(path: string): Promise<CubeLut> {
+/** Why the path last failed to load, or nothing. */
+export function lut_failure(path: string): string | undefined {
+  return failures.get(path);
+}
+
+/** The cached LUT, else the file read through the program and parsed; a new load clears an old failure. */
+export function load_lut(path: string): Promise<CubeLut> {
   const known = cache.get(path);
-  if (known) return known;
-  const lut = parse_cube(await invoke<string>("editor_read_text", { path }));
-  cache.set(path, lut);
-  return lut;
+  if (known) return Promise.resolve(known);
+  const running = reading.get(path);
+  if (running) return running;
+  failures.delete(path);
+  const read = (async () => {
+    try {
+      const lut = parse_cube(await invoke<string>("editor_read_text", { path }));
+      cache.set(path, lut);
+      return lut;
+    } catch (e) {
+      failures.set(path, e instanceof Error ? e.message : String(e));
+      throw e;
+    } finally {
+      reading.delete(path);
+    }
+  })();
+  reading.set(path, read);
+  return read;
+}
+
+/** The LUT for drawing: the cached one, else nothing while it loads or after it failed. */
+export function preview_lut(path: string): CubeLut | undefined {
+  const known = cache.get(path);
+  if (!known && !failures.has(path) && !reading.has(path)) load_lut(path).catch(() => undefined);
+  return known;
 }
 
 /** Trilinear lookup of every pixel of an RGBA block in place; alpha is left alone. */

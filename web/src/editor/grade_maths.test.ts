@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { channel_transfer, curve_value, grade_tables } from "./grade_maths";
+import { channel_transfer, curve_value, grade_tables, saturation_hue_matrix } from "./grade_maths";
 import { normalize_grade } from "./project";
 
 const samples = Array.from({ length: 101 }, (_, i) => i / 100);
@@ -60,5 +60,44 @@ describe("channel_transfer", () => {
     expect(g).toEqual([0, 0.25, 0.5, 0.75, 1]);
     expect(r[2]).toBeCloseTo(0.55, 12);
     expect(b[2]).toBeCloseTo(0.45, 12);
+  });
+});
+
+describe("saturation_hue_matrix", () => {
+  const apply = (m: number[], rgb: number[]) =>
+    [0, 1, 2].map((r) => m[r * 3]! * rgb[0]! + m[r * 3 + 1]! * rgb[1]! + m[r * 3 + 2]! * rgb[2]!);
+  const luma = (rgb: number[]) => 0.299 * rgb[0]! + 0.587 * rgb[1]! + 0.114 * rgb[2]!;
+  const orange = [0.8, 0.45, 0.2];
+
+  it("is the identity for the default grade and keeps greys and luma whatever it does", () => {
+    saturation_hue_matrix(normalize_grade({})).forEach((v, i) =>
+      expect(v).toBeCloseTo([1, 0, 0, 0, 1, 0, 0, 0, 1][i]!, 12),
+    );
+    for (const grade of [{ saturation: 1.6 }, { hue: 75 }, { saturation: 0.3, hue: -140 }]) {
+      const m = saturation_hue_matrix(normalize_grade(grade));
+      apply(m, [0.4, 0.4, 0.4]).forEach((v) => expect(v).toBeCloseTo(0.4, 12));
+      expect(luma(apply(m, orange))).toBeCloseTo(luma(orange), 12);
+    }
+  });
+
+  it("turns saturation 0 into the BT.601 luma and scales the colour away from it", () => {
+    apply(saturation_hue_matrix(normalize_grade({ saturation: 0 })), orange).forEach((v) =>
+      expect(v).toBeCloseTo(luma(orange), 12),
+    );
+    const y = luma(orange);
+    apply(saturation_hue_matrix(normalize_grade({ saturation: 2 })), orange).forEach((v, i) =>
+      expect(v).toBeCloseTo(y + 2 * (orange[i]! - y), 12),
+    );
+  });
+
+  it("turns the hue: half a turn mirrors the chroma, and a turn and its opposite cancel", () => {
+    const y = luma(orange);
+    apply(saturation_hue_matrix(normalize_grade({ hue: 180 })), orange).forEach((v, i) =>
+      expect(v).toBeCloseTo(y - (orange[i]! - y), 12),
+    );
+    const there = apply(saturation_hue_matrix(normalize_grade({ hue: 40 })), orange);
+    apply(saturation_hue_matrix(normalize_grade({ hue: -40 })), there).forEach((v, i) =>
+      expect(v).toBeCloseTo(orange[i]!, 12),
+    );
   });
 });

@@ -72,3 +72,53 @@ export function grade_tables(grade: ClipGrade, n: number): [number[], number[], 
   };
   return [table(0), table(1), table(2)];
 }
+
+export type Matrix3 = [number, number, number, number, number, number, number, number, number];
+
+function multiply(a: Matrix3, b: Matrix3): Matrix3 {
+  const out = Array.from({ length: 9 }, (_, i) => {
+    const row = Math.floor(i / 3);
+    const col = i % 3;
+    return a[row * 3]! * b[col]! + a[row * 3 + 1]! * b[3 + col]! + a[row * 3 + 2]! * b[6 + col]!;
+  });
+  return out as Matrix3;
+}
+
+// BT.601 luma weights: the export's hue filter works on YCbCr that ffmpeg converts with them.
+const KR = 0.299;
+const KB = 0.114;
+const KG = 1 - KR - KB;
+const RGB_TO_YPBPR: Matrix3 = [
+  KR,
+  KG,
+  KB,
+  -KR / (2 * (1 - KB)),
+  -KG / (2 * (1 - KB)),
+  0.5,
+  0.5,
+  -KG / (2 * (1 - KR)),
+  -KB / (2 * (1 - KR)),
+];
+const YPBPR_TO_RGB: Matrix3 = [
+  1,
+  0,
+  2 * (1 - KR),
+  1,
+  (-2 * (1 - KB) * KB) / KG,
+  (-2 * (1 - KR) * KR) / KG,
+  1,
+  2 * (1 - KB),
+  0,
+];
+
+/**
+ * Saturation and hue as one matrix on RGB (row-major), the same change the export's hue filter
+ * makes: the chroma of BT.601 YCbCr scaled by the saturation and turned by the hue, luma kept.
+ */
+export function saturation_hue_matrix(grade: ClipGrade): Matrix3 {
+  const turn = (grade.hue * Math.PI) / 180;
+  const c = Math.cos(turn) * grade.saturation;
+  const s = Math.sin(turn) * grade.saturation;
+  const chroma: Matrix3 = [1, 0, 0, 0, c, -s, 0, s, c];
+  return multiply(YPBPR_TO_RGB, multiply(chroma, RGB_TO_YPBPR));
+}

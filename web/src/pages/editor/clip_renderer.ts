@@ -5,7 +5,7 @@ import type { ClipGrade, EditorClip } from "../../editor/project";
 export interface ClipPicture {
   clip: EditorClip;
   grade: ClipGrade;
-  source: CanvasImageSource;
+  source: HTMLImageElement | HTMLVideoElement;
   x: number;
   y: number;
   width: number;

@@ -11,6 +11,7 @@ import {
   linked_clips,
   new_project,
   timeline_end,
+  type ClipGrade,
   type EditorProject,
 } from "../../editor/project";
 import { TimelineExporter } from "../../editor/timeline_export";
@@ -20,6 +21,8 @@ import { EDITOR_MODE_EVENT } from "../../frame/page_marks";
 import { invoke } from "../../host/bridge";
 import { need } from "../../ui/el";
 import { NeutralRenderer, type ClipRenderer } from "./clip_renderer";
+import { Scopes } from "./colour/scopes";
+import { GradedRenderer } from "./graded_renderer";
 import { editor_key_action, page_takes_key, type EditorAction } from "./editor_keys";
 import { ImportQueue } from "./import_queue";
 import { Inspector } from "./inspector";
@@ -48,9 +51,13 @@ export class EditorPage {
   zoom = 4;
   filePath = "";
   colourMode = false;
+  copiedGrade: ClipGrade | null = null;
   readonly media = new MediaCache();
   readonly imports: ImportQueue;
   private readonly renderer: ClipRenderer;
+  private readonly scopes: Scopes;
+  /** Whether the viewer drew on the last frame; the renderer gives its resources up when it stops. */
+  private drawing = false;
   private readonly timeline: TimelineView;
   private readonly inspector: Inspector;
   private readonly exporter: TimelineExporter;
@@ -62,7 +69,9 @@ export class EditorPage {
     private readonly section: HTMLElement,
     private readonly storage: Storage,
   ) {
-    this.renderer = new NeutralRenderer(need<HTMLCanvasElement>("ed-canvas"));
+    const canvas = need<HTMLCanvasElement>("ed-canvas");
+    this.renderer = GradedRenderer.create(canvas) ?? new NeutralRenderer(canvas);
+    this.scopes = new Scopes(need<HTMLCanvasElement>("ed-scope"));
     this.timeline = new TimelineView(this, need("ed-tl"));
     this.inspector = new Inspector(this, need("ed-insp"));
     this.imports = new ImportQueue({
@@ -298,9 +307,12 @@ export class EditorPage {
     const shown = this.section.classList.contains("on");
     if (!shown) {
       if (this.playing) this.stop();
+      if (this.drawing) this.renderer.release();
+      this.drawing = false;
       this.lastTick = now;
       return;
     }
+    this.drawing = true;
     const project = this.history.current;
     if (this.playing) {
       const next = advance(
@@ -321,17 +333,12 @@ export class EditorPage {
       rate: this.rate,
     });
     this.drawnFrames += 1;
-    const scope = need<HTMLCanvasElement>("ed-scope");
-    if (!scope.hidden && (!this.playing || this.drawnFrames % 3 === 0)) this.clear_scope(scope);
+    if (!this.playing || this.drawnFrames % 3 === 0) this.draw_scopes();
     this.show_transport();
   }
 
-  private clear_scope(scope: HTMLCanvasElement): void {
-    const c = scope.getContext("2d");
-    if (!c) return;
-    c.clearRect(0, 0, scope.width, scope.height);
-    c.fillStyle = "#000c";
-    c.fillRect(0, 0, scope.width, scope.height);
+  private draw_scopes(): void {
+    if (!need("ed-scope").hidden) this.scopes.draw(need<HTMLCanvasElement>("ed-canvas"));
   }
 
   private loop(): void {
@@ -391,6 +398,7 @@ export class EditorPage {
     click("ed-scopes", () => {
       const scope = need("ed-scope");
       scope.hidden = !scope.hidden;
+      this.draw_scopes();
     });
     click("ed-import", () => void this.pick_imports());
     click("ed-save", () => void save_project(this));

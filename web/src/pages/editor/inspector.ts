@@ -13,6 +13,8 @@ import {
   type EditorProject,
 } from "../../editor/project";
 import { el } from "../../ui/el";
+import { clip_grade_commands, clip_grade_source } from "./colour/clip_grading";
+import { ColourPanel } from "./colour/colour_panel";
 import type { EditorPage } from "./editor_page";
 
 type NumericGrade = "exposure" | "contrast" | "saturation" | "temperature" | "tint" | "gamma" | "lift" | "gain";
@@ -123,6 +125,8 @@ export function colour_clip(project: EditorProject, selection: string | null, pl
 }
 
 export class Inspector {
+  private readonly colour = new ColourPanel();
+
   constructor(
     private readonly page: EditorPage,
     private readonly root: HTMLElement,
@@ -151,6 +155,11 @@ export class Inspector {
     } catch {
       name = clip.assetId;
     }
+    if (page.colourMode) {
+      const source = clip_grade_source(page, clip.id);
+      this.colour.draw(this.root, { id: clip.id, assetName: name }, source, clip_grade_commands(page, source, clip.id));
+      return;
+    }
     const reset = el("button", { id: "ed-reset", type: "button", class: "ghost" }, ["Reset"]);
     reset.addEventListener("click", () =>
       page.run((p) =>
@@ -172,9 +181,9 @@ export class Inspector {
     if (track.kind === "audio") parts.push(this.group("Audio", [VOLUME], clip));
     else {
       parts.push(this.group("Color", COLOUR_SLIDERS, clip));
-      if (!page.colourMode) parts.push(this.group("Transform", TRANSFORM_SLIDERS, clip));
+      parts.push(this.group("Transform", TRANSFORM_SLIDERS, clip));
     }
-    if (!page.colourMode) parts.push(this.group("Fades (frames)", fade_sliders(clip), clip));
+    parts.push(this.group("Fades (frames)", fade_sliders(clip), clip));
     this.root.replaceChildren(...parts);
   }
 

@@ -1,0 +1,107 @@
+// One colour wheel: the hue disc with a handle for a three-channel field, and its master slider
+// underneath. Pressing or dragging previews, releasing commits, double-clicking resets.
+import type { Rgb } from "../../../editor/project";
+import { el } from "../../../ui/el";
+import { hue_disc } from "./hue_disc";
+import { handle_from_values, values_from_pointer, type WheelSpec } from "./wheel_maths";
+import type { GradeSource } from "./grade_source";
+import { grade_slider, type GradeSlider } from "./grade_slider";
+
+const SIZE = 120;
+const HANDLE_RADIUS = 6;
+
+export class ColourWheel {
+  readonly element: HTMLElement;
+  private readonly canvas = el("canvas", { width: SIZE, height: SIZE, tabindex: 0, role: "slider", class: "ed-wheel" });
+  private readonly master: GradeSlider;
+  private values: Rgb;
+
+  constructor(
+    private readonly spec: WheelSpec,
+    private readonly source: GradeSource,
+  ) {
+    this.canvas.setAttribute("aria-label", `${spec.title} colour wheel`);
+    this.values = [spec.neutral, spec.neutral, spec.neutral];
+    const m = spec.master;
+    this.master = grade_slider(source, {
+      label: `${spec.title} master`,
+      min: m.min,
+      max: m.max,
+      step: m.step,
+      read: (g) => g[m.field],
+      write: (v) => ({ [m.field]: v }),
+      shown: (v) => v.toFixed(3),
+    });
+    this.master.element.classList.add("ed-wheel-master");
+    this.element = el("div", { class: "ed-wheel-box" }, [
+      el("span", { class: "ed-wheel-title" }, [spec.title]),
+      this.canvas,
+      this.master.element,
+    ]);
+    this.wire();
+  }
+
+  show(values: Rgb): void {
+    this.values = [...values];
+    this.canvas.setAttribute("aria-valuetext", values.map((v) => v.toFixed(3)).join(", "));
+    this.paint();
+    this.master.show(this.source.grade());
+  }
+
+  private paint(): void {
+    const c = this.canvas.getContext("2d");
+    if (!c) return;
+    const half = SIZE / 2;
+    c.clearRect(0, 0, SIZE, SIZE);
+    c.putImageData(hue_disc(SIZE), 0, 0);
+    c.beginPath();
+    c.arc(half, half, half - 0.75, 0, 2 * Math.PI);
+    c.strokeStyle = "rgba(0,0,0,0.65)";
+    c.lineWidth = 1.5;
+    c.stroke();
+    const [px, py] = handle_from_values(this.spec, this.values);
+    c.beginPath();
+    c.arc(half + px * half, half + py * half, HANDLE_RADIUS, 0, 2 * Math.PI);
+    c.fillStyle = "rgba(0,0,0,0.45)";
+    c.fill();
+    c.strokeStyle = "#fff";
+    c.lineWidth = 2;
+    c.stroke();
+  }
+
+  private from_pointer(e: PointerEvent): Rgb {
+    const box = this.canvas.getBoundingClientRect();
+    const mx = ((e.clientX - box.left) / box.width) * 2 - 1;
+    const my = ((e.clientY - box.top) / box.height) * 2 - 1;
+    return values_from_pointer(this.spec, mx, my);
+  }
+
+  private set(values: Rgb, live: boolean): void {
+    this.values = values;
+    this.paint();
+    this.source.change({ [this.spec.field]: values }, live);
+  }
+
+  private wire(): void {
+    const canvas = this.canvas;
+    canvas.addEventListener("pointerdown", (e) => {
+      if (e.button !== 0) return;
+      canvas.setPointerCapture(e.pointerId);
+      this.set(this.from_pointer(e), true);
+    });
+    canvas.addEventListener("pointermove", (e) => {
+      if (canvas.hasPointerCapture(e.pointerId)) this.set(this.from_pointer(e), true);
+    });
+    const release = (e: PointerEvent) => {
+      if (!canvas.hasPointerCapture(e.pointerId)) return;
+      canvas.releasePointerCapture(e.pointerId);
+      this.set(this.values, false);
+    };
+    canvas.addEventListener("pointerup", release);
+    canvas.addEventListener("pointercancel", release);
+    canvas.addEventListener("dblclick", () => {
+      const neutral = this.spec.neutral;
+      this.set([neutral, neutral, neutral], false);
+    });
+  }
+}
