@@ -35,6 +35,8 @@ webshell::ShellOptions shell_options(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--automation") options.automation = true;
   if (auto data = data_dir()) options.profile_dir = *data / "webview";
+  const char* mock = std::getenv("ZORV_TEST_MOCK_CAPTURE");
+  options.mock_capture_devices = mock && std::string_view(mock) == "1";
 #ifndef NDEBUG
   options.developer_tools = true;
 #endif

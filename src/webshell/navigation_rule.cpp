@@ -5,12 +5,6 @@
 namespace zorv::webshell {
 namespace {
 
-bool starts_with_origin(std::string_view uri, std::string_view origin) {
-  if (origin.empty() || uri.substr(0, origin.size()) != origin) return false;
-  return uri.size() == origin.size() || uri[origin.size()] == '/' || uri[origin.size()] == '?' ||
-         uri[origin.size()] == '#';
-}
-
 bool has_scheme(std::string_view uri, std::string_view scheme) {
   if (uri.size() <= scheme.size() || uri[scheme.size()] != ':') return false;
   for (size_t i = 0; i < scheme.size(); ++i)
@@ -19,6 +13,12 @@ bool has_scheme(std::string_view uri, std::string_view scheme) {
 }
 
 }  // namespace
+
+bool starts_with_origin(std::string_view uri, std::string_view origin) {
+  if (origin.empty() || uri.substr(0, origin.size()) != origin) return false;
+  return uri.size() == origin.size() || uri[origin.size()] == '/' || uri[origin.size()] == '?' ||
+         uri[origin.size()] == '#';
+}
 
 NavigationVerdict judge_navigation(std::string_view uri, std::string_view app_origin, std::string_view media_origin,
                                    bool new_window, bool user_gesture) {

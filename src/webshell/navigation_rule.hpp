@@ -6,6 +6,9 @@ namespace zorv::webshell {
 
 enum class NavigationVerdict { Stay, OpenInBrowser, Refuse };
 
+/** Whether `uri` is `origin` itself or an address below it (not a longer host that begins alike). */
+bool starts_with_origin(std::string_view uri, std::string_view origin);
+
 /**
  * `new_window`: the page asked for another window (target "_blank", window.open), which the shell
  * never opens inside itself. `user_gesture`: a click or key started it; only then does a link to

@@ -25,6 +25,7 @@ struct ShellOptions {
   bool automation = false;                           // the WebDriver started us with --automation
   std::optional<std::filesystem::path> profile_dir;  // where local storage lives; none: kept in memory only
   bool developer_tools = false;
+  bool mock_capture_devices = false;  // WebKit's fake camera and screen, for tests without hardware
 };
 
 class Shell {

@@ -15,7 +15,9 @@ Control paths: GET /standin/state (argv, cwd, environment, request log),
   POST /standin/prompts {"mode": ...} how the next prompts run: "run" (messages, history, an output
   image, filed in the folder part of the SaveImage prefix), "instant" (all of that before /prompt answers), "silent" (history and image, no messages), "hold" (queued, never run: the test sends the
   messages; /interrupt ends a held prompt with "execution_interrupted"), "error" (an "execution_error"
-  with the request's "message" and an error history, no image),
+  with the request's "message" and an error history, no image); with "fail_matching": text, only the
+  prompts whose JSON holds that text fail that way. A prompt with a SaveVideo node gets a one-second
+  H.264 clip under that node's filename_prefix instead of an image,
   POST /standin/ws/send {"text": ...} or {"binary_hex": ...}, POST /standin/ws/drop,
   POST /standin/ws/burst {"count": N, "rate": per second} (messages carrying their monotonic send time).
 """
@@ -124,6 +126,7 @@ class StandIn:
         self.nodes = load_object_info(script.get("object_info_file"))
         self.prompt_mode = "run"
         self.error_message = ""
+        self.fail_matching = ""
         self.held: list[tuple[str, str]] = []
         self.requests: list[dict] = []
         self.sockets: dict[str, set[web.WebSocketResponse]] = {}
@@ -161,7 +164,9 @@ class StandIn:
         self.number += 1
         client_id = body.get("client_id", "")
         self.requests[-1]["json"] = body
-        if self.prompt_mode == "hold":
+        if self.fail_matching and self.fail_matching in json.dumps(body["prompt"]):
+            asyncio.get_running_loop().create_task(self.fail_prompt(prompt_id, body["prompt"], client_id))
+        elif self.prompt_mode == "hold":
             self.held.append((prompt_id, client_id))
         elif self.prompt_mode == "error":
             asyncio.get_running_loop().create_task(self.fail_prompt(prompt_id, body["prompt"], client_id))
@@ -184,6 +189,18 @@ class StandIn:
         for step in range(1, steps + 1):
             await asyncio.sleep(pause)
             await send("progress", {"value": step, "max": steps, "prompt_id": prompt_id, "node": nodes[-1]})
+        video = next((n for n in prompt.values() if isinstance(n, dict) and n.get("class_type") == "SaveVideo"), None)
+        if video is not None:
+            image = await self.save_clip(str(video.get("inputs", {}).get("filename_prefix", "video/ComfyUI")))
+        else:
+            image = self.save_image(prompt, prompt_id)
+        await send("executed", {"node": nodes[-1], "output": {"images": [image]}, "prompt_id": prompt_id})
+        self.history[prompt_id] = {"prompt": [self.number, prompt_id, prompt, {}, [nodes[-1]]],
+                                   "outputs": {nodes[-1]: {"images": [image]}},
+                                   "status": {"status_str": "success", "completed": True, "messages": []}}
+        await send("executing", {"node": None, "prompt_id": prompt_id})
+
+    def save_image(self, prompt: dict, prompt_id: str) -> dict:
         name = "standin_%s_00001_.png" % prompt_id[:8]
         # A prompt that only previews gets a temporary image, as PreviewImage gives on the engine.
         kinds = {n.get("class_type") for n in prompt.values() if isinstance(n, dict)}
@@ -193,12 +210,19 @@ class StandIn:
         os.makedirs(os.path.join(folder, subfolder), exist_ok=True)
         with open(os.path.join(folder, subfolder, name), "wb") as f:
             f.write(png_bytes(64, 48, (200, 80, 40)))
-        image = {"filename": name, "subfolder": subfolder, "type": kind}
-        await send("executed", {"node": nodes[-1], "output": {"images": [image]}, "prompt_id": prompt_id})
-        self.history[prompt_id] = {"prompt": [self.number, prompt_id, prompt, {}, [nodes[-1]]],
-                                   "outputs": {nodes[-1]: {"images": [image]}},
-                                   "status": {"status_str": "success", "completed": True, "messages": []}}
-        await send("executing", {"node": None, "prompt_id": prompt_id})
+        return {"filename": name, "subfolder": subfolder, "type": kind}
+
+    async def save_clip(self, prefix: str) -> dict:
+        """Like the engine: the prefix's folder part is the subfolder, a counter follows its name."""
+        subfolder, _, stem = prefix.strip("/").rpartition("/")
+        folder = os.path.join(self.args.output_directory, subfolder)
+        os.makedirs(folder, exist_ok=True)
+        name = "%s_00001_.mp4" % stem
+        process = await asyncio.create_subprocess_exec(
+            "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=24:duration=1",
+            "-c:v", "libx264", "-pix_fmt", "yuv420p", os.path.join(folder, name))
+        await process.wait()
+        return {"filename": name, "subfolder": subfolder, "type": "output"}
 
     async def fail_prompt(self, prompt_id: str, prompt: dict, client_id: str) -> None:
         await asyncio.sleep(0.02)
@@ -292,6 +316,7 @@ class StandIn:
         body = await request.json()
         self.prompt_mode = body["mode"]
         self.error_message = body.get("message", "")
+        self.fail_matching = body.get("fail_matching", "")
         self.held = []
         return web.json_response({"mode": self.prompt_mode})
 

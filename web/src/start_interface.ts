@@ -20,6 +20,8 @@ import "./styles/dialogs.css";
 import "./styles/library.css";
 import "./styles/settings.css";
 import "./styles/studio_tools.css";
+import "./styles/storyboard.css";
+import "./styles/live_preview.css";
 import { bootStudio } from "./boot/boot_studio";
 import { wireRootPick } from "./boot/root_pick";
 import { wireSplashButtons } from "./boot/splash_buttons";

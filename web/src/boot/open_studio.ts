@@ -25,6 +25,8 @@ export async function openStudio(): Promise<void> {
   const model = find<HTMLSelectElement>("native-model")?.value || DEFAULT_NATIVE_MODEL;
   const initial = initialPreset(presetList, pageState.presetsConfig, standalone ? { model } : null);
   if (initial) pageHooks.selectPreset(initial);
+  await pageHooks.initStoryboard();
+  await pageHooks.initLivePresets();
   await pageHooks.refreshLibrary();
   pageHooks.startModelScan();
   await pageHooks.refreshSettings(stats);

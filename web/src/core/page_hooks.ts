@@ -18,6 +18,10 @@ export interface PageHooks {
   livePreviewRuns(): boolean;
   /** Queues the Generate page's job, as its Generate button does. */
   generateNow(): void;
+  /** Fills the Storyboard page's preset and format lists and draws its shots, which stay. */
+  initStoryboard(): Promise<void>;
+  /** Fills the Live preview page's preset list. */
+  initLivePresets(): Promise<void>;
   /** Fills the pages' preset, format, look and project lists and the preset cards once the list is built. */
   fillPresetLists(): Promise<void>;
   /** Makes a preset the Generate page's current one. */
@@ -44,6 +48,8 @@ export const pageHooks: PageHooks = {
   stopLivePreview: () => undefined,
   livePreviewRuns: () => false,
   generateNow: () => undefined,
+  initStoryboard: idle,
+  initLivePresets: idle,
   fillPresetLists: idle,
   selectPreset: () => undefined,
   startModelScan: () => undefined,

@@ -15,6 +15,8 @@ import { wireWorkflowSearch } from "./presets/workflow_search";
 import { wireQueue } from "./queue/wire_queue";
 import { afterModelScan, wireSettingsPage } from "./settings/wire_settings";
 import { setupWizard } from "./setup/setup_wizard";
+import { initStoryboard, wireStoryboardPage } from "./storyboard/storyboard_page";
+import { wireLivePage } from "./live/live_page";
 
 export function wirePages(): void {
   wireGeneratePage();
@@ -30,5 +32,7 @@ export function wirePages(): void {
   wireCutPage();
   wireEditorPage();
   wireLibraryPage();
-  registerPageHooks({ refreshLibrary, mountSetup: setupWizard });
+  wireStoryboardPage();
+  wireLivePage();
+  registerPageHooks({ refreshLibrary, mountSetup: setupWizard, initStoryboard });
 }

@@ -4,6 +4,7 @@ import type { Preset } from "../../presets/preset_types";
 import { el, need } from "../../ui/el";
 import { generateState } from "./generate_state";
 import { isVideoFile } from "./media_kind";
+import { acceptFileDrops } from "../../ui/file_drops";
 
 export const MASK_TIP = "Click to paint the mask (or drop a PNG with alpha)";
 
@@ -49,17 +50,7 @@ function tile(
     e.preventDefault();
     open();
   });
-  t.addEventListener("dragover", (e) => {
-    e.preventDefault();
-    t.classList.add("over");
-  });
-  t.addEventListener("dragleave", () => t.classList.remove("over"));
-  t.addEventListener("drop", (e) => {
-    e.preventDefault();
-    t.classList.remove("over");
-    const files = [...(e.dataTransfer?.files ?? [])];
-    if (files.length > 0) dropped(files);
-  });
+  acceptFileDrops(t, dropped);
   return t;
 }
 

@@ -18,6 +18,7 @@ import { playDoneTone } from "./done_tone";
 import { setProgress, showCancel, showError, setRunning } from "./feedback";
 import { showResult } from "./result_pane";
 import { renderQueueList, setQueueActions } from "../queue/queue_page";
+import { joinStoryboard } from "../storyboard/storyboard_page";
 
 function setRendering(on: boolean): void {
   invoke("set_rendering", { on }).catch(() => undefined);
@@ -60,7 +61,7 @@ export function installQueueEnv(): void {
       setCurrentOutputPath(path);
       announceOutput(path);
     },
-    joinStoryboard: () => undefined,
+    joinStoryboard,
     playDoneTone,
     refreshLibrary: () => pageHooks.refreshLibrary(),
     notify: notifyDesktop,

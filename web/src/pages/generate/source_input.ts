@@ -3,6 +3,7 @@ import { el, need } from "../../ui/el";
 import { hideError, showError } from "./feedback";
 import { generateState } from "./generate_state";
 import { isVideoFile } from "./media_kind";
+import { acceptFileDrops } from "../../ui/file_drops";
 
 export const NEEDS_VIDEO = "This preset works on a video. Drop an MP4 or MOV clip.";
 export const NEEDS_IMAGE = "This preset needs a still image. Switch to Video to Video for clips.";
@@ -98,15 +99,5 @@ export function wireSourceInput(): void {
     if (file) setSourceFile(file);
     input.value = "";
   });
-  drop.addEventListener("dragover", (e) => {
-    e.preventDefault();
-    drop.classList.add("over");
-  });
-  drop.addEventListener("dragleave", () => drop.classList.remove("over"));
-  drop.addEventListener("drop", (e) => {
-    e.preventDefault();
-    drop.classList.remove("over");
-    const file = e.dataTransfer?.files[0];
-    if (file) setSourceFile(file);
-  });
+  acceptFileDrops(drop, ([file]) => setSourceFile(file!));
 }

@@ -1,0 +1,140 @@
+"""The Storyboard page: on the ComfyUI stand-in, three shots render through the queue and join into
+one film; a failing shot leaves the run unjoined until it renders again. In the standalone mode the
+page refuses with its reason."""
+
+import glob
+import json
+import os
+import unittest
+
+from bundled_engine import StudioOnBundledEngine, probe
+from frame_support import click, settle, text_of, wait_for_studio
+from harness import ARTIFACTS
+from test_comfy_generate import standin
+from test_comfy_jobs import FIXTURES, default_workflow
+from test_comfy_start import ComfyProgram
+from test_generate_jobs import type_keys
+from webdriver import wait_until
+
+VIDEO_FOLDER = "02 Video"
+STANDALONE = ("Storyboards render on the ComfyUI engine, which the standalone Zorv Engine mode does not start. "
+              "Render the shots one by one on the Generate page instead.")
+
+
+def video_workflow():
+    """The saved default workflow ending in a clip: its decoded images made into a video and saved."""
+    wf = default_workflow()
+    save = next(n for n in wf["nodes"] if n["id"] == 9)
+    save.update(type="SaveVideo", inputs=[{"name": "video", "type": "VIDEO", "link": 10}],
+                widgets_values=["video/ComfyUI", "auto", "auto"])
+    wf["nodes"].append({"id": 10, "type": "CreateVideo", "pos": [0, 0], "mode": 0,
+                        "inputs": [{"name": "images", "type": "IMAGE", "link": 9}],
+                        "outputs": [{"name": "VIDEO", "type": "VIDEO", "links": [10]}], "widgets_values": [24]})
+    wf["links"] = [l for l in wf["links"] if l[0] != 9] + [[9, 8, 0, 10, 0, "IMAGE"], [10, 10, 0, 9, 0, "VIDEO"]]
+    wf["last_node_id"], wf["last_link_id"] = 10, 10
+    return wf
+
+
+def shot_rows(app):
+    return app.execute("return [...document.querySelectorAll('#sb-shots .sb-shot')].map(r => ({"
+                       "number: r.querySelector('.sb-num').textContent, state: r.querySelector('.sb-state').textContent,"
+                       "marked: r.className}));")
+
+
+@unittest.skipUnless(os.path.isdir(FIXTURES), "fixture workflows missing")
+class StoryboardOnComfy(ComfyProgram):
+    @classmethod
+    def prepare_world(cls, world):
+        super().prepare_world(world)
+        with open(cls.standin_file(world), "w") as f:
+            json.dump({"object_info_file": os.path.join(FIXTURES, "object_info.merged.json")}, f)
+        workflows = os.path.join(world.backend, "ComfyUI", "user", "default", "workflows")
+        os.remove(os.path.join(workflows, "01 Image", "Zorv_Still.json"))
+        with open(os.path.join(workflows, "01 Image", "Daylight.json"), "w", encoding="utf-8") as f:
+            json.dump(default_workflow(), f)
+        folder = os.path.join(workflows, VIDEO_FOLDER)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "Harbour_Clip.json"), "w", encoding="utf-8") as f:
+            json.dump(video_workflow(), f)
+        with open(os.path.join(world.home, "presets", "presets.json"), "w") as f:
+            json.dump({"folders": ["01 Image", VIDEO_FOLDER]}, f)
+
+    def setUp(self):
+        wait_for_studio(self.app, timeout=60)
+        click(self.app, '#nav a[data-page="storyboard"]')
+        wait_until(lambda: self.app.execute("return document.getElementById('storyboard').classList.contains('on');"),
+                   what="the Storyboard page")
+
+    def plan(self, name, prompts):
+        type_keys(self.app, "#sb-name", name)
+        while len(shot_rows(self.app)) < len(prompts):
+            click(self.app, "#sb-add")
+        for i, prompt in enumerate(prompts, 1):
+            type_keys(self.app, f"#sb-shots .sb-shot:nth-child({i}) .sb-prompt", prompt)
+
+    def joined_films(self):
+        return sorted(glob.glob(os.path.join(self.world.engine_output, "storyboards", "*.mp4")))
+
+    def test_1_three_shots_render_in_order_and_join_into_one_film(self):
+        options = self.app.execute("return [...document.querySelectorAll('#sb-preset option')].map(o => o.textContent);")
+        self.assertEqual(options, ["Harbour Clip  · text to video"])
+        self.assertEqual(len(shot_rows(self.app)), 2)
+        self.plan("Harbour walk", ["dawn over the harbour", "gulls above the pier", "a ferry leaves"])
+        click(self.app, "#sb-render")
+        self.assertEqual(text_of(self.app, "sb-status"),
+                         '3 shots queued for "Harbour walk". They join into one clip when the last shot finishes.')
+        status = wait_until(lambda: (lambda t: t if t.startswith('"Harbour walk" is ready: ') else None)(
+            text_of(self.app, "sb-status")), timeout=120, what="the joined film")
+        films = self.joined_films()
+        self.assertEqual(len(films), 1, films)
+        film = films[0]
+        self.assertEqual(status, f'"Harbour walk" is ready: {os.path.basename(film)}')
+        self.assertRegex(os.path.basename(film), r"^Harbour_walk_\d+\.mp4$")
+        self.assertAlmostEqual(probe(film)["duration"], 3.0, delta=0.3)
+        # Each shot saved under the run's folder with its number in shot order.
+        shots = sorted(glob.glob(os.path.join(self.world.engine_output, "storyboards", "*", "shot_*.mp4")))
+        self.assertEqual([os.path.basename(s)[:7] for s in shots], ["shot_01", "shot_02", "shot_03"])
+        posted = [r["json"]["prompt"] for r in standin("/standin/state")["requests"] if r["path"] == "/prompt"]
+        self.assertEqual([p["6"]["inputs"]["text"] for p in posted[-3:]],
+                         ["dawn over the harbour", "gulls above the pier", "a ferry leaves"])
+        self.assertEqual([r["state"] for r in shot_rows(self.app)], ["done"] * 3)
+        self.assertEqual(self.app.execute("return decodeURIComponent(document.getElementById('out-video').src)"
+                                          ".endsWith('/storyboards/' + arguments[0]);"
+                                          , os.path.basename(film)), True)
+        settle(self.app)
+        self.app.screenshot(os.path.join(ARTIFACTS, "StoryboardOnComfy.joined.png"))
+
+    def test_2_a_failed_shot_leaves_the_run_unjoined_and_a_new_run_counts_afresh(self):
+        before = self.joined_films()
+        standin("/standin/prompts", {"mode": "run", "fail_matching": "the storm breaks", "message": "Sampler fault"})
+        self.plan("Sequence 01", ["calm sea", "the storm breaks", "rainbow"])
+        click(self.app, "#sb-render")
+        expected = '"Sequence 01": 2 of 3 shots rendered, 1 failed. Fix the failed shots and render again to join.'
+        wait_until(lambda: text_of(self.app, "sb-status") == expected, timeout=120, what="the partial run")
+        self.assertEqual([r["state"] for r in shot_rows(self.app)], ["done", "failed", "done"])
+        self.assertIn("failed", shot_rows(self.app)[1]["marked"])
+        self.assertEqual(self.joined_films(), before)
+        settle(self.app)
+        self.app.screenshot(os.path.join(ARTIFACTS, "StoryboardOnComfy.failed_shot.png"))
+
+        # The fixed shot renders again: the new run has no failures of the old one and joins.
+        standin("/standin/prompts", {"mode": "run"})
+        type_keys(self.app, "#sb-shots .sb-shot:nth-child(2) .sb-prompt", "the storm passes")
+        click(self.app, "#sb-render")
+        wait_until(lambda: text_of(self.app, "sb-status").startswith('"Sequence 01" is ready: '), timeout=120,
+                   what="the second run to join")
+        self.assertEqual(len(self.joined_films()), len(before) + 1)
+
+
+class StoryboardStandalone(StudioOnBundledEngine):
+    def test_the_standalone_mode_refuses_with_its_reason(self):
+        self.show("storyboard")
+        type_keys(self.app, "#sb-shots .sb-shot:nth-child(1) .sb-prompt", "a quiet street")
+        click(self.app, "#sb-render")
+        self.assertEqual(text_of(self.app, "sb-status"), STANDALONE)
+        self.assertEqual(self.app.execute("return document.querySelectorAll('#queue-list .queue-row').length;"), 0)
+        self.assertEqual([r["state"] for r in shot_rows(self.app)], ["", ""])
+
+
+if __name__ == "__main__":
+    unittest.main()

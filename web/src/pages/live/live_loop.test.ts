@@ -1,0 +1,147 @@
+import { describe, expect, it } from "vitest";
+import type { OutputItem } from "../../host/bridge";
+import { makeJob } from "../../jobs/job_fixtures.test_support";
+import type { RenderJob } from "../../jobs/render_job";
+import { captureErrorText, NO_CAMERA, NO_SCREEN_CAPTURE, SCREEN_GESTURE } from "./capture_errors";
+import {
+  frameRateText,
+  keptFrame,
+  LoopFailure,
+  newRun,
+  NO_PICTURE_TEXT,
+  NO_PICTURE_TIMEOUT_MS,
+  runLoop,
+  type LoopDeps,
+} from "./live_loop";
+
+const temp = (filename: string): OutputItem => ({ filename, subfolder: "", type: "temp" });
+
+/**
+ * A fake page: a clock that waits move, and an engine that finishes each frame after `renderMs`
+ * (or as `answer` says). Every wait yields, so other loops and the test run in between.
+ */
+function fakePage(
+  answer: (job: RenderJob, n: number) => Partial<RenderJob> = (_j, n) => ({
+    status: "done",
+    result: temp(`f${n}.png`),
+  }),
+) {
+  let clock = 0;
+  const seen = {
+    enqueued: [] as { run: string; job: RenderJob }[],
+    discarded: [] as string[],
+    kept: [] as number[],
+    picture: true,
+    overlapped: false,
+  };
+  const inFlight: { job: RenderJob; at: number; n: number }[] = [];
+  const renderMs = 800;
+  const busy = () => inFlight.some((f) => f.job.status === "running");
+  const deps = (tag: string): LoopDeps => ({
+    queueBusy: busy,
+    hasPicture: () => seen.picture,
+    grabFrame: () => Promise.resolve(new Blob(["png"])),
+    makeJob: () => makeJob({ live: true, provider: "local" }),
+    enqueue: (job) => {
+      seen.overlapped ||= busy();
+      seen.enqueued.push({ run: tag, job });
+      job.status = "running";
+      inFlight.push({ job, at: clock + renderMs, n: seen.enqueued.length });
+    },
+    dismiss: () => undefined,
+    discard: (item) => {
+      seen.discarded.push(item.filename);
+      return Promise.resolve();
+    },
+    frameKept: (_job, seconds) => seen.kept.push(seconds),
+    status: () => undefined,
+    now: () => clock,
+    wait: async (ms) => {
+      clock += ms;
+      for (const f of inFlight.splice(0)) {
+        if (f.at <= clock && f.job.status === "running") Object.assign(f.job, answer(f.job, f.n));
+        else inFlight.push(f);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    },
+  });
+  return { deps, seen };
+}
+
+describe("the live loop", () => {
+  it("Stop then Start leaves one loop: the old one ends and throws its late frame away", async () => {
+    const page = fakePage();
+    const first = newRun();
+    const old = runLoop(first, page.deps("old"));
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    // Stop while the first frame renders, then Start again at once.
+    const second = newRun();
+    const current = runLoop(second, page.deps("new"));
+    await old;
+    for (let i = 0; i < 30 && page.seen.enqueued.length < 4; i++)
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    newRun();
+    await current;
+    const runs = page.seen.enqueued.map((e) => e.run);
+    expect(runs[0]).toBe("old");
+    expect(runs.slice(1).every((r) => r === "new")).toBe(true);
+    // Never two frames in flight: each enqueue comes after the previous frame settled.
+    expect(page.seen.overlapped).toBe(false);
+    const jobs = page.seen.enqueued.map((e) => e.job);
+    // Frames that end after their loop stopped are kept nowhere (the first, and the last one here),
+    // and each superseded kept frame goes too.
+    const last = jobs.length;
+    expect(page.seen.discarded).toEqual([
+      "f1.png",
+      ...Array.from({ length: last - 3 }, (_, i) => `f${i + 2}.png`),
+      `f${last}.png`,
+    ]);
+    expect(keptFrame()?.result?.filename).toBe(`f${last - 1}.png`);
+  });
+
+  it("measures each frame, and discards the frame it supersedes", async () => {
+    const page = fakePage();
+    const run = newRun();
+    const loop = runLoop(run, page.deps("one"));
+    while (page.seen.kept.length < 2) await new Promise((resolve) => setTimeout(resolve, 1));
+    newRun();
+    await loop;
+    expect(page.seen.kept[0]).toBeCloseTo(0.8, 5);
+    expect(page.seen.discarded).toContain("f1.png");
+    expect(frameRateText(0.8, 512)).toBe("AI frame rate: 1.25 fps · 0.80 s/frame · 512 × 512 · local only");
+  });
+
+  it("a failed frame ends the loop with its error, or a plain text without one", async () => {
+    for (const [error, text] of [
+      ["CUDA error", "CUDA error"],
+      ["", "Live inference failed"],
+    ]) {
+      const page = fakePage(() => ({ status: "failed", error }));
+      await expect(runLoop(newRun(), page.deps("x"))).rejects.toEqual(new LoopFailure(text));
+    }
+  });
+
+  it("a source that never gives a picture ends with a message after the time-out", async () => {
+    const page = fakePage();
+    page.seen.picture = false;
+    await expect(runLoop(newRun(), page.deps("x"))).rejects.toThrow(NO_PICTURE_TEXT);
+    expect(page.seen.enqueued).toEqual([]);
+    expect(NO_PICTURE_TIMEOUT_MS).toBeGreaterThan(0);
+  });
+});
+
+describe("capture failures", () => {
+  it("read as what the user can do about them", () => {
+    const failure = (name: string) => Object.assign(new Error("x"), { name });
+    const cases: [Parameters<typeof captureErrorText>[0], unknown, string][] = [
+      ["camera", failure("OverconstrainedError"), NO_CAMERA],
+      ["camera", failure("NotFoundError"), NO_CAMERA],
+      ["camera", failure("NotAllowedError"), "Camera access was refused."],
+      ["screen", failure("InvalidStateError"), SCREEN_GESTURE],
+      ["screen", failure("OverconstrainedError"), NO_SCREEN_CAPTURE],
+      ["screen", new Error("no media devices"), NO_SCREEN_CAPTURE],
+      ["screen", failure("NotAllowedError"), "Screen sharing was refused or cancelled."],
+    ];
+    for (const [kind, e, text] of cases) expect(captureErrorText(kind, e)).toBe(text);
+  });
+});

@@ -1,0 +1,107 @@
+// The live preview's loop: one AI frame in flight, each loop run checking its own token so that a
+// Stop followed by a Start never leaves two loops feeding the queue.
+import type { OutputItem } from "../../host/bridge";
+import type { RenderJob } from "../../jobs/render_job";
+
+export const BUSY_WAIT_MS = 150;
+export const NO_PICTURE_WAIT_MS = 100;
+export const RENDER_STEP_MS = 100;
+export const AFTER_FRAME_MS = 120;
+/** How long a source may show no picture before the loop gives up. */
+export const NO_PICTURE_TIMEOUT_MS = 10_000;
+
+export const NO_PICTURE_TEXT =
+  "The capture source gives no picture. Check the camera or the shared window, then press Start again.";
+export const RENDERING_TEXT = "Rendering local preview. First-frame model loading may take longer…";
+
+export interface LoopDeps {
+  /** Whether another job runs or waits in the queue. */
+  queueBusy(): boolean;
+  /** Whether the source shows a picture yet. */
+  hasPicture(): boolean;
+  /** The centred square of the source as PNG, or null when encoding gives nothing. */
+  grabFrame(): Promise<Blob | null>;
+  makeJob(png: Blob): RenderJob;
+  /** Puts the job at the end of the queue and runs the queue. */
+  enqueue(job: RenderJob): void;
+  /** Takes the job out of the queue's list and redraws it. */
+  dismiss(job: RenderJob): void;
+  discard(item: OutputItem): Promise<void>;
+  frameKept(job: RenderJob, seconds: number): void;
+  status(text: string): void;
+  now(): number;
+  wait(ms: number): Promise<void>;
+}
+
+export const frameRateText = (seconds: number, resolution: number): string =>
+  `AI frame rate: ${(1 / seconds).toFixed(2)} fps · ${seconds.toFixed(2)} s/frame · ${resolution} × ${resolution} · local only`;
+
+export class LoopFailure extends Error {}
+
+let token = 0;
+let kept: RenderJob | null = null;
+
+/** A new run token; every older loop ends at its next check. */
+export function newRun(): number {
+  token += 1;
+  return token;
+}
+
+export const isCurrent = (run: number): boolean => run === token;
+
+/** The last live job that finished with a result; it outlives a stop. */
+export function keptFrame(): RenderJob | null {
+  return kept;
+}
+
+const isTemp = (item: OutputItem | undefined): item is OutputItem => item?.type === "temp";
+
+async function discardQuietly(item: OutputItem | undefined, deps: LoopDeps): Promise<void> {
+  if (isTemp(item)) await deps.discard(item).catch(() => undefined);
+}
+
+/** Waits while the job is in the queue; a Stop cancels or interrupts it, so this ends too. */
+async function untilSettled(job: RenderJob, deps: LoopDeps): Promise<void> {
+  while (job.status === "pending" || job.status === "running") await deps.wait(RENDER_STEP_MS);
+}
+
+/** Runs until the run token changes; throws a LoopFailure with the text to show when a frame fails. */
+export async function runLoop(run: number, deps: LoopDeps): Promise<void> {
+  let noPictureSince: number | null = null;
+  while (isCurrent(run)) {
+    if (deps.queueBusy()) {
+      await deps.wait(BUSY_WAIT_MS);
+      continue;
+    }
+    if (!deps.hasPicture()) {
+      noPictureSince ??= deps.now();
+      if (deps.now() - noPictureSince >= NO_PICTURE_TIMEOUT_MS) throw new LoopFailure(NO_PICTURE_TEXT);
+      await deps.wait(NO_PICTURE_WAIT_MS);
+      continue;
+    }
+    noPictureSince = null;
+    const png = await deps.grabFrame();
+    if (!png || !isCurrent(run)) return;
+    const job = deps.makeJob(png);
+    const started = deps.now();
+    deps.enqueue(job);
+    deps.status(RENDERING_TEXT);
+    await untilSettled(job, deps);
+    deps.dismiss(job);
+    if (!isCurrent(run)) {
+      // Stopped meanwhile: a frame that arrives now is shown nowhere and kept nowhere.
+      await discardQuietly(job.result, deps);
+      return;
+    }
+    if (job.status === "done" && job.result) {
+      const seconds = (deps.now() - started) / 1000;
+      const previous = kept;
+      kept = job;
+      if (previous !== job) await discardQuietly(previous?.result, deps);
+      deps.frameKept(job, seconds);
+    } else if (job.status === "failed") {
+      throw new LoopFailure(job.error || "Live inference failed");
+    }
+    await deps.wait(AFTER_FRAME_MS);
+  }
+}

@@ -1,0 +1,186 @@
+// The Storyboard page: shots planned in order, each rendered as a queue job, joined into one clip at the end.
+import { setCurrentOutputPath } from "../../core/current_output";
+import { errorText } from "../../core/error_text";
+import { pageHooks } from "../../core/page_hooks";
+import { pageState } from "../../core/page_state";
+import { outputRoot } from "../../engines/comfy/output_url";
+import { invoke, notify } from "../../host/bridge";
+import { runQueue } from "../../jobs/queue_runner";
+import { appendJob, jobList, nextJobId, type RenderJob } from "../../jobs/render_job";
+import { presetList } from "../../presets/preset_list";
+import { presetMode } from "../../presets/preset_mode";
+import { presetOverrides } from "../../presets/preset_overrides";
+import type { Preset } from "../../presets/preset_types";
+import { standaloneMode } from "../../presets/presets_config";
+import { el, find, need } from "../../ui/el";
+import { generateState } from "../generate/generate_state";
+import { showResult } from "../generate/result_pane";
+import { renderQueueList } from "../queue/queue_page";
+import { drawShots, type ShotRowActions } from "./shot_rows";
+import {
+  bookShotJob,
+  joinedItem,
+  newShot,
+  readyText,
+  renderRefusal,
+  shots,
+  shotsToRender,
+  startRun,
+  takesImage,
+  type StoryboardShot,
+} from "./storyboard_model";
+
+export const STANDALONE_REFUSAL =
+  "Storyboards render on the ComfyUI engine, which the standalone Zorv Engine mode does not start. " +
+  "Render the shots one by one on the Generate page instead.";
+
+const status = (text: string) => (need("sb-status").textContent = text);
+
+function chosenPreset(): Preset | null {
+  const id = need<HTMLSelectElement>("sb-preset").value;
+  return presetList.find((p) => p.id === id) ?? generateState.currentPreset;
+}
+
+let pickingFor: StoryboardShot | null = null;
+
+const rowActions: ShotRowActions = {
+  pickImage(shot) {
+    pickingFor = shot;
+    need<HTMLInputElement>("sb-file").click();
+  },
+  takeImage(shot, file) {
+    if (shot.url !== "") URL.revokeObjectURL(shot.url);
+    shot.file = file;
+    shot.url = URL.createObjectURL(file);
+    redrawShots();
+  },
+  redraw: () => redrawShots(),
+};
+
+function redrawShots(): void {
+  const preset = chosenPreset();
+  drawShots(need("sb-shots"), preset !== null && takesImage(preset), rowActions);
+}
+
+function presetGroups(): HTMLOptGroupElement[] {
+  const groups = new Map<string, HTMLOptGroupElement>();
+  for (const p of presetList.filter((x) => !x.fields.still)) {
+    let group = groups.get(p.folder);
+    if (!group) {
+      group = el("optgroup", { label: p.folder });
+      groups.set(p.folder, group);
+    }
+    group.append(el("option", { value: p.id }, [`${p.label}  · ${presetMode(p).toLowerCase()}`]));
+  }
+  return [...groups.values()];
+}
+
+/** At the end of every start-up: the lists follow the new presets, the shots stay. */
+export function initStoryboard(): Promise<void> {
+  const presets = need<HTMLSelectElement>("sb-preset");
+  presets.replaceChildren(...presetGroups());
+  const current = generateState.currentPreset;
+  if (current && !current.fields.still && presetList.includes(current)) presets.value = current.id;
+  const format = need<HTMLSelectElement>("sb-format");
+  const kept = format.value;
+  const formats = [...need<HTMLSelectElement>("format").options].map((o) => el("option", { value: o.value }, [o.text]));
+  format.replaceChildren(...formats);
+  if (formats.some((o) => o.value === kept)) format.value = kept;
+  if (shots.length === 0) shots.push(newShot(), newShot());
+  redrawShots();
+  return Promise.resolve();
+}
+
+function shotJob(preset: Preset, shot: StoryboardShot, board: NonNullable<RenderJob["board"]>): RenderJob {
+  const prompt = shot.prompt.trim();
+  return {
+    id: nextJobId(),
+    preset,
+    prompt: prompt === "" ? (pageState.presetsConfig.defaultPrompt ?? "") : prompt,
+    format: need<HTMLSelectElement>("sb-format").value || "Default",
+    length: shot.length,
+    film: need<HTMLSelectElement>("film").value,
+    ov: structuredClone(presetOverrides(preset)),
+    file: shot.file,
+    extras: new Map(),
+    stills: [],
+    status: "pending",
+    project: find<HTMLInputElement>("project")?.value.trim() ?? "",
+    board,
+  };
+}
+
+function renderStoryboard(): void {
+  if (standaloneMode()) {
+    status(STANDALONE_REFUSAL);
+    return;
+  }
+  const preset = chosenPreset();
+  const chosen = shotsToRender(shots);
+  if (!preset) {
+    status("The engine is still starting. Storyboards render once it is ready.");
+    return;
+  }
+  const refusal = renderRefusal(preset, chosen);
+  if (refusal) {
+    status(refusal);
+    return;
+  }
+  const { id, run } = startRun(need<HTMLInputElement>("sb-name").value, chosen);
+  chosen.forEach((shot, index) => {
+    shot.status = "queued";
+    const job = shotJob(preset, shot, { id, index, total: run.total, name: run.name });
+    shot.jobId = job.id;
+    appendJob(job);
+  });
+  redrawShots();
+  renderQueueList();
+  void runQueue();
+  status(`${run.total} shots queued for "${run.name}". They join into one clip when the last shot finishes.`);
+}
+
+function notifyDesktop(body: string): void {
+  try {
+    notify("Tolvane", body);
+  } catch {
+    // notifications are a courtesy
+  }
+}
+
+/** The queue's call for every finished or failed shot job. */
+export function joinStoryboard(job: RenderJob): void {
+  const step = bookShotJob(job, outputRoot(), jobList);
+  if (step.kind === "none") return;
+  redrawShots();
+  status(step.status);
+  if (step.kind !== "join") return;
+  const { name, paths } = step.run;
+  invoke<string>("concat_videos", { paths, name }).then(
+    async (path) => {
+      const item = joinedItem(path);
+      showResult(item, null);
+      // The film is what the result pane shows, so the result tools act on it.
+      setCurrentOutputPath(path.replace(/\\/g, "/"));
+      status(readyText(name, item.filename));
+      notifyDesktop(`Storyboard "${name}" is ready.`);
+      await pageHooks.refreshLibrary();
+    },
+    (e: unknown) => status(`Join failed: ${errorText(e)}`),
+  );
+}
+
+export function wireStoryboardPage(): void {
+  const file = need<HTMLInputElement>("sb-file");
+  file.addEventListener("change", () => {
+    const picked = file.files?.[0];
+    if (picked && pickingFor) rowActions.takeImage(pickingFor, picked);
+    pickingFor = null;
+    file.value = "";
+  });
+  need("sb-preset").addEventListener("change", redrawShots);
+  need("sb-add").addEventListener("click", () => {
+    shots.push(newShot());
+    redrawShots();
+  });
+  need("sb-render").addEventListener("click", renderStoryboard);
+}
