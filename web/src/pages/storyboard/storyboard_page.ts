@@ -12,8 +12,9 @@ import { presetMode } from "../../presets/preset_mode";
 import { presetOverrides } from "../../presets/preset_overrides";
 import type { Preset } from "../../presets/preset_types";
 import { standaloneMode } from "../../presets/presets_config";
-import { el, find, need } from "../../ui/el";
+import { el, need } from "../../ui/el";
 import { generateState } from "../generate/generate_state";
+import { currentProject } from "../generate/project_field";
 import { showResult } from "../generate/result_pane";
 import { renderQueueList } from "../queue/queue_page";
 import { drawShots, type ShotRowActions } from "./shot_rows";
@@ -105,7 +106,7 @@ function shotJob(preset: Preset, shot: StoryboardShot, board: NonNullable<Render
     extras: new Map(),
     stills: [],
     status: "pending",
-    project: find<HTMLInputElement>("project")?.value.trim() ?? "",
+    project: currentProject(),
     board,
   };
 }
