@@ -87,16 +87,22 @@ def image_data_urls(value: Any) -> list:
 
 
 def output_file(output_dir: str) -> Check:
-    """A bare file name of an existing file in the output folder, answered as its full path.
+    """A path below the output folder ("/" separators; a bare name for a file at its top) of an
+    existing file there, answered as its full path.
 
-    Names with folder parts are refused so a request cannot read files elsewhere.
+    Renders in project and storyboard subfolders are sent this way. Absolute paths, "." and ".."
+    parts, backslashes and links that lead out are refused, so a request cannot read files elsewhere.
     """
     def check(value: Any) -> str:
+        root = os.path.realpath(output_dir)
         if not isinstance(value, str) or not value:
             raise FieldError("must be a file name in the output folder")
-        if value in (".", "..") or "/" in value or "\\" in value or "\x00" in value:
-            raise FieldError("must be a file name in the output folder, without folders")
-        path = os.path.join(output_dir, value)
+        parts = value.split("/")
+        if "\\" in value or "\x00" in value or any(part in ("", ".", "..") for part in parts):
+            raise FieldError("must be a path inside the output folder")
+        path = os.path.join(output_dir, *parts)
+        if os.path.commonpath([root, os.path.realpath(path)]) != root:
+            raise FieldError("must be a path inside the output folder")
         if not os.path.isfile(path):
             raise FieldError("no file named %s in the output folder" % value)
         return path

@@ -72,6 +72,27 @@ class HttpApiTest(unittest.TestCase):
                 self.assertIsInstance(reply["detail"], list)
                 self.assertTrue(any(field in item["msg"] for item in reply["detail"]), reply)
 
+    def test_sources_below_the_output_folder_are_taken_and_ways_out_refused(self) -> None:
+        os.makedirs(self.engine.path("projects/Trip"), exist_ok=True)
+        shutil.copy(self.engine.path("still.png"), self.engine.path("projects/Trip/shot.png"))
+        outside = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, outside)
+        shutil.copy(self.engine.path("still.png"), os.path.join(outside, "secret.png"))
+        os.symlink(os.path.join(outside, "secret.png"), self.engine.path("escape.png"))
+        os.symlink(outside, self.engine.path("elsewhere"))
+        for source in ("projects/../../secret.png", "projects//Trip/shot.png", "projects\\Trip\\shot.png",
+                       "./still.png", "projects/Trip/", "escape.png", "elsewhere/secret.png"):
+            with self.subTest(source=source):
+                status, reply = self.engine.post("/v1/jobs", {"model": "post", "task": "upscale",
+                                                              "prompt": "post", "source": source})
+                self.assertEqual(status, 422)
+                self.assertTrue(any("source" in item["msg"] for item in reply["detail"]), reply)
+        result = self.engine.run({"model": "post", "task": "upscale", "prompt": "post",
+                                  "source": "projects/Trip/shot.png", "scale": 2})
+        self.assertEqual(result["state"], "done")
+        self.assertTrue(result["files"][0].startswith("shot_"), result)
+        self.assertTrue(os.path.isfile(self.engine.path(result["files"][0])))
+
     def test_foreign_host_name_is_refused(self) -> None:
         status, reply = self.engine.request("GET", "/v1/health", headers={"Host": "attacker.example:8191"})
         self.assertEqual(status, 403)

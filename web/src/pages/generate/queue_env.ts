@@ -1,11 +1,12 @@
 // The queue's real surroundings: the four providers, the Generate page's feedback and the announcements.
 import { setCurrentOutputPath } from "../../core/current_output";
+import { notifyDesktop } from "../../core/notify_desktop";
 import { announceOutput } from "../../core/output_event";
 import { pageHooks } from "../../core/page_hooks";
 import { freeEngineMemory, interruptEngine, readSystemStats } from "../../engines/comfy/engine_control";
 import { outputRoot, outputUrl } from "../../engines/comfy/output_url";
 import { cancelNativeJob } from "../../engines/native/generate";
-import { invoke, notify } from "../../host/bridge";
+import { invoke } from "../../host/bridge";
 import { runCloudImageJob, runCloudVideoJob } from "../../jobs/cloud_jobs";
 import { runComfyJob } from "../../jobs/comfy_job";
 import { queuedNativeJob, runNativeJob } from "../../jobs/native_job";
@@ -22,14 +23,6 @@ import { joinStoryboard } from "../storyboard/storyboard_page";
 
 function setRendering(on: boolean): void {
   invoke("set_rendering", { on }).catch(() => undefined);
-}
-
-function notifyDesktop(title: string, body: string): void {
-  try {
-    notify(title, body);
-  } catch {
-    // notifications are a courtesy
-  }
 }
 
 export function installQueueEnv(): void {

@@ -1,12 +1,111 @@
-// The Library page: every render of the output folder as a grid of cards, newest first.
-import { reloadLibrary } from "../../core/library_state";
-import { wireLightbox } from "./lightbox";
+// The Library page: every render of the output folder as a grid of cards, newest first, 48 at a time.
+import { errorText } from "../../core/error_text";
+import type { LibraryEntry } from "../../core/library_listing";
+import { forgetEntry, libraryEntries, reloadLibrary } from "../../core/library_state";
+import { outputRoot, outputUrl } from "../../engines/comfy/output_url";
+import { invoke } from "../../host/bridge";
+import { el, need } from "../../ui/el";
+import { libraryCard } from "./library_card";
+import { countText, passesFilter, type LibraryFilter } from "./library_filter";
+import { openLightbox, wireLightbox } from "./lightbox";
+import { wireLightboxTools } from "./lightbox_tools";
+import { libraryKind } from "./media_kind";
+import { Thumbnails } from "./thumbnails";
 
-/** Fetches the listing again and redraws from it; never fails (a failed fetch shows an empty library). */
+export const PAGE_SIZE = 48;
+
+const thumbnails = new Thumbnails();
+let shown = 0;
+
+/** The full path of an entry: output root, subfolder and name, "/" separators, empty parts left out. */
+export function fullPath(entry: LibraryEntry): string {
+  return [outputRoot(), entry.subfolder, entry.name].filter((p) => p !== "").join("/");
+}
+
+function currentFilter(): LibraryFilter {
+  return {
+    search: need<HTMLInputElement>("lib-search").value.trim(),
+    project: need<HTMLSelectElement>("lib-project").value,
+  };
+}
+
+const filtered = (): LibraryEntry[] => {
+  const filter = currentFilter();
+  return libraryEntries().filter((e) => passesFilter(e, filter));
+};
+
+function showCount(count: number): void {
+  need("lib-count").textContent = countText(count, currentFilter().search);
+}
+
+function moreButton(): HTMLButtonElement {
+  const grid = need("grid");
+  const next = grid.nextElementSibling;
+  if (next instanceof HTMLButtonElement && next.id === "lib-more") return next;
+  const button = el("button", { id: "lib-more", type: "button", class: "ghost lib-more" }, ["Show more"]);
+  button.addEventListener("click", drawNextPage);
+  grid.after(button);
+  return button;
+}
+
+async function deleteEntry(entry: LibraryEntry, card: HTMLElement, path: string): Promise<void> {
+  if (!window.confirm(`Delete ${entry.name}? This cannot be undone.`)) return;
+  const message = need("lib-msg");
+  try {
+    await invoke("delete_output", { path });
+  } catch (e) {
+    // The file is still there, so its card stays.
+    message.textContent = `Could not delete ${entry.name}: ${errorText(e)}`;
+    return;
+  }
+  message.textContent = "";
+  thumbnails.forget(card);
+  card.remove();
+  shown = Math.max(0, shown - 1);
+  forgetEntry(entry);
+  const remaining = filtered().length;
+  showCount(remaining);
+  moreButton().hidden = shown >= remaining;
+}
+
+function cardFor(entry: LibraryEntry): HTMLElement {
+  const url = outputUrl({ filename: entry.name, subfolder: entry.subfolder, type: "output" });
+  const path = fullPath(entry);
+  const { card, image } = libraryCard(entry, url, {
+    open: () => openLightbox(url, entry.name, path),
+    reveal: () => void invoke("reveal", { path: path.replace(/\//g, "\\") }).catch(() => undefined),
+    remove: () => void deleteEntry(entry, card, path),
+  });
+  // A model's tile is its own picture; its "thumbnail" would be the .glb file itself.
+  if (libraryKind(entry.name) !== "model") thumbnails.watch(card, image, path);
+  return card;
+}
+
+function drawNextPage(): void {
+  const list = filtered();
+  showCount(list.length);
+  const page = list.slice(shown, shown + PAGE_SIZE);
+  shown += page.length;
+  need("grid").append(...page.map(cardFor));
+  moreButton().hidden = shown >= list.length;
+}
+
+function redrawGrid(): void {
+  thumbnails.reset();
+  need("grid").replaceChildren();
+  shown = 0;
+  drawNextPage();
+}
+
+/** Fetches the listing again and redraws from its first page; never fails (a failed fetch shows none). */
 export async function refreshLibrary(): Promise<void> {
-  await reloadLibrary();
+  // An answer overtaken by a newer one is not drawn: the newer one has been, or will be.
+  if (await reloadLibrary()) redrawGrid();
 }
 
 export function wireLibraryPage(): void {
   wireLightbox();
+  wireLightboxTools();
+  need("lib-search").addEventListener("input", redrawGrid);
+  need("lib-project").addEventListener("change", redrawGrid);
 }

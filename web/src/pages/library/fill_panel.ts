@@ -1,0 +1,181 @@
+// The fill panel: repaint a painted area of a still (inpaint) or extend it beyond its edges, on the
+// standalone engine. At most one is open; a job keeps running when its panel closes.
+import { errorText } from "../../core/error_text";
+import { outputUrl } from "../../engines/comfy/output_url";
+import { runNativeFill, type FillParams } from "../../engines/native/tools";
+import type { JobProgress } from "../../engines/comfy/types";
+import { el } from "../../ui/el";
+import { canvasPoint } from "../generate/mask_geometry";
+import { maskFromPaint, padOf } from "./fill_values";
+import { overlayClosed, overlayOpened } from "./overlays";
+
+export type FillMode = "inpaint" | "outpaint";
+
+const PAINT = "rgba(255, 70, 70, 0.55)";
+const PAD_SIDES = [
+  ["Left", 0],
+  ["Top", 0],
+  ["Right", 256],
+  ["Bottom", 0],
+] as const;
+
+const TEXTS = {
+  inpaint: {
+    title: "Inpaint",
+    hint: "Paint over what to change, then say what should be there.",
+    placeholder: "What should appear in the painted area",
+    start: "Inpaint",
+  },
+  outpaint: {
+    title: "Extend picture",
+    hint: "Choose how many pixels to add on each side.",
+    placeholder: "What the new area should show (optional)",
+    start: "Extend",
+  },
+} as const;
+
+let openPanel: { close(): void } | null = null;
+
+function slider(label: string, min: number, max: number, value: number): [HTMLLabelElement, HTMLInputElement] {
+  const input = el("input", { type: "range", min, max, value });
+  return [el("label", { class: "fill-field" }, [label, " ", input]), input];
+}
+
+function progressText(p: JobProgress): string {
+  if (p.message) return p.message;
+  return p.steps ? `step ${p.step}/${p.steps}` : p.status;
+}
+
+/** A paint layer of the picture's own pixel size, painted in dots the brush's screen size wide. */
+function wirePainting(layer: HTMLCanvasElement, brush: HTMLInputElement): void {
+  const context = layer.getContext("2d")!;
+  let stroke = false;
+  const dot = (e: PointerEvent) => {
+    const shown = layer.getBoundingClientRect();
+    const [x, y] = canvasPoint(e.clientX - shown.left, e.clientY - shown.top, shown, layer);
+    const scale = shown.width > 0 ? layer.width / shown.width : 1;
+    context.fillStyle = PAINT;
+    context.beginPath();
+    context.arc(x, y, (Number(brush.value) * scale) / 2, 0, Math.PI * 2);
+    context.fill();
+  };
+  layer.addEventListener("pointerdown", (e) => {
+    stroke = true;
+    layer.setPointerCapture(e.pointerId);
+    dot(e);
+  });
+  layer.addEventListener("pointermove", (e) => {
+    if (stroke) dot(e);
+  });
+  for (const end of ["pointerup", "pointercancel"] as const) layer.addEventListener(end, () => (stroke = false));
+}
+
+function maskDataUrl(layer: HTMLCanvasElement): string | null {
+  const paint = layer.getContext("2d")!.getImageData(0, 0, layer.width, layer.height);
+  const out = el("canvas", { width: layer.width, height: layer.height });
+  const context = out.getContext("2d")!;
+  const mask = context.createImageData(layer.width, layer.height);
+  if (!maskFromPaint(paint.data, mask.data)) return null;
+  context.putImageData(mask, 0, 0);
+  return out.toDataURL("image/png");
+}
+
+/**
+ * Opens the panel on `source`, a still's path below the output folder ("/" separators); `onDone` gets
+ * the result's file name after each successful job.
+ */
+export function openFillPanel(source: string, mode: FillMode, onDone: (result: string) => void): void {
+  openPanel?.close();
+  const texts = TEXTS[mode];
+  const cut = source.lastIndexOf("/");
+  const picture = el("img", { class: "fill-picture", alt: source.slice(cut + 1), draggable: "false" });
+  picture.src = outputUrl({
+    filename: source.slice(cut + 1),
+    subfolder: source.slice(0, Math.max(cut, 0)),
+    type: "output",
+  });
+  const layer = el("canvas", { class: "fill-paint", hidden: mode !== "inpaint" });
+  picture.addEventListener("load", () => {
+    layer.width = picture.naturalWidth;
+    layer.height = picture.naturalHeight;
+  });
+
+  const [brushLabel, brush] = slider("Brush", 6, 160, 48);
+  const clear = el("button", { type: "button" }, ["Clear mask"]);
+  clear.addEventListener("click", () => layer.getContext("2d")!.clearRect(0, 0, layer.width, layer.height));
+  const pads = PAD_SIDES.map(([label, value]) =>
+    el("input", { type: "number", min: 0, max: 1024, step: 16, value, "aria-label": label }),
+  );
+  const padFields = pads.map((input, i) => el("label", { class: "fill-field" }, [PAD_SIDES[i]![0], " ", input]));
+  const [featherLabel, feather] = slider("Edge softness", 0, 64, 12);
+  const prompt = el("input", {
+    type: "text",
+    class: "fill-prompt",
+    placeholder: texts.placeholder,
+    spellcheck: "true",
+  });
+  prompt.setAttribute("aria-label", texts.placeholder);
+  const start = el("button", { type: "button", class: "primary" }, [texts.start]);
+  const status = el("p", { class: "status-line", role: "status", "aria-live": "polite" });
+  const close = el("button", { type: "button" }, ["Close"]);
+
+  const card = el("div", { class: "fill-card", role: "dialog", "aria-modal": "true", "aria-label": texts.title }, [
+    el("div", { class: "fill-head" }, [
+      el("strong", {}, [texts.title]),
+      el("span", { class: "fill-hint" }, [texts.hint]),
+      close,
+    ]),
+    el("div", { class: "fill-stage" }, [picture, layer]),
+    el("div", { class: "fill-bar" }, [...(mode === "inpaint" ? [brushLabel, clear] : padFields), featherLabel]),
+    el("div", { class: "fill-bar" }, [prompt, start]),
+    status,
+  ]);
+  const overlay = el("div", { class: "fill-overlay" }, [card]);
+  if (mode === "inpaint") wirePainting(layer, brush);
+
+  const params = (): FillParams | string => {
+    if (mode === "inpaint") {
+      if (!prompt.value.trim()) return "Say what should appear in the painted area.";
+      const mask = maskDataUrl(layer);
+      return mask ? { mask, feather: Number(feather.value) } : "Paint the area to change first.";
+    }
+    const pad = pads.map((p) => padOf(p.valueAsNumber)) as [number, number, number, number];
+    if (pad.every((p) => p === 0)) return "Add pixels on at least one side.";
+    return { pad, feather: Number(feather.value) };
+  };
+
+  start.addEventListener("click", () => void run());
+  async function run(): Promise<void> {
+    const checked = params();
+    if (typeof checked === "string") {
+      status.textContent = checked;
+      return;
+    }
+    start.disabled = true;
+    status.textContent = "Working…";
+    try {
+      const result = await runNativeFill(mode, source, prompt.value.trim(), checked, (p) => {
+        status.textContent = progressText(p);
+      });
+      status.textContent = `Done → ${result}`;
+      onDone(result);
+    } catch (e) {
+      status.textContent = `Failed: ${errorText(e)}`;
+    } finally {
+      start.disabled = false;
+    }
+  }
+
+  const panel = {
+    close() {
+      overlay.remove();
+      overlayClosed(panel);
+      if (openPanel === panel) openPanel = null;
+    },
+  };
+  close.addEventListener("click", () => panel.close());
+  document.body.append(overlay);
+  overlayOpened(panel);
+  openPanel = panel;
+  prompt.focus();
+}

@@ -1,0 +1,68 @@
+// One card of the Library grid: thumbnail, hover preview of a clip, caption, reveal and delete.
+import type { LibraryEntry } from "../../core/library_listing";
+import { el } from "../../ui/el";
+import { releaseVideo } from "../../ui/media_pair";
+import { captionOf } from "./library_filter";
+import { libraryKind } from "./media_kind";
+
+export interface CardActions {
+  open: () => void;
+  reveal: () => void;
+  remove: () => void;
+}
+
+function actionButton(text: string, label: string, act: () => void): HTMLButtonElement {
+  const button = el("button", { type: "button", title: label, "aria-label": label }, [text]);
+  button.addEventListener("click", (e) => {
+    e.stopPropagation();
+    act();
+  });
+  return button;
+}
+
+/** Plays a clip's preview while the pointer rests on the card, and drops its source on leave: each
+ * loaded video holds a media pipeline in WebKit, and a grid of them would hold dozens. */
+function wirePreview(card: HTMLElement, video: HTMLVideoElement, url: string): void {
+  card.addEventListener("pointerenter", () => {
+    video.src = `${url}#t=0.5`;
+    video.hidden = false;
+    video.play().catch(() => undefined);
+  });
+  card.addEventListener("pointerleave", () => {
+    video.hidden = true;
+    releaseVideo(video);
+  });
+}
+
+export function libraryCard(
+  entry: LibraryEntry,
+  url: string,
+  actions: CardActions,
+): { card: HTMLElement; image: HTMLImageElement } {
+  const kind = libraryKind(entry.name);
+  const image = el("img", { alt: "", draggable: "false", hidden: true });
+  const video = el("video", { muted: true, preload: "none", playsinline: true, hidden: true });
+  video.muted = true;
+  const { title, folder } = captionOf(entry);
+  const card = el("div", { class: `lib-card${kind === "model" ? " model" : ""}`, role: "button", tabindex: 0 }, [
+    image,
+    video,
+    el("div", { class: "lib-caption" }, [
+      el("span", { class: "lib-title", title: entry.name }, [title]),
+      el("span", { class: "lib-folder" }, [folder]),
+    ]),
+    el("div", { class: "lib-actions" }, [
+      actionButton("▤", "Show in folder", actions.reveal),
+      actionButton("✕", "Delete", actions.remove),
+    ]),
+  ]);
+  card.setAttribute("aria-label", `Play ${entry.name}`);
+  card.addEventListener("click", actions.open);
+  card.addEventListener("keydown", (e) => {
+    if (e.target !== card || (e.key !== "Enter" && e.key !== " ")) return;
+    e.preventDefault();
+    actions.open();
+  });
+  if (kind === "video") wirePreview(card, video, url);
+  return { card, image };
+}

@@ -1,0 +1,29 @@
+// Which renders the grid shows for a search text and a project, and what the cards and count line say.
+import type { LibraryEntry } from "../../core/library_listing";
+
+export interface LibraryFilter {
+  /** Trimmed, as typed; matched without regard to letter case. */
+  search: string;
+  /** A project folder name under "projects/", or "" for every render. */
+  project: string;
+}
+
+export function passesFilter(entry: LibraryEntry, filter: LibraryFilter): boolean {
+  const needle = filter.search.toLowerCase();
+  if (needle && !`${entry.name} ${entry.subfolder}`.toLowerCase().includes(needle)) return false;
+  if (!filter.project) return true;
+  const folder = `projects/${filter.project}`;
+  return entry.subfolder === folder || entry.subfolder.startsWith(`${folder}/`);
+}
+
+export function countText(count: number, search: string): string {
+  return search ? `${count} renders matching "${search}"` : `${count} renders`;
+}
+
+/** The card's caption: the name without a video extension, and the last folder of its subfolder. */
+export function captionOf(entry: LibraryEntry): { title: string; folder: string } {
+  return {
+    title: entry.name.replace(/\.(mp4|webm|mov)$/i, ""),
+    folder: entry.subfolder.split("/").pop() ?? "",
+  };
+}

@@ -1,0 +1,237 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+// One fake visibility watcher per test run: the test says which cards come into view.
+const watchers = vi.hoisted(() => {
+  const all: { callback: (entries: { target: Element; isIntersecting: boolean }[]) => void; watched: Set<Element> }[] =
+    [];
+  class FakeObserver {
+    readonly watched = new Set<Element>();
+    constructor(readonly callback: (entries: { target: Element; isIntersecting: boolean }[]) => void) {
+      all.push(this);
+    }
+    observe(target: Element) {
+      this.watched.add(target);
+    }
+    unobserve(target: Element) {
+      this.watched.delete(target);
+    }
+    disconnect() {
+      this.watched.clear();
+    }
+  }
+  globalThis.IntersectionObserver = FakeObserver as unknown as typeof IntersectionObserver;
+  return all;
+});
+
+import type { LibraryEntry } from "../../core/library_listing";
+import { currentOutputPath, setCurrentOutputPath } from "../../core/current_output";
+import { setOutputRoot } from "../../engines/comfy/output_url";
+import { loadPageMarkup } from "../../frame/page_markup.test_support";
+import { setHostTransport } from "../../host/bridge";
+import { FakeHost } from "../../host/fake_host";
+import { el, need } from "../../ui/el";
+import { PAGE_SIZE, refreshLibrary, wireLibraryPage } from "./library_page";
+import { toolSource } from "./lightbox_tools";
+
+let host: FakeHost;
+const entry = (name: string, subfolder = ""): LibraryEntry => ({ name, subfolder, modified: 1, size: 1 });
+const renders = (n: number) => Array.from({ length: n }, (_, i) => entry(`render_${String(i).padStart(3, "0")}.png`));
+const cards = () => [...need("grid").querySelectorAll<HTMLElement>(".lib-card")];
+const titles = () => cards().map((c) => c.querySelector(".lib-title")!.textContent);
+const more = () => document.getElementById("lib-more")!;
+const count = () => need("lib-count").textContent;
+
+function type(id: string, value: string, event: "input" | "change"): void {
+  const field = need<HTMLInputElement>(id);
+  field.value = value;
+  field.dispatchEvent(new Event(event));
+}
+
+async function answerReview(): Promise<void> {
+  await vi.waitFor(() => expect(document.querySelector(".zorv-modal")).not.toBeNull());
+  const box = document.querySelector<HTMLInputElement>(".zorv-modal input[type=checkbox]")!;
+  box.checked = true;
+  box.dispatchEvent(new Event("change"));
+  document.querySelectorAll<HTMLButtonElement>(".zorv-modal-buttons button")[1]!.click();
+}
+
+beforeEach(() => {
+  loadPageMarkup();
+  setOutputRoot("/data/output");
+  host = new FakeHost().on("library", () => renders(3));
+  setHostTransport(host);
+  wireLibraryPage();
+});
+afterEach(() => {
+  setHostTransport(null);
+  vi.restoreAllMocks();
+});
+
+describe("the Library grid", () => {
+  it("shows 48 cards a page, and Show more adds the rest and hides itself", async () => {
+    host.on("library", () => renders(PAGE_SIZE + 1));
+    await refreshLibrary();
+    expect(count()).toBe("49 renders");
+    expect(cards()).toHaveLength(48);
+    expect(more().hidden).toBe(false);
+    more().click();
+    expect(cards()).toHaveLength(49);
+    expect(more().hidden).toBe(true);
+  });
+
+  it("shows an empty library for an empty folder and for a failed listing", async () => {
+    for (const answer of [() => [], () => Promise.reject("The output folder cannot be read")]) {
+      host.on("library", answer);
+      await refreshLibrary();
+      expect([count(), cards().length, more().hidden]).toEqual(["0 renders", 0, true]);
+    }
+  });
+
+  it("keeps the newer listing when an older answer arrives last", async () => {
+    let answerOld!: (list: LibraryEntry[]) => void;
+    host.on("library", () => new Promise((resolve) => (answerOld = resolve)));
+    const older = refreshLibrary();
+    host.on("library", () => [entry("new.png")]);
+    await refreshLibrary();
+    answerOld([entry("old.png")]);
+    await older;
+    expect(titles()).toEqual(["new.png"]);
+  });
+
+  it("narrows by search text in any case and by project folder", async () => {
+    host.on("library", () => [
+      entry("Beach.mp4", "projects/Trip/shots"),
+      entry("beach_2.png", "projects/Trip2"),
+      entry("forest.mp4"),
+    ]);
+    await refreshLibrary();
+    expect(titles()).toEqual(["Beach", "beach_2.png", "forest"]);
+    expect(cards()[0]!.querySelector(".lib-folder")!.textContent).toBe("shots");
+    type("lib-search", "  BEACH ", "input");
+    const upper = titles();
+    expect(count()).toBe('2 renders matching "BEACH"');
+    type("lib-search", "beach", "input");
+    expect(titles()).toEqual(upper);
+    type("lib-search", "trip", "input");
+    expect(titles()).toEqual(["Beach", "beach_2.png"]);
+    type("lib-search", "", "input");
+    need("lib-project").append(el("option", { value: "Trip" }, ["Trip"]));
+    type("lib-project", "Trip", "change");
+    expect(titles()).toEqual(["Beach"]);
+    expect(count()).toBe("1 renders");
+  });
+});
+
+describe("cards", () => {
+  it("asks thumbnails only for cards near the view, two at a time, and forgets old cards on a redraw", async () => {
+    const pending: (() => void)[] = [];
+    host.on("thumb", (args) => new Promise((resolve) => pending.push(() => resolve(`${String(args.path)}.jpg`))));
+    await refreshLibrary();
+    const watcher = watchers.at(-1)!;
+    expect(watcher.watched.size).toBe(3);
+    watcher.callback(cards().map((target) => ({ target, isIntersecting: true })));
+    const asked = () => host.calls.filter((c) => c.name === "thumb").map((c) => c.args.path);
+    expect(asked()).toEqual(["/data/output/render_000.png", "/data/output/render_001.png"]);
+    pending.shift()!();
+    await vi.waitFor(() => expect(asked()).toHaveLength(3));
+    const image = cards()[0]!.querySelector("img")!;
+    expect([image.hidden, image.src]).toEqual([false, host.assetUrl("/data/output/render_000.png.jpg")]);
+    type("lib-search", "render_00", "input");
+    expect([...watcher.watched]).toEqual(cards());
+  });
+
+  it("opens the lightbox on a click or Enter, but not from its own buttons", async () => {
+    host.on("reveal", () => null);
+    await refreshLibrary();
+    const card = cards()[1]!;
+    card.querySelector<HTMLButtonElement>("button[title='Show in folder']")!.click();
+    expect(need("lightbox").hidden).toBe(true);
+    expect(host.calls.at(-1)).toEqual({ name: "reveal", args: { path: "\\data\\output\\render_001.png" } });
+    card.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    expect(need("lightbox").hidden).toBe(false);
+    expect([need("lb-name").textContent, currentOutputPath()]).toEqual([
+      "render_001.png",
+      "/data/output/render_001.png",
+    ]);
+  });
+
+  it("a still in the lightbox hides the export controls and Smooth motion, a clip shows them", async () => {
+    host.on("library", () => [entry("still.png"), entry("clip.mp4")]);
+    await refreshLibrary();
+    const shownTools = () =>
+      [...need("lb-tools").querySelectorAll("button")]
+        .filter((b) => !b.closest("[hidden]") && !b.hidden)
+        .map((b) => b.textContent);
+    cards()[0]!.click();
+    expect(shownTools()).toEqual(["Cut out", "Matte", "Depth", "Normals", "3D", "Inpaint", "Extend", "Upscale (RTX)"]);
+    expect(need("lb-video").hidden).toBe(true);
+    need("lightbox").click();
+    cards()[1]!.click();
+    expect(shownTools()).toContain("Export");
+    expect(shownTools()).toContain("Smooth motion");
+    document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" }));
+    expect(need("lightbox").hidden).toBe(true);
+    expect(need<HTMLVideoElement>("lb-video").getAttribute("src")).toBeNull();
+  });
+
+  it("deletes with confirmation; Show more then goes on without skipping a render", async () => {
+    host.on("library", () => renders(PAGE_SIZE + 1)).on("delete_output", () => null);
+    await refreshLibrary();
+    const confirm = vi.spyOn(window, "confirm").mockReturnValue(true);
+    cards()[0]!.querySelector<HTMLButtonElement>("button[title='Delete']")!.click();
+    await vi.waitFor(() => expect(cards()).toHaveLength(47));
+    expect(confirm).toHaveBeenCalledWith("Delete render_000.png? This cannot be undone.");
+    expect(host.calls.at(-1)).toEqual({ name: "delete_output", args: { path: "/data/output/render_000.png" } });
+    expect(count()).toBe("48 renders");
+    more().click();
+    expect(titles().slice(-2)).toEqual(["render_047.png", "render_048.png"]);
+    expect(more().hidden).toBe(true);
+  });
+
+  it("keeps the card of a failed delete and says why on the Library page", async () => {
+    host.on("delete_output", () => Promise.reject("Permission denied (os error 13)"));
+    await refreshLibrary();
+    vi.spyOn(window, "confirm").mockReturnValue(true);
+    cards()[0]!.querySelector<HTMLButtonElement>("button[title='Delete']")!.click();
+    await vi.waitFor(() =>
+      expect(need("lib-msg").textContent).toBe("Could not delete render_000.png: Permission denied (os error 13)"),
+    );
+    expect(cards()).toHaveLength(3);
+    expect(need("error").hidden).toBe(true);
+  });
+});
+
+describe("the lightbox's export and tools", () => {
+  it("exports the file the lightbox shows, even after a newer render became current", async () => {
+    host.on("library", () => [entry("clip.mp4", "projects/Trip")]);
+    host.on("export_video", () => "/data/output/exports/clip_1440p.mp4").on("reveal", () => null);
+    await refreshLibrary();
+    cards()[0]!.click();
+    setCurrentOutputPath("/data/output/newer.mp4");
+    type("exp-size", "1440", "change");
+    need("lb-export").click();
+    await answerReview();
+    await vi.waitFor(() => expect(need("lb-name").textContent).toBe("Exported → clip_1440p.mp4"));
+    expect(host.calls.find((c) => c.name === "export_video")!.args).toEqual({
+      path: "/data/output/projects/Trip/clip.mp4",
+      codec: "h264",
+      fps: 0,
+      height: 1440,
+      quality: "19",
+    });
+    expect(host.notices).toEqual([{ title: "Tolvane", body: "Export finished." }]);
+    expect(need("lb-export").textContent).toBe("Export");
+  });
+
+  it("sends a tool the path below the output folder", () => {
+    for (const [path, source] of [
+      ["/data/output/a.png", "a.png"],
+      ["/data/output/projects/Trip/a.png", "projects/Trip/a.png"],
+      ["/elsewhere/b.png", "b.png"],
+      ["", ""],
+    ]) {
+      expect(toolSource(path!)).toBe(source);
+    }
+  });
+});
