@@ -14,7 +14,7 @@ import { Thumbnails } from "./thumbnails";
 
 export const PAGE_SIZE = 48;
 
-const thumbnails = new Thumbnails();
+let thumbnails: Thumbnails;
 let shown = 0;
 
 /** The full path of an entry: output root, subfolder and name, "/" separators, empty parts left out. */
@@ -104,6 +104,7 @@ export async function refreshLibrary(): Promise<void> {
 }
 
 export function wireLibraryPage(): void {
+  thumbnails = new Thumbnails(need("grid").closest("section.page") ?? need("grid"));
   wireLightbox();
   wireLightboxTools();
   need("lib-search").addEventListener("input", redrawGrid);

@@ -11,8 +11,9 @@ export class Thumbnails {
   private waiting: (() => Promise<void>)[] = [];
   private running = 0;
 
-  constructor() {
-    this.watcher = new IntersectionObserver((seen) => this.seen(seen), { rootMargin: NEAR_VISIBLE });
+  /** `scroller` is the element whose scrolling brings cards into view; the margin extends its edges. */
+  constructor(scroller: Element) {
+    this.watcher = new IntersectionObserver((seen) => this.seen(seen), { root: scroller, rootMargin: NEAR_VISIBLE });
   }
 
   /** Watches a card; once it nears the view, `path`'s thumbnail is shown in `image`. */

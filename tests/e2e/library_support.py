@@ -1,0 +1,52 @@
+"""Page actions of the Library tests: cards, the lightbox, real pointer strokes and key presses."""
+
+import os
+
+from frame_support import click, text_of
+from harness import ARTIFACTS
+from frame_support import settle
+from webdriver import wait_until
+
+ESCAPE = "\ue00c"
+
+
+def card_css(name):
+    return f'#grid .lib-card[aria-label="Play {name}"]'
+
+
+def card_titles(app):
+    return app.execute("return [...document.querySelectorAll('#grid .lib-card .lib-title')].map(t => t.title);")
+
+
+def press_key(app, key):
+    app._call("POST", "/actions", {"actions": [{  # noqa: SLF001 - the harness has no key actions yet
+        "type": "key", "id": "keyboard", "actions": [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]}]})
+    app._call("DELETE", "/actions")  # noqa: SLF001
+
+
+def stroke(app, css, points):
+    """A real pointer stroke through `points`, each a fraction (x, y) of the element's box."""
+    box = app.execute("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                      "return [r.left, r.top, r.width, r.height];", css)
+    at = lambda p: {"type": "pointerMove", "origin": "viewport", "x": round(box[0] + box[2] * p[0]),
+                    "y": round(box[1] + box[3] * p[1]), "duration": 50}
+    moves = [at(points[0]), {"type": "pointerDown", "button": 0}] + [at(p) for p in points[1:]]
+    app._call("POST", "/actions", {"actions": [{  # noqa: SLF001
+        "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+        "actions": moves + [{"type": "pointerUp", "button": 0}]}]})
+    app._call("DELETE", "/actions")  # noqa: SLF001
+
+
+def lightbox_shown(app):
+    return app.execute("return !document.getElementById('lightbox').hidden;")
+
+
+def open_card(app, name):
+    app.execute("document.querySelector(arguments[0]).scrollIntoView({block: 'center'});", card_css(name))
+    click(app, card_css(name))
+    wait_until(lambda: lightbox_shown(app) and text_of(app, "lb-name") == name, what=f"{name} in the lightbox")
+
+
+def snapshot(app, name):
+    settle(app)
+    app.screenshot(os.path.join(ARTIFACTS, f"{name}.png"))

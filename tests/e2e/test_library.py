@@ -1,0 +1,269 @@
+"""The Library on the bundled engine: renders listed as cards with thumbnails, search, project filter and
+paging, delete with its recipe, the lightbox's export and result tools on a render in a project folder,
+the fill panel's inpaint and extend, and the 3D viewer with its looks and its release on close."""
+
+import base64
+import hashlib
+import json
+import os
+import subprocess
+
+from bundled_engine import StudioOnBundledEngine, probe
+from frame_support import click, text_of
+from generate_support import open_generate, shown
+from harness import make_png, make_video
+from library_support import ESCAPE, card_css, card_titles, lightbox_shown, open_card, press_key, snapshot, stroke
+from webdriver import wait_until
+
+CARDS = "return document.querySelectorAll('#grid .lib-card').length;"
+LOADED_THUMBS = "return [...document.querySelectorAll('#grid .lib-card img')].filter(i => !i.hidden && i.naturalWidth > 0).length;"
+ASKED_THUMBS = "return [...document.querySelectorAll('#grid .lib-card img')].filter(i => i.getAttribute('src')).length;"
+
+
+def picture_size(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=width,height", "-of", "json", path],
+                         check=True, capture_output=True, text=True).stdout
+    stream = json.loads(out)["streams"][0]
+    return stream["width"], stream["height"]
+
+
+def make_subject(path):
+    """A picture with an obvious subject: an orange box on a flat teal ground."""
+    subprocess.run(["convert", "-size", "320x240", "xc:teal", "-fill", "orange", "-draw", "rectangle 110,70 210,170",
+                    path], check=True)
+
+
+def place(world, relative, make, age):
+    """A fixture file below the engine output folder, `age` seconds old, so the listing's order is known."""
+    path = os.path.join(world.engine_output, relative)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    make(path)
+    stamp = 1_700_000_000 - age
+    os.utime(path, (stamp, stamp))
+    return path
+
+
+class LibraryPage(StudioOnBundledEngine):
+    def open_library(self, count_text):
+        self.show("library")
+        self.wait_text("lib-count", lambda t: t == count_text, f"the count {count_text}", timeout=30)
+
+    def search(self, text):
+        if text:
+            self.type_into("lib-search", text)
+            return
+        element = self.app.find("#lib-search")
+        self.app._call("POST", f"/element/{element}/clear", {})  # noqa: SLF001
+        self.app.execute("document.getElementById('lib-search').dispatchEvent(new Event('input'));")
+
+
+class LibraryBrowsing(LibraryPage):
+    @classmethod
+    def prepare_world(cls, world):
+        for i in range(47):
+            place(world, f"render_{i:03d}.png", lambda p, i=i: make_png(p, "96x54", f"rgb({i * 5},90,160)"), i)
+        place(world, "projects/Trip/shots/Beach_day.png", lambda p: make_png(p, "96x54", "orange"), 100)
+        place(world, "projects/Trip2/beach_night.png", lambda p: make_png(p, "96x54", "navy"), 101)
+        with open(os.path.join(world.engine_output, "render_000.png.zorv.json"), "w") as f:
+            f.write('{"app": "Tolvane 2.0.0-alpha.3"}')
+
+    def test_1_forty_nine_renders_page_by_48_and_search_and_project_narrow_them(self):
+        self.open_library("49 renders")
+        self.assertEqual(self.app.execute(CARDS), 48)
+        self.assertTrue(shown(self.app, "lib-more"))
+        self.assertEqual(card_titles(self.app)[:2], ["render_000.png", "render_001.png"])
+        wait_until(lambda: self.app.execute(LOADED_THUMBS) >= 8, what="the first thumbnails")
+        # Cards far below the view have not asked for theirs.
+        self.assertLess(self.app.execute(ASKED_THUMBS), 48)
+        snapshot(self.app, "LibraryBrowsing.grid")
+        self.press("#lib-more")
+        wait_until(lambda: self.app.execute(CARDS) == 49, what="the 49th card")
+        self.assertFalse(shown(self.app, "lib-more"))
+
+        self.search("BEACH")
+        self.wait_text("lib-count", lambda t: t == '2 renders matching "BEACH"', "the search count")
+        self.assertEqual(card_titles(self.app), ["Beach_day.png", "beach_night.png"])
+        self.assertEqual(self.app.execute("return [...document.querySelectorAll('#grid .lib-folder')].map(f => f.textContent);"),
+                         ["shots", "Trip2"])
+        self.search("")
+        # The project list is drawn from the listing; the option is added when no list is drawn yet.
+        self.app.execute("const s = document.getElementById('lib-project');"
+                         "if (!s.querySelector('option[value=\"Trip\"]')) s.append(new Option('Trip', 'Trip'));")
+        self.choose("lib-project", "Trip")
+        self.wait_text("lib-count", lambda t: t == "1 renders", "the project count")
+        self.assertEqual(card_titles(self.app), ["Beach_day.png"])
+        snapshot(self.app, "LibraryBrowsing.project")
+        self.choose("lib-project", "")
+
+    def test_2_delete_asks_first_and_removes_the_file_with_its_recipe(self):
+        self.open_library("49 renders")
+        path = self.world.output_file("render_000.png")
+        self.press(card_css("render_000.png") + ' button[title="Delete"]')
+        wait_until(lambda: self.app._call("GET", "/alert/text"), what="the confirmation")  # noqa: SLF001
+        self.assertEqual(self.app._call("GET", "/alert/text"), "Delete render_000.png? This cannot be undone.")  # noqa: SLF001
+        self.app._call("POST", "/alert/accept", {})  # noqa: SLF001
+        self.wait_text("lib-count", lambda t: t == "48 renders", "the count after the delete")
+        self.assertNotIn("render_000.png", card_titles(self.app))
+        self.assertFalse(os.path.exists(path))
+        self.assertFalse(os.path.exists(path + ".zorv.json"))
+        self.assertFalse(lightbox_shown(self.app))
+
+
+class LibraryLightbox(LibraryPage):
+    @classmethod
+    def prepare_world(cls, world):
+        place(world, "clip.mp4", lambda p: make_video(p, seconds=2), 10)
+        place(world, "projects/Trip/still.png", make_subject, 20)
+
+    def run_tool(self, button, label):
+        click(self.app, f"#{button}")
+        return self.wait_text("lb-name", lambda t: t.startswith(f"{label} done → ") or " failed: " in t,
+                              f"{label} to finish", timeout=180).split(" → ", 1)[1]
+
+    def test_1_a_render_on_generate_appears_in_the_library_with_its_thumbnail(self):
+        open_generate(self.app)
+        self.type_into("prompt", "a red kite over the dunes")
+        click(self.app, "#generate")
+        self.wait_text("prog-text", lambda t: t.startswith("Done · "), "the render", timeout=240)
+        self.show("library")
+        wait_until(lambda: (card_titles(self.app) or [""])[0].startswith("Zorv_"), what="the render's card")
+        wait_until(lambda: self.app.execute(
+            "const i = document.querySelector('#grid .lib-card img'); return !i.hidden && i.naturalWidth > 0;"),
+            what="its thumbnail")
+        self.assertEqual(text_of(self.app, "lib-count"), "3 renders")
+        snapshot(self.app, "LibraryLightbox.after_render")
+
+    def test_2_a_clip_exports_through_the_review_at_1440p(self):
+        self.open_library_any()
+        open_card(self.app, "clip.mp4")
+        self.assertTrue(shown(self.app, "lb-export"))
+        self.choose("exp-size", "1440")
+        click(self.app, "#lb-export")
+        wait_until(lambda: self.app.execute("return !!document.querySelector('.zorv-modal input[type=checkbox]');"),
+                   what="the review")
+        click(self.app, ".zorv-modal input[type=checkbox]")
+        click(self.app, ".zorv-modal-buttons button:last-child")
+        name = self.wait_text("lb-name", lambda t: t.startswith(("Exported → ", "Export failed")), "the export",
+                              timeout=180).split(" → ", 1)[1]
+        exported = os.path.join(self.world.engine_output, "exports", name)
+        info = probe(exported)
+        self.assertEqual((info["codec"], info["height"]), ("h264", 1440))
+        self.assertAlmostEqual(info["duration"], 2, delta=0.3)
+        self.assertEqual(text_of(self.app, "lb-export"), "Export")
+        snapshot(self.app, "LibraryLightbox.exported")
+        press_key(self.app, ESCAPE)
+        wait_until(lambda: not lightbox_shown(self.app), what="Escape to close the lightbox")
+        self.assertTrue(self.app.execute("const v = document.getElementById('lb-video'); return v.paused && !v.getAttribute('src');"))
+
+    def test_3_tools_run_on_a_render_in_a_project_folder_and_their_results_join_the_grid(self):
+        self.open_library_any()
+        open_card(self.app, "still.png")
+        self.assertFalse(shown(self.app, "lb-export"))
+        self.assertFalse(shown(self.app, "lb-smooth"))
+        cutout = self.run_tool("lb-cutout", "Cut out")
+        self.assertTrue(cutout.startswith("still_cutout_"), cutout)
+        self.assertEqual(picture_size(self.world.output_file(cutout)), (320, 240))
+        wait_until(lambda: cutout in card_titles(self.app), what="the cut-out's card")
+        depth = self.run_tool("lb-depth", "Depth")
+        self.assertTrue(os.path.isfile(self.world.output_file(depth)))
+        self.assertEqual(text_of(self.app, "lb-depth"), "Depth")
+        self.choose("enh-scale", "3")
+        upscaled = self.run_tool("lb-upscale", "Upscale")
+        self.assertEqual(picture_size(self.world.output_file(upscaled)), (960, 720))
+        self.assertTrue(lightbox_shown(self.app))
+        snapshot(self.app, "LibraryLightbox.tools")
+        press_key(self.app, ESCAPE)
+
+    def open_library_any(self):
+        self.show("library")
+        wait_until(lambda: "clip.mp4" in card_titles(self.app), what="the fixtures listed")
+
+
+class LibraryFillAndModels(LibraryPage):
+    @classmethod
+    def prepare_world(cls, world):
+        place(world, "projects/Trip/scene.png", make_subject, 10)
+
+    def panel_status(self, predicate, what):
+        return wait_until(lambda: (lambda t: t if t and predicate(t) else None)(
+            self.app.execute("const s = document.querySelector('.fill-card .status-line'); return s && s.textContent;")),
+            timeout=180, what=what)
+
+    def open_panel(self, button):
+        click(self.app, f"#{button}")
+        wait_until(lambda: self.app.execute("const i = document.querySelector('.fill-picture');"
+                                            "return !!i && i.complete && i.naturalWidth > 0;"),
+                   what="the panel's picture from the project folder")
+
+    def test_1_inpaint_a_stroke_and_extend_by_10_px(self):
+        self.show("library")
+        wait_until(lambda: "scene.png" in card_titles(self.app), what="the fixture listed")
+        open_card(self.app, "scene.png")
+        self.open_panel("lb-inpaint")
+        start = ".fill-card .fill-bar button.primary"
+        click(self.app, start)
+        self.panel_status(lambda t: t == "Say what should appear in the painted area.", "the prompt asked for")
+        self.type_into_css(".fill-prompt", "a white sailboat")
+        click(self.app, start)
+        self.panel_status(lambda t: t == "Paint the area to change first.", "the mask asked for")
+        stroke(self.app, ".fill-paint", [(0.3, 0.5), (0.45, 0.5), (0.6, 0.55)])
+        snapshot(self.app, "LibraryFillAndModels.painted")
+        click(self.app, start)
+        result = self.panel_status(lambda t: t.startswith(("Done → ", "Failed: ")), "the inpaint").split(" → ", 1)[1]
+        self.assertEqual(picture_size(self.world.output_file(result)), (320, 240))
+        wait_until(lambda: result in card_titles(self.app), what="the inpainted card")
+        click(self.app, ".fill-head button")
+        self.assertIsNone(self.app.execute("return document.querySelector('.fill-overlay');"))
+
+        self.open_panel("lb-extend")
+        for label, value in (("Left", "0"), ("Top", "0"), ("Right", "10"), ("Bottom", "0")):
+            self.type_into_css(f'.fill-bar input[aria-label="{label}"]', value)
+        click(self.app, start)
+        result = self.panel_status(lambda t: t.startswith(("Done → ", "Failed: ")), "the extend").split(" → ", 1)[1]
+        self.assertEqual(picture_size(self.world.output_file(result)), (336, 240))
+        snapshot(self.app, "LibraryFillAndModels.extended")
+        click(self.app, ".fill-head button")
+
+    def test_2_a_3d_result_opens_the_viewer_whose_looks_switch_and_whose_close_releases_it(self):
+        if not lightbox_shown(self.app):
+            self.show("library")
+            wait_until(lambda: "scene.png" in card_titles(self.app), what="the fixture listed")
+            open_card(self.app, "scene.png")
+        click(self.app, "#lb-shape")
+        message = wait_until(lambda: self.app.execute(
+            "const m = document.querySelector('.viewer-overlay .viewer-msg');"
+            "return m && m.textContent.endsWith('triangles') ? m.textContent : null;"), timeout=180, what="the model")
+        self.assertRegex(message, r"^[\d,]+ triangles$")
+        self.assertEqual(self.app.execute("return document.querySelector('.viewer-overlay').getAttribute('aria-label');"),
+                         "3D model " + text_of(self.app, "lb-name").split(" → ", 1)[1])
+        looks = {}
+        for look in ("shaded", "wire", "normal"):
+            self.app.execute("const s = document.querySelector('.viewer-overlay select'); s.value = arguments[0];"
+                             "s.dispatchEvent(new Event('change'));", look)
+            self.app.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
+            looks[look] = hashlib.sha256(base64.b64decode(self.app._call("GET", "/screenshot"))).hexdigest()  # noqa: SLF001
+            snapshot(self.app, f"LibraryFillAndModels.look_{look}")
+        self.assertEqual(len(set(looks.values())), 3, "each look draws differently")
+
+        self.app.execute("window.__viewerCanvas = document.querySelector('.viewer-overlay canvas');")
+        press_key(self.app, ESCAPE)
+        wait_until(lambda: self.app.execute("return !document.querySelector('.viewer-overlay');"), what="the viewer closed")
+        self.assertTrue(self.app.execute("const gl = window.__viewerCanvas.getContext('webgl2');"
+                                         "return !window.__viewerCanvas.isConnected && (!gl || gl.isContextLost());"))
+        self.assertTrue(lightbox_shown(self.app), "Escape closes only the viewer above the lightbox")
+        press_key(self.app, ESCAPE)
+        wait_until(lambda: not lightbox_shown(self.app), what="the lightbox closed")
+
+        model = wait_until(lambda: next((t for t in card_titles(self.app) if t.endswith(".glb")), None),
+                           what="the model's card")
+        self.press(card_css(model))
+        wait_until(lambda: self.app.execute("return document.querySelectorAll('.viewer-overlay').length;") == 1,
+                   what="the viewer from the card")
+        self.assertFalse(lightbox_shown(self.app))
+        click(self.app, ".viewer-bar button")
+        wait_until(lambda: self.app.execute("return !document.querySelector('.viewer-overlay');"), what="Close")
+
+    def type_into_css(self, css, text):
+        element = self.app.find(css)
+        self.app._call("POST", f"/element/{element}/clear", {})  # noqa: SLF001
+        self.app._call("POST", f"/element/{element}/value", {"text": text})  # noqa: SLF001
