@@ -1,13 +1,10 @@
-"""Page actions of the Library tests: cards, the lightbox, real pointer strokes and key presses."""
+"""Page actions of the Library tests: cards, the lightbox and real pointer strokes."""
 
 import os
 
-from frame_support import click, text_of
+from frame_support import click, settle, text_of
 from harness import ARTIFACTS
-from frame_support import settle
 from webdriver import wait_until
-
-ESCAPE = "\ue00c"
 
 
 def card_css(name):
@@ -16,12 +13,6 @@ def card_css(name):
 
 def card_titles(app):
     return app.execute("return [...document.querySelectorAll('#grid .lib-card .lib-title')].map(t => t.title);")
-
-
-def press_key(app, key):
-    app._call("POST", "/actions", {"actions": [{  # noqa: SLF001 - the harness has no key actions yet
-        "type": "key", "id": "keyboard", "actions": [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]}]})
-    app._call("DELETE", "/actions")  # noqa: SLF001
 
 
 def stroke(app, css, points):

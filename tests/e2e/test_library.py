@@ -12,7 +12,8 @@ from bundled_engine import StudioOnBundledEngine, probe
 from frame_support import click, text_of
 from generate_support import open_generate, shown
 from harness import make_png, make_video
-from library_support import ESCAPE, card_css, card_titles, lightbox_shown, open_card, press_key, snapshot, stroke
+from keyboard_support import ESCAPE, press, type_text
+from library_support import card_css, card_titles, lightbox_shown, open_card, snapshot, stroke
 from webdriver import wait_until
 
 CARDS = "return document.querySelectorAll('#grid .lib-card').length;"
@@ -151,7 +152,7 @@ class LibraryLightbox(LibraryPage):
         self.assertAlmostEqual(info["duration"], 2, delta=0.3)
         self.assertEqual(text_of(self.app, "lb-export"), "Export")
         snapshot(self.app, "LibraryLightbox.exported")
-        press_key(self.app, ESCAPE)
+        press(self.app, ESCAPE)
         wait_until(lambda: not lightbox_shown(self.app), what="Escape to close the lightbox")
         self.assertTrue(self.app.execute("const v = document.getElementById('lb-video'); return v.paused && !v.getAttribute('src');"))
 
@@ -172,7 +173,7 @@ class LibraryLightbox(LibraryPage):
         self.assertEqual(picture_size(self.world.output_file(upscaled)), (960, 720))
         self.assertTrue(lightbox_shown(self.app))
         snapshot(self.app, "LibraryLightbox.tools")
-        press_key(self.app, ESCAPE)
+        press(self.app, ESCAPE)
 
     def open_library_any(self):
         self.show("library")
@@ -203,7 +204,7 @@ class LibraryFillAndModels(LibraryPage):
         start = ".fill-card .fill-bar button.primary"
         click(self.app, start)
         self.panel_status(lambda t: t == "Say what should appear in the painted area.", "the prompt asked for")
-        self.type_into_css(".fill-prompt", "a white sailboat")
+        type_text(self.app, ".fill-prompt", "a white sailboat")
         click(self.app, start)
         self.panel_status(lambda t: t == "Paint the area to change first.", "the mask asked for")
         stroke(self.app, ".fill-paint", [(0.3, 0.5), (0.45, 0.5), (0.6, 0.55)])
@@ -217,7 +218,7 @@ class LibraryFillAndModels(LibraryPage):
 
         self.open_panel("lb-extend")
         for label, value in (("Left", "0"), ("Top", "0"), ("Right", "10"), ("Bottom", "0")):
-            self.type_into_css(f'.fill-bar input[aria-label="{label}"]', value)
+            type_text(self.app, f'.fill-bar input[aria-label="{label}"]', value)
         click(self.app, start)
         result = self.panel_status(lambda t: t.startswith(("Done → ", "Failed: ")), "the extend").split(" → ", 1)[1]
         self.assertEqual(picture_size(self.world.output_file(result)), (336, 240))
@@ -246,12 +247,12 @@ class LibraryFillAndModels(LibraryPage):
         self.assertEqual(len(set(looks.values())), 3, "each look draws differently")
 
         self.app.execute("window.__viewerCanvas = document.querySelector('.viewer-overlay canvas');")
-        press_key(self.app, ESCAPE)
+        press(self.app, ESCAPE)
         wait_until(lambda: self.app.execute("return !document.querySelector('.viewer-overlay');"), what="the viewer closed")
         self.assertTrue(self.app.execute("const gl = window.__viewerCanvas.getContext('webgl2');"
                                          "return !window.__viewerCanvas.isConnected && (!gl || gl.isContextLost());"))
         self.assertTrue(lightbox_shown(self.app), "Escape closes only the viewer above the lightbox")
-        press_key(self.app, ESCAPE)
+        press(self.app, ESCAPE)
         wait_until(lambda: not lightbox_shown(self.app), what="the lightbox closed")
 
         model = wait_until(lambda: next((t for t in card_titles(self.app) if t.endswith(".glb")), None),
@@ -262,8 +263,3 @@ class LibraryFillAndModels(LibraryPage):
         self.assertFalse(lightbox_shown(self.app))
         click(self.app, ".viewer-bar button")
         wait_until(lambda: self.app.execute("return !document.querySelector('.viewer-overlay');"), what="Close")
-
-    def type_into_css(self, css, text):
-        element = self.app.find(css)
-        self.app._call("POST", f"/element/{element}/clear", {})  # noqa: SLF001
-        self.app._call("POST", f"/element/{element}/value", {"text": text})  # noqa: SLF001

@@ -32,6 +32,7 @@ import { setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import { el, need } from "../../ui/el";
 import { PAGE_SIZE, refreshLibrary, wireLibraryPage } from "./library_page";
+import { closeLightbox } from "./lightbox";
 import { toolSource } from "./lightbox_tools";
 
 let host: FakeHost;
@@ -171,7 +172,7 @@ describe("cards", () => {
     expect(shownTools()).toContain("Export");
     expect(shownTools()).toContain("Smooth motion");
     document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" }));
-    expect(need("lightbox").hidden).toBe(true);
+    expect([need("lightbox").hidden, closeLightbox()]).toEqual([true, false]);
     expect(need<HTMLVideoElement>("lb-video").getAttribute("src")).toBeNull();
   });
 

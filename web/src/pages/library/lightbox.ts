@@ -49,12 +49,16 @@ export function openLightbox(url: string, name: string, path: string): void {
   box.hidden = false;
 }
 
-/** Hides the lightbox; its video stops and lets go of its media pipeline. */
-export function closeLightbox(): void {
+/**
+ * Hides the lightbox; its video stops and lets go of its media pipeline. While the fill panel or the
+ * 3D viewer is open above it, it stays (false).
+ */
+export function closeLightbox(): boolean {
   const box = need("lightbox");
-  if (box.hidden) return;
+  if (box.hidden || overlayAbove()) return false;
   box.hidden = true;
   releaseVideo(need<HTMLVideoElement>("lb-video"));
+  return true;
 }
 
 export function wireLightbox(): void {
@@ -66,7 +70,6 @@ export function wireLightbox(): void {
     closeLightbox();
   });
   document.addEventListener("keydown", (e) => {
-    if (e.key !== "Escape" || box.hidden || overlayAbove()) return;
-    closeLightbox();
+    if (e.key === "Escape" && closeLightbox()) e.preventDefault();
   });
 }
