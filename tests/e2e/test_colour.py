@@ -1,6 +1,7 @@
 """The Editor's colour mode through the real program: the Gain wheel, a full grade whose viewer picture
 matches the exported file inside, outside and on the edge of the power window, a 1D LUT refused, the
-scopes drawn from the viewer, and the viewer drawn again after the page or its GL context went away."""
+scopes drawn from the viewer, the viewer drawn again after the page or its GL context went away, and
+the grade commands."""
 
 import json
 import os
@@ -199,6 +200,7 @@ class ColourTools(ProgramTestCase):
         wait_until(lambda: self.js("return document.querySelector('.ed-lut-name').textContent;")
                    == "1D LUTs are not supported, use a 3D .cube", what="the LUT's error")
         self.assertEqual(self.grade()["lut"], self.lut)
+        self.js("document.querySelector('.ed-grade-commands').scrollIntoView();")
 
     def test_4_scopes_draw_the_viewer_picture(self):
         self.assertFalse(self.js("return document.getElementById('ed-scope').hidden;"))
@@ -219,6 +221,29 @@ class ColourTools(ProgramTestCase):
         click(self.app, "#ed-scopes")
         self.assertTrue(self.js("return document.getElementById('ed-scope').hidden;"))
         click(self.app, "#ed-scopes")
+
+    def test_6_copy_paste_apply_to_all_and_reset(self):
+        self.button("Paste grade")
+        wait_until(lambda: text_of(self.app, "ed-msg") == "Copy a grade first", what="the paste refusal")
+        self.assertTrue(self.js("return document.getElementById('ed-msg').classList.contains('error');"))
+        self.button("Copy grade")
+        wait_until(lambda: text_of(self.app, "ed-msg") == "Grade copied", what="the copy")
+        # A second still on V2, then V2 locked: applying to all grades it as well.
+        self.js("document.querySelector('#ed-pool .ed-asset').dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));")
+        wait_until(lambda: json.loads(self.js(AUTOSAVE))["tracks"][1]["clips"], what="the still on V2")
+        click(self.app, '#ed-tl .ed-row[data-track="t2"] .ed-flag[data-flag="locked"]')
+        wait_until(lambda: json.loads(self.js(AUTOSAVE))["tracks"][1]["locked"], what="V2 locked")
+        graded = self.grade()
+        self.button("Apply to all clips")
+        wait_until(lambda: json.loads(self.js(AUTOSAVE))["tracks"][1]["clips"][0]["grade"] == graded,
+                   what="the grade on V2")
+        self.button("Reset")
+        wait_until(lambda: self.grade()["lut"] == "", what="the reset")
+        self.assertEqual(self.grade()["saturation"], 1)
+        self.assertEqual(json.loads(self.js(AUTOSAVE))["tracks"][1]["clips"][0]["grade"], graded)
+        self.button("Paste grade")
+        wait_until(lambda: self.grade()["lut"] == self.lut, what="the pasted grade")
+        self.assertEqual(self.grade()["hue"], 25)
 
     def context_lost(self):
         return self.js("return document.getElementById('ed-canvas').getContext('webgl2').isContextLost();")
