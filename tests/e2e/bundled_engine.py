@@ -94,11 +94,18 @@ class StudioOnBundledEngine(ProgramTestCase):
 
 
 def probe(path):
-    """ffprobe's view of a file: the first video stream's codec and size, and the duration."""
-    out = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_type,codec_name,width,height:format=duration",
+    """ffprobe's view of a file: the first video stream's codec, size and frame rate, and the duration."""
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_entries",
+                          "stream=codec_type,codec_name,width,height,r_frame_rate:format=duration",
                           "-of", "json", path], check=True, capture_output=True, text=True).stdout
     info = json.loads(out)
     video = next((s for s in info["streams"] if s["codec_type"] == "video"), {})
     audio = next((s for s in info["streams"] if s["codec_type"] == "audio"), {})
     return {"codec": video.get("codec_name") or audio.get("codec_name"), "width": video.get("width"),
-            "height": video.get("height"), "duration": float(info["format"]["duration"])}
+            "height": video.get("height"), "fps": rate(video.get("r_frame_rate", "0/1")),
+            "duration": float(info["format"]["duration"])}
+
+
+def rate(fraction):
+    num, den = (int(x) for x in fraction.split("/"))
+    return round(num / den, 2) if den else 0
