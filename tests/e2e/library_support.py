@@ -28,6 +28,15 @@ def stroke(app, css, points):
     app._call("DELETE", "/actions")  # noqa: SLF001
 
 
+def hover(app, css):
+    """Moves the real pointer to the middle of the element."""
+    app._call("POST", "/actions", {"actions": [{  # noqa: SLF001
+        "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+        "actions": [{"type": "pointerMove", "origin": {"element-6066-11e4-a52e-4f735466cecf": app.find(css)},
+                     "x": 0, "y": 0, "duration": 50}]}]})
+    app._call("DELETE", "/actions")  # noqa: SLF001
+
+
 def lightbox_shown(app):
     return app.execute("return !document.getElementById('lightbox').hidden;")
 

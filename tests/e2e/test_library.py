@@ -13,7 +13,7 @@ from frame_support import click, text_of
 from generate_support import open_generate, shown
 from harness import make_png, make_video
 from keyboard_support import ESCAPE, press, type_text
-from library_support import card_css, card_titles, lightbox_shown, open_card, snapshot, stroke
+from library_support import card_css, card_titles, hover, lightbox_shown, open_card, snapshot, stroke
 from webdriver import wait_until
 
 CARDS = "return document.querySelectorAll('#grid .lib-card').length;"
@@ -134,8 +134,16 @@ class LibraryLightbox(LibraryPage):
         self.assertEqual(text_of(self.app, "lib-count"), "3 renders")
         snapshot(self.app, "LibraryLightbox.after_render")
 
-    def test_2_a_clip_exports_through_the_review_at_1440p(self):
+    def test_2_a_clip_previews_on_hover_and_exports_through_the_review_at_1440p(self):
         self.open_library_any()
+        preview = "const v = document.querySelector(arguments[0] + ' video');" \
+                  "return [v.hidden, v.getAttribute('src') || '', v.paused];"
+        hover(self.app, card_css("clip.mp4"))
+        wait_until(lambda: (lambda p: not p[0] and p[1].endswith("clip.mp4#t=0.5") and not p[2])(
+            self.app.execute(preview, card_css("clip.mp4"))), what="the hover preview playing")
+        hover(self.app, "#library .page-title")
+        # Leaving drops the source: each loaded clip would hold a media pipeline.
+        wait_until(lambda: self.app.execute(preview, card_css("clip.mp4"))[:2] == [True, ""], what="the preview dropped")
         open_card(self.app, "clip.mp4")
         self.assertTrue(shown(self.app, "lb-export"))
         self.choose("exp-size", "1440")
@@ -217,8 +225,12 @@ class LibraryFillAndModels(LibraryPage):
         self.assertIsNone(self.app.execute("return document.querySelector('.fill-overlay');"))
 
         self.open_panel("lb-extend")
-        for label, value in (("Left", "0"), ("Top", "0"), ("Right", "10"), ("Bottom", "0")):
+        for label, value in (("Left", "7"), ("Top", "0"), ("Right", "0"), ("Bottom", "0")):
             type_text(self.app, f'.fill-bar input[aria-label="{label}"]', value)
+        click(self.app, start)
+        self.panel_status(lambda t: t == "Add pixels on at least one side.", "7 px rounded to none")
+        type_text(self.app, '.fill-bar input[aria-label="Left"]', "0")
+        type_text(self.app, '.fill-bar input[aria-label="Right"]', "10")
         click(self.app, start)
         result = self.panel_status(lambda t: t.startswith(("Done → ", "Failed: ")), "the extend").split(" → ", 1)[1]
         self.assertEqual(picture_size(self.world.output_file(result)), (336, 240))

@@ -42,12 +42,8 @@ function viewerMarkup(title: string) {
   return { overlay, message, look, close, stage };
 }
 
-export function openModelViewer(url: string, title: string): void {
-  openViewer?.close();
-  const ui = viewerMarkup(title);
-  document.body.append(ui.overlay);
-
-  const renderer = new WebGLRenderer({ antialias: true });
+/** Builds the scene on the renderer; answers what closing must release. */
+function showModel(url: string, renderer: WebGLRenderer, ui: ReturnType<typeof viewerMarkup>): () => void {
   renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, 2));
   ui.stage.append(renderer.domElement);
   const scene = new Scene();
@@ -61,8 +57,6 @@ export function openModelViewer(url: string, title: string): void {
   controls.enableDamping = true;
 
   let looks: ModelLooks | null = null;
-  let model: Object3D | null = null;
-  let frame = 0;
   let closed = false;
 
   const fit = () => {
@@ -76,6 +70,7 @@ export function openModelViewer(url: string, title: string): void {
   sizes.observe(ui.stage);
   fit();
 
+  let frame = 0;
   const draw = () => {
     frame = requestAnimationFrame(draw);
     controls.update();
@@ -86,31 +81,49 @@ export function openModelViewer(url: string, title: string): void {
   new GLTFLoader().load(
     url,
     (gltf) => {
-      const loaded = gltf.scene;
-      looks = new ModelLooks(loaded);
-      if (closed) {
-        looks.dispose();
-        return;
-      }
-      const size = centreModel(loaded);
+      const model: Object3D = gltf.scene;
+      const loaded = new ModelLooks(model);
+      // Closed while loading: nothing is shown, the model's GPU resources go at once.
+      if (closed) return loaded.dispose();
+      const size = centreModel(model);
       camera.position.set(0, 0.2 * size, 1.5 * size);
       controls.update();
-      paintUntextured(loaded);
-      scene.add(loaded);
-      model = loaded;
+      paintUntextured(model);
+      scene.add(model);
+      looks = loaded;
       // A look chosen while the model was still loading applies now.
       if (ui.look.value !== "shaded") looks.apply(ui.look.value as ModelLook);
-      ui.message.textContent = `${triangleCount(loaded).toLocaleString()} triangles`;
+      ui.message.textContent = `${triangleCount(model).toLocaleString()} triangles`;
     },
     undefined,
     (e) => {
       if (!closed) ui.message.textContent = `Could not load the model: ${errorText(e)}`;
     },
   );
+  ui.look.addEventListener("change", () => looks?.apply(ui.look.value as ModelLook));
 
-  ui.look.addEventListener("change", () => {
-    if (model) looks?.apply(ui.look.value as ModelLook);
-  });
+  return () => {
+    closed = true;
+    cancelAnimationFrame(frame);
+    sizes.disconnect();
+    controls.dispose();
+    looks?.dispose();
+    renderer.dispose();
+    renderer.forceContextLoss();
+  };
+}
+
+export function openModelViewer(url: string, title: string): void {
+  openViewer?.close();
+  const ui = viewerMarkup(title);
+  document.body.append(ui.overlay);
+  let release: () => void = () => undefined;
+  try {
+    release = showModel(url, new WebGLRenderer({ antialias: true }), ui);
+  } catch (e) {
+    // No WebGL here: the overlay says so, and closes like any other.
+    ui.message.textContent = `Could not show the model: ${errorText(e)}`;
+  }
 
   const onKey = (e: KeyboardEvent) => {
     if (e.key !== "Escape") return;
@@ -118,18 +131,13 @@ export function openModelViewer(url: string, title: string): void {
     e.stopPropagation();
     viewer.close();
   };
+  let open = true;
   const viewer = {
     close() {
-      if (closed) return;
-      closed = true;
-      cancelAnimationFrame(frame);
-      sizes.disconnect();
+      if (!open) return;
+      open = false;
       document.removeEventListener("keydown", onKey, true);
-      controls.dispose();
-      if (model) scene.remove(model);
-      looks?.dispose();
-      renderer.dispose();
-      renderer.forceContextLoss();
+      release();
       ui.overlay.remove();
       overlayClosed(viewer);
       if (openViewer === viewer) openViewer = null;
