@@ -42,13 +42,19 @@ export async function browseWhileStarting(): Promise<void> {
     subtitleBefore ??= sub.textContent;
     sub.textContent = STARTING_SUB;
   }
+  holdControls();
+  const cards = find("preset-cards");
+  if (cards) cards.textContent = WAITING_CARDS;
+  await Promise.allSettled([pageHooks.refreshLibrary(), pageHooks.refreshSettings(undefined)]);
+  // The Library and Settings draw controls of their own; they wait like the rest.
+  if (pageState.browsingWhileStarting) holdControls();
+}
+
+function holdControls(): void {
   for (const control of need("app").querySelectorAll<Control>("button, select")) {
     if (!disabledBefore.has(control)) disabledBefore.set(control, control.disabled);
     control.disabled = true;
   }
-  const cards = find("preset-cards");
-  if (cards) cards.textContent = WAITING_CARDS;
-  await Promise.allSettled([pageHooks.refreshLibrary(), pageHooks.refreshSettings(undefined)]);
 }
 
 /** Gives every control back the state it had before browsing began. */
