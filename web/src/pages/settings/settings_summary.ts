@@ -27,10 +27,14 @@ function presetsLine(count: number, folders: readonly string[] | undefined): str
 const line = (label: string, value: Node | string) =>
   el("p", { class: "info-line" }, [el("b", {}, [label]), " ", value]);
 
-function licencesButton(): HTMLButtonElement {
+// Made once at load, so browsing during start-up finds it among the controls it disables and restores.
+let licencesLine: HTMLElement | null = null;
+
+export function wireSummary(): void {
   const button = el("button", { id: "licences-open", type: "button", class: "link" }, ["View model licences"]);
   button.addEventListener("click", () => show_model_licences());
-  return button;
+  licencesLine = line("Licences", button);
+  need("settings-body").replaceChildren(licencesLine);
 }
 
 // Two start-ups can overlap their summaries (browsing, then the studio opening); the last one drawn wins.
@@ -51,8 +55,8 @@ export async function renderSummary(stats: SystemStats | undefined): Promise<voi
     line("Shared models", shared ?? "Not configured"),
     line("Output", paths?.output ?? "?"),
     line("Presets", presetsLine(presetList.length, pageState.presetsConfig.folders)),
-    line("Licences", licencesButton()),
   );
+  if (licencesLine) need("settings-body").append(licencesLine);
   const field = find<HTMLInputElement>("shared-models");
   if (field && field.value === "" && shared !== null && document.activeElement !== field) field.value = shared;
 }

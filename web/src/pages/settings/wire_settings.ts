@@ -14,7 +14,7 @@ import { wireEngineRestart } from "./engine_restart";
 import { refreshModelsPanel, wireModelsPanel } from "./models_panel";
 import { renderRtxCard } from "./rtx_card";
 import { wireSelfTest } from "./self_test_button";
-import { renderSummary } from "./settings_summary";
+import { renderSummary, wireSummary } from "./settings_summary";
 import { wireSharedModels } from "./shared_models";
 
 /** What follows every scan of the models folder: the run summary and the models panel show its result. */
@@ -34,6 +34,7 @@ async function settingsShown(): Promise<void> {
 }
 
 export function wireSettingsPage(): void {
+  wireSummary();
   wireEngineLog();
   wireEnginePacks();
   wireEngineProfile();
