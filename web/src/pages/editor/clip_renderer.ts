@@ -1,5 +1,5 @@
-// What the viewer draws its pictures through. This one draws every clip with its grade left
-// neutral; a graded renderer takes its place behind the same interface.
+// What the viewer draws its pictures through. The graded renderer (WebGL2) is the one in use; this
+// canvas one draws every clip with its grade left neutral, where WebGL2 is missing.
 import type { ClipGrade, EditorClip } from "../../editor/project";
 
 export interface ClipPicture {
@@ -17,7 +17,7 @@ export interface ClipRenderer {
   /** Sizes the picture and clears it to black. */
   begin(width: number, height: number): void;
   draw(picture: ClipPicture): void;
-  /** Frees what the renderer holds; it is not used afterwards. */
+  /** Frees what the renderer holds while the page does not draw; the next `begin` takes it back. */
   release(): void;
 }
 
