@@ -183,6 +183,7 @@ class ProjectsOnComfyStandin(DaylightProgram):
         click(self.app, ".p-batch .panel-title")  # the panel starts folded
         type_keys(self.app, "#project", " Big Day ")
         self.assertEqual(self.app.execute("return localStorage.getItem('zorv.tol.project');"), "Big Day")
+        snapshot(self.app, "ProjectsOnComfyStandin.project_field")
         self.app.execute("document.getElementById('generate').scrollIntoView({block: 'center'});")
         click(self.app, "#generate")
         wait_until(lambda: [r["status"] for r in queue_rows(self.app)] == ["done"], timeout=60, what="the job")
