@@ -6,6 +6,7 @@ name files a ComfyUI render under projects/ and the Library filter finds it."""
 import glob
 import json
 import os
+import shutil
 import unittest
 
 from bundled_engine import StudioOnBundledEngine
@@ -197,8 +198,7 @@ class ProjectsOnComfyStandin(DaylightProgram):
         self.assertEqual(self.app.execute("return [...document.querySelectorAll('#project-list option')].map(o => o.value);"),
                          ["Big_Day"])
 
-        with open(os.path.join(self.world.engine_output, "elsewhere.png"), "wb") as f:
-            f.write(open(path, "rb").read())
+        shutil.copy(path, os.path.join(self.world.engine_output, "elsewhere.png"))
         click(self.app, '#nav a[data-page="library"]')
         wait_until(lambda: self.app.execute("return document.querySelectorAll('#grid .lib-card').length;") == 2,
                    what="both renders in the Library")
