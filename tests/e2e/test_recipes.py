@@ -10,18 +10,13 @@ import shutil
 import unittest
 
 from bundled_engine import StudioOnBundledEngine
-from frame_support import click, settle, text_of, wait_for_studio
+from frame_support import click, text_of, wait_for_studio
 from generate_support import choose, drop_file, open_generate
-from harness import ARTIFACTS
+from library_support import card_css, open_card, snapshot
 from test_comfy_generate import DaylightProgram
 from test_comfy_jobs import FIXTURES
 from test_generate_jobs import WATCH_STRIP, queue_rows, type_keys
 from webdriver import wait_until
-
-try:
-    from library_support import card_css, open_card
-except ImportError:  # the Library page's helpers
-    card_css = open_card = None
 
 RECIPE_KEYS = ["app", "created", "provider", "cloudModel", "cloudDuration", "preset", "prompt", "negatives",
                "format", "length", "film", "seed", "values", "source", "project", "elapsed"]
@@ -45,11 +40,6 @@ def _alert_open(app):
         return True
     except Exception:  # noqa: BLE001 - "no such alert" until the dialog is up
         return False
-
-
-def snapshot(app, name):
-    settle(app)
-    app.screenshot(os.path.join(ARTIFACTS, f"{name}.png"))
 
 
 def jobs_done(app, count):
@@ -125,7 +115,6 @@ class RecipesOnBundledEngine(StudioOnBundledEngine):
         self.assertEqual({(r["prompt"], r["source"], r["preset"]["id"]) for r in recipes},
                          {("the harbour at night", "harbour.png", "native:Image to Image")})
 
-    @unittest.skipUnless(open_card, "the Library page's test helpers are missing")
     def test_3_the_lightbox_shows_the_recipe_and_recreate_puts_it_back_on_generate(self):
         click(self.app, '#mode-bar [data-kind="Text to Image"]')
         name = os.path.basename(self.pngs()[0])
@@ -175,7 +164,6 @@ class RecipesOnBundledEngine(StudioOnBundledEngine):
 
 
 @unittest.skipUnless(os.path.isdir(FIXTURES), "fixture workflows missing")
-@unittest.skipUnless(open_card, "the Library page's test helpers are missing")
 class ProjectsOnComfyStandin(DaylightProgram):
     def test_a_project_name_files_the_render_under_projects_and_the_library_filter_finds_it(self):
         wait_for_studio(self.app, timeout=60)
@@ -209,5 +197,4 @@ class ProjectsOnComfyStandin(DaylightProgram):
                    what="the filter")
         self.assertEqual(text_of(self.app, "lib-count"), "1 renders")
         self.app.find(card_css(name))
-        settle(self.app)
-        self.app.screenshot(os.path.join(ARTIFACTS, "ProjectsOnComfyStandin.library_filter.png"))
+        snapshot(self.app, "ProjectsOnComfyStandin.library_filter")
