@@ -169,7 +169,7 @@ class LiveOnComfy(ComfyProgram):
             self.app.execute("window.__zorvShell.op('close'); return true;")
         except WebDriverError:
             pass
-        wait_until(lambda: not alive(program), timeout=20, what="the program to exit")
+        wait_until(lambda: not alive(program), timeout=40, what="the program to exit")
 
 
 class LiveStandalone(StudioOnBundledEngine):

@@ -98,6 +98,7 @@ export async function runLoop(run: number, deps: LoopDeps): Promise<void> {
       const previous = kept;
       kept = job;
       if (previous !== job) await discardQuietly(previous?.result, deps);
+      if (!isCurrent(run)) return;
       deps.frameKept(job, seconds);
     } else if (job.status === "failed") {
       throw new LoopFailure(job.error || "Live inference failed");
