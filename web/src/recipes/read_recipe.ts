@@ -11,11 +11,15 @@ const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "obj
 
 const textOr = <T>(v: unknown, fallback: T): string | T => (typeof v === "string" ? v : fallback);
 
-/** Own entries only, so a key such as "__proto__" stays a plain key. */
-const stringEntries = (v: unknown): Record<string, string> =>
-  Object.fromEntries(
-    Object.entries(isRecord(v) ? v : {}).filter((e): e is [string, string] => typeof e[1] === "string"),
-  );
+/** Own entries whose values pass `keep`; a key such as "__proto__" stays a plain key. */
+const entriesOf = <T>(v: unknown, keep: (x: unknown) => x is T): Record<string, T> =>
+  Object.fromEntries(Object.entries(isRecord(v) ? v : {}).filter((e): e is [string, T] => keep(e[1])));
+
+const isText = (x: unknown): x is string => typeof x === "string";
+
+/** Advanced values are the controls' own kinds: a choice, a number or a switch. */
+const isControlValue = (x: unknown): x is string | number | boolean =>
+  typeof x === "string" || typeof x === "boolean" || (typeof x === "number" && Number.isFinite(x));
 
 function seedOf(v: unknown): number | null {
   return typeof v === "number" && Number.isSafeInteger(v) && v >= 0 ? v : null;
@@ -39,12 +43,12 @@ export function parseRecipe(text: string): RecipeSidecar | null {
     created: textOr(v.created, ""),
     preset: { id: textOr(v.preset.id, ""), label: v.preset.label, file: textOr(v.preset.file, "") },
     prompt: v.prompt,
-    negatives: stringEntries(v.negatives),
+    negatives: entriesOf(v.negatives, isText),
     format: v.format,
     length: v.length,
     film: textOr(v.film, ""),
     seed: seedOf(v.seed),
-    values: isRecord(v.values) ? Object.fromEntries(Object.entries(v.values)) : {},
+    values: entriesOf(v.values, isControlValue),
     source: textOr(v.source, null),
     project: textOr(v.project, ""),
     elapsed: elapsedOf(v.elapsed),

@@ -110,6 +110,11 @@ describe("reading a recipe back", () => {
     ["a negative elapsed time", { elapsed: -3 }, { elapsed: null }],
     ["a fractional elapsed time", { elapsed: 74.6 }, { elapsed: 75 }],
     ["values as a list", { values: [1, 2] }, { values: {} }],
+    [
+      "values that no control takes",
+      { values: { "3:steps": 12, "3:cfg": { x: 1 }, "3:name": "euler", "4:on": true, "5:n": null } },
+      { values: { "3:steps": 12, "3:name": "euler", "4:on": true } },
+    ],
     ["negatives with a number", { negatives: { Negative: 3, Other: "ok" } }, { negatives: { Other: "ok" } }],
     ["negatives as text", { negatives: "blurry" }, { negatives: {} }],
     ["a number as source", { source: 4 }, { source: null }],
