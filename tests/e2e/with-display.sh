@@ -21,7 +21,8 @@ export DISPLAY=":$(head -n1 "$work/display")"
 
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+# Each probe is bounded: a busy display once held xprop for good.
+for _ in $(seq 100); do timeout 2 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
 
 # CI machines have no session bus; the web view's notifications want one.
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
