@@ -132,8 +132,12 @@ class SettingsPage(SettingsPageTestCase):
                    "Choose a model folder containing checkpoints, diffusion_models or unet.", what="the refusal")
         shelf = os.path.join(self.world.elsewhere, "shelf")
         type_text(self.app, "#shared-models", shelf)
+        readies = app_log(self.world).count("splash 100 Ready")
         self.press_button("#models-use")
         wait_until(lambda: text_of(self.app, "shared-status") == "Model folder saved. Applying…", what="the new folder")
+        # The studio is still shown for a moment before start-up runs again: wait for that run's end.
+        wait_until(lambda: app_log(self.world).count("splash 100 Ready") == readies + 1, timeout=60,
+                   what="start-up with the new folder")
         wait_for_studio(self.app, timeout=60)
         click(self.app, '#nav a[data-page="settings"]')
         wait_until(lambda: self.lines().get("Shared models") == shelf, what="the new folder in the summary")
