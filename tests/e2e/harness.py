@@ -4,6 +4,7 @@ Each test class gets a fresh world (product home, backend, data folder, HOME) an
 test leaves a screenshot in tests/artifacts/e2e/. Needs DISPLAY (tests/stages/50-e2e.sh provides Xvfb).
 """
 
+import glob
 import os
 import shutil
 import subprocess
@@ -42,6 +43,11 @@ class World:
                    HOME=os.path.join(self.root, "user"), XDG_DATA_HOME=os.path.join(self.root, "user", "share"),
                    XDG_CACHE_HOME=os.path.join(self.root, "user", "cache"))
         return env
+
+    def outputs(self, pattern):
+        """Files matching the pattern anywhere below the engine and data output folders, sorted."""
+        return sorted(glob.glob(os.path.join(self.engine_output, "**", pattern), recursive=True)
+                      + glob.glob(os.path.join(self.data_output, "**", pattern), recursive=True))
 
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)

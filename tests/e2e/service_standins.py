@@ -13,6 +13,8 @@ import subprocess
 import sys
 import tempfile
 
+from harness import BINARY
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SERVER = os.path.join(ROOT, "tests", "standin_tls", "server.py")
 ROUTED_PROGRAM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "routed_program.sh")
@@ -67,6 +69,17 @@ class StandIn:
         except subprocess.TimeoutExpired:
             self.process.kill()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class RoutedWorld:
+    """A world mix-in whose program `ROUTED_PROGRAM` starts; `routing` is what `routing_env` made."""
+
+    routing = {}
+
+    def env(self):
+        env = super().env()
+        env.update(self.routing, ZORV_PROGRAM=BINARY)
+        return env
 
 
 def routing_env(folder, hosts, ca_file):

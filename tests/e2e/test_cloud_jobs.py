@@ -11,8 +11,7 @@ import subprocess
 from bundled_engine import BundledEngineWorld, StudioOnBundledEngine
 from frame_support import click, text_of
 from generate_support import choose
-from harness import BINARY
-from service_standins import ROUTED_PROGRAM, StandIn, routing_env
+from service_standins import ROUTED_PROGRAM, RoutedWorld, StandIn, routing_env
 from test_generate_jobs import queue_rows, type_keys
 from webdriver import wait_until
 
@@ -24,15 +23,8 @@ def png_bytes():
     return subprocess.run(["convert", "-size", "96x64", "xc:#2a7", "png:-"], check=True, capture_output=True).stdout
 
 
-class RoutedBundledWorld(BundledEngineWorld):
-    def __init__(self):
-        super().__init__()
-        self.routing = {}
-
-    def env(self):
-        env = super().env()
-        env.update(self.routing, ZORV_PROGRAM=BINARY)
-        return env
+class RoutedBundledWorld(RoutedWorld, BundledEngineWorld):
+    pass
 
 
 class CloudImageJob(StudioOnBundledEngine):
@@ -52,10 +44,6 @@ class CloudImageJob(StudioOnBundledEngine):
         super().tearDownClass()
         cls.cloud.close()
 
-    def outputs(self, pattern):
-        return sorted(glob.glob(os.path.join(self.world.engine_output, "**", pattern), recursive=True)
-                      + glob.glob(os.path.join(self.world.data_output, "**", pattern), recursive=True))
-
     def test_a_cloud_image_job_writes_its_file_and_shows_it(self):
         self.assertEqual(self.invoke("cloud_key", {"key": KEY}), {"ok": True})
         choose(self.app, "generation-source", "cloud")
@@ -66,7 +54,7 @@ class CloudImageJob(StudioOnBundledEngine):
                                             "return !i.hidden && i.complete && i.naturalWidth === 96;"),
                    what="the cloud picture in the result pane")
 
-        pngs = self.outputs("*.png")
+        pngs = self.world.outputs("*.png")
         self.assertEqual(len(pngs), 1, pngs)
         with open(pngs[0], "rb") as f:
             self.assertEqual(f.read(), self.picture)

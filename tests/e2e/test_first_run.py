@@ -8,8 +8,8 @@ import os
 import tarfile
 
 from frame_support import click, settle, text_of, wait_for_studio
-from harness import ARTIFACTS, BINARY, ProgramTestCase, World
-from service_standins import ROUTED_PROGRAM, StandIn, routing_env
+from harness import ARTIFACTS, ProgramTestCase, World
+from service_standins import ROUTED_PROGRAM, RoutedWorld, StandIn, routing_env
 from webdriver import Driver, Session, WebDriverError, wait_until
 
 PACK_URL = "https://downloads.test/runtime/runtime-linux.tar.gz"
@@ -31,19 +31,13 @@ def archive(entries, mode):
     return out.getvalue()
 
 
-class FreshWorld(World):
+class FreshWorld(RoutedWorld, World):
     """No engine anywhere: no product backend and an empty data folder."""
 
     def __init__(self):
         super().__init__()
         for marker in ("zorv-backend.json", "runtime.ready"):
             os.remove(os.path.join(self.backend, marker))
-        self.routing = {}
-
-    def env(self):
-        env = super().env()
-        env.update(self.routing, ZORV_PROGRAM=BINARY)
-        return env
 
 
 def press(app, css):

@@ -3,7 +3,6 @@ ends as a picture in the result pane, a PNG and its recipe in the output folder 
 Queue page; a second press while rendering queues behind the first; a video job cancelled mid-run
 ends "Cancelled" and leaves no file."""
 
-import glob
 import json
 import os
 
@@ -41,10 +40,6 @@ class GenerateJobs(ProgramTestCase):
         os.makedirs(os.path.join(world.backend, "runtime", "bin"))
         os.symlink("/usr/bin/python3", os.path.join(world.backend, "runtime", "bin", "python3"))
 
-    def outputs(self, pattern):
-        return sorted(glob.glob(os.path.join(self.world.engine_output, "**", pattern), recursive=True)
-                      + glob.glob(os.path.join(self.world.data_output, "**", pattern), recursive=True))
-
     def test_1_a_prompt_renders_and_a_second_press_queues_behind_it(self):
         wait_for_studio(self.app, timeout=60)
         self.app.execute(WATCH_STRIP)
@@ -67,7 +62,7 @@ class GenerateJobs(ProgramTestCase):
                    what="the picture in the result pane")
         self.assertTrue(text_of(self.app, "result-tag").startswith("Result · Zorv_"))
 
-        pngs = self.outputs("*.png")
+        pngs = self.world.outputs("*.png")
         self.assertEqual(len(pngs), 2, pngs)
         for png in pngs:
             with open(png + ".zorv.json", encoding="utf-8") as f:
@@ -91,7 +86,7 @@ class GenerateJobs(ProgramTestCase):
         choose(self.app, "native-quality", "best")
         choose(self.app, "native-length", "121")
         type_keys(self.app, "#prompt", "waves rolling onto a beach")
-        before = self.outputs("*.mp4")
+        before = self.world.outputs("*.mp4")
         self.app.execute(WATCH_STRIP)
         self.app.execute("document.getElementById('generate').scrollIntoView({block: 'center'});")
         click(self.app, "#generate")
@@ -102,4 +97,4 @@ class GenerateJobs(ProgramTestCase):
         wait_until(lambda: text_of(self.app, "prog-text") == "Cancelled", timeout=60, what="the cancel")
         self.assertEqual(queue_rows(self.app)[0]["status"], "cancelled")
         self.assertTrue(self.app.execute("return document.getElementById('cancel').hidden;"))
-        self.assertEqual(self.outputs("*.mp4"), before)
+        self.assertEqual(self.world.outputs("*.mp4"), before)
