@@ -8,20 +8,25 @@ import { nextJobId, type JobFile, type Provider, type RenderJob } from "./render
 /** The Generate page's controls as read at the press. */
 export interface PressControls {
   preset: Preset | null;
+  /** "local" stands for anything the page's list does not know. */
   source: Provider;
+  /** Trimmed. */
   prompt: string;
   format: string;
   length: string;
   film: string;
+  /** A deep copy of the current preset's overrides (null before a preset exists). */
   overrides: PresetOverrides | null;
   native: { model: string; quality: string; frames: number; enhance: boolean };
   cloudVideo: { model: string; seconds: number };
   sourceFile: JobFile | null;
   extras: ReadonlyMap<string, JobFile>;
   stills: readonly JobFile[];
+  /** 1 to 16. */
   batch: number;
   batchAll: boolean;
   quickPresets: readonly Preset[];
+  /** The project folder name; empty for none. */
   project: string;
 }
 

@@ -1,7 +1,9 @@
 // The Generate page's controls read at one moment into a plain record, so a press queues what it saw.
 import { pageState } from "../../core/page_state";
+import type { PressControls } from "../../jobs/generate_press";
+import type { Provider } from "../../jobs/render_job";
 import { presetList } from "../../presets/preset_list";
-import { presetOverrides, type PresetOverrides } from "../../presets/preset_overrides";
+import { presetOverrides } from "../../presets/preset_overrides";
 import type { Preset } from "../../presets/preset_types";
 import { need } from "../../ui/el";
 import { generateState } from "./generate_state";
@@ -9,33 +11,15 @@ import { type ModeName } from "../../presets/preset_mode";
 import { currentProject } from "./project_field";
 import { quickPresets } from "./quick_presets";
 
-export type GenerationSource = "local" | "native" | "cloud" | "ltx";
-
-export interface GenerateControls {
-  preset: Preset | null;
+/** The page's reading of its controls: what a press needs, with the page's own file kinds and mode. */
+export interface GenerateControls extends PressControls {
   mode: ModeName;
-  /** "local" stands for anything the list does not know. */
-  source: GenerationSource;
-  /** Trimmed. */
-  prompt: string;
-  format: string;
-  length: string;
-  film: string;
-  /** A deep copy of the current preset's overrides (null before a preset exists). */
-  overrides: PresetOverrides | null;
-  native: { model: string; quality: string; frames: number; enhance: boolean };
-  cloudVideo: { model: string; seconds: number };
   sourceFile: File | null;
   /** A copy: later tile changes do not reach a queued job. */
   extras: Map<string, File>;
   stills: File[];
-  /** 1 to 16. */
-  batch: number;
-  batchAll: boolean;
   /** The quick presets of the current mode that exist (what "All quick presets" runs). */
   quickPresets: Preset[];
-  /** The project folder name; empty for none. */
-  project: string;
 }
 
 export const MAX_BATCH = 16;
@@ -49,8 +33,8 @@ export function batchCount(text: string): number {
 
 const SOURCES: readonly string[] = ["local", "native", "cloud", "ltx"];
 
-export function generationSource(value: string): GenerationSource {
-  return SOURCES.includes(value) ? (value as GenerationSource) : "local";
+export function generationSource(value: string): Provider {
+  return SOURCES.includes(value) ? (value as Provider) : "local";
 }
 
 const value = (id: string) => need<HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement>(id).value;
