@@ -94,7 +94,7 @@ export function openFillPanel(source: string, mode: FillMode, onDone: (result: s
     subfolder: source.slice(0, Math.max(cut, 0)),
     type: "output",
   });
-  const layer = el("canvas", { class: "fill-paint", hidden: mode !== "inpaint" });
+  const layer = el("canvas", { class: "mask-paint fill-paint", hidden: mode !== "inpaint" });
   picture.addEventListener("load", () => {
     layer.width = picture.naturalWidth;
     layer.height = picture.naturalHeight;
@@ -119,18 +119,22 @@ export function openFillPanel(source: string, mode: FillMode, onDone: (result: s
   const status = el("p", { class: "status-line", role: "status", "aria-live": "polite" });
   const close = el("button", { type: "button" }, ["Close"]);
 
-  const card = el("div", { class: "fill-card", role: "dialog", "aria-modal": "true", "aria-label": texts.title }, [
-    el("div", { class: "fill-head" }, [
-      el("strong", {}, [texts.title]),
-      el("span", { class: "fill-hint" }, [texts.hint]),
-      close,
-    ]),
-    el("div", { class: "fill-stage" }, [picture, layer]),
-    el("div", { class: "fill-bar" }, [...(mode === "inpaint" ? [brushLabel, clear] : padFields), featherLabel]),
-    el("div", { class: "fill-bar" }, [prompt, start]),
-    status,
-  ]);
-  const overlay = el("div", { class: "fill-overlay" }, [card]);
+  const card = el(
+    "div",
+    { class: "mask-box fill-card", role: "dialog", "aria-modal": "true", "aria-label": texts.title },
+    [
+      el("div", { class: "fill-head" }, [
+        el("strong", {}, [texts.title]),
+        el("span", { class: "fill-hint" }, [texts.hint]),
+        close,
+      ]),
+      el("div", { class: "fill-stage" }, [picture, layer]),
+      el("div", { class: "fill-bar" }, [...(mode === "inpaint" ? [brushLabel, clear] : padFields), featherLabel]),
+      el("div", { class: "fill-bar" }, [prompt, start]),
+      status,
+    ],
+  );
+  const overlay = el("div", { class: "mask-dlg fill-overlay" }, [card]);
   if (mode === "inpaint") wirePainting(layer, brush);
 
   const params = (): FillParams | string => {
