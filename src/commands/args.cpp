@@ -269,6 +269,30 @@ Result<Args> read_args(const Call& call, std::string_view command, std::span<con
   return args;
 }
 
+std::string_view arg_kind_name(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::Text:
+      return "text";
+    case ArgKind::OptText:
+      return "optText";
+    case ArgKind::TextList:
+      return "textList";
+    case ArgKind::Path:
+      return "path";
+    case ArgKind::PathList:
+      return "pathList";
+    case ArgKind::Flag:
+      return "flag";
+    case ArgKind::U32:
+      return "u32";
+    case ArgKind::U64:
+      return "u64";
+    case ArgKind::F64:
+      return "f64";
+  }
+  return "unknown";
+}
+
 std::string command_not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 }  // namespace zorv

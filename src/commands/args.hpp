@@ -21,6 +21,9 @@ struct ArgSpec {
   ArgKind kind;
 };
 
+/** The kind's name as the interface's command map spells it ("text", "optText", "pathList"...). */
+std::string_view arg_kind_name(ArgKind kind);
+
 Result<std::string> read_invoke_arg_text(const Call& call, std::string_view command, std::string_view key);
 Result<std::optional<std::string>> read_invoke_arg_opt_text(const Call& call, std::string_view command,
                                                             std::string_view key);

@@ -3,15 +3,19 @@
 //   zorv-invoke               calls from standard input, one "NAME JSON" a line, answered in order in one
 //                             process; a line starting with "&" does not wait for its answer. Exits at the
 //                             end of input once every pending call has answered.
+//   zorv-invoke --commands    prints the command table, {"name": {"argument": "kind"}}, for the interface's
+//                             own map of the commands to be checked against.
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "commands/args.hpp"
+#include "commands/command_table.hpp"
 #include "commands/dispatcher.hpp"
 #include "shell/app_exit.hpp"
 #include "testing/recording_app.hpp"
@@ -110,12 +114,24 @@ int call_stream(AppState& state, RecordingApp& app) {
   return 0;
 }
 
+int print_command_table() {
+  Json table = Json::object();
+  for (const auto& command : command_table()) {
+    Json args = Json::object();
+    for (const auto& spec : command.args) args[std::string(spec.key)] = arg_kind_name(spec.kind);
+    table[std::string(command.name)] = std::move(args);
+  }
+  print_line(table.dump());
+  return 0;
+}
+
 }  // namespace
 
 // An exception escaping here is a fault in the tool: terminate's message and core dump are what it should leave.
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   // Large payloads (20 MB uploads) come through standard input; synced iostreams read them slowly.
   std::ios::sync_with_stdio(false);
+  if (argc == 2 && std::string_view(argv[1]) == "--commands") return print_command_table();
   AppState state;
   RecordingApp app;
   app.on_event([](const RecordingApp::Event& e) { print_line("EVENT " + e.name + " " + e.payload.dump()); });
@@ -125,7 +141,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   } else if (argc == 1) {
     code = call_stream(state, app);
   } else {
-    std::fprintf(stderr, "usage: zorv-invoke [NAME JSON]\n");
+    std::fprintf(stderr, "usage: zorv-invoke [NAME JSON | --commands]\n");
     return 2;
   }
   // The same clean-up as when the program's window goes: no engine outlives the tool.
