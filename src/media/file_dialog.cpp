@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <future>
+#include <utility>
 
 #include "core/text.hpp"
 
@@ -43,11 +44,16 @@ std::optional<std::string> dialog_refusal(std::string_view filter, std::string_v
   // both texts verbatim inside single quotes); control characters would be cut off (NUL) or make
   // names nobody can see.
   static constexpr std::string_view kQuotes[] = {"'", "\u2018", "\u2019", "\u201A", "\u201B"};
-  for (const auto text : {filter, name}) {
+  const std::pair<std::string_view, std::string_view> texts[] = {{filter, "its file filter"},
+                                                                 {name, "the suggested file name"}};
+  for (const auto& [text, what] : texts) {
     for (const auto quote : kQuotes)
-      if (text.find(quote) != std::string_view::npos) return "Invalid dialog filter";
+      if (text.find(quote) != std::string_view::npos)
+        return "The file dialog does not accept a single quote in " + std::string(what) + ".";
     for (const char c : text)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "Invalid dialog filter";
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+        return "The file dialog does not accept a control character (such as a line break) in " + std::string(what) +
+               ".";
   }
   return std::nullopt;
 }

@@ -12,7 +12,7 @@
 
 namespace zorv {
 
-/** "Invalid dialog filter" when the filter or the name holds a control character (NUL, line breaks...). */
+/** Why the dialog cannot show: the filter or the name holds a single quote or a control character. */
 std::optional<std::string> dialog_refusal(std::string_view filter, std::string_view name);
 
 /**
