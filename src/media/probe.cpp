@@ -3,11 +3,23 @@
 #include <sys/stat.h>
 
 #include "core/elastic_pool.hpp"
-#include "core/text.hpp"
+#include "core/json.hpp"
 #include "shell/locators.hpp"
 #include "shell/run_capture.hpp"
 
 namespace zorv {
+namespace {
+
+// ffprobe prints an empty document ("{ }") for a file it cannot read, and exits with an error
+// status that run_capture does not keep: only a document with streams is a reading.
+bool names_streams(const std::string& document) {
+  const auto parsed = Json::parse(document, nullptr, false);
+  if (!parsed.is_object()) return false;
+  const auto streams = parsed.find("streams");
+  return streams != parsed.end() && streams->is_array() && !streams->empty();
+}
+
+}  // namespace
 
 Result<std::string> probe_media(AppHandle& app, const std::string& path) {
   struct stat st {};
@@ -20,7 +32,7 @@ Result<std::string> probe_media(AppHandle& app, const std::string& path) {
                        {"-v", "error", "-show_entries",
                         "stream=codec_type,width,height,r_frame_rate,duration:format=duration", "-of", "json", path});
   });
-  if (!document || trim(*document).empty()) return fail("ffprobe could not read this file");
+  if (!document || !names_streams(*document)) return fail("ffprobe could not read this file");
   return std::move(*document);
 }
 

@@ -69,9 +69,13 @@ TEST(EditorProbe, AnswersFfprobesDocumentAndAllowsTheFile) {
   EXPECT_EQ(parsed["streams"][0]["width"], 64);
   EXPECT_EQ(parsed["format"]["duration"], "1.000000");
   EXPECT_EQ(h.app.allowed_files(), std::vector<fs::path>{clip});
+  // ffprobe answers "{ }" for a file it cannot read; that is no reading, but the file stays allowed.
+  const auto text_file = dir.write("clip.xyz", "hello\n");
+  EXPECT_EQ(h.call("editor_probe", {{"path", text_file.string()}}).error(), "ffprobe could not read this file");
+  EXPECT_EQ(h.app.allowed_files(), (std::vector<fs::path>{clip, text_file}));
   EXPECT_EQ(h.call("editor_probe", {{"path", dir.path().string()}}).error(), "File not found: " + dir.path().string());
   EXPECT_EQ(h.call("editor_probe", {{"path", "/no/such.mp4"}}).error(), "File not found: /no/such.mp4");
-  EXPECT_EQ(h.app.allowed_files().size(), 1u);
+  EXPECT_EQ(h.app.allowed_files().size(), 2u);
 }
 
 TEST(EditorProbe, WithoutFfprobeTheFileIsStillAllowed) {
