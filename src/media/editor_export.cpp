@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "core/elastic_pool.hpp"
 #include "core/text.hpp"
@@ -18,7 +19,9 @@
 #include "media/tool_run.hpp"
 #include "platform/engine_groups.hpp"
 #include "platform/process.hpp"
+#include "shell/app_log.hpp"
 #include "shell/locators.hpp"
+#include "shell/run_capture.hpp"
 
 namespace zorv {
 namespace {
@@ -26,12 +29,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kProgressKey = "out_time_us=";
+constexpr size_t kLoggedErrorLines = 40;
+constexpr size_t kShownErrorChars = 200;
 
 // The running export's ffmpeg, owned by its worker; the cancel signals it only under the lock, and
 // the worker takes it out under the lock before it reaps it, so a cancel never meets a reused pid.
 struct ExportSlot {
   std::mutex mutex;
   platform::Child* child = nullptr;
+  bool cancelled = false;  // the running child was killed by the cancel
 };
 
 ExportSlot& export_slot() {
@@ -136,6 +142,14 @@ int wait_for_exit(pid_t pid) {
   return r == 0 ? 0 : errno;
 }
 
+// The sentence shown, then the end of ffmpeg's own account, one log line each.
+void log_failure(const std::string& text, const std::string& standard_error) {
+  append_app_log("editor export: " + text);
+  const auto lines = nonempty_lines(utf8_lossy(standard_error));
+  const size_t first = lines.size() > kLoggedErrorLines ? lines.size() - kLoggedErrorLines : 0;
+  for (size_t i = first; i < lines.size(); ++i) append_app_log("editor export: ffmpeg: " + lines[i]);
+}
+
 Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, double seconds) {
   platform::SpawnOptions options;
   options.program = ffmpeg_path();
@@ -145,6 +159,7 @@ Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, do
   {
     std::lock_guard lock(export_slot().mutex);
     export_slot().child = &*child;
+    export_slot().cancelled = false;
   }
   std::string err_text;
   std::thread drainer([&err_text, fd = child->take_stderr()] {
@@ -152,16 +167,21 @@ Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, do
   });
   emit_progress_lines(app, child->take_stdout(), seconds);
   const int wait_error = wait_for_exit(child->pid());
+  bool cancelled = false;
   {
     std::lock_guard lock(export_slot().mutex);
     if (export_slot().child == &*child) export_slot().child = nullptr;
+    cancelled = std::exchange(export_slot().cancelled, false);
   }
   if (wait_error != 0) child->kill();  // its standard error then closes and the drain ends
   const auto status = platform::wait_tied(*child);
   drainer.join();
   if (wait_error != 0) return fail(os_error_text(wait_error));
   if (status.exited && status.code == 0) return {};
-  return fail("ffmpeg failed: " + (is_valid_utf8(err_text) ? last_chars(err_text, 600) : std::string()));
+  if (cancelled) return fail("Export cancelled.");
+  std::string text = ffmpeg_failure_text(err_text, status);
+  log_failure(text, err_text);
+  return fail(std::move(text));
 }
 
 // A run that failed or was cancelled leaves a half-written file; one it never touched stays.
@@ -174,7 +194,30 @@ void remove_partial_output(const std::string& path, const struct stat* before) {
   ::unlink(path.c_str());
 }
 
+// "[h264_nvenc @ 0x55e4cd0c48c0] Cannot load libcuda.so.1" -> "Cannot load libcuda.so.1".
+std::string_view without_context_tag(std::string_view line) {
+  if (line.empty() || line.front() != '[') return line;
+  const size_t close = line.find("] ");
+  if (close == std::string_view::npos || line.substr(0, close).find(" @ ") == std::string_view::npos) return line;
+  return trim(line.substr(close + 2));
+}
+
 }  // namespace
+
+std::string ffmpeg_failure_text(std::string_view standard_error, const platform::ExitStatus& status) {
+  if (!status.exited)
+    return "ffmpeg was terminated (signal " + std::to_string(status.signal) + ") before the export was finished.";
+  const auto lines = nonempty_lines(utf8_lossy(standard_error));
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    const auto line = without_context_tag(*it);
+    if (line.empty() || line == "Conversion failed!") continue;
+    std::string said = first_chars(std::string(line), kShownErrorChars);
+    if (said.size() < line.size()) said += "…";
+    if (!said.ends_with('.') && !said.ends_with('!') && !said.ends_with("…")) said += '.';
+    return "ffmpeg could not finish the export: " + said;
+  }
+  return "ffmpeg could not finish the export (exit status " + std::to_string(status.code) + ").";
+}
 
 std::vector<std::string> export_arguments(const std::vector<std::string>& page_args, const std::string& script_path) {
   std::vector<std::string> args;
@@ -235,6 +278,7 @@ void cancel_editor_export() {
   if (!export_slot().child) return;
   export_slot().child->kill();
   export_slot().child = nullptr;
+  export_slot().cancelled = true;
 }
 
 }  // namespace zorv

@@ -8,6 +8,7 @@
 
 #include "commands/app_handle.hpp"
 #include "core/result.hpp"
+#include "platform/process.hpp"
 
 namespace zorv {
 
@@ -28,11 +29,18 @@ bool output_is_an_input(const std::vector<std::string>& args);
  */
 std::optional<double> progress_fraction(std::string_view value, double seconds);
 
+/**
+ * The sentence a failed ffmpeg run is reported with: the last line of its standard error that says
+ * what went wrong (ffmpeg's closing "Conversion failed!" and its "[name @ 0x...]" tags left out), else
+ * its exit status; a run ended by a signal says it was terminated.
+ */
+std::string ffmpeg_failure_text(std::string_view standard_error, const platform::ExitStatus& status);
+
 /** Runs the export and answers its output path (the last argument), else the failure text. */
 Result<std::string> editor_export(AppHandle& app, const std::string& filter, const std::vector<std::string>& args,
                                   double seconds);
 
-/** Kills the running export's ffmpeg, if any; the export then answers its failure. */
+/** Kills the running export's ffmpeg, if any; the export then fails with "Export cancelled.". */
 void cancel_editor_export();
 
 }  // namespace zorv

@@ -11,6 +11,7 @@
 
 #include "core/files.hpp"
 #include "media/editor_export.hpp"
+#include "shell/locators.hpp"
 #include "media_fixture.hpp"
 
 namespace zorv {
@@ -95,7 +96,7 @@ TEST(EditorExport, WritesAPrivateScriptAndRemovesItAfterwards) {
   EXPECT_EQ(*fx.harness().call("editor_export", export_request("", {}, 1)), "");
 }
 
-TEST(EditorExport, ProgressLinesBecomeEventsAndFailuresKeepTheEndOfStandardError) {
+TEST(EditorExport, ProgressLinesBecomeEventsAndAFailureIsOneSentenceWithItsDetailLogged) {
   ExportFixture fx;
   fx.fake_ffmpeg(kScriptedFfmpeg);
   const auto out = fx.dir().write("progress.txt",
@@ -107,11 +108,36 @@ TEST(EditorExport, ProgressLinesBecomeEventsAndFailuresKeepTheEndOfStandardError
   ASSERT_TRUE(fx.harness().call("editor_export", export_request("f", {"out.mp4"}, 10)).ok());
   EXPECT_EQ(progress_events(fx.harness().app), (std::vector<double>{0.25, 0, 1}));
   fx.env.set("FAKE_EXIT", "1");
+  fx.dir().write("err.txt", "Stream mapping:\n  Stream #0:0 -> #0:0\nfile:/m/gone.mp4: No such file or directory\n");
   EXPECT_EQ(fx.harness().call("editor_export", export_request("f", {"out.mp4"}, 10)).error(),
-            "ffmpeg failed: " + std::string(600, 'x'));
-  fx.dir().write("err.txt", "bad \xFF bytes");
-  EXPECT_EQ(fx.harness().call("editor_export", export_request("f", {"out.mp4"}, 10)).error(), "ffmpeg failed: ");
+            "ffmpeg could not finish the export: file:/m/gone.mp4: No such file or directory.");
   EXPECT_TRUE(fs::is_empty(fx.script_folder()));
+  // The whole account goes to the app log, after the sentence the page shows.
+  const auto logs = logs_dir();
+  ASSERT_TRUE(logs.has_value());
+  const auto log = read_file_bytes(*logs / "zorv-ai.log");
+  ASSERT_TRUE(log.ok()) << log.error();
+  EXPECT_NE(log->find("editor export: ffmpeg could not finish the export: file:/m/gone.mp4"), std::string::npos);
+  EXPECT_NE(log->find("editor export: ffmpeg: Stream #0:0 -> #0:0\n"), std::string::npos) << *log;
+}
+
+TEST(FfmpegFailureText, SaysInOneSentenceWhatFailed) {
+  const platform::ExitStatus exit1{true, 1, 0};
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "ffmpeg could not finish the export (exit status 1)."},
+      {"\n  \n", "ffmpeg could not finish the export (exit status 1)."},
+      {"Stream mapping:\n[h264_nvenc @ 0x55e4cd0c48c0] Cannot load libcuda.so.1\nConversion failed!\n",
+       "ffmpeg could not finish the export: Cannot load libcuda.so.1."},
+      {"[AVFilterGraph @ 0x5] No such filter: 'nosuch'\nError initializing complex filters.\r\n",
+       "ffmpeg could not finish the export: Error initializing complex filters."},
+      {"[not a tag] kept as written", "ffmpeg could not finish the export: [not a tag] kept as written."},
+      {"bad \xFF bytes", "ffmpeg could not finish the export: bad \uFFFD bytes."},
+      {"\xC3\xA9" + std::string(400, 'x'),
+       "ffmpeg could not finish the export: \xC3\xA9" + std::string(199, 'x') + "\u2026"},
+  };
+  for (const auto& [err, expected] : cases) EXPECT_EQ(ffmpeg_failure_text(err, exit1), expected) << err;
+  EXPECT_EQ(ffmpeg_failure_text("Exiting normally, received signal 15.", {false, 0, 15}),
+            "ffmpeg was terminated (signal 15) before the export was finished.");
 }
 
 TEST(EditorExport, RefusesToOverwriteAnInputAndReportsAMissingFfmpeg) {
@@ -171,7 +197,7 @@ TEST(EditorExport, CancelEndsExactlyTheRunningExport) {
   ASSERT_EQ(running.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   const auto answer = running.get();
   ASSERT_FALSE(answer.ok());
-  EXPECT_TRUE(answer.error().starts_with("ffmpeg failed: ")) << answer.error();
+  EXPECT_EQ(answer.error(), "Export cancelled.");
   EXPECT_TRUE(fs::is_empty(fx.script_folder()));
   EXPECT_FALSE(fs::exists(out)) << "the half-written file is removed";
   EXPECT_EQ(*h.call("editor_export_cancel"), nullptr);  // the slot is empty again
