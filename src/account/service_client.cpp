@@ -6,6 +6,8 @@
 #include "core/text.hpp"
 #include "net/http_client.hpp"
 #include "net/service_address.hpp"
+#include "net/transport_failure.hpp"
+#include "shell/app_log.hpp"
 
 namespace zorv::account {
 namespace {
@@ -39,7 +41,10 @@ Answer service_request(const ServiceCall& call) {
   }
   if (call.token && !call.token->empty()) http.headers.push_back("Authorization: Bearer " + *call.token);
   auto response = net::perform(http);
-  if (!response) return fail(response.error());
+  if (!response) {
+    append_app_log("account: " + call.method + " " + call.path + " failed: " + response.error());
+    return fail("The service " + net::transport_failure_words(response.error()) + ".");
+  }
   return Json{{"status", response->status}, {"body", utf8_lossy(response->body)}};
 }
 

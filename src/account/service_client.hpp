@@ -20,7 +20,7 @@ struct ServiceCall {
   std::optional<std::string> token;  // sent as a bearer token when not empty
 };
 
-/** Answers {status, body} for any HTTP status, or the client's text when no answer came. */
+/** Answers {status, body} for any HTTP status; when no answer came, says why in words (the detail goes to the log). */
 Answer service_request(const ServiceCall& call);
 
 }  // namespace zorv::account

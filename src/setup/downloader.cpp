@@ -10,6 +10,8 @@
 
 #include "core/text.hpp"
 #include "net/http_client.hpp"
+#include "net/transport_failure.hpp"
+#include "shell/app_log.hpp"
 #include "core/files.hpp"
 #include "setup/path_claim.hpp"
 #include "setup/setup_progress.hpp"
@@ -166,7 +168,8 @@ Result<void> download_verified(const DownloadRequest& request) {
   if (!response) {
     if (is_refused_scheme(response.error())) return fail(kHttpsOnlyText);
     if (is_success(state.final_status)) return fail("Download interrupted: " + response.error());
-    return fail("Connection failed: " + response.error());
+    append_app_log("setup: downloading " + request.name + " failed: " + response.error());
+    return fail("Connection failed: the server " + net::transport_failure_words(response.error()) + ".");
   }
   if (!is_success(response->status)) return fail(status_text(response->status));
   if (!file.is_open()) {
@@ -187,10 +190,14 @@ Result<void> download_verified(const DownloadRequest& request) {
 namespace {
 
 std::variant<std::string, TextFetchFailure> fetch_text(net::HttpRequest http) {
-  bool answered = false;
-  http.on_head = [&](long status) { answered = status < 300 || status >= 400; };
+  long status = 0;
+  http.on_head = [&](long head) { status = head; };
   auto response = net::perform(http);
-  if (!response) return TextFetchFailure{answered, response.error()};
+  if (!response) {
+    const bool redirected = status >= 300 && status <= 399;  // a redirect's head is no answer yet
+    return TextFetchFailure{redirected ? 0 : status, response.error()};
+  }
+  if (!is_success(response->status)) return TextFetchFailure{response->status, ""};
   return std::move(response->body);
 }
 
@@ -198,6 +205,19 @@ std::variant<std::string, TextFetchFailure> fetch_text(net::HttpRequest http) {
 
 std::variant<std::string, TextFetchFailure> fetch_text_over_https(const std::string& url) {
   return fetch_text(https_get(url, kTextStallSeconds));
+}
+
+std::string text_fetch_failure_words(const TextFetchFailure& failure, const std::string& site,
+                                     const std::string& document) {
+  const std::string code = " (HTTP " + std::to_string(failure.status) + ")";
+  append_app_log("setup: fetching " + document +
+                 " failed: " + (failure.text.empty() ? "HTTP " + std::to_string(failure.status) : failure.text));
+  if (failure.status == 0) return site + " " + net::transport_failure_words(failure.text) + ".";
+  if (is_success(failure.status)) return document + " arrived incomplete; try again.";
+  if (failure.status >= 300 && failure.status <= 399) return site + " has moved" + code + ".";
+  if (failure.status == 404 || failure.status == 410) return document + " is missing" + code + ".";
+  if (failure.status >= 500) return site + " failed" + code + "; try again later.";
+  return site + " refused the request" + code + ".";
 }
 
 std::variant<std::string, TextFetchFailure> fetch_text_over_loopback_http(const std::string& url) {

@@ -36,13 +36,20 @@ bool is_https_url(const std::string& url);
  */
 Result<void> download_verified(const DownloadRequest& request);
 
-/** A small text fetched over https; on failure, whether an answer had begun (its body was cut off). */
+/** Why a small text could not be fetched. */
 struct TextFetchFailure {
-  bool answered;
-  std::string text;  // the HTTP client's description
+  long status = 0;   // the final answer's status when one came (a success cut short, or a refusal); else 0
+  std::string text;  // the HTTP client's description when the transfer failed; empty for a refusing status
 };
 
-/** GETs a small document (a manifest, a digest list) with the downloads' https rule and time-outs. */
+/**
+ * The failure in words, naming the site asked ("The update service") and the document ("The
+ * manifest"); the detail goes to the app log.
+ */
+std::string text_fetch_failure_words(const TextFetchFailure& failure, const std::string& site,
+                                     const std::string& document);
+
+/** GETs a small document (a manifest, a digest list) with the downloads' https rule and time-outs; a success only. */
 std::variant<std::string, TextFetchFailure> fetch_text_over_https(const std::string& url);
 
 /** The same over plain http for an address the caller checked lies on this machine; no redirects. */

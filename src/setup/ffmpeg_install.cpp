@@ -25,10 +25,8 @@ std::string_view archive_file_name(std::string_view url) { return url.substr(url
 
 Result<std::string> fetch_digest_text() {
   auto fetched = fetch_text_over_https(kFfmpegDigestUrl);
-  if (auto* failed = std::get_if<TextFetchFailure>(&fetched)) {
-    if (failed->answered) return fail(failed->text);  // the body could not be read
-    return fail("Checksum unreachable: " + failed->text);
-  }
+  if (auto* failed = std::get_if<TextFetchFailure>(&fetched))
+    return fail(text_fetch_failure_words(*failed, "The ffmpeg download site", "The published ffmpeg checksum file"));
   return utf8_lossy(std::get<std::string>(fetched));
 }
 

@@ -39,10 +39,8 @@ Result<RuntimePack> fetch_runtime_manifest(const std::string& manifest_url) {
   if (!net::is_allowed_service_url(manifest_url)) return fail(kHttpsOnlyText);
   auto fetched = net::is_plain_http(manifest_url) ? fetch_text_over_loopback_http(manifest_url)
                                                   : fetch_text_over_https(manifest_url);
-  if (auto* failed = std::get_if<TextFetchFailure>(&fetched)) {
-    if (failed->answered) return fail("The manifest is not valid JSON.");  // its body was cut off
-    return fail("Manifest unreachable: " + failed->text);
-  }
+  if (auto* failed = std::get_if<TextFetchFailure>(&fetched))
+    return fail(text_fetch_failure_words(*failed, "The update service", "The manifest"));
   return parse_runtime_manifest(std::get<std::string>(fetched));
 }
 

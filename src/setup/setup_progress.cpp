@@ -14,10 +14,12 @@ void emit_setup_progress(AppHandle& app, std::string_view stage, std::string_vie
   }
 }
 
-bool DownloadProgressThrottle::add(uint64_t chunk_bytes) {
+bool DownloadProgressThrottle::add(uint64_t chunk_bytes, Clock::time_point now) {
   done_ += chunk_bytes;
-  if (done_ - reported_ <= kStep) return false;
+  if (done_ == reported_) return false;
+  if (done_ - reported_ <= kStep && now - reported_at_ < kInterval) return false;
   reported_ = done_;
+  reported_at_ = now;
   return true;
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+
 #include "net/service_address.hpp"
+#include "net/test_routing.hpp"
+#include "net/transport_failure.hpp"
 #include "support/invoke.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tls_standin.hpp"
@@ -102,6 +106,25 @@ TEST_F(Service, RefusesOtherAddressesPathsAndMethodsAndNeverFollowsARedirect) {
   ASSERT_TRUE(moved.ok()) << moved.error();
   EXPECT_EQ((*moved)["status"], 302);
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(Service, SaysInWordsWhyNoAnswerCame) {
+  server.route("svc.test/api/auth/login", {{{"body", "{}"}}});
+  const std::string stand_in = "svc.test:443:127.0.0.1:" + std::to_string(server.port());
+  const std::vector<std::pair<net::testing::Routing, std::string>> cases = {
+      {{"", {"svc.test:443:127.0.0.1:1"}}, "The service could not be reached."},
+      {{"", {stand_in}}, "The service is not trusted (its certificate failed the check)."},
+  };
+  for (const auto& [routing, text] : cases) {
+    net::testing::set_routing(routing);
+    auto answer = request("/api/auth/login", "POST", R"({"email":"a@b","password":"pw"})", nullptr);
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(), text);
+  }
+  // A time-out takes the request's whole limit to happen; its text is classified the same way.
+  const std::string timed_out = curl_easy_strerror(CURLE_OPERATION_TIMEDOUT);
+  EXPECT_EQ(net::transport_failure_words(timed_out + ": Operation timed out after 20001 milliseconds"),
+            "did not answer in time");
 }
 
 TEST(AccountSecret, WithoutAKeyringBothCallsFail) {

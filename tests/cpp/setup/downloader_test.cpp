@@ -36,13 +36,27 @@ TEST(DownloadPaths, PartialFileReplacesTheExtension) {
   for (const auto& [dest, partial] : cases) EXPECT_EQ(partial_path_for(dest), fs::path(partial)) << dest;
 }
 
-TEST(DownloadProgress, ReportsOnlyAfterMoreThanFourMebibytes) {
-  DownloadProgressThrottle throttle;
-  std::vector<int> reported_after;
-  for (int chunk = 1; chunk <= 10; ++chunk)
-    if (throttle.add(kMiB)) reported_after.push_back(chunk);
-  EXPECT_EQ(reported_after, (std::vector<int>{5, 10}));  // after 4 and 9 the gap is exactly 4 MiB
-  EXPECT_EQ(throttle.done(), 10 * kMiB);
+TEST(DownloadProgress, ReportsAfterMoreThanFourMebibytesOrHalfASecond) {
+  using namespace std::chrono_literals;
+  const auto start = DownloadProgressThrottle::Clock::time_point{};
+  {
+    DownloadProgressThrottle throttle(start);
+    std::vector<int> reported_after;
+    for (int chunk = 1; chunk <= 10; ++chunk)
+      if (throttle.add(kMiB, start + chunk * 10ms)) reported_after.push_back(chunk);
+    EXPECT_EQ(reported_after, (std::vector<int>{5, 10}));  // after 4 and 9 the gap is exactly 4 MiB
+    EXPECT_EQ(throttle.done(), 10 * kMiB);
+  }
+  {
+    // A 3 MB file on a slow line: 64 KiB every 200 ms reports at 0.6 s, 1.2 s, 1.8 s...
+    DownloadProgressThrottle throttle(start);
+    std::vector<int> reported_after;
+    for (int chunk = 1; chunk <= 10; ++chunk)
+      if (throttle.add(64 * 1024, start + chunk * 200ms)) reported_after.push_back(chunk);
+    EXPECT_EQ(reported_after, (std::vector<int>{3, 6, 9}));
+  }
+  DownloadProgressThrottle throttle(start);
+  EXPECT_FALSE(throttle.add(0, start + 2s));  // no new bytes, nothing to report
 }
 
 TEST(Sha256, HashesFilesAndComparesIgnoringCase) {
@@ -80,14 +94,20 @@ TEST_F(Downloader, StreamsIntoTheDestinationWithProgressEvents) {
   EXPECT_EQ(test::read_whole(dest), body);
   EXPECT_FALSE(fs::exists(partial_path_for(dest)));
   const auto events = progress_events(app);
-  ASSERT_EQ(events.size(), 3u);  // past 4 MiB, past 8 MiB, and the final one
+  // At least past 4 MiB, past 8 MiB and the final one; a slow machine adds reports by time.
+  ASSERT_GE(events.size(), 3u);
   uint64_t previous = 0;
   for (const auto& e : events) {
     EXPECT_EQ(e["stage"], "download");
     EXPECT_EQ(e["name"], "model.bin");
     EXPECT_EQ(e["total"], 10 * kMiB);
-    EXPECT_GT(e["done"].get<uint64_t>() - previous, e == events.back() ? 0 : 4 * kMiB);
-    previous = e["done"].get<uint64_t>();
+    const auto done = e["done"].get<uint64_t>();
+    if (e == events.back()) {
+      EXPECT_GE(done, previous);
+    } else {
+      EXPECT_GT(done, previous);
+    }
+    previous = done;
   }
   EXPECT_EQ(events.back()["done"], 10 * kMiB);
 }
@@ -194,15 +214,15 @@ TEST_F(Downloader, AStalledTransferFailsInsteadOfHanging) {
 TEST_F(Downloader, ConnectionFailuresAreNamedAsSuch) {
   server.route("/f", {{{"body", "abc"}}});
   const std::string stand_in = "models.test:443:127.0.0.1:" + std::to_string(server.port());
-  const std::vector<net::testing::Routing> cases = {
-      {"", {"models.test:443:127.0.0.1:1"}},  // nothing listens there
-      {"", {stand_in}},                       // the stand-in's certificate is not trusted
+  const std::vector<std::pair<net::testing::Routing, std::string>> cases = {
+      {{"", {"models.test:443:127.0.0.1:1"}}, "Connection failed: the server could not be reached."},
+      {{"", {stand_in}}, "Connection failed: the server is not trusted (its certificate failed the check)."},
   };
-  for (const auto& routing : cases) {
+  for (const auto& [routing, text] : cases) {
     net::testing::set_routing(routing);
     auto r = get("https://models.test/f", tmp / "c.bin");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().rfind("Connection failed: ", 0), 0u) << r.error();
+    EXPECT_EQ(r.error(), text);
     EXPECT_FALSE(fs::exists(tmp / "c.bin"));
   }
 }

@@ -159,6 +159,41 @@ TEST(RuntimeManifest, ReadsTheLinuxPackAndNamesWhatIsMissing) {
     EXPECT_FALSE(runtime_part_name(bad)) << bad;
 }
 
+TEST_F(Install, RefusingAnswersForTheManifestAndTheChecksumSayWhatHappened) {
+  const auto host_path = [](const std::string& url) { return url_host(url) + url_path(url); };
+  const struct {
+    std::string url;
+    nlohmann::json answer;
+    const char* command;
+    std::string error;
+  } cases[] = {
+      {kManifestUrl,
+       {{"status", 500}, {"body", "<html>Internal Server Error</html>"}},
+       "setup_runtime",
+       "The update service failed (HTTP 500); try again later."},
+      {kManifestUrl,
+       {{"status", 404}, {"body", "<html>Not Found</html>"}},
+       "setup_runtime",
+       "The manifest is missing (HTTP 404)."},
+      {kFfmpegDigestUrl,
+       {{"status", 404}, {"body", "Not Found"}},
+       "setup_ffmpeg",
+       "The published ffmpeg checksum file is missing (HTTP 404)."},
+      {kFfmpegDigestUrl,
+       {{"status", 502}, {"body", "<html>Bad gateway</html>"}},
+       "setup_ffmpeg",
+       "The ffmpeg download site failed (HTTP 502); try again later."},
+  };
+  for (const auto& c : cases) {
+    server.route(host_path(c.url), nlohmann::json::array({c.answer}));
+    auto r = c.command == std::string("setup_runtime") ? setup_runtime() : w.h.call(c.command);
+    ASSERT_FALSE(r.ok()) << c.error;
+    EXPECT_EQ(r.error(), c.error);
+  }
+  EXPECT_FALSE(fs::exists(w.data / "runtime"));
+  EXPECT_FALSE(fs::exists(w.data / "ffmpeg/ffmpeg"));
+}
+
 TEST_F(Install, TheManifestAndThePackMustUseHttps) {
   auto plain = w.h.call("setup_runtime", {{"manifestUrl", "http://updates.test/manifest.json"}});
   ASSERT_FALSE(plain.ok());

@@ -1,0 +1,14 @@
+#pragma once
+// What a failed transfer was, in words a user can act on; the client's own text goes to the log.
+#include <string>
+#include <string_view>
+
+namespace zorv::net {
+
+/**
+ * For a failure text of `perform`: "did not answer in time", "is not trusted (its certificate failed
+ * the check)" or "could not be reached", to follow the name of whoever was asked.
+ */
+std::string transport_failure_words(std::string_view client_error);
+
+}  // namespace zorv::net
