@@ -4,6 +4,7 @@ import subprocess
 import unittest
 
 from harness import ProgramTestCase
+from test_install import installed_entry
 from webdriver import wait_until
 
 SCREEN = (1920, 1080)  # the Xvfb screen of tests/stages/50-e2e.sh
@@ -25,6 +26,10 @@ class MainWindow(ProgramTestCase):
         # The window manager draws no frame: its extents are all zero.
         extents = wait_until(lambda: window_property("_NET_FRAME_EXTENTS"), what="the frame extents")
         self.assertTrue(extents.endswith("= 0, 0, 0, 0"), extents)
+
+    def test_its_class_is_the_one_the_desktop_entry_names_so_the_dock_groups_it(self):
+        wm_class = wait_until(lambda: window_property("WM_CLASS"), what="the window's class")
+        self.assertTrue(wm_class.endswith(f'"{installed_entry()["StartupWMClass"]}"'), wm_class)
 
     def test_cannot_be_made_smaller_than_its_minimum(self):
         self.app.set_window_rect(width=800, height=500)
