@@ -53,6 +53,15 @@ export default tseslint.config(
       // The TypeScript form of the rule, which can let type-only imports through.
       "no-restricted-imports": "off",
       "@typescript-eslint/no-restricted-imports": restricted([shellTransport]),
+      // One naming style: camelCase functions, methods and variables, UPPER_CASE constants, PascalCase
+      // types. Properties are left free: many mirror the program's and the engines' JSON.
+      "@typescript-eslint/naming-convention": [
+        "error",
+        { selector: ["function", "classMethod", "typeMethod"], format: ["camelCase"] },
+        { selector: "variable", format: ["camelCase", "UPPER_CASE"] },
+        { selector: "parameter", format: ["camelCase"], leadingUnderscore: "allow" },
+        { selector: "typeLike", format: ["PascalCase"] },
+      ],
     },
   },
   ...layerRules.map(([files, patterns]) => ({

@@ -17,11 +17,11 @@ try {
   const presets: Preset[] = [];
   await loadWorkflowPresets(presets, { folders: [folder ?? ""] }, () => undefined);
   const preset = presets[0]!;
-  const copy = structuredClone(preset.wf);
-  const ov = { ...defaultOverrides(), seedMode: "fixed" as const, seed: Number(seed) };
+  const copy = structuredClone(preset.workflow);
+  const overrides = { ...defaultOverrides(), seedMode: "fixed" as const, seed: Number(seed) };
   await patchWorkflow(
     copy,
-    { preset, prompt: prompt ?? "", format: "1:1", length: "Default", film: "", ov },
+    { preset, prompt: prompt ?? "", format: "1:1", length: "Default", film: "", overrides },
     "",
     new Map(),
     [],

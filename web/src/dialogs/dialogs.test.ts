@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from "vitest";
-import { MODEL_LICENCES, show_model_licences } from "./licence_dialog";
-import { review_before_export } from "./review_dialog";
+import { MODEL_LICENCES, showModelLicences } from "./licence_dialog";
+import { reviewBeforeExport } from "./review_dialog";
 
 function buttons(): Record<string, HTMLButtonElement> {
   return Object.fromEntries([...document.querySelectorAll("button")].map((b) => [b.textContent ?? "", b]));
@@ -18,15 +18,15 @@ function toggle(box: HTMLInputElement, on: boolean): void {
   box.dispatchEvent(new Event("change"));
 }
 
-function escape_from(element: Element): void {
+function escapeFrom(element: Element): void {
   element.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
 }
 
-describe("review_before_export", () => {
+describe("reviewBeforeExport", () => {
   afterEach(() => document.body.replaceChildren());
 
   it("enables Continue only while the box is ticked and answers yes", async () => {
-    const answer = review_before_export("this timeline");
+    const answer = reviewBeforeExport("this timeline");
     const box = checkbox();
     expect(document.activeElement).toBe(box);
     const go = buttons()["Continue to export"]!;
@@ -43,7 +43,7 @@ describe("review_before_export", () => {
   });
 
   it("shows the given name as written, never as markup, and Cancel answers no", async () => {
-    const answer = review_before_export("<b>clip</b> & <img src=x>.mp4");
+    const answer = reviewBeforeExport("<b>clip</b> & <img src=x>.mp4");
     const dialog = document.querySelector("[role=dialog]");
     expect(dialog?.getAttribute("aria-modal")).toBe("true");
     expect(dialog?.querySelector("strong")?.textContent).toBe("<b>clip</b> & <img src=x>.mp4");
@@ -56,21 +56,21 @@ describe("review_before_export", () => {
   });
 
   it("closes on Escape from inside without confirming, and ignores clicks on the backdrop", async () => {
-    const answer = review_before_export("film.mp4");
+    const answer = reviewBeforeExport("film.mp4");
     const backdrop = document.querySelector<HTMLElement>(".zorv-modal")!;
     backdrop.click();
     expect(document.querySelector(".zorv-modal")).not.toBeNull();
-    escape_from(checkbox());
+    escapeFrom(checkbox());
     expect(await answer).toBe(false);
     expect(document.querySelector(".zorv-modal")).toBeNull();
   });
 });
 
-describe("show_model_licences", () => {
+describe("showModelLicences", () => {
   afterEach(() => document.body.replaceChildren());
 
   it("lists the seven models in order with the notice, and closes with Close or Escape", () => {
-    show_model_licences();
+    showModelLicences();
     const rows = [...document.querySelectorAll("tbody tr")].map((tr) => [...tr.children].map((td) => td.textContent));
     expect(rows).toEqual(MODEL_LICENCES.map((row) => [...row]));
     expect(rows.map((r) => r[0])).toEqual([
@@ -90,8 +90,8 @@ describe("show_model_licences", () => {
     expect(document.querySelector("h3")?.textContent).toBe("FLUX attribution notice");
     buttons()["Close"]!.click();
     expect(document.querySelector(".zorv-modal")).toBeNull();
-    show_model_licences();
-    escape_from(document.querySelector("table")!);
+    showModelLicences();
+    escapeFrom(document.querySelector("table")!);
     expect(document.querySelector(".zorv-modal")).toBeNull();
   });
 });

@@ -1,5 +1,5 @@
 // "Model licences": a summary of each model's terms and the FLUX attribution notice.
-import { make_element, modal_frame } from "./modal_frame";
+import { makeElement, modalFrame } from "./modal_frame";
 
 export const MODEL_LICENCES: readonly (readonly [string, string, string])[] = [
   [
@@ -26,43 +26,43 @@ export const MODEL_LICENCES: readonly (readonly [string, string, string])[] = [
 export const FLUX_NOTICE =
   "This FLUX Model is licensed by Black Forest Labs Inc. under the FLUX Kommunity License. Copyright Black Forest Labs Inc. IN NO EVENT SHALL BLACK FOREST LABS INC. BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM, OUT OF OR IN CONNECTION WITH USE OF THIS MODEL.";
 
-export function show_model_licences(container: HTMLElement = document.body): void {
-  const frame = modal_frame(container, "Model licences", () => undefined);
+export function showModelLicences(container: HTMLElement = document.body): void {
+  const frame = modalFrame(container, "Model licences", () => undefined);
   const doc = container.ownerDocument;
   const cell = (tag: "th" | "td", text: string) => {
-    const c = make_element(doc, tag, text);
+    const c = makeElement(doc, tag, text);
     c.style.cssText =
       "text-align:left;vertical-align:top;padding:6px 8px;border-bottom:1px solid rgba(255,255,255,0.15)";
     return c;
   };
-  const table = make_element(doc, "table");
+  const table = makeElement(doc, "table");
   table.style.borderCollapse = "collapse";
-  const head = make_element(doc, "tr");
+  const head = makeElement(doc, "tr");
   head.append(cell("th", "Model"), cell("th", "Licence"), cell("th", "What it means"));
-  table.append(make_element(doc, "thead"), make_element(doc, "tbody"));
+  table.append(makeElement(doc, "thead"), makeElement(doc, "tbody"));
   table.tHead?.append(head);
   for (const row of MODEL_LICENCES) {
-    const tr = make_element(doc, "tr");
+    const tr = makeElement(doc, "tr");
     tr.append(...row.map((text) => cell("td", text)));
     table.tBodies[0]?.append(tr);
   }
-  const notice = make_element(doc, "p", FLUX_NOTICE, "zorv-modal-small");
+  const notice = makeElement(doc, "p", FLUX_NOTICE, "zorv-modal-small");
   notice.style.cssText = "font-size:11px;opacity:0.65";
-  const buttons = make_element(doc, "div", undefined, "zorv-modal-buttons");
+  const buttons = makeElement(doc, "div", undefined, "zorv-modal-buttons");
   buttons.style.cssText = "display:flex;justify-content:flex-end";
-  const close = make_element(doc, "button", "Close");
+  const close = makeElement(doc, "button", "Close");
   close.type = "button";
   close.addEventListener("click", () => frame.close());
   buttons.append(close);
   frame.box.append(
-    make_element(doc, "h2", "Model licences"),
-    make_element(
+    makeElement(doc, "h2", "Model licences"),
+    makeElement(
       doc,
       "p",
       "Each model is licensed to you by its maker. You are responsible for following those terms. This list is a summary, not legal advice; the full texts are in the app's licence files.",
     ),
     table,
-    make_element(doc, "h3", "FLUX attribution notice"),
+    makeElement(doc, "h3", "FLUX attribution notice"),
     notice,
     buttons,
   );

@@ -8,7 +8,7 @@ export interface ModalFrame {
   close(): void;
 }
 
-export function make_element<K extends keyof HTMLElementTagNameMap>(
+export function makeElement<K extends keyof HTMLElementTagNameMap>(
   doc: Document,
   tag: K,
   text?: string,
@@ -20,13 +20,13 @@ export function make_element<K extends keyof HTMLElementTagNameMap>(
   return element;
 }
 
-/** Opens a frame in `container`; `on_escape` runs after Escape has closed it. */
-export function modal_frame(container: HTMLElement, label: string, on_escape: () => void): ModalFrame {
+/** Opens a frame in `container`; `onEscape` runs after Escape has closed it. */
+export function modalFrame(container: HTMLElement, label: string, onEscape: () => void): ModalFrame {
   const doc = container.ownerDocument;
-  const backdrop = make_element(doc, "div", undefined, "zorv-modal");
+  const backdrop = makeElement(doc, "div", undefined, "zorv-modal");
   backdrop.style.cssText =
     "position:fixed;inset:0;z-index:2147483000;background:rgba(0,0,0,0.6);display:flex;align-items:center;justify-content:center";
-  const box = make_element(doc, "div", undefined, "zorv-modal-box");
+  const box = makeElement(doc, "div", undefined, "zorv-modal-box");
   box.setAttribute("role", "dialog");
   box.setAttribute("aria-modal", "true");
   box.setAttribute("aria-label", label);
@@ -47,7 +47,7 @@ export function modal_frame(container: HTMLElement, label: string, on_escape: ()
     event.preventDefault();
     event.stopPropagation();
     frame.close();
-    on_escape();
+    onEscape();
   });
   container.append(backdrop);
   return frame;

@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
-import { AUTOSAVE_KEY, restore_autosave, write_autosave, type AutosaveStorage } from "./autosave";
-import { add_asset, place_clip } from "./edit_ops";
-import { new_project } from "./project";
-import { serialize_project } from "./project_file";
+import { AUTOSAVE_KEY, restoreAutosave, writeAutosave, type AutosaveStorage } from "./autosave";
+import { addAsset, placeClip } from "./edit_ops";
+import { newProject } from "./project";
+import { serializeProject } from "./project_file";
 
 class MemoryStorage implements AutosaveStorage {
   readonly items = new Map<string, string>();
@@ -26,24 +26,24 @@ const broken: AutosaveStorage = {
 };
 
 function project() {
-  let p = add_asset(new_project("Saved"), "/m/here.mp4", "here.mp4", "video", 2, 640, 360, 24, true).project;
-  p = add_asset(p, "/m/gone.png", "gone.png", "image", 0, 64, 64, 24, false).project;
-  return place_clip(p, "t1", "a5", 0).project;
+  let p = addAsset(newProject("Saved"), "/m/here.mp4", "here.mp4", "video", 2, 640, 360, 24, true).project;
+  p = addAsset(p, "/m/gone.png", "gone.png", "image", 0, 64, 64, 24, false).project;
+  return placeClip(p, "t1", "a5", 0).project;
 }
 
 describe("autosave", () => {
   it("writes the project text under its key and ignores a storage that refuses", () => {
     const storage = new MemoryStorage();
-    write_autosave(storage, project());
-    expect(storage.items.get(AUTOSAVE_KEY)).toBe(serialize_project(project()));
-    expect(() => write_autosave(broken, project())).not.toThrow();
+    writeAutosave(storage, project());
+    expect(storage.items.get(AUTOSAVE_KEY)).toBe(serializeProject(project()));
+    expect(() => writeAutosave(broken, project())).not.toThrow();
   });
 
   it("restores the project after probing every asset again, naming the ones that are gone", async () => {
     const storage = new MemoryStorage();
-    write_autosave(storage, project());
+    writeAutosave(storage, project());
     const probed: string[] = [];
-    const restored = await restore_autosave(storage, async (path) => {
+    const restored = await restoreAutosave(storage, async (path) => {
       probed.push(path);
       if (path.includes("gone")) throw new Error("ffprobe could not read this file");
       return "{}";
@@ -54,11 +54,11 @@ describe("autosave", () => {
 
   it("answers none without an autosave and refuses a damaged one with the reason", async () => {
     const probe = async () => "{}";
-    expect(await restore_autosave(new MemoryStorage(), probe)).toEqual({ kind: "none" });
-    expect(await restore_autosave(broken, probe)).toEqual({ kind: "none" });
+    expect(await restoreAutosave(new MemoryStorage(), probe)).toEqual({ kind: "none" });
+    expect(await restoreAutosave(broken, probe)).toEqual({ kind: "none" });
     const storage = new MemoryStorage();
-    storage.setItem(AUTOSAVE_KEY, serialize_project(project()).replace('"speed": 1', '"speed": -1'));
-    expect(await restore_autosave(storage, probe)).toEqual({
+    storage.setItem(AUTOSAVE_KEY, serializeProject(project()).replace('"speed": 1', '"speed": -1'));
+    expect(await restoreAutosave(storage, probe)).toEqual({
       kind: "refused",
       reason: "clip c8: speed must be a number between 0.1 and 8",
     });
@@ -72,8 +72,8 @@ describe("autosave", () => {
     setHostTransport(host);
     try {
       const storage = new MemoryStorage();
-      write_autosave(storage, project());
-      const restored = await restore_autosave(storage);
+      writeAutosave(storage, project());
+      const restored = await restoreAutosave(storage);
       expect(restored.kind === "restored" && restored.missing).toEqual(["gone.png"]);
       expect(host.calls.map((c) => c.args.path)).toEqual(["/m/here.mp4", "/m/gone.png"]);
     } finally {

@@ -3,7 +3,7 @@
 // probed in this run, and a file that has gone is reported instead of failing later.
 import { invoke } from "../host/bridge";
 import type { EditorProject } from "./project";
-import { read_project, serialize_project } from "./project_file";
+import { readProject, serializeProject } from "./project_file";
 
 export const AUTOSAVE_KEY = "zorv-editor-autosave";
 
@@ -16,24 +16,24 @@ export interface AutosaveStorage {
 /** Asks the program about a media file; rejects when the file cannot be read. */
 export type MediaProbe = (path: string) => Promise<unknown>;
 
-export const probe_with_program: MediaProbe = (path) => invoke("editor_probe", { path });
+export const probeWithProgram: MediaProbe = (path) => invoke("editor_probe", { path });
 
 export type AutosaveRestore =
   | { kind: "none" }
   | { kind: "refused"; reason: string }
   | { kind: "restored"; project: EditorProject; repairs: string[]; missing: string[] };
 
-export function write_autosave(storage: AutosaveStorage, project: EditorProject): void {
+export function writeAutosave(storage: AutosaveStorage, project: EditorProject): void {
   try {
-    storage.setItem(AUTOSAVE_KEY, serialize_project(project));
+    storage.setItem(AUTOSAVE_KEY, serializeProject(project));
   } catch {
     // A full or refused storage costs only the autosave; the edit itself stands.
   }
 }
 
-export async function restore_autosave(
+export async function restoreAutosave(
   storage: AutosaveStorage,
-  probe: MediaProbe = probe_with_program,
+  probe: MediaProbe = probeWithProgram,
 ): Promise<AutosaveRestore> {
   let text: string | null;
   try {
@@ -42,9 +42,9 @@ export async function restore_autosave(
     return { kind: "none" };
   }
   if (!text) return { kind: "none" };
-  let read: ReturnType<typeof read_project>;
+  let read: ReturnType<typeof readProject>;
   try {
-    read = read_project(text);
+    read = readProject(text);
   } catch (e) {
     return { kind: "refused", reason: e instanceof Error ? e.message : String(e) };
   }
@@ -52,12 +52,12 @@ export async function restore_autosave(
     kind: "restored",
     project: read.project,
     repairs: read.repairs,
-    missing: await missing_media(read.project, probe),
+    missing: await missingMedia(read.project, probe),
   };
 }
 
 /** Probes every asset one after another; answers the names of those that cannot be read. */
-export async function missing_media(project: EditorProject, probe: MediaProbe = probe_with_program): Promise<string[]> {
+export async function missingMedia(project: EditorProject, probe: MediaProbe = probeWithProgram): Promise<string[]> {
   const missing: string[] = [];
   for (const asset of project.assets) {
     try {

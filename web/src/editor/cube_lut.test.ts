@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
-import { apply_lut, cached_lut, load_lut, lut_failure, parse_cube, preview_lut } from "./cube_lut";
+import { applyLut, cachedLut, loadLut, lutFailure, parseCube, previewLut } from "./cube_lut";
 
 // A 2-point LUT: f maps (r, g, b) indices 0 or 1 to the output triple.
 function cube(f: (r: number, g: number, b: number) => number[], head = "LUT_3D_SIZE 2", eol = "\n"): string {
@@ -13,9 +13,9 @@ function cube(f: (r: number, g: number, b: number) => number[], head = "LUT_3D_S
 const identity = cube((r, g, b) => [r, g, b]);
 const invert = cube((r, g, b) => [1 - r, 1 - g, 1 - b]);
 
-describe("parse_cube", () => {
+describe("parseCube", () => {
   it("reads size, domain and entries, red varying fastest, with CR LF line ends", () => {
-    const lut = parse_cube(
+    const lut = parseCube(
       cube((r, g, b) => [r, g * 0.5, b], "LUT_3D_SIZE 2\r\nDOMAIN_MIN 0 0 0\r\nDOMAIN_MAX 2 2 2", "\r\n"),
     );
     expect(lut.size).toBe(2);
@@ -32,47 +32,47 @@ describe("parse_cube", () => {
     ["no size", identity.replace("LUT_3D_SIZE 2", ""), "Not a valid 3D .cube file"],
     ["a 1D LUT", identity.replace("LUT_3D_SIZE 2", "LUT_1D_SIZE 2"), "1D LUTs are not supported, use a 3D .cube"],
   ])("refuses %s", (_name, text, message) => {
-    expect(() => parse_cube(text)).toThrow(message);
+    expect(() => parseCube(text)).toThrow(message);
   });
 });
 
-describe("apply_lut", () => {
+describe("applyLut", () => {
   it("keeps pixels through the identity, inverts through an inverting LUT and leaves alpha alone", () => {
     const pixels = new Uint8ClampedArray([0, 128, 255, 77, 10, 20, 30, 255]);
-    apply_lut(pixels, parse_cube(identity));
+    applyLut(pixels, parseCube(identity));
     expect([...pixels]).toEqual([0, 128, 255, 77, 10, 20, 30, 255]);
-    apply_lut(pixels, parse_cube(invert));
+    applyLut(pixels, parseCube(invert));
     expect([...pixels]).toEqual([255, 127, 0, 77, 245, 235, 225, 255]);
   });
 
   it("interpolates between entries and scales by the input domain", () => {
     // Output red is the product r·g·b of the corner indices: trilinear gives x·y·z.
-    const product = parse_cube(cube((r, g, b) => [r * g * b, 0, 0]));
+    const product = parseCube(cube((r, g, b) => [r * g * b, 0, 0]));
     const pixels = new Uint8Array([255, 128, 64, 0]);
-    apply_lut(pixels, product);
+    applyLut(pixels, product);
     expect(pixels[0]).toBe(Math.round((128 / 255) * (64 / 255) * 255));
-    const wide = parse_cube(cube((r, g, b) => [r, g, b], "LUT_3D_SIZE 2\nDOMAIN_MAX 2 2 2"));
+    const wide = parseCube(cube((r, g, b) => [r, g, b], "LUT_3D_SIZE 2\nDOMAIN_MAX 2 2 2"));
     const grey = new Uint8Array([200, 200, 200, 0]);
-    apply_lut(grey, wide);
+    applyLut(grey, wide);
     expect(grey[0]).toBe(100);
   });
 });
 
-describe("load_lut", () => {
+describe("loadLut", () => {
   afterEach(() => setHostTransport(null));
 
   it("reads through the program once, caches only what loaded, and reads a failed path again on a new load", async () => {
     let answer = "broken";
     const host = new FakeHost().on("editor_read_text", () => answer);
     setHostTransport(host);
-    await expect(load_lut("/luts/a.cube")).rejects.toThrow("Not a valid 3D .cube file");
-    expect(cached_lut("/luts/a.cube")).toBeUndefined();
-    expect(lut_failure("/luts/a.cube")).toBe("Not a valid 3D .cube file");
+    await expect(loadLut("/luts/a.cube")).rejects.toThrow("Not a valid 3D .cube file");
+    expect(cachedLut("/luts/a.cube")).toBeUndefined();
+    expect(lutFailure("/luts/a.cube")).toBe("Not a valid 3D .cube file");
     answer = identity;
-    const lut = await load_lut("/luts/a.cube");
-    expect(lut_failure("/luts/a.cube")).toBeUndefined();
-    expect(await load_lut("/luts/a.cube")).toBe(lut);
-    expect(cached_lut("/luts/a.cube")).toBe(lut);
+    const lut = await loadLut("/luts/a.cube");
+    expect(lutFailure("/luts/a.cube")).toBeUndefined();
+    expect(await loadLut("/luts/a.cube")).toBe(lut);
+    expect(cachedLut("/luts/a.cube")).toBe(lut);
     expect(host.calls).toHaveLength(2);
   });
 
@@ -80,13 +80,13 @@ describe("load_lut", () => {
     let release: (text: string) => void = () => undefined;
     const host = new FakeHost().on("editor_read_text", () => new Promise<string>((r) => (release = r)));
     setHostTransport(host);
-    expect(preview_lut("/luts/b.cube")).toBeUndefined();
-    expect(preview_lut("/luts/b.cube")).toBeUndefined();
-    const loading = load_lut("/luts/b.cube");
+    expect(previewLut("/luts/b.cube")).toBeUndefined();
+    expect(previewLut("/luts/b.cube")).toBeUndefined();
+    const loading = loadLut("/luts/b.cube");
     await Promise.resolve();
     release("LUT_1D_SIZE 2");
     await expect(loading).rejects.toThrow("1D LUTs are not supported");
-    for (let frame = 0; frame < 5; frame++) expect(preview_lut("/luts/b.cube")).toBeUndefined();
+    for (let frame = 0; frame < 5; frame++) expect(previewLut("/luts/b.cube")).toBeUndefined();
     expect(host.calls).toHaveLength(1);
   });
 });

@@ -12,7 +12,7 @@ export interface CubeLut {
 
 const NUMBER_START = /^[0-9+\-.]/;
 
-export function parse_cube(text: string): CubeLut {
+export function parseCube(text: string): CubeLut {
   let size = 0;
   const min: [number, number, number] = [0, 0, 0];
   const max: [number, number, number] = [1, 1, 1];
@@ -44,17 +44,17 @@ const cache = new Map<string, CubeLut>();
 const failures = new Map<string, string>();
 const reading = new Map<string, Promise<CubeLut>>();
 
-export function cached_lut(path: string): CubeLut | undefined {
+export function cachedLut(path: string): CubeLut | undefined {
   return cache.get(path);
 }
 
 /** Why the path last failed to load, or nothing. */
-export function lut_failure(path: string): string | undefined {
+export function lutFailure(path: string): string | undefined {
   return failures.get(path);
 }
 
 /** The cached LUT, else the file read through the program and parsed; a new load clears an old failure. */
-export function load_lut(path: string): Promise<CubeLut> {
+export function loadLut(path: string): Promise<CubeLut> {
   const known = cache.get(path);
   if (known) return Promise.resolve(known);
   const running = reading.get(path);
@@ -62,7 +62,7 @@ export function load_lut(path: string): Promise<CubeLut> {
   failures.delete(path);
   const read = (async () => {
     try {
-      const lut = parse_cube(await invoke<string>("editor_read_text", { path }));
+      const lut = parseCube(await invoke<string>("editor_read_text", { path }));
       cache.set(path, lut);
       return lut;
     } catch (e) {
@@ -77,14 +77,14 @@ export function load_lut(path: string): Promise<CubeLut> {
 }
 
 /** The LUT for drawing: the cached one, else nothing while it loads or after it failed. */
-export function preview_lut(path: string): CubeLut | undefined {
+export function previewLut(path: string): CubeLut | undefined {
   const known = cache.get(path);
-  if (!known && !failures.has(path) && !reading.has(path)) load_lut(path).catch(() => undefined);
+  if (!known && !failures.has(path) && !reading.has(path)) loadLut(path).catch(() => undefined);
   return known;
 }
 
 /** Trilinear lookup of every pixel of an RGBA block in place; alpha is left alone. */
-export function apply_lut(pixels: Uint8ClampedArray | Uint8Array, lut: CubeLut): void {
+export function applyLut(pixels: Uint8ClampedArray | Uint8Array, lut: CubeLut): void {
   const n = lut.size;
   const last = n - 1;
   const d = lut.data;

@@ -1,48 +1,48 @@
 import { describe, expect, it } from "vitest";
 import {
-  add_asset,
-  add_marker,
-  delete_clip,
-  move_clip,
-  place_clip,
-  set_clip_props,
-  set_clip_speed,
-  set_track_props,
-  split_clip,
-  trim_clip,
+  addAsset,
+  addMarker,
+  deleteClip,
+  moveClip,
+  placeClip,
+  setClipProps,
+  setClipSpeed,
+  setTrackProps,
+  splitClip,
+  trimClip,
 } from "./edit_ops";
 import {
-  clips_at,
-  find_clip,
-  linked_clips,
-  new_project,
-  snap_frame,
-  snap_points,
-  source_seconds,
+  clipsAt,
+  findClip,
+  linkedClips,
+  newProject,
+  snapFrame,
+  snapPoints,
+  sourceSeconds,
   type EditorProject,
 } from "./project";
 
 // Assets: a5 video 4 s with sound (96 frames), a6 image (120), a7 audio 2 s (48), a8 silent video 2 s (48).
-function with_assets(): EditorProject {
-  let p = new_project();
-  p = add_asset(p, "/m/talk.mp4", "talk.mp4", "video", 4, 1920, 1080, 30, true).project;
-  p = add_asset(p, "/m/still.png", "still.png", "image", 0, 800, 600, 24, true).project;
-  p = add_asset(p, "/m/tone.wav", "tone.wav", "audio", 2, 0, 0, 24, true).project;
-  p = add_asset(p, "/m/quiet.mp4", "quiet.mp4", "video", 2, 1280, 720, 24, false).project;
+function withAssets(): EditorProject {
+  let p = newProject();
+  p = addAsset(p, "/m/talk.mp4", "talk.mp4", "video", 4, 1920, 1080, 30, true).project;
+  p = addAsset(p, "/m/still.png", "still.png", "image", 0, 800, 600, 24, true).project;
+  p = addAsset(p, "/m/tone.wav", "tone.wav", "audio", 2, 0, 0, 24, true).project;
+  p = addAsset(p, "/m/quiet.mp4", "quiet.mp4", "video", 2, 1280, 720, 24, false).project;
   return p;
 }
 
 function placed(p: EditorProject, track: string, asset: string, frame: number): EditorProject {
-  return place_clip(p, track, asset, frame).project;
+  return placeClip(p, track, asset, frame).project;
 }
 
 // A linked talk.mp4 pair at frame 0: c10 on V1 and c11 on A1, link l9.
-function with_pair(): EditorProject {
-  return placed(with_assets(), "t1", "a5", 0);
+function withPair(): EditorProject {
+  return placed(withAssets(), "t1", "a5", 0);
 }
 
 function locked(p: EditorProject, ...tracks: string[]): EditorProject {
-  return tracks.reduce((q, t) => set_track_props(q, t, { locked: true }), p);
+  return tracks.reduce((q, t) => setTrackProps(q, t, { locked: true }), p);
 }
 
 /** Each track as "id start+duration [in N] [link] [fades]" lines, empty tracks left out. */
@@ -64,7 +64,7 @@ function layout(p: EditorProject): Record<string, string[]> {
 
 describe("new projects and assets", () => {
   it("has V1, V2, A1, A2 as t1 to t4 and numbers the first asset a5", () => {
-    const p = new_project();
+    const p = newProject();
     expect(p.tracks.map((t) => [t.id, t.name, t.kind, t.muted, t.locked])).toEqual([
       ["t1", "V1", "video", false, false],
       ["t2", "V2", "video", false, false],
@@ -72,7 +72,7 @@ describe("new projects and assets", () => {
       ["t4", "A2", "audio", false, false],
     ]);
     expect(p.seq).toBe(4);
-    const assets = with_assets().assets;
+    const assets = withAssets().assets;
     expect(assets.map((a) => [a.id, a.frames, a.hasAudio])).toEqual([
       ["a5", 96, true],
       ["a6", 120, false],
@@ -92,153 +92,153 @@ type Case = {
 const cases: Case[] = [
   {
     name: "place a video with sound links an audio clip on A1",
-    from: with_assets,
+    from: withAssets,
     op: (p) => placed(p, "t1", "a5", 10.4),
     layout: { t1: ["c10 10+96 l9"], t3: ["c11 10+96 l9"] },
   },
   {
     name: "place with A1 locked puts the sound on A2",
-    from: () => locked(with_assets(), "t3"),
+    from: () => locked(withAssets(), "t3"),
     op: (p) => placed(p, "t1", "a5", 0),
     layout: { t1: ["c10 0+96 l9"], t4: ["c11 0+96 l9"] },
   },
   {
     name: "place with both audio tracks locked places the video alone",
-    from: () => locked(with_assets(), "t3", "t4"),
+    from: () => locked(withAssets(), "t3", "t4"),
     op: (p) => placed(p, "t1", "a5", 0),
     layout: { t1: ["c9 0+96"] },
   },
   {
     name: "place without audio flag places the video alone",
-    from: with_assets,
-    op: (p) => place_clip(p, "t1", "a5", -5, false).project,
+    from: withAssets,
+    op: (p) => placeClip(p, "t1", "a5", -5, false).project,
     layout: { t1: ["c9 0+96"] },
   },
   {
     name: "place inside a longer clip leaves a head with the old id and a new unlinked tail",
-    from: with_pair,
+    from: withPair,
     op: (p) => placed(p, "t1", "a8", 20),
     layout: { t1: ["c10 0+20 l9", "c12 20+48", "c13 68+28 in68"], t3: ["c11 0+96 l9"] },
   },
   {
     name: "place over a clip's tail shortens it and keeps its id",
-    from: with_pair,
+    from: withPair,
     op: (p) => placed(p, "t1", "a8", 80),
     layout: { t1: ["c10 0+80 l9", "c12 80+48"], t3: ["c11 0+96 l9"] },
   },
   {
     name: "place over a clip's head keeps the tail under the old id",
-    from: () => placed(with_assets(), "t2", "a6", 30),
+    from: () => placed(withAssets(), "t2", "a6", 30),
     op: (p) => placed(p, "t2", "a8", 0),
     layout: { t2: ["c10 0+48", "c9 48+102 in18"] },
   },
   {
     name: "move a linked clip to V2 moves its partner on its own track",
-    from: with_pair,
-    op: (p) => move_clip(p, "c10", "t2", 12),
+    from: withPair,
+    op: (p) => moveClip(p, "c10", "t2", 12),
     layout: { t2: ["c10 12+96 l9"], t3: ["c11 12+96 l9"] },
   },
   {
     name: "move the audio partner moves the video too",
-    from: with_pair,
-    op: (p) => move_clip(p, "c11", "t4", 5),
+    from: withPair,
+    op: (p) => moveClip(p, "c11", "t4", 5),
     layout: { t1: ["c10 5+96 l9"], t4: ["c11 5+96 l9"] },
   },
   {
     name: "move to a negative frame stops at 0",
-    from: () => move_clip(with_pair(), "c10", "t1", 30),
-    op: (p) => move_clip(p, "c10", "t1", -40),
+    from: () => moveClip(withPair(), "c10", "t1", 30),
+    op: (p) => moveClip(p, "c10", "t1", -40),
     layout: { t1: ["c10 0+96 l9"], t3: ["c11 0+96 l9"] },
   },
   {
     name: "move onto another clip cuts the clip under it",
-    from: () => placed(with_pair(), "t2", "a8", 0),
-    op: (p) => move_clip(p, "c12", "t1", 90),
+    from: () => placed(withPair(), "t2", "a8", 0),
+    op: (p) => moveClip(p, "c12", "t1", 90),
     layout: { t1: ["c10 0+90 l9", "c12 90+48"], t3: ["c11 0+96 l9"] },
   },
   {
     name: "split a linked pair gives the right pieces one new link",
-    from: () => set_clip_props(with_pair(), "c10", { fadeIn: 4, fadeOut: 6 }),
-    op: (p) => split_clip(p, "c10", 30),
+    from: () => setClipProps(withPair(), "c10", { fadeIn: 4, fadeOut: 6 }),
+    op: (p) => splitClip(p, "c10", 30),
     layout: { t1: ["c10 0+30 l9 f4/0", "c13 30+66 in30 l12 f0/6"], t3: ["c11 0+30 l9", "c14 30+66 in30 l12"] },
   },
   {
     name: "split a sped-up clip moves the in point by source frames",
-    from: () => set_clip_speed(placed(with_assets(), "t2", "a8", 0), "c9", 2),
-    op: (p) => split_clip(p, "c9", 10),
+    from: () => setClipSpeed(placed(withAssets(), "t2", "a8", 0), "c9", 2),
+    op: (p) => splitClip(p, "c9", 10),
     layout: { t2: ["c9 0+10 x2", "c10 10+14 in20 x2"] },
   },
   {
     name: "trim start earlier than the source allows stops at the in point",
-    from: () => move_clip(with_pair(), "c10", "t1", 10),
-    op: (p) => trim_clip(p, "c10", "start", 0),
+    from: () => moveClip(withPair(), "c10", "t1", 10),
+    op: (p) => trimClip(p, "c10", "start", 0),
     layout: { t1: ["c10 10+96 l9"], t3: ["c11 10+96 l9"] },
   },
   {
     name: "trim start later moves the in point of the pair",
-    from: with_pair,
-    op: (p) => trim_clip(p, "c10", "start", 20),
+    from: withPair,
+    op: (p) => trimClip(p, "c10", "start", 20),
     layout: { t1: ["c10 20+76 in20 l9"], t3: ["c11 20+76 in20 l9"] },
   },
   {
     name: "trim start back out again uses up the in point",
-    from: () => trim_clip(with_pair(), "c10", "start", 20),
-    op: (p) => trim_clip(p, "c10", "start", 5),
+    from: () => trimClip(withPair(), "c10", "start", 20),
+    op: (p) => trimClip(p, "c10", "start", 5),
     layout: { t1: ["c10 5+91 in5 l9"], t3: ["c11 5+91 in5 l9"] },
   },
   {
     name: "trim end beyond the source stops at the source's end",
-    from: with_pair,
-    op: (p) => trim_clip(p, "c10", "end", 500),
+    from: withPair,
+    op: (p) => trimClip(p, "c10", "end", 500),
     layout: { t1: ["c10 0+96 l9"], t3: ["c11 0+96 l9"] },
   },
   {
     name: "trim end of a still reaches the next clip without a source limit",
-    from: () => placed(placed(with_assets(), "t2", "a6", 0), "t2", "a8", 400),
-    op: (p) => trim_clip(p, "c9", "end", 1000),
+    from: () => placed(placed(withAssets(), "t2", "a6", 0), "t2", "a8", 400),
+    op: (p) => trimClip(p, "c9", "end", 1000),
     layout: { t2: ["c9 0+400", "c10 400+48"] },
   },
   {
     name: "trim end never goes below one frame",
-    from: with_pair,
-    op: (p) => trim_clip(p, "c10", "end", -3),
+    from: withPair,
+    op: (p) => trimClip(p, "c10", "end", -3),
     layout: { t1: ["c10 0+1 l9"], t3: ["c11 0+1 l9"] },
   },
   {
     name: "trim cuts fades longer than the clip",
-    from: () => set_clip_props(with_pair(), "c10", { fadeIn: 60, fadeOut: 90 }),
-    op: (p) => trim_clip(p, "c10", "end", 40),
+    from: () => setClipProps(withPair(), "c10", { fadeIn: 60, fadeOut: 90 }),
+    op: (p) => trimClip(p, "c10", "end", 40),
     layout: { t1: ["c10 0+40 l9 f40/40"], t3: ["c11 0+40 l9"] },
   },
-  { name: "delete removes the linked pair", from: with_pair, op: (p) => delete_clip(p, "c11"), layout: {} },
+  { name: "delete removes the linked pair", from: withPair, op: (p) => deleteClip(p, "c11"), layout: {} },
   {
     name: "ripple delete closes the gap on the clip's own track only",
-    from: () => add_marker(placed(placed(placed(with_assets(), "t2", "a8", 0), "t2", "a6", 48), "t1", "a5", 48), 60),
-    op: (p) => delete_clip(p, "c9", true),
+    from: () => addMarker(placed(placed(placed(withAssets(), "t2", "a8", 0), "t2", "a6", 48), "t1", "a5", 48), 60),
+    op: (p) => deleteClip(p, "c9", true),
     layout: { t1: ["c12 48+96 l11"], t2: ["c10 0+120"], t3: ["c13 48+96 l11"] },
   },
   {
     name: "speed 2 halves the length of the pair",
-    from: with_pair,
-    op: (p) => set_clip_speed(p, "c10", 2),
+    from: withPair,
+    op: (p) => setClipSpeed(p, "c10", 2),
     layout: { t1: ["c10 0+48 x2 l9"], t3: ["c11 0+48 x2 l9"] },
   },
   {
     name: "slowing down lengthens the clip and cuts what follows",
-    from: () => placed(with_pair(), "t1", "a8", 96),
-    op: (p) => set_clip_speed(p, "c10", 0.5),
+    from: () => placed(withPair(), "t1", "a8", 96),
+    op: (p) => setClipSpeed(p, "c10", 0.5),
     layout: { t1: ["c10 0+192 x0.5 l9"], t3: ["c11 0+192 x0.5 l9"] },
   },
   {
     name: "speed keeps a clip within what its source has left",
-    from: with_pair,
-    op: (p) => set_clip_speed(p, "c10", 7),
+    from: withPair,
+    op: (p) => setClipSpeed(p, "c10", 7),
     layout: { t1: ["c10 0+13 x7 l9"], t3: ["c11 0+13 x7 l9"] },
   },
   {
     name: "a still at a new speed keeps its whole length range",
-    from: () => placed(with_assets(), "t2", "a6", 0),
-    op: (p) => set_clip_speed(p, "c9", 0.5),
+    from: () => placed(withAssets(), "t2", "a6", 0),
+    op: (p) => setClipSpeed(p, "c9", 0.5),
     layout: { t2: ["c9 0+240 x0.5"] },
   },
 ];
@@ -255,105 +255,105 @@ describe("edit operations", () => {
   const failures: { name: string; from: () => EditorProject; op: (p: EditorProject) => unknown; error: string }[] = [
     {
       name: "placing on a locked track",
-      from: () => locked(with_assets(), "t2"),
+      from: () => locked(withAssets(), "t2"),
       op: (p) => placed(p, "t2", "a6", 0),
       error: "track V2 is locked",
     },
     {
       name: "audio on a video track",
-      from: with_assets,
+      from: withAssets,
       op: (p) => placed(p, "t1", "a7", 0),
       error: "a audio asset cannot go on a video track",
     },
     {
       name: "an image on an audio track",
-      from: with_assets,
+      from: withAssets,
       op: (p) => placed(p, "t3", "a6", 0),
       error: "a image asset cannot go on a audio track",
     },
     {
       name: "an unknown asset",
-      from: with_assets,
+      from: withAssets,
       op: (p) => placed(p, "t1", "a99", 0),
       error: "unknown track or asset",
     },
     {
       name: "an unknown track",
-      from: with_assets,
+      from: withAssets,
       op: (p) => placed(p, "t9", "a5", 0),
       error: "unknown track or asset",
     },
-    { name: "moving an unknown clip", from: with_pair, op: (p) => move_clip(p, "c99", "t1", 0), error: "unknown clip" },
+    { name: "moving an unknown clip", from: withPair, op: (p) => moveClip(p, "c99", "t1", 0), error: "unknown clip" },
     {
       name: "moving to an unknown track",
-      from: with_pair,
-      op: (p) => move_clip(p, "c10", "t99", 0),
+      from: withPair,
+      op: (p) => moveClip(p, "c10", "t99", 0),
       error: "unknown track",
     },
     {
       name: "moving video to an audio track",
-      from: with_pair,
-      op: (p) => move_clip(p, "c10", "t3", 0),
+      from: withPair,
+      op: (p) => moveClip(p, "c10", "t3", 0),
       error: "a clip cannot change between video and audio tracks",
     },
     {
       name: "moving onto a locked track",
-      from: () => locked(with_pair(), "t2"),
-      op: (p) => move_clip(p, "c10", "t2", 0),
+      from: () => locked(withPair(), "t2"),
+      op: (p) => moveClip(p, "c10", "t2", 0),
       error: "track V2 is locked",
     },
     {
       name: "moving a clip whose partner's track is locked",
-      from: () => locked(with_pair(), "t3"),
-      op: (p) => move_clip(p, "c10", "t1", 5),
+      from: () => locked(withPair(), "t3"),
+      op: (p) => moveClip(p, "c10", "t1", 5),
       error: "track A1 is locked",
     },
     {
       name: "splitting on a locked track",
-      from: () => locked(with_pair(), "t3"),
-      op: (p) => split_clip(p, "c10", 10),
+      from: () => locked(withPair(), "t3"),
+      op: (p) => splitClip(p, "c10", 10),
       error: "track A1 is locked",
     },
     {
       name: "trimming on a locked track",
-      from: () => locked(with_pair(), "t1"),
-      op: (p) => trim_clip(p, "c11", "end", 10),
+      from: () => locked(withPair(), "t1"),
+      op: (p) => trimClip(p, "c11", "end", 10),
       error: "track V1 is locked",
     },
     {
       name: "deleting on a locked track",
-      from: () => locked(with_pair(), "t1"),
-      op: (p) => delete_clip(p, "c10"),
+      from: () => locked(withPair(), "t1"),
+      op: (p) => deleteClip(p, "c10"),
       error: "track V1 is locked",
     },
     {
       name: "speed too low",
-      from: with_pair,
-      op: (p) => set_clip_speed(p, "c10", 0.05),
+      from: withPair,
+      op: (p) => setClipSpeed(p, "c10", 0.05),
       error: "speed must be between 0.1 and 8",
     },
     {
       name: "speed too high",
-      from: with_pair,
-      op: (p) => set_clip_speed(p, "c10", 9),
+      from: withPair,
+      op: (p) => setClipSpeed(p, "c10", 9),
       error: "speed must be between 0.1 and 8",
     },
     {
       name: "speed not a number",
-      from: with_pair,
-      op: (p) => set_clip_speed(p, "c10", Number.NaN),
+      from: withPair,
+      op: (p) => setClipSpeed(p, "c10", Number.NaN),
       error: "speed must be between 0.1 and 8",
     },
     {
       name: "props of an unknown clip",
-      from: with_pair,
-      op: (p) => set_clip_props(p, "c99", { volume: 1 }),
+      from: withPair,
+      op: (p) => setClipProps(p, "c99", { volume: 1 }),
       error: "unknown clip",
     },
     {
       name: "props of an unknown track",
-      from: with_pair,
-      op: (p) => set_track_props(p, "t99", { muted: true }),
+      from: withPair,
+      op: (p) => setTrackProps(p, "t99", { muted: true }),
       error: "unknown track",
     },
   ];
@@ -366,16 +366,16 @@ describe("edit operations", () => {
   });
 
   it("answers the very same project when a split point is on a clip's edge", () => {
-    const p = with_pair();
-    expect(split_clip(p, "c10", 0)).toBe(p);
-    expect(split_clip(p, "c10", 96)).toBe(p);
-    expect(split_clip(p, "c99", 10)).toBe(p);
+    const p = withPair();
+    expect(splitClip(p, "c10", 0)).toBe(p);
+    expect(splitClip(p, "c10", 96)).toBe(p);
+    expect(splitClip(p, "c99", 10)).toBe(p);
   });
 
   it("keeps every id unique across kinds", () => {
-    let p = with_pair();
-    p = split_clip(p, "c10", 30);
-    p = add_marker(p, 5);
+    let p = withPair();
+    p = splitClip(p, "c10", 30);
+    p = addMarker(p, 5);
     p = placed(p, "t1", "a8", 10);
     const ids = [
       ...p.assets.map((a) => a.id),
@@ -388,17 +388,17 @@ describe("edit operations", () => {
 
 describe("clip and track properties", () => {
   it("limits volume and fades and rounds the fades", () => {
-    const p = set_clip_props(with_pair(), "c10", { volume: 7, fadeIn: 10.6, fadeOut: 500 });
-    const clip = find_clip(p, "c10")?.clip;
+    const p = setClipProps(withPair(), "c10", { volume: 7, fadeIn: 10.6, fadeOut: 500 });
+    const clip = findClip(p, "c10")?.clip;
     expect([clip?.volume, clip?.fadeIn, clip?.fadeOut]).toEqual([2, 11, 96]);
-    expect(find_clip(p, "c11")?.clip.volume).toBe(1);
-    expect(find_clip(set_clip_props(p, "c10", { volume: -1 }), "c10")?.clip.volume).toBe(0);
+    expect(findClip(p, "c11")?.clip.volume).toBe(1);
+    expect(findClip(setClipProps(p, "c10", { volume: -1 }), "c10")?.clip.volume).toBe(0);
   });
 
   it("merges grade and transform fields, replacing a listed field whole", () => {
-    let p = set_clip_props(with_pair(), "c10", { grade: { lift3: [0.1, 0, 0], exposure: 1 } });
-    p = set_clip_props(p, "c10", { grade: { lift3: [0, 0.2, 0] }, transform: { x: 0.25 } });
-    const clip = find_clip(p, "c10")?.clip;
+    let p = setClipProps(withPair(), "c10", { grade: { lift3: [0.1, 0, 0], exposure: 1 } });
+    p = setClipProps(p, "c10", { grade: { lift3: [0, 0.2, 0] }, transform: { x: 0.25 } });
+    const clip = findClip(p, "c10")?.clip;
     expect(clip?.grade.lift3).toEqual([0, 0.2, 0]);
     expect(clip?.grade.exposure).toBe(1);
     expect(clip?.transform).toEqual({ scale: 1, x: 0.25, y: 0, opacity: 1 });
@@ -406,15 +406,15 @@ describe("clip and track properties", () => {
 
   it("does not share grade objects between the given partial and the project", () => {
     const win = { on: true, x: 0.5, y: 0.5, rx: 0.3, ry: 0.3, soft: 0.4, invert: false };
-    const p = set_clip_props(with_pair(), "c10", { grade: { win } });
+    const p = setClipProps(withPair(), "c10", { grade: { win } });
     win.x = 0.9;
-    expect(find_clip(p, "c10")?.clip.grade.win.x).toBe(0.5);
+    expect(findClip(p, "c10")?.clip.grade.win.x).toBe(0.5);
   });
 
   it("adds markers in frame order, rounded and not below 0", () => {
-    let p = add_marker(with_assets(), 40, "b");
-    p = add_marker(p, 10.4);
-    p = add_marker(p, -3, "start");
+    let p = addMarker(withAssets(), 40, "b");
+    p = addMarker(p, 10.4);
+    p = addMarker(p, -3, "start");
     expect(p.markers).toEqual([
       { id: "m11", frame: 0, label: "start" },
       { id: "m10", frame: 10, label: "" },
@@ -425,27 +425,27 @@ describe("clip and track properties", () => {
 
 describe("queries", () => {
   it("finds linked clips in track order and the clips under a frame", () => {
-    const p = placed(with_pair(), "t2", "a8", 50);
-    expect(linked_clips(p, "c11").map((x) => x.clip.id)).toEqual(["c10", "c11"]);
-    expect(linked_clips(p, "c12").map((x) => x.clip.id)).toEqual(["c12"]);
-    expect(linked_clips(p, "c99")).toEqual([]);
-    expect(clips_at(p, 60).map((x) => x.clip.id)).toEqual(["c10", "c12", "c11"]);
-    expect(clips_at(p, 96).map((x) => x.clip.id)).toEqual(["c12"]);
+    const p = placed(withPair(), "t2", "a8", 50);
+    expect(linkedClips(p, "c11").map((x) => x.clip.id)).toEqual(["c10", "c11"]);
+    expect(linkedClips(p, "c12").map((x) => x.clip.id)).toEqual(["c12"]);
+    expect(linkedClips(p, "c99")).toEqual([]);
+    expect(clipsAt(p, 60).map((x) => x.clip.id)).toEqual(["c10", "c12", "c11"]);
+    expect(clipsAt(p, 96).map((x) => x.clip.id)).toEqual(["c12"]);
   });
 
   it("snaps to the nearest point within the tolerance, the earlier of two equally near", () => {
-    const p = add_marker(placed(with_pair(), "t2", "a8", 50), 70);
-    expect(snap_points(p, ["c10", "c11"], 33)).toEqual([0, 33, 50, 70, 98]);
+    const p = addMarker(placed(withPair(), "t2", "a8", 50), 70);
+    expect(snapPoints(p, ["c10", "c11"], 33)).toEqual([0, 33, 50, 70, 98]);
     const points = [0, 10, 20];
-    expect(snap_frame(15, points, 5)).toBe(10);
-    expect(snap_frame(18, points, 2)).toBe(20);
-    expect(snap_frame(14, points, 2)).toBe(14);
+    expect(snapFrame(15, points, 5)).toBe(10);
+    expect(snapFrame(18, points, 2)).toBe(20);
+    expect(snapFrame(14, points, 2)).toBe(14);
   });
 
   it("maps a timeline frame to source seconds", () => {
-    const p = set_clip_speed(trim_clip(with_pair(), "c10", "start", 24), "c10", 2);
-    const clip = find_clip(p, "c10")?.clip;
+    const p = setClipSpeed(trimClip(withPair(), "c10", "start", 24), "c10", 2);
+    const clip = findClip(p, "c10")?.clip;
     if (!clip) throw new Error("clip missing");
-    expect(source_seconds(p, clip, 30)).toBeCloseTo((24 + 6 * 2) / 24);
+    expect(sourceSeconds(p, clip, 30)).toBeCloseTo((24 + 6 * 2) / 24);
   });
 });

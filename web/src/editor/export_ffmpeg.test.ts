@@ -4,10 +4,10 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { add_asset, place_clip, set_clip_props, set_clip_speed, trim_clip } from "./edit_ops";
-import { build_timeline_export, FILTER_PLACEHOLDER } from "./export_graph";
-import { channel_transfer } from "./grade_maths";
-import { new_project, normalize_grade, type EditorProject } from "./project";
+import { addAsset, placeClip, setClipProps, setClipSpeed, trimClip } from "./edit_ops";
+import { buildTimelineExport, FILTER_PLACEHOLDER } from "./export_graph";
+import { channelTransfer } from "./grade_maths";
+import { newProject, normalizeGrade, type EditorProject } from "./project";
 
 const hasFfmpeg = spawnSync("ffmpeg", ["-version"]).status === 0 && spawnSync("ffprobe", ["-version"]).status === 0;
 const W = 320;
@@ -19,7 +19,7 @@ function run(program: string, args: string[]): Buffer {
   return result.stdout;
 }
 
-function lavfi_clip(path: string, video: string, seconds: number, tone?: number): void {
+function lavfiClip(path: string, video: string, seconds: number, tone?: number): void {
   const args = ["-y", "-v", "error", "-f", "lavfi", "-i", `${video}:s=${W}x${H}:r=24:d=${seconds}`];
   if (tone !== undefined) args.push("-f", "lavfi", "-i", `sine=frequency=${tone}:duration=${seconds}`);
   args.push("-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "10");
@@ -27,7 +27,7 @@ function lavfi_clip(path: string, video: string, seconds: number, tone?: number)
   run("ffmpeg", [...args, path]);
 }
 
-function frame_at(path: string, seconds: number): Buffer {
+function frameAt(path: string, seconds: number): Buffer {
   return run("ffmpeg", [
     "-v",
     "error",
@@ -45,7 +45,7 @@ function frame_at(path: string, seconds: number): Buffer {
   ]);
 }
 
-function mean_volume(path: string, from: number, to: number): number {
+function meanVolume(path: string, from: number, to: number): number {
   const result = spawnSync("ffmpeg", [
     "-v",
     "info",
@@ -69,7 +69,7 @@ function pixel(frame: Buffer, x: number, y: number): [number, number, number] {
 }
 
 // A 2-point LUT that inverts every channel, named with characters both graph parsers treat specially.
-function invert_lut(dir: string): string {
+function invertLut(dir: string): string {
   const lines = ['TITLE "invert"', "LUT_3D_SIZE 2"];
   for (let b = 0; b < 2; b++)
     for (let g = 0; g < 2; g++) for (let r = 0; r < 2; r++) lines.push(`${1 - r} ${1 - g} ${1 - b}`);
@@ -89,19 +89,19 @@ describe.skipIf(!hasFfmpeg)("timeline export through the real ffmpeg", () => {
     const blue = join(dir, "blue.mp4");
     const still = join(dir, "still.png");
     const tone = join(dir, "tone.wav");
-    lavfi_clip(grey, "color=c=0x808080", 2, 440);
-    lavfi_clip(blue, "color=c=blue", 3, 880);
+    lavfiClip(grey, "color=c=0x808080", 2, 440);
+    lavfiClip(blue, "color=c=blue", 3, 880);
     run("ffmpeg", ["-y", "-v", "error", "-f", "lavfi", "-i", "color=c=0x404040:s=160x90", "-frames:v", "1", still]);
     run("ffmpeg", ["-y", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=220:duration=1", tone]);
 
-    let p: EditorProject = new_project("Test", 24, W, H);
+    let p: EditorProject = newProject("Test", 24, W, H);
     const asset = (path: string, kind: "video" | "image" | "audio", seconds: number, audio: boolean) => {
-      const added = add_asset(p, path, path, kind, seconds, W, H, 24, audio);
+      const added = addAsset(p, path, path, kind, seconds, W, H, 24, audio);
       p = added.project;
       return added.assetId;
     };
     const place = (track: string, assetId: string, frame: number) => {
-      const placed = place_clip(p, track, assetId, frame);
+      const placed = placeClip(p, track, assetId, frame);
       p = placed.project;
       return placed.clipId;
     };
@@ -112,22 +112,22 @@ describe.skipIf(!hasFfmpeg)("timeline export through the real ffmpeg", () => {
 
     // V1: grey trimmed to 1.5 s with a gain of 0.5 inside a power window; blue at double speed through the LUT.
     const a = place("t1", greyId, 0);
-    p = trim_clip(p, a, "end", 36);
-    p = set_clip_props(p, a, {
+    p = trimClip(p, a, "end", 36);
+    p = setClipProps(p, a, {
       grade: { gain: 0.5, win: { on: true, x: 0.5, y: 0.5, rx: 0.3, ry: 0.3, soft: 0.1, invert: false } },
     });
     const b = place("t1", blueId, 36);
-    p = set_clip_speed(p, b, 2);
-    p = set_clip_props(p, b, { fadeIn: 6, grade: { lut: invert_lut(dir) } });
+    p = setClipSpeed(p, b, 2);
+    p = setClipProps(p, b, { fadeIn: 6, grade: { lut: invertLut(dir) } });
     // V2: a still at speed 2 from 3 s to 4 s, half size, a little left of centre.
     const s = place("t2", stillId, 72);
-    p = set_clip_speed(p, s, 2);
-    p = trim_clip(p, s, "end", 96);
-    p = set_clip_props(p, s, { transform: { scale: 0.5, x: -0.1 } });
+    p = setClipSpeed(p, s, 2);
+    p = trimClip(p, s, "end", 96);
+    p = setClipProps(p, s, { transform: { scale: 0.5, x: -0.1 } });
     place("t4", toneId, 12);
 
     out = join(dir, "out.mp4");
-    const request = build_timeline_export(p, { out, codec: "x264" });
+    const request = buildTimelineExport(p, { out, codec: "x264" });
     const script = join(dir, "filter.txt");
     writeFileSync(script, request.filter);
     run(
@@ -160,22 +160,22 @@ describe.skipIf(!hasFfmpeg)("timeline export through the real ffmpeg", () => {
   });
 
   it("mixes each clip's sound where the clip lies, sped up with it, and nothing after", () => {
-    expect(mean_volume(out, 0.6, 1.4)).toBeGreaterThan(-30);
-    expect(mean_volume(out, 2.2, 2.9)).toBeGreaterThan(-30);
-    expect(mean_volume(out, 3.1, 3.9)).toBeLessThan(-80);
+    expect(meanVolume(out, 0.6, 1.4)).toBeGreaterThan(-30);
+    expect(meanVolume(out, 2.2, 2.9)).toBeGreaterThan(-30);
+    expect(meanVolume(out, 3.1, 3.9)).toBeLessThan(-80);
   });
 
   it("grades inside the power window as the transfer function says and leaves the rest", () => {
-    const source = pixel(frame_at(grey, 0.5), W / 2, H / 2);
-    const graded = frame_at(out, 0.5);
-    const transfer = channel_transfer(normalize_grade({ gain: 0.5 }), 1);
+    const source = pixel(frameAt(grey, 0.5), W / 2, H / 2);
+    const graded = frameAt(out, 0.5);
+    const transfer = channelTransfer(normalizeGrade({ gain: 0.5 }), 1);
     const expected = Math.round(transfer(source[1] / 255) * 255);
     expect(Math.abs(pixel(graded, W / 2, H / 2)[1] - expected)).toBeLessThanOrEqual(6);
     expect(Math.abs(pixel(graded, 4, 4)[1] - source[1])).toBeLessThanOrEqual(6);
   });
 
   it("runs the LUT over the sped-up clip: blue becomes yellow", () => {
-    const [r, g, b] = pixel(frame_at(out, 2.5), W / 2, H / 2);
+    const [r, g, b] = pixel(frameAt(out, 2.5), W / 2, H / 2);
     expect(r).toBeGreaterThan(200);
     expect(g).toBeGreaterThan(200);
     expect(b).toBeLessThan(60);
@@ -184,7 +184,7 @@ describe.skipIf(!hasFfmpeg)("timeline export through the real ffmpeg", () => {
   it("keeps a still at speed 2 on screen for its whole length, scaled and offset", () => {
     const centreX = W / 2 - 0.1 * W;
     for (const t of [3.1, 3.9]) {
-      const frame = frame_at(out, t);
+      const frame = frameAt(out, t);
       expect(Math.abs(pixel(frame, centreX, H / 2)[1] - 64)).toBeLessThanOrEqual(6);
       expect(pixel(frame, W - 4, 4)[1]).toBeLessThanOrEqual(20);
     }

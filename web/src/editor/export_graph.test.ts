@@ -1,27 +1,27 @@
 import { describe, expect, it } from "vitest";
-import { add_asset, place_clip, set_clip_props, set_clip_speed, set_track_props, trim_clip } from "./edit_ops";
-import { atempo_chain, build_timeline_export, grade_filters, window_mask_expr, type ExportCodec } from "./export_graph";
-import { filter_option_value } from "./filter_escape";
-import { format_number } from "./number_text";
-import { default_window, new_project, normalize_grade, type EditorProject } from "./project";
+import { addAsset, placeClip, setClipProps, setClipSpeed, setTrackProps, trimClip } from "./edit_ops";
+import { atempoChain, buildTimelineExport, gradeFilters, windowMaskExpr, type ExportCodec } from "./export_graph";
+import { filterOptionValue } from "./filter_escape";
+import { formatNumber } from "./number_text";
+import { defaultWindow, newProject, normalizeGrade, type EditorProject } from "./project";
 
 // a5: 2 s video with sound, a6: image, a7: 3 s audio.
 function base(): EditorProject {
-  let p = new_project();
-  p = add_asset(p, "/m/clip.mp4", "clip.mp4", "video", 2, 1920, 1080, 24, true).project;
-  p = add_asset(p, "/m/still.png", "still.png", "image", 0, 800, 600, 24, false).project;
-  return add_asset(p, "/m/tone.wav", "tone.wav", "audio", 3, 0, 0, 24, true).project;
+  let p = newProject();
+  p = addAsset(p, "/m/clip.mp4", "clip.mp4", "video", 2, 1920, 1080, 24, true).project;
+  p = addAsset(p, "/m/still.png", "still.png", "image", 0, 800, 600, 24, false).project;
+  return addAsset(p, "/m/tone.wav", "tone.wav", "audio", 3, 0, 0, 24, true).project;
 }
 
 function place(p: EditorProject, track: string, asset: string, frame: number): EditorProject {
-  return place_clip(p, track, asset, frame).project;
+  return placeClip(p, track, asset, frame).project;
 }
 
 const OUT = "/out/film.mp4";
 
-describe("build_timeline_export", () => {
+describe("buildTimelineExport", () => {
   it("builds the whole request for one video clip with its sound", () => {
-    const request = build_timeline_export(place(base(), "t1", "a5", 0), { out: OUT });
+    const request = buildTimelineExport(place(base(), "t1", "a5", 0), { out: OUT });
     expect(request.seconds).toBe(2);
     expect(request.filter).toBe(
       [
@@ -91,8 +91,8 @@ describe("build_timeline_export", () => {
   });
 
   it("reads the covered source length of a sped-up clip and tempo-shifts its sound", () => {
-    const p = set_clip_speed(place(base(), "t1", "a5", 0), "c9", 0.5);
-    const { args, filter } = build_timeline_export(trim_clip(p, "c9", "start", 12), { out: OUT });
+    const p = setClipSpeed(place(base(), "t1", "a5", 0), "c9", 0.5);
+    const { args, filter } = buildTimelineExport(trimClip(p, "c9", "start", 12), { out: OUT });
     expect(args.slice(3, 9)).toEqual(["-ss", "0.25", "-t", "1.75", "-i", "file:/m/clip.mp4"]);
     expect(filter).toContain("setpts=(PTS-STARTPTS)/0.5,");
     expect(filter).toContain("asetpts=PTS-STARTPTS,atempo=0.5,adelay=500|500[a1]");
@@ -100,9 +100,9 @@ describe("build_timeline_export", () => {
 
   it("keeps a sped-up still on screen for its whole length", () => {
     let p = place(base(), "t2", "a6", 24);
-    p = trim_clip(p, "c8", "end", 72);
-    p = set_clip_speed(p, "c8", 2);
-    const { args, filter } = build_timeline_export(p, { out: OUT });
+    p = trimClip(p, "c8", "end", 72);
+    p = setClipSpeed(p, "c8", 2);
+    const { args, filter } = buildTimelineExport(p, { out: OUT });
     expect(args.slice(3, 11)).toEqual(["-loop", "1", "-framerate", "24", "-t", "1.5", "-i", "file:/m/still.png"]);
     expect(filter).toContain("[0:v]fps=24,setpts=PTS-STARTPTS,scale=");
     expect(filter).toContain("enable='between(t,1,2)'");
@@ -111,10 +111,10 @@ describe("build_timeline_export", () => {
   it("lays the first video track on top and leaves muted tracks out while locked ones export", () => {
     let p = place(base(), "t2", "a6", 0);
     p = place(p, "t1", "a5", 0);
-    p = set_track_props(p, "t3", { muted: true });
-    p = set_track_props(p, "t2", { locked: true });
+    p = setTrackProps(p, "t3", { muted: true });
+    p = setTrackProps(p, "t2", { locked: true });
     p = place(p, "t4", "a7", 36);
-    const { filter } = build_timeline_export(p, { out: OUT });
+    const { filter } = buildTimelineExport(p, { out: OUT });
     expect(filter.indexOf("[0:v]")).toBeLessThan(filter.indexOf("[1:v]"));
     expect(filter).toContain("[base1][v1]overlay");
     expect(filter).toMatch(/\[2:a\]aformat=[^;]*,adelay=1500\|1500\[a2\]/);
@@ -122,19 +122,19 @@ describe("build_timeline_export", () => {
   });
 
   it("exports a black picture for a timeline of sound only, and a silent bed alone when nothing is audible", () => {
-    const sound = build_timeline_export(place(base(), "t3", "a7", 0), { out: OUT });
+    const sound = buildTimelineExport(place(base(), "t3", "a7", 0), { out: OUT });
     expect(sound.filter).toContain(
       "color=c=black:s=1920x1080:r=24:d=3,format=yuv420p[base0];\n[base0]format=yuv420p[vout]",
     );
     expect(sound.filter).toContain("asetpts=PTS-STARTPTS[a0]");
-    const silent = build_timeline_export(place(base(), "t1", "a6", 0), { out: OUT });
+    const silent = buildTimelineExport(place(base(), "t1", "a6", 0), { out: OUT });
     expect(silent.filter).toContain("[bed]amix=inputs=1:duration=first");
   });
 
   it("writes transform, opacity and fades in timeline seconds", () => {
     let p = place(base(), "t1", "a6", 0);
-    p = set_clip_props(p, "c8", { fadeIn: 12, fadeOut: 24, transform: { scale: 0.5, x: -0.25, y: 0.1, opacity: 0.8 } });
-    const { filter } = build_timeline_export(p, { out: OUT });
+    p = setClipProps(p, "c8", { fadeIn: 12, fadeOut: 24, transform: { scale: 0.5, x: -0.25, y: 0.1, opacity: 0.8 } });
+    const { filter } = buildTimelineExport(p, { out: OUT });
     expect(filter).toContain(
       "scale=trunc(iw*0.5/2)*2:trunc(ih*0.5/2)*2,format=rgba,colorchannelmixer=aa=0.8,fade=t=in:st=0:d=0.5:alpha=1,fade=t=out:st=4:d=1:alpha=1,setpts=PTS+0/TB[v0]",
     );
@@ -142,8 +142,8 @@ describe("build_timeline_export", () => {
   });
 
   it("writes volume and sound fades", () => {
-    const p = set_clip_props(place(base(), "t3", "a7", 0), "c8", { volume: 1.5, fadeIn: 6, fadeOut: 12 });
-    expect(build_timeline_export(p, { out: OUT }).filter).toContain(
+    const p = setClipProps(place(base(), "t3", "a7", 0), "c8", { volume: 1.5, fadeIn: 6, fadeOut: 12 });
+    expect(buildTimelineExport(p, { out: OUT }).filter).toContain(
       "volume=1.5,afade=t=in:st=0:d=0.25,afade=t=out:st=2.5:d=0.5[a0]",
     );
   });
@@ -174,7 +174,7 @@ describe("build_timeline_export", () => {
       ["x264", ["-c:v", "libx264", "-preset", "medium", "-crf", "23", "-profile:v", "high"]],
     ];
     for (const [codec, expected] of table) {
-      const { args } = build_timeline_export(p, { out: OUT, codec, quality: 23 });
+      const { args } = buildTimelineExport(p, { out: OUT, codec, quality: 23 });
       const at = args.indexOf("-c:v");
       expect(args.slice(at, at + expected.length)).toEqual(expected);
       expect(args[args.indexOf("-filter_complex_script") + 1]).toBe("@FILTER@");
@@ -183,34 +183,34 @@ describe("build_timeline_export", () => {
   });
 
   it("refuses an empty timeline and a target that is one of the project's own files", () => {
-    expect(() => build_timeline_export(base(), { out: OUT })).toThrow("Nothing on the timeline to export.");
+    expect(() => buildTimelineExport(base(), { out: OUT })).toThrow("Nothing on the timeline to export.");
     const p = place(base(), "t1", "a5", 0);
-    expect(() => build_timeline_export(p, { out: "/m/clip.mp4" })).toThrow(
+    expect(() => buildTimelineExport(p, { out: "/m/clip.mp4" })).toThrow(
       "overwrite one of the project's own media files",
     );
-    const windows = add_asset(p, "C:\\Media\\Take.MP4", "Take.MP4", "video", 1, 8, 8, 24, false).project;
-    expect(() => build_timeline_export(windows, { out: "c:/media/take.mp4" })).toThrow("overwrite");
+    const windows = addAsset(p, "C:\\Media\\Take.MP4", "Take.MP4", "video", 1, 8, 8, 24, false).project;
+    expect(() => buildTimelineExport(windows, { out: "c:/media/take.mp4" })).toThrow("overwrite");
   });
 
   it("formats every number itself, so text in a numeric field cannot reach the graph", () => {
     const p = place(base(), "t1", "a5", 0);
     const clip = p.tracks[0]!.clips[0]!;
     (clip as unknown as Record<string, unknown>).speed = "1[x];movie=/etc/passwd[y];[x][y]overlay";
-    expect(() => build_timeline_export(p, { out: OUT })).toThrow("not a usable number");
-    expect(() =>
-      build_timeline_export(place(base(), "t1", "a5", 0), { out: OUT, audioBitrate: "256k -f null" }),
-    ).toThrow("bit rate");
+    expect(() => buildTimelineExport(p, { out: OUT })).toThrow("not a usable number");
+    expect(() => buildTimelineExport(place(base(), "t1", "a5", 0), { out: OUT, audioBitrate: "256k -f null" })).toThrow(
+      "bit rate",
+    );
   });
 });
 
 describe("grades in the graph", () => {
   it("gives a neutral grade no filter, even with its window moved or switched on", () => {
-    expect(grade_filters(normalize_grade(undefined))).toEqual([]);
-    expect(grade_filters(normalize_grade({ win: { ...default_window(), on: true, x: 0.2 } }))).toEqual([]);
+    expect(gradeFilters(normalizeGrade(undefined))).toEqual([]);
+    expect(gradeFilters(normalizeGrade({ win: { ...defaultWindow(), on: true, x: 0.2 } }))).toEqual([]);
   });
 
   it("bakes the transfer into 17 curve points and adds hue and LUT filters", () => {
-    const filters = grade_filters(normalize_grade({ gain: 0.5, saturation: 1.2, hue: 30, lut: "C:\\LUTs\\it's.cube" }));
+    const filters = gradeFilters(normalizeGrade({ gain: 0.5, saturation: 1.2, hue: 30, lut: "C:\\LUTs\\it's.cube" }));
     expect(filters).toHaveLength(3);
     const red = /^curves=r='([^']*)'/.exec(filters[0] ?? "")?.[1]?.split(" ");
     expect(red).toHaveLength(17);
@@ -222,21 +222,21 @@ describe("grades in the graph", () => {
 
   it("splits a windowed clip into the graded and ungraded picture merged through the oval mask", () => {
     let p = place(base(), "t1", "a6", 0);
-    p = set_clip_props(p, "c8", { grade: { exposure: 1, win: { ...default_window(), on: true, invert: true } } });
-    const chains = build_timeline_export(p, { out: OUT }).filter.split(";\n");
+    p = setClipProps(p, "c8", { grade: { exposure: 1, win: { ...defaultWindow(), on: true, invert: true } } });
+    const chains = buildTimelineExport(p, { out: OUT }).filter.split(";\n");
     expect(chains[1]).toMatch(/^\[0:v\]fps=24,.*,format=gbrp,split=3\[wa0\]\[wb0\]\[wc0\]$/);
     expect(chains[2]).toMatch(/^\[wb0\]curves=.*,format=gbrp\[wg0\]$/);
-    const mask = window_mask_expr({ ...default_window(), invert: true });
+    const mask = windowMaskExpr({ ...defaultWindow(), invert: true });
     expect(chains[3]).toBe(`[wc0]geq=r='${mask}':g='${mask}':b='${mask}'[wm0]`);
     expect(chains[4]).toBe("[wa0][wg0][wm0]maskedmerge[wd0]");
     expect(chains[5]).toBe("[wd0]format=rgba,setpts=PTS+0/TB[v0]");
   });
 
   it("writes the window mask with four decimals and radii of at least 0.01", () => {
-    expect(window_mask_expr({ on: true, x: 1 / 3, y: 0.5, rx: 0, ry: 0.3, soft: 0.4, invert: false })).toBe(
+    expect(windowMaskExpr({ on: true, x: 1 / 3, y: 0.5, rx: 0, ry: 0.3, soft: 0.4, invert: false })).toBe(
       "255*clip((1-hypot((X/W-0.3333)/0.01,(Y/H-0.5)/0.3))/0.4,0,1)",
     );
-    expect(window_mask_expr({ ...default_window(), invert: true })).toBe(
+    expect(windowMaskExpr({ ...defaultWindow(), invert: true })).toBe(
       "255*(1-clip((1-hypot((X/W-0.5)/0.3,(Y/H-0.5)/0.3))/0.4,0,1))",
     );
   });
@@ -250,11 +250,11 @@ describe("small writers", () => {
     [0.1, ["atempo=0.5", "atempo=0.5", "atempo=0.5", "atempo=0.8"]],
     [1, []],
   ])("tempo chain for speed %f", (speed, chain) => {
-    expect(atempo_chain(speed)).toEqual(chain);
+    expect(atempoChain(speed)).toEqual(chain);
   });
 
   it("writes numbers in the shortest plain form and refuses what is not a number", () => {
-    expect([1, 0.5, 1 / 3, -2.5, 1e-7, 120000.000001, -0.000001].map((v) => format_number(v))).toEqual([
+    expect([1, 0.5, 1 / 3, -2.5, 1e-7, 120000.000001, -0.000001].map((v) => formatNumber(v))).toEqual([
       "1",
       "0.5",
       "0.33333",
@@ -263,14 +263,13 @@ describe("small writers", () => {
       "120000",
       "0",
     ]);
-    for (const bad of [Number.NaN, Infinity, 1e21, "3" as unknown as number])
-      expect(() => format_number(bad)).toThrow();
+    for (const bad of [Number.NaN, Infinity, 1e21, "3" as unknown as number]) expect(() => formatNumber(bad)).toThrow();
   });
 
   it("escapes option values for the option parser and then the graph parser", () => {
-    expect(filter_option_value("/a/b.cube")).toBe("'/a/b.cube'");
-    expect(filter_option_value("x:y")).toBe("'x\\:y'");
-    expect(filter_option_value("it's")).toBe("'it\\'\\''s'");
-    expect(filter_option_value("a,b;[c] d")).toBe("'a,b;[c]\\ d'");
+    expect(filterOptionValue("/a/b.cube")).toBe("'/a/b.cube'");
+    expect(filterOptionValue("x:y")).toBe("'x\\:y'");
+    expect(filterOptionValue("it's")).toBe("'it\\'\\''s'");
+    expect(filterOptionValue("a,b;[c] d")).toBe("'a,b;[c]\\ d'");
   });
 });

@@ -1,15 +1,15 @@
 // Turns a project into one ffmpeg run: every visible clip laid over a black base, every audible
 // clip mixed over a silent bed. The backend writes `filter` to a script file and puts its path
 // where "@FILTER@" stands in `args`.
-import { filter_option_value } from "./filter_escape";
-import { grade_tables } from "./grade_maths";
-import { format_number as num } from "./number_text";
+import { filterOptionValue } from "./filter_escape";
+import { gradeTables } from "./grade_maths";
+import { formatNumber as num } from "./number_text";
 import {
-  clip_asset,
-  clip_end,
-  is_neutral_grade,
-  normalize_grade,
-  timeline_end,
+  clipAsset,
+  clipEnd,
+  isNeutralGrade,
+  normalizeGrade,
+  timelineEnd,
   type ClipGrade,
   type EditorAsset,
   type EditorClip,
@@ -38,7 +38,7 @@ export const FILTER_PLACEHOLDER = "@FILTER@";
 // still accept it.
 const FILTER_SCRIPT_OPTION = "-filter_complex_script";
 
-function codec_args(codec: ExportCodec, q: string): string[] {
+function codecArgs(codec: ExportCodec, q: string): string[] {
   switch (codec) {
     case "h264":
       return [
@@ -87,7 +87,7 @@ function whole(value: number, what: string): string {
 }
 
 /** Tempo filters for a speed; atempo takes 0.5 to 2 per stage. */
-export function atempo_chain(speed: number): string[] {
+export function atempoChain(speed: number): string[] {
   const chain: string[] = [];
   let s = speed;
   while (s > 2) {
@@ -102,7 +102,7 @@ export function atempo_chain(speed: number): string[] {
   return chain;
 }
 
-export function window_mask_expr(win: PowerWindow): string {
+export function windowMaskExpr(win: PowerWindow): string {
   const n4 = (v: number) => num(v, 4);
   const rx = n4(Math.max(0.01, win.rx));
   const ry = n4(Math.max(0.01, win.ry));
@@ -112,24 +112,24 @@ export function window_mask_expr(win: PowerWindow): string {
 }
 
 /** One clip's grade as filters; none for a neutral grade. */
-export function grade_filters(grade: ClipGrade): string[] {
-  if (is_neutral_grade(grade)) return [];
+export function gradeFilters(grade: ClipGrade): string[] {
+  if (isNeutralGrade(grade)) return [];
   const points = (table: number[]) => table.map((v, i) => `${num(i / 16)}/${num(v)}`).join(" ");
-  const [r, g, b] = grade_tables(grade, 17).map(points);
+  const [r, g, b] = gradeTables(grade, 17).map(points);
   const filters = [`curves=r='${r}':g='${g}':b='${b}'`];
   if (grade.saturation !== 1 || grade.hue !== 0) filters.push(`hue=h=${num(grade.hue)}:s=${num(grade.saturation)}`);
-  if (grade.lut !== "") filters.push(`lut3d=file=${filter_option_value(grade.lut)}`);
+  if (grade.lut !== "") filters.push(`lut3d=file=${filterOptionValue(grade.lut)}`);
   return filters;
 }
 
-function same_file(a: string, b: string): boolean {
+function sameFile(a: string, b: string): boolean {
   const plain = (p: string) => p.replace(/\\/g, "/").replace(/\/+/g, "/").toLowerCase();
   return plain(a) === plain(b);
 }
 
 // ffmpeg reads "name:rest" as a protocol (http:, concat:, subfile:...); a project file from
 // elsewhere must not turn a media path into one.
-function input_path(path: string): string {
+function inputPath(path: string): string {
   return `file:${path}`;
 }
 
@@ -153,13 +153,13 @@ class GraphBuilder {
     return frames / this.project.fps;
   }
 
-  private add_input(clip: EditorClip, asset: EditorAsset): number {
+  private addInput(clip: EditorClip, asset: EditorAsset): number {
     if (asset.kind === "image") {
       const length = this.seconds(clip.duration) + 0.5;
-      this.args.push("-loop", "1", "-framerate", this.fps, "-t", num(length), "-i", input_path(asset.path));
+      this.args.push("-loop", "1", "-framerate", this.fps, "-t", num(length), "-i", inputPath(asset.path));
     } else {
       const length = this.seconds(clip.duration * clip.speed);
-      this.args.push("-ss", num(this.seconds(clip.inPoint)), "-t", num(length), "-i", input_path(asset.path));
+      this.args.push("-ss", num(this.seconds(clip.inPoint)), "-t", num(length), "-i", inputPath(asset.path));
     }
     return this.inputs++;
   }
@@ -171,18 +171,18 @@ class GraphBuilder {
   }
 
   picture(clip: EditorClip, asset: EditorAsset): void {
-    const i = this.add_input(clip, asset);
-    const grade = normalize_grade(clip.grade);
+    const i = this.addInput(clip, asset);
+    const grade = normalizeGrade(clip.grade);
     const { scale, x, y, opacity } = clip.transform;
     // A still has no motion to speed up; dividing its timestamps would cut it short.
     const timing = asset.kind === "image" ? "setpts=PTS-STARTPTS" : `setpts=(PTS-STARTPTS)/${num(clip.speed)}`;
     const head = [`fps=${this.fps}`, timing, `scale=${this.width}:${this.height}:force_original_aspect_ratio=decrease`];
     if (scale !== 1) head.push(`scale=trunc(iw*${num(scale)}/2)*2:trunc(ih*${num(scale)}/2)*2`);
-    const graded = grade_filters(grade);
+    const graded = gradeFilters(grade);
     let from = `[${i}:v]`;
     let chain = [...head, ...graded];
     if (graded.length > 0 && grade.win.on) {
-      const mask = window_mask_expr(grade.win);
+      const mask = windowMaskExpr(grade.win);
       this.chains.push(`[${i}:v]${head.join(",")},format=gbrp,split=3[wa${i}][wb${i}][wc${i}]`);
       this.chains.push(`[wb${i}]${graded.join(",")},format=gbrp[wg${i}]`);
       this.chains.push(`[wc${i}]geq=r='${mask}':g='${mask}':b='${mask}'[wm${i}]`);
@@ -191,7 +191,7 @@ class GraphBuilder {
       chain = [];
     }
     const start = this.seconds(clip.start);
-    const end = this.seconds(clip_end(clip));
+    const end = this.seconds(clipEnd(clip));
     chain.push("format=rgba");
     if (opacity !== 1) chain.push(`colorchannelmixer=aa=${num(opacity)}`);
     if (clip.fadeIn > 0) chain.push(`fade=t=in:st=0:d=${num(this.seconds(clip.fadeIn))}:alpha=1`);
@@ -207,16 +207,16 @@ class GraphBuilder {
     this.chains.push(`[base${k}][v${i}]overlay=${position}:${enable}:eof_action=pass:format=auto[base${k + 1}]`);
   }
 
-  picture_end(): void {
+  pictureEnd(): void {
     this.chains.push(`[base${this.overlays}]format=yuv420p[vout]`);
   }
 
   sound(clip: EditorClip, asset: EditorAsset): void {
-    const i = this.add_input(clip, asset);
+    const i = this.addInput(clip, asset);
     const chain = [
       "aformat=sample_rates=48000:channel_layouts=stereo",
       "asetpts=PTS-STARTPTS",
-      ...atempo_chain(clip.speed),
+      ...atempoChain(clip.speed),
     ];
     if (clip.volume !== 1) chain.push(`volume=${num(clip.volume)}`);
     if (clip.fadeIn > 0) chain.push(`afade=t=in:st=0:d=${num(this.seconds(clip.fadeIn))}`);
@@ -239,14 +239,14 @@ class GraphBuilder {
   }
 }
 
-function sorted_clips(clips: readonly EditorClip[]): EditorClip[] {
+function sortedClips(clips: readonly EditorClip[]): EditorClip[] {
   return [...clips].sort((a, b) => a.start - b.start);
 }
 
-export function build_timeline_export(project: EditorProject, options: ExportOptions): ExportRequest {
-  const end = timeline_end(project);
+export function buildTimelineExport(project: EditorProject, options: ExportOptions): ExportRequest {
+  const end = timelineEnd(project);
   if (end <= 0) throw new Error("Nothing on the timeline to export.");
-  if (project.assets.some((a) => same_file(a.path, options.out))) {
+  if (project.assets.some((a) => sameFile(a.path, options.out))) {
     throw new Error("The export would overwrite one of the project's own media files. Choose another file name.");
   }
   const quality = options.quality ?? 19;
@@ -259,15 +259,15 @@ export function build_timeline_export(project: EditorProject, options: ExportOpt
   graph.base(length);
   const videoTracks = project.tracks.filter((t) => t.kind === "video" && !t.muted).reverse();
   for (const track of videoTracks) {
-    for (const clip of sorted_clips(track.clips)) {
-      const asset = clip_asset(project, clip);
+    for (const clip of sortedClips(track.clips)) {
+      const asset = clipAsset(project, clip);
       if (asset.kind !== "audio") graph.picture(clip, asset);
     }
   }
-  graph.picture_end();
+  graph.pictureEnd();
   for (const track of project.tracks.filter((t) => t.kind === "audio" && !t.muted)) {
-    for (const clip of sorted_clips(track.clips)) {
-      const asset = clip_asset(project, clip);
+    for (const clip of sortedClips(track.clips)) {
+      const asset = clipAsset(project, clip);
       if (asset.hasAudio) graph.sound(clip, asset);
     }
   }
@@ -282,7 +282,7 @@ export function build_timeline_export(project: EditorProject, options: ExportOpt
     "[aout]",
     "-r",
     num(project.fps),
-    ...codec_args(options.codec ?? "h264", String(quality)),
+    ...codecArgs(options.codec ?? "h264", String(quality)),
     "-pix_fmt",
     "yuv420p",
     "-c:a",

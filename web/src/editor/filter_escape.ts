@@ -3,7 +3,7 @@
 // splits at : and removes one level of backslash escapes. A value is escaped for each in turn.
 
 /** An option value (a file path, for one) that both parsers hand to the filter unchanged. */
-export function filter_option_value(text: string): string {
+export function filterOptionValue(text: string): string {
   const forOptions = text.replace(/[\\':\s]/g, (c) => "\\" + c);
   return "'" + forOptions.replace(/'/g, "'\\''") + "'";
 }

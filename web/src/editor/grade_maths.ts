@@ -7,7 +7,7 @@ function clamp01(v: number): number {
 }
 
 /** Monotone cubic (Fritsch–Carlson) curve through equally spaced points from 0 to 1, at x. */
-export function curve_value(points: readonly number[], x: number): number {
+export function curveValue(points: readonly number[], x: number): number {
   const n = points.length;
   if (n === 0) return clamp01(x);
   if (n === 1) return clamp01(points[0] ?? 0);
@@ -49,7 +49,7 @@ export function curve_value(points: readonly number[], x: number): number {
 }
 
 /** The transfer function of one channel (0 red, 1 green, 2 blue) of a normalised grade. */
-export function channel_transfer(grade: ClipGrade, channel: 0 | 1 | 2): (x: number) => number {
+export function channelTransfer(grade: ClipGrade, channel: 0 | 1 | 2): (x: number) => number {
   const m = 2 ** grade.exposure * grade.gain * grade.gain3[channel];
   const balance = [1 + 0.2 * grade.temperature, 1 - 0.2 * grade.tint, 1 - 0.2 * grade.temperature][channel] ?? 1;
   const offset = grade.lift + grade.lift3[channel];
@@ -60,14 +60,14 @@ export function channel_transfer(grade: ClipGrade, channel: 0 | 1 | 2): (x: numb
     let v = clamp01(x * m * balance + offset);
     v = v ** (1 / gamma);
     v = clamp01((v - 0.5) * grade.contrast + 0.5);
-    return curve_value(own, curve_value(master, v));
+    return curveValue(own, curveValue(master, v));
   };
 }
 
 /** n samples of each channel's transfer function at the inputs 0, 1/(n − 1) … 1. */
-export function grade_tables(grade: ClipGrade, n: number): [number[], number[], number[]] {
+export function gradeTables(grade: ClipGrade, n: number): [number[], number[], number[]] {
   const table = (channel: 0 | 1 | 2) => {
-    const f = channel_transfer(grade, channel);
+    const f = channelTransfer(grade, channel);
     return Array.from({ length: n }, (_, i) => f(n > 1 ? i / (n - 1) : 0));
   };
   return [table(0), table(1), table(2)];
@@ -115,7 +115,7 @@ const YPBPR_TO_RGB: Matrix3 = [
  * Saturation and hue as one matrix on RGB (row-major), the same change the export's hue filter
  * makes: the chroma of BT.601 YCbCr scaled by the saturation and turned by the hue, luma kept.
  */
-export function saturation_hue_matrix(grade: ClipGrade): Matrix3 {
+export function saturationHueMatrix(grade: ClipGrade): Matrix3 {
   const turn = (grade.hue * Math.PI) / 180;
   const c = Math.cos(turn) * grade.saturation;
   const s = Math.sin(turn) * grade.saturation;

@@ -1,22 +1,22 @@
 import { describe, expect, it } from "vitest";
 import {
-  add_asset,
-  add_marker,
-  delete_clip,
-  move_clip,
-  place_clip,
-  set_clip_props,
-  set_clip_speed,
-  set_track_props,
-  split_clip,
-  trim_clip,
+  addAsset,
+  addMarker,
+  deleteClip,
+  moveClip,
+  placeClip,
+  setClipProps,
+  setClipSpeed,
+  setTrackProps,
+  splitClip,
+  trimClip,
 } from "./edit_ops";
 import { EditHistory, HISTORY_LIMIT } from "./history";
-import { new_project, type EditorProject } from "./project";
+import { newProject, type EditorProject } from "./project";
 
 describe("EditHistory", () => {
   it("undoes and redoes, and a push after an undo empties the redo list", () => {
-    const [a, b, c, d] = [new_project("a"), new_project("b"), new_project("c"), new_project("d")];
+    const [a, b, c, d] = [newProject("a"), newProject("b"), newProject("c"), newProject("d")];
     const h = new EditHistory(a);
     expect([h.canUndo, h.canRedo]).toEqual([false, false]);
     h.push(b);
@@ -34,9 +34,9 @@ describe("EditHistory", () => {
   });
 
   it("keeps at most the last 200 earlier projects", () => {
-    const first = new_project("first");
+    const first = newProject("first");
     const h = new EditHistory(first);
-    const pushed = Array.from({ length: HISTORY_LIMIT + 1 }, (_, i) => new_project(`p${i}`));
+    const pushed = Array.from({ length: HISTORY_LIMIT + 1 }, (_, i) => newProject(`p${i}`));
     for (const p of pushed) h.push(p);
     expect(h.past.length).toBe(HISTORY_LIMIT);
     expect(h.past[0]).toBe(pushed[0]);
@@ -53,23 +53,23 @@ function seeded(seed: number): () => number {
   };
 }
 
-function random_edit(p: EditorProject, random: () => number): EditorProject {
+function randomEdit(p: EditorProject, random: () => number): EditorProject {
   const pick = <T>(list: readonly T[]): T | undefined => list[Math.floor(random() * list.length)];
   const frame = Math.floor(random() * 300) - 20;
   const clip = pick(p.tracks.flatMap((t) => t.clips))?.id ?? "c0";
   const track = pick(p.tracks)?.id ?? "t1";
   const asset = pick(p.assets)?.id ?? "a0";
   const edits: (() => EditorProject)[] = [
-    () => place_clip(p, track, asset, frame).project,
-    () => place_clip(p, track, asset, frame).project,
-    () => move_clip(p, clip, track, frame),
-    () => split_clip(p, clip, frame),
-    () => trim_clip(p, clip, random() < 0.5 ? "start" : "end", frame),
-    () => delete_clip(p, clip, random() < 0.5),
-    () => set_clip_speed(p, clip, 0.05 + random() * 4),
-    () => set_clip_props(p, clip, { volume: random() * 3, fadeIn: frame / 4, grade: { exposure: random() } }),
-    () => set_track_props(p, track, { locked: random() < 0.2, muted: random() < 0.3 }),
-    () => add_marker(p, frame, "m"),
+    () => placeClip(p, track, asset, frame).project,
+    () => placeClip(p, track, asset, frame).project,
+    () => moveClip(p, clip, track, frame),
+    () => splitClip(p, clip, frame),
+    () => trimClip(p, clip, random() < 0.5 ? "start" : "end", frame),
+    () => deleteClip(p, clip, random() < 0.5),
+    () => setClipSpeed(p, clip, 0.05 + random() * 4),
+    () => setClipProps(p, clip, { volume: random() * 3, fadeIn: frame / 4, grade: { exposure: random() } }),
+    () => setTrackProps(p, track, { locked: random() < 0.2, muted: random() < 0.3 }),
+    () => addMarker(p, frame, "m"),
   ];
   return (pick(edits) ?? edits[0]!)();
 }
@@ -77,16 +77,16 @@ function random_edit(p: EditorProject, random: () => number): EditorProject {
 describe("a random edit sequence", () => {
   it.each([1, 7, 42])("undo walks back through every committed state exactly (seed %i)", (seed) => {
     const random = seeded(seed);
-    let start = new_project();
-    start = add_asset(start, "/m/a.mp4", "a.mp4", "video", 4, 1920, 1080, 24, true).project;
-    start = add_asset(start, "/m/b.png", "b.png", "image", 0, 640, 480, 24, false).project;
-    start = add_asset(start, "/m/c.wav", "c.wav", "audio", 3, 0, 0, 24, true).project;
+    let start = newProject();
+    start = addAsset(start, "/m/a.mp4", "a.mp4", "video", 4, 1920, 1080, 24, true).project;
+    start = addAsset(start, "/m/b.png", "b.png", "image", 0, 640, 480, 24, false).project;
+    start = addAsset(start, "/m/c.wav", "c.wav", "audio", 3, 0, 0, 24, true).project;
     const history = new EditHistory(start);
     const states = [JSON.stringify(start)];
     for (let step = 0; step < 150; step++) {
       let next: EditorProject;
       try {
-        next = random_edit(history.current, random);
+        next = randomEdit(history.current, random);
       } catch {
         continue;
       }

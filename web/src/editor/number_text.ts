@@ -2,7 +2,7 @@
 // number, never copied as text, so a project value can never carry filter syntax.
 
 /** Rounded to `places` decimals in the shortest plain decimal form: 1 → "1", 1/3 → "0.33333". */
-export function format_number(value: number, places = 5): string {
+export function formatNumber(value: number, places = 5): string {
   if (typeof value !== "number" || !Number.isFinite(value) || Math.abs(value) >= 1e15) {
     throw new Error(`Cannot export the value ${String(value)}: it is not a usable number.`);
   }

@@ -18,10 +18,10 @@ import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
-import { add_asset, place_clip, set_clip_props, set_clip_speed, trim_clip } from "./edit_ops";
-import { build_timeline_export } from "./export_graph";
-import { channel_transfer } from "./grade_maths";
-import { new_project, normalize_grade, type ClipGrade, type EditorProject } from "./project";
+import { addAsset, placeClip, setClipProps, setClipSpeed, trimClip } from "./edit_ops";
+import { buildTimelineExport } from "./export_graph";
+import { channelTransfer } from "./grade_maths";
+import { newProject, normalizeGrade, type ClipGrade, type EditorProject } from "./project";
 import { CPU_FALLBACK_MESSAGE, TimelineExporter, type ExportControls } from "./timeline_export";
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..", "..");
@@ -41,7 +41,7 @@ function run(program: string, args: string[]): Buffer {
 }
 
 // Sources at another size and rate than the project, so the export has to scale and retime them.
-function lavfi_video(path: string, video: string, tone: number): void {
+function lavfiVideo(path: string, video: string, tone: number): void {
   run("ffmpeg", [
     "-y",
     "-v",
@@ -68,7 +68,7 @@ function lavfi_video(path: string, video: string, tone: number): void {
 }
 
 // The picture's centre at a time, from a frame brought to the project's size (the export's already is).
-function centre_pixel(path: string, seconds: number): Rgb {
+function centrePixel(path: string, seconds: number): Rgb {
   const frame = run("ffmpeg", [
     "-v",
     "error",
@@ -90,7 +90,7 @@ function centre_pixel(path: string, seconds: number): Rgb {
   return [frame[at] ?? -1, frame[at + 1] ?? -1, frame[at + 2] ?? -1];
 }
 
-function mean_volume(path: string, from: number, to: number): number {
+function meanVolume(path: string, from: number, to: number): number {
   const result = spawnSync("ffmpeg", [
     "-v",
     "info",
@@ -109,11 +109,11 @@ function mean_volume(path: string, from: number, to: number): number {
 }
 
 function graded(grade: Partial<ClipGrade>, source: Rgb): Rgb {
-  const g = normalize_grade(grade);
-  return source.map((v, c) => Math.round(channel_transfer(g, c as 0 | 1 | 2)(v / 255) * 255)) as Rgb;
+  const g = normalizeGrade(grade);
+  return source.map((v, c) => Math.round(channelTransfer(g, c as 0 | 1 | 2)(v / 255) * 255)) as Rgb;
 }
 
-function expect_near(actual: Rgb, expected: Rgb, tolerance: number): void {
+function expectNear(actual: Rgb, expected: Rgb, tolerance: number): void {
   actual.forEach((v, c) =>
     expect(
       Math.abs(v - (expected[c] ?? 0)),
@@ -124,7 +124,7 @@ function expect_near(actual: Rgb, expected: Rgb, tolerance: number): void {
 
 // A 2-point LUT that inverts every channel, in a folder and file named with characters that both of
 // ffmpeg's graph parsers treat specially.
-function invert_lut(dir: string): string {
+function invertLut(dir: string): string {
   const lines = ['TITLE "invert"', "LUT_3D_SIZE 2"];
   for (let b = 0; b < 2; b++)
     for (let g = 0; g < 2; g++) for (let r = 0; r < 2; r++) lines.push(`${1 - r} ${1 - g} ${1 - b}`);
@@ -137,7 +137,7 @@ function invert_lut(dir: string): string {
 
 // A product home and a backend folder the program's locators accept; the backend's ffmpeg is a
 // wrapper around the system one that records every run's arguments, one a line.
-function product_folders(dir: string): { env: NodeJS.ProcessEnv; runs: string } {
+function productFolders(dir: string): { env: NodeJS.ProcessEnv; runs: string } {
   const home = join(dir, "home");
   const backend = join(dir, "backend");
   const runs = join(dir, "ffmpeg-runs.txt");
@@ -171,12 +171,12 @@ interface ProgramCall {
   answer: Promise<unknown>;
 }
 
-// One command through zorv-invoke; its progress events are handed to `on_event` as they arrive.
-function call_program(
+// One command through zorv-invoke; its progress events are handed to `onEvent` as they arrive.
+function callProgram(
   env: NodeJS.ProcessEnv,
   name: string,
   args: unknown,
-  on_event: (event: string, payload: unknown) => void,
+  onEvent: (event: string, payload: unknown) => void,
 ): ProgramCall {
   const events: number[] = [];
   const answer = new Promise<unknown>((done, failed) => {
@@ -195,7 +195,7 @@ function call_program(
         if (event) {
           const payload = JSON.parse(event[2] ?? "null") as unknown;
           if (event[1] === "editor-progress" && typeof payload === "number") events.push(payload);
-          on_event(event[1] ?? "", payload);
+          onEvent(event[1] ?? "", payload);
         } else if (line.startsWith("OK ")) {
           answered = true;
           done(JSON.parse(line.slice(3)));
@@ -219,7 +219,7 @@ class Controls implements ExportControls {
   review = async () => true;
   message = (text: string, error: boolean) => void this.messages.push(`${error ? "error" : "info"} ${text}`);
   progress = (p: number | null) => void this.progress_shown.push(p);
-  stop_playback = () => undefined;
+  stopPlayback = () => undefined;
 }
 
 // The timeline, 25 fps, 320x180, 5.6 s:
@@ -230,14 +230,14 @@ class Controls implements ExportControls {
 const GRADE: Partial<ClipGrade> = { gain: 0.5, temperature: 1 };
 
 function timeline(grey: string, blue: string, tone: string, lut: string): EditorProject {
-  let p = new_project("Program export", FPS, W, H);
+  let p = newProject("Program export", FPS, W, H);
   const asset = (path: string, kind: "video" | "audio", seconds: number) => {
-    const added = add_asset(p, path, path, kind, seconds, 640, 360, 30, true);
+    const added = addAsset(p, path, path, kind, seconds, 640, 360, 30, true);
     p = added.project;
     return added.assetId;
   };
   const place = (track: string, assetId: string, frame: number, withAudio = true) => {
-    const placed = place_clip(p, track, assetId, frame, withAudio);
+    const placed = placeClip(p, track, assetId, frame, withAudio);
     p = placed.project;
     return placed.clipId;
   };
@@ -246,16 +246,16 @@ function timeline(grey: string, blue: string, tone: string, lut: string): Editor
   const toneId = asset(tone, "audio", 0.4);
 
   const g = place("t2", greyId, 0);
-  p = trim_clip(p, g, "start", 10);
-  p = trim_clip(p, g, "end", 60);
-  p = set_clip_props(p, g, { grade: GRADE });
+  p = trimClip(p, g, "start", 10);
+  p = trimClip(p, g, "end", 60);
+  p = setClipProps(p, g, { grade: GRADE });
   const b = place("t1", blueId, 40);
-  p = set_clip_speed(p, b, 2);
-  p = set_clip_props(p, b, { fadeIn: 10, grade: { lut } });
+  p = setClipSpeed(p, b, 2);
+  p = setClipProps(p, b, { fadeIn: 10, grade: { lut } });
   const g2 = place("t2", greyId, 60, false);
-  p = trim_clip(p, g2, "end", 100);
+  p = trimClip(p, g2, "end", 100);
   const t = place("t4", toneId, 100);
-  p = set_clip_speed(p, t, 0.25);
+  p = setClipSpeed(p, t, 0.25);
   return p;
 }
 
@@ -273,18 +273,18 @@ describe.skipIf(!ready)("timeline export through the real program", { timeout: 1
 
   beforeAll(async () => {
     dir = mkdtempSync(join(tmpdir(), "zorv-program-export-"));
-    ({ env, runs } = product_folders(dir));
+    ({ env, runs } = productFolders(dir));
     grey = join(dir, "grey clip's [1].mp4");
     const blue = join(dir, "blue.mp4");
     const tone = join(dir, "tone.wav");
-    lavfi_video(grey, "color=c=0x808080:s=640x360:r=30:d=4", 440);
-    lavfi_video(
+    lavfiVideo(grey, "color=c=0x808080:s=640x360:r=30:d=4", 440);
+    lavfiVideo(
       blue,
       "color=c=blue:s=640x360:r=30:d=4,drawbox=x=0:y=0:w=iw:h=ih:color=lime:t=fill:enable='gte(t,2)'",
       880,
     );
     run("ffmpeg", ["-y", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=220:duration=0.4", tone]);
-    project = timeline(grey, blue, tone, invert_lut(dir));
+    project = timeline(grey, blue, tone, invertLut(dir));
     out = join(dir, "exports", "program export.mp4");
     mkdirSync(join(dir, "exports"));
 
@@ -293,13 +293,13 @@ describe.skipIf(!ready)("timeline export through the real program", { timeout: 1
       .on("editor_pick", () => [out])
       .on("reveal", () => null)
       .on("editor_export", (args) => {
-        const call = call_program(env, "editor_export", args, (event, payload) => host.emit(event, payload));
+        const call = callProgram(env, "editor_export", args, (event, payload) => host.emit(event, payload));
         calls.push(call);
         return call.answer;
       });
     setHostTransport(host);
     const exporter = new TimelineExporter(controls);
-    const stop = exporter.follow_progress();
+    const stop = exporter.followProgress();
     await exporter.export(() => project, "h264");
     stop();
   }, 120_000);
@@ -359,37 +359,37 @@ describe.skipIf(!ready)("timeline export through the real program", { timeout: 1
   });
 
   it("shows each clip where the timeline puts it: trims, grade, transition, speed, LUT", () => {
-    const source = centre_pixel(grey, 1);
+    const source = centrePixel(grey, 1);
     const gradedGrey = graded(GRADE, source);
     const yellow: Rgb = [255, 255, 0];
     // Before the trimmed grey clip and after the last picture: the black base.
-    for (const t of [0.2, 5]) expect_near(centre_pixel(out, t), [0, 0, 0], 16);
+    for (const t of [0.2, 5]) expectNear(centrePixel(out, t), [0, 0, 0], 16);
     // The graded clip as its transfer functions say, channel by channel; the ungraded piece as the source.
-    expect_near(centre_pixel(out, 1), gradedGrey, 6);
-    expect_near(centre_pixel(out, 3.8), source, 6);
+    expectNear(centrePixel(out, 1), gradedGrey, 6);
+    expectNear(centrePixel(out, 3.8), source, 6);
     expect(gradedGrey[0] - gradedGrey[2]).toBeGreaterThan(20);
     // Half-way through the fade the LUT's yellow lies half over the graded grey.
     const half = gradedGrey.map((v, c) => (v + (yellow[c] ?? 0)) / 2) as Rgb;
-    expect_near(centre_pixel(out, 1.8), half, 20);
+    expectNear(centrePixel(out, 1.8), half, 20);
     // The inverting LUT turns blue yellow; at double speed the source's lime (inverted: magenta) is reached
     // at 2.6 s instead of 3.6 s.
-    expect_near(centre_pixel(out, 2.2), yellow, 24);
-    expect_near(centre_pixel(out, 3.2), [255, 0, 255], 24);
+    expectNear(centrePixel(out, 2.2), yellow, 24);
+    expectNear(centrePixel(out, 3.2), [255, 0, 255], 24);
   });
 
   it("mixes each sound where its clip lies, stretched by its speed, and silence between", () => {
-    expect(mean_volume(out, 0.05, 0.35)).toBeLessThan(-60);
-    expect(mean_volume(out, 0.5, 1.5)).toBeGreaterThan(-30);
-    expect(mean_volume(out, 1.7, 3.5)).toBeGreaterThan(-30);
-    expect(mean_volume(out, 3.65, 3.95)).toBeLessThan(-60);
-    expect(mean_volume(out, 4.1, 5.5)).toBeGreaterThan(-30);
+    expect(meanVolume(out, 0.05, 0.35)).toBeLessThan(-60);
+    expect(meanVolume(out, 0.5, 1.5)).toBeGreaterThan(-30);
+    expect(meanVolume(out, 1.7, 3.5)).toBeGreaterThan(-30);
+    expect(meanVolume(out, 3.65, 3.95)).toBeLessThan(-60);
+    expect(meanVolume(out, 4.1, 5.5)).toBeGreaterThan(-30);
   });
 
   it("refuses an export whose output is one of its inputs and leaves that input as it was", async () => {
     const before = readFileSync(grey);
-    const request = build_timeline_export(project, { out: join(dir, "exports", "other.mp4"), codec: "x264" });
+    const request = buildTimelineExport(project, { out: join(dir, "exports", "other.mp4"), codec: "x264" });
     request.args[request.args.length - 1] = grey;
-    const call = call_program(env, "editor_export", request, () => undefined);
+    const call = callProgram(env, "editor_export", request, () => undefined);
     await expect(call.answer).rejects.toThrow("The export file is one of its own inputs; choose another file name");
     expect(readFileSync(grey).equals(before)).toBe(true);
   });

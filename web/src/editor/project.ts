@@ -97,15 +97,15 @@ export interface EditorProject {
 
 export const IMAGE_SECONDS = 5;
 
-export function default_window(): PowerWindow {
+export function defaultWindow(): PowerWindow {
   return { on: false, x: 0.5, y: 0.5, rx: 0.3, ry: 0.3, soft: 0.4, invert: false };
 }
 
-function default_curve(): Curve {
+function defaultCurve(): Curve {
   return [0, 0.25, 0.5, 0.75, 1];
 }
 
-export function default_grade(): ClipGrade {
+export function defaultGrade(): ClipGrade {
   return {
     exposure: 0,
     contrast: 1,
@@ -120,26 +120,26 @@ export function default_grade(): ClipGrade {
     gamma3: [1, 1, 1],
     gain3: [1, 1, 1],
     lut: "",
-    win: default_window(),
-    curves: [default_curve(), default_curve(), default_curve(), default_curve()],
+    win: defaultWindow(),
+    curves: [defaultCurve(), defaultCurve(), defaultCurve(), defaultCurve()],
   };
 }
 
-export function default_transform(): ClipTransform {
+export function defaultTransform(): ClipTransform {
   return { scale: 1, x: 0, y: 0, opacity: 1 };
 }
 
 /** Takes the next id of the shared counter; the copy passed in is changed. */
-export function next_id(project: EditorProject, prefix: "a" | "t" | "c" | "l" | "m"): string {
+export function nextId(project: EditorProject, prefix: "a" | "t" | "c" | "l" | "m"): string {
   project.seq += 1;
   return prefix + String(project.seq);
 }
 
-export function copy_project(project: EditorProject): EditorProject {
+export function copyProject(project: EditorProject): EditorProject {
   return JSON.parse(JSON.stringify(project)) as EditorProject;
 }
 
-export function new_project(name = "Untitled", fps = 24, width = 1920, height = 1080): EditorProject {
+export function newProject(name = "Untitled", fps = 24, width = 1920, height = 1080): EditorProject {
   const project: EditorProject = {
     version: 1,
     name,
@@ -158,25 +158,22 @@ export function new_project(name = "Untitled", fps = 24, width = 1920, height = 
     ["audio", "A2"],
   ];
   for (const [kind, trackName] of tracks) {
-    project.tracks.push({ id: next_id(project, "t"), kind, name: trackName, muted: false, locked: false, clips: [] });
+    project.tracks.push({ id: nextId(project, "t"), kind, name: trackName, muted: false, locked: false, clips: [] });
   }
   return project;
 }
 
-export function clip_end(clip: EditorClip): number {
+export function clipEnd(clip: EditorClip): number {
   return clip.start + clip.duration;
 }
 
-export function timeline_end(project: EditorProject): number {
+export function timelineEnd(project: EditorProject): number {
   let end = 0;
-  for (const track of project.tracks) for (const clip of track.clips) end = Math.max(end, clip_end(clip));
+  for (const track of project.tracks) for (const clip of track.clips) end = Math.max(end, clipEnd(clip));
   return end;
 }
 
-export function find_clip(
-  project: EditorProject,
-  clipId: string,
-): { track: EditorTrack; clip: EditorClip } | undefined {
+export function findClip(project: EditorProject, clipId: string): { track: EditorTrack; clip: EditorClip } | undefined {
   for (const track of project.tracks) {
     const clip = track.clips.find((c) => c.id === clipId);
     if (clip) return { track, clip };
@@ -184,15 +181,15 @@ export function find_clip(
   return undefined;
 }
 
-export function clip_asset(project: EditorProject, clip: EditorClip): EditorAsset {
+export function clipAsset(project: EditorProject, clip: EditorClip): EditorAsset {
   const asset = project.assets.find((a) => a.id === clip.assetId);
   if (!asset) throw new Error(`clip ${clip.id} points at a missing asset ${clip.assetId}`);
   return asset;
 }
 
 /** Every clip sharing the clip's link id, in track order then clip order. */
-export function linked_clips(project: EditorProject, clipId: string): { track: EditorTrack; clip: EditorClip }[] {
-  const found = find_clip(project, clipId);
+export function linkedClips(project: EditorProject, clipId: string): { track: EditorTrack; clip: EditorClip }[] {
+  const found = findClip(project, clipId);
   if (!found) return [];
   const linkId = found.clip.linkId;
   if (linkId === undefined) return [found];
@@ -202,57 +199,57 @@ export function linked_clips(project: EditorProject, clipId: string): { track: E
   return group;
 }
 
-export function clips_at(project: EditorProject, frame: number): { track: EditorTrack; clip: EditorClip }[] {
+export function clipsAt(project: EditorProject, frame: number): { track: EditorTrack; clip: EditorClip }[] {
   const hits: { track: EditorTrack; clip: EditorClip }[] = [];
   for (const track of project.tracks) {
-    const clip = track.clips.find((c) => c.start <= frame && frame < clip_end(c));
+    const clip = track.clips.find((c) => c.start <= frame && frame < clipEnd(c));
     if (clip) hits.push({ track, clip });
   }
   return hits;
 }
 
-export function snap_points(project: EditorProject, leaveOut: readonly string[], playhead: number): number[] {
+export function snapPoints(project: EditorProject, leaveOut: readonly string[], playhead: number): number[] {
   const points = new Set<number>([0, playhead]);
   for (const track of project.tracks) {
     for (const clip of track.clips) {
       if (leaveOut.includes(clip.id)) continue;
       points.add(clip.start);
-      points.add(clip_end(clip));
+      points.add(clipEnd(clip));
     }
   }
   for (const marker of project.markers) points.add(marker.frame);
   return [...points].sort((a, b) => a - b);
 }
 
-export function snap_frame(value: number, points: readonly number[], tolerance: number): number {
+export function snapFrame(value: number, points: readonly number[], tolerance: number): number {
   let best: number | undefined;
   for (const p of points) if (best === undefined || Math.abs(p - value) < Math.abs(best - value)) best = p;
   return best !== undefined && Math.abs(best - value) <= tolerance ? best : value;
 }
 
-export function source_seconds(project: EditorProject, clip: EditorClip, frame: number): number {
+export function sourceSeconds(project: EditorProject, clip: EditorClip, frame: number): number {
   return (clip.inPoint + (frame - clip.start) * clip.speed) / project.fps;
 }
 
-function is_list_of(value: unknown, length: number): value is unknown[] {
+function isListOf(value: unknown, length: number): value is unknown[] {
   return Array.isArray(value) && value.length === length;
 }
 
 /** The default grade overlaid with whatever a stored (possibly older or partial) grade holds. */
-export function normalize_grade(stored: Partial<ClipGrade> | undefined): ClipGrade {
-  const grade = { ...default_grade(), ...(stored ?? {}) };
-  const defaults = default_grade();
-  if (!is_list_of(grade.curves, 4)) grade.curves = defaults.curves;
-  if (!is_list_of(grade.lift3, 3)) grade.lift3 = defaults.lift3;
-  if (!is_list_of(grade.gamma3, 3)) grade.gamma3 = defaults.gamma3;
-  if (!is_list_of(grade.gain3, 3)) grade.gain3 = defaults.gain3;
-  grade.win = { ...default_window(), ...((stored?.win as Partial<PowerWindow> | undefined) ?? {}) };
+export function normalizeGrade(stored: Partial<ClipGrade> | undefined): ClipGrade {
+  const grade = { ...defaultGrade(), ...(stored ?? {}) };
+  const defaults = defaultGrade();
+  if (!isListOf(grade.curves, 4)) grade.curves = defaults.curves;
+  if (!isListOf(grade.lift3, 3)) grade.lift3 = defaults.lift3;
+  if (!isListOf(grade.gamma3, 3)) grade.gamma3 = defaults.gamma3;
+  if (!isListOf(grade.gain3, 3)) grade.gain3 = defaults.gain3;
+  grade.win = { ...defaultWindow(), ...((stored?.win as Partial<PowerWindow> | undefined) ?? {}) };
   return grade;
 }
 
 /** Neutral: equal to the default in every field except the window, and nothing extra. */
-export function is_neutral_grade(grade: ClipGrade): boolean {
-  const defaults = default_grade() as unknown as Record<string, unknown>;
+export function isNeutralGrade(grade: ClipGrade): boolean {
+  const defaults = defaultGrade() as unknown as Record<string, unknown>;
   const fields = grade as unknown as Record<string, unknown>;
   for (const key of Object.keys(fields)) if (!(key in defaults)) return false;
   for (const key of Object.keys(defaults)) {

@@ -1,20 +1,20 @@
 import { describe, expect, it } from "vitest";
-import { add_asset, place_clip, set_clip_props, split_clip } from "./edit_ops";
-import { new_project, type EditorProject } from "./project";
-import { parse_project, read_project, serialize_project } from "./project_file";
+import { addAsset, placeClip, setClipProps, splitClip } from "./edit_ops";
+import { newProject, type EditorProject } from "./project";
+import { parseProject, readProject, serializeProject } from "./project_file";
 
 function sample(): EditorProject {
-  let p = add_asset(new_project("Trip"), "C:\\media\\a.mp4", "a.mp4", "video", 4, 1920, 1080, 24, true).project;
-  p = add_asset(p, "/m/b.png", "b.png", "image", 0, 640, 480, 24, false).project;
-  p = place_clip(p, "t1", "a5", 0).project;
-  p = place_clip(p, "t2", "a6", 10).project;
-  p = set_clip_props(p, "c10", { grade: { exposure: 0.5 } });
-  return split_clip(p, "c8", 20);
+  let p = addAsset(newProject("Trip"), "C:\\media\\a.mp4", "a.mp4", "video", 4, 1920, 1080, 24, true).project;
+  p = addAsset(p, "/m/b.png", "b.png", "image", 0, 640, 480, 24, false).project;
+  p = placeClip(p, "t1", "a5", 0).project;
+  p = placeClip(p, "t2", "a6", 10).project;
+  p = setClipProps(p, "c10", { grade: { exposure: 0.5 } });
+  return splitClip(p, "c8", 20);
 }
 
 // A saved sample as a plain tree a test may spoil.
 function tree(): Record<string, any> {
-  return JSON.parse(serialize_project(sample())) as Record<string, any>;
+  return JSON.parse(serializeProject(sample())) as Record<string, any>;
 }
 
 function spoiled(change: (t: Record<string, any>) => void): string {
@@ -26,11 +26,11 @@ function spoiled(change: (t: Record<string, any>) => void): string {
 describe("project text", () => {
   it("reads back what it wrote, indented by one space, with absent link ids left out", () => {
     const p = sample();
-    const text = serialize_project(p);
+    const text = serializeProject(p);
     expect(text.split("\n")[1]).toBe(' "version": 1,');
-    expect(parse_project(text)).toEqual(p);
-    expect(serialize_project(parse_project(text))).toBe(text);
-    const still = parse_project(text).tracks[1]?.clips[0];
+    expect(parseProject(text)).toEqual(p);
+    expect(serializeProject(parseProject(text))).toBe(text);
+    const still = parseProject(text).tracks[1]?.clips[0];
     expect(still && "linkId" in still).toBe(false);
   });
 
@@ -39,12 +39,12 @@ describe("project text", () => {
     const clip = p.tracks[0]!.clips[0]!;
     const { id, assetId, ...rest } = clip;
     p.tracks[0]!.clips[0] = { ...rest, assetId, id };
-    const keys = Object.keys(JSON.parse(serialize_project(p)).tracks[0].clips[0]);
+    const keys = Object.keys(JSON.parse(serializeProject(p)).tracks[0].clips[0]);
     expect(keys.slice(0, 3)).toEqual(["id", "assetId", "start"]);
   });
 
   it("fills what older files lack and raises a low id counter", () => {
-    const { project, repairs } = read_project(
+    const { project, repairs } = readProject(
       spoiled((t) => {
         t.seq = 2;
         delete t.markers;
@@ -112,15 +112,15 @@ describe("project text", () => {
   ];
 
   it.each(refusals)("refuses %s with a message naming the field", (_name, change, message) => {
-    expect(() => parse_project(spoiled(change))).toThrow(message);
+    expect(() => parseProject(spoiled(change))).toThrow(message);
   });
 
   it("passes on the JSON reader's own message for text that is not JSON", () => {
-    expect(() => parse_project("{")).toThrow(SyntaxError);
+    expect(() => parseProject("{")).toThrow(SyntaxError);
   });
 
   it("sorts clips and markers and keeps odd-length curves that a hand-made file may hold", () => {
-    const p = parse_project(
+    const p = parseProject(
       spoiled((t) => {
         t.tracks[0].clips.reverse();
         t.markers = [

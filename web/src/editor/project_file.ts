@@ -4,9 +4,9 @@
 // and a few harmless faults (missing optional fields, an id counter too low, unsorted lists)
 // are repaired and reported.
 import {
-  default_grade,
-  default_transform,
-  default_window,
+  defaultGrade,
+  defaultTransform,
+  defaultWindow,
   type EditorAsset,
   type EditorClip,
   type EditorMarker,
@@ -31,9 +31,9 @@ const CLIP_KEYS = [
   "transform",
   "linkId",
 ];
-const GRADE_KEYS = Object.keys(default_grade());
-const WINDOW_KEYS = Object.keys(default_window());
-const TRANSFORM_KEYS = Object.keys(default_transform());
+const GRADE_KEYS = Object.keys(defaultGrade());
+const WINDOW_KEYS = Object.keys(defaultWindow());
+const TRANSFORM_KEYS = Object.keys(defaultTransform());
 const MARKER_KEYS = ["id", "frame", "label"];
 
 type Json = Record<string, unknown>;
@@ -46,7 +46,7 @@ function ordered(value: unknown, keys: readonly string[]): Json {
   return out;
 }
 
-export function serialize_project(project: EditorProject): string {
+export function serializeProject(project: EditorProject): string {
   const tree = ordered(project, PROJECT_KEYS);
   tree.assets = project.assets.map((a) => ordered(a, ASSET_KEYS));
   tree.markers = project.markers.map((m) => ordered(m, MARKER_KEYS));
@@ -67,7 +67,7 @@ export function serialize_project(project: EditorProject): string {
 
 const NOT_A_PROJECT = "not an Zorv editor project";
 
-function is_record(value: unknown): value is Json {
+function isRecord(value: unknown): value is Json {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
@@ -109,7 +109,7 @@ class FieldReader {
   number(field: string, fallback: number | undefined, low = -Infinity, high = Infinity): number {
     const value = this.record[field];
     if (value === undefined && fallback !== undefined) return fallback;
-    const range = low === -Infinity && high === Infinity ? "a number" : describe_range("a number", low, high);
+    const range = low === -Infinity && high === Infinity ? "a number" : describeRange("a number", low, high);
     if (typeof value !== "number" || !Number.isFinite(value) || value < low || value > high) this.fail(field, range);
     return value;
   }
@@ -131,10 +131,10 @@ class FieldReader {
     return value as T;
   }
 
-  record_of(field: string): FieldReader {
+  recordOf(field: string): FieldReader {
     const value = this.record[field];
     if (value === undefined) return new FieldReader({}, `${this.where} ${field}`);
-    if (!is_record(value)) this.fail(field, "a record");
+    if (!isRecord(value)) this.fail(field, "a record");
     return new FieldReader(value, `${this.where} ${field}`);
   }
 
@@ -158,17 +158,17 @@ class FieldReader {
   }
 }
 
-function describe_range(what: string, low: number, high: number): string {
+function describeRange(what: string, low: number, high: number): string {
   if (high === Infinity) return `${what} of at least ${low}`;
   if (low === -Infinity) return `${what} of at most ${high}`;
   return `${what} between ${low} and ${high}`;
 }
 
-function read_grade(clip: FieldReader): EditorClip["grade"] {
-  const g = clip.record_of("grade");
-  const d = default_grade();
-  const w = g.record_of("win");
-  const curves = g.has("curves") ? read_curves(g) : d.curves;
+function readGrade(clip: FieldReader): EditorClip["grade"] {
+  const g = clip.recordOf("grade");
+  const d = defaultGrade();
+  const w = g.recordOf("win");
+  const curves = g.has("curves") ? readCurves(g) : d.curves;
   const grade: Json = {
     exposure: g.number("exposure", d.exposure),
     contrast: g.number("contrast", d.contrast),
@@ -198,9 +198,9 @@ function read_grade(clip: FieldReader): EditorClip["grade"] {
   return grade as unknown as EditorClip["grade"];
 }
 
-function read_curves(grade: FieldReader): EditorClip["grade"]["curves"] {
+function readCurves(grade: FieldReader): EditorClip["grade"]["curves"] {
   const list = grade.list("curves", false);
-  if (list.length !== 4) return default_grade().curves;
+  if (list.length !== 4) return defaultGrade().curves;
   const holder = new FieldReader(
     { master: list[0], red: list[1], green: list[2], blue: list[3] },
     `${grade.where} curves`,
@@ -213,15 +213,15 @@ function read_curves(grade: FieldReader): EditorClip["grade"]["curves"] {
   return [curve("master"), curve("red"), curve("green"), curve("blue")];
 }
 
-function read_clip(value: unknown, index: number, track: string, assets: ReadonlySet<string>): EditorClip {
-  if (!is_record(value)) throw new Error(`track ${track}: clip ${index + 1} must be a record`);
+function readClip(value: unknown, index: number, track: string, assets: ReadonlySet<string>): EditorClip {
+  if (!isRecord(value)) throw new Error(`track ${track}: clip ${index + 1} must be a record`);
   const id = new FieldReader(value, `track ${track} clip ${index + 1}`).id("id");
   const r = new FieldReader(value, `clip ${id}`);
   const assetId = r.text("assetId");
   if (!assets.has(assetId)) throw new Error(`clip ${id} points at a missing asset`);
   const duration = r.whole("duration", undefined, 1);
-  const t = r.record_of("transform");
-  const d = default_transform();
+  const t = r.recordOf("transform");
+  const d = defaultTransform();
   const clip: EditorClip = {
     id,
     assetId,
@@ -232,7 +232,7 @@ function read_clip(value: unknown, index: number, track: string, assets: Readonl
     volume: r.number("volume", 1, 0, 2),
     fadeIn: Math.min(duration, r.whole("fadeIn", 0, 0)),
     fadeOut: Math.min(duration, r.whole("fadeOut", 0, 0)),
-    grade: read_grade(r),
+    grade: readGrade(r),
     transform: {
       scale: t.number("scale", d.scale, 0.01, 100),
       x: t.number("x", d.x),
@@ -246,8 +246,8 @@ function read_clip(value: unknown, index: number, track: string, assets: Readonl
   return Object.assign(clip, extra);
 }
 
-function read_asset(value: unknown, index: number): EditorAsset {
-  if (!is_record(value)) throw new Error(`asset ${index + 1} must be a record`);
+function readAsset(value: unknown, index: number): EditorAsset {
+  if (!isRecord(value)) throw new Error(`asset ${index + 1} must be a record`);
   const id = new FieldReader(value, `asset ${index + 1}`).id("id");
   const r = new FieldReader(value, `asset ${id}`);
   const path = r.id("path");
@@ -264,11 +264,11 @@ function read_asset(value: unknown, index: number): EditorAsset {
   };
 }
 
-function read_track(value: unknown, index: number, assets: ReadonlySet<string>): EditorTrack {
-  if (!is_record(value)) throw new Error(`track ${index + 1} must be a record`);
+function readTrack(value: unknown, index: number, assets: ReadonlySet<string>): EditorTrack {
+  if (!isRecord(value)) throw new Error(`track ${index + 1} must be a record`);
   const id = new FieldReader(value, `track ${index + 1}`).id("id");
   const r = new FieldReader(value, `track ${id}`);
-  const clips = r.list("clips", true).map((c, i) => read_clip(c, i, id, assets));
+  const clips = r.list("clips", true).map((c, i) => readClip(c, i, id, assets));
   return {
     id,
     kind: r.choice("kind", ["video", "audio"] as const),
@@ -279,14 +279,14 @@ function read_track(value: unknown, index: number, assets: ReadonlySet<string>):
   };
 }
 
-function read_marker(value: unknown, index: number): EditorMarker {
-  if (!is_record(value)) throw new Error(`marker ${index + 1} must be a record`);
+function readMarker(value: unknown, index: number): EditorMarker {
+  if (!isRecord(value)) throw new Error(`marker ${index + 1} must be a record`);
   const id = new FieldReader(value, `marker ${index + 1}`).id("id");
   const r = new FieldReader(value, `marker ${id}`);
   return { id, frame: r.whole("frame", undefined, 0), label: r.text("label", "") };
 }
 
-function all_ids(project: EditorProject): string[] {
+function allIds(project: EditorProject): string[] {
   const ids: string[] = [];
   for (const a of project.assets) ids.push(a.id);
   for (const m of project.markers) ids.push(m.id);
@@ -298,18 +298,18 @@ function all_ids(project: EditorProject): string[] {
 }
 
 // Link ids are shared by the clips of a group, so they count for the counter but may repeat.
-function link_ids(project: EditorProject): string[] {
+function linkIds(project: EditorProject): string[] {
   return project.tracks.flatMap((t) => t.clips.flatMap((c) => (c.linkId === undefined ? [] : [c.linkId])));
 }
 
 /** Reads a project text; answers the checked project and what had to be repaired. */
-export function read_project(text: string): { project: EditorProject; repairs: string[] } {
+export function readProject(text: string): { project: EditorProject; repairs: string[] } {
   const tree: unknown = JSON.parse(text);
-  if (!is_record(tree) || tree.version !== 1 || !Array.isArray(tree.tracks) || !Array.isArray(tree.assets)) {
+  if (!isRecord(tree) || tree.version !== 1 || !Array.isArray(tree.tracks) || !Array.isArray(tree.assets)) {
     throw new Error(NOT_A_PROJECT);
   }
   const r = new FieldReader(tree, "project");
-  const assets = (tree.assets as unknown[]).map(read_asset);
+  const assets = (tree.assets as unknown[]).map(readAsset);
   const assetIds = new Set(assets.map((a) => a.id));
   const project: EditorProject = {
     version: 1,
@@ -319,21 +319,21 @@ export function read_project(text: string): { project: EditorProject; repairs: s
     height: r.whole("height", undefined, 2),
     seq: r.whole("seq", 0, 0),
     assets,
-    tracks: (tree.tracks as unknown[]).map((t, i) => read_track(t, i, assetIds)),
+    tracks: (tree.tracks as unknown[]).map((t, i) => readTrack(t, i, assetIds)),
     markers: r
       .list("markers", true)
-      .map(read_marker)
+      .map(readMarker)
       .sort((a, b) => a.frame - b.frame),
   };
   const seen = new Set<string>();
   let highest = 0;
-  for (const id of all_ids(project)) {
+  for (const id of allIds(project)) {
     if (seen.has(id)) throw new Error(`project: the id ${id} is used twice`);
     seen.add(id);
     const counter = /^[atclm](\d+)$/.exec(id);
     if (counter) highest = Math.max(highest, Number(counter[1]));
   }
-  for (const id of link_ids(project)) highest = Math.max(highest, Number(/^l(\d+)$/.exec(id)?.[1] ?? 0));
+  for (const id of linkIds(project)) highest = Math.max(highest, Number(/^l(\d+)$/.exec(id)?.[1] ?? 0));
   const repairs: string[] = [];
   if (project.seq < highest) {
     repairs.push(`The id counter was raised from ${project.seq} to ${highest} so that new ids stay unique.`);
@@ -342,6 +342,6 @@ export function read_project(text: string): { project: EditorProject; repairs: s
   return { project, repairs };
 }
 
-export function parse_project(text: string): EditorProject {
-  return read_project(text).project;
+export function parseProject(text: string): EditorProject {
+  return readProject(text).project;
 }

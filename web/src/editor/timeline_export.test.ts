@@ -1,13 +1,13 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
-import { add_asset, place_clip } from "./edit_ops";
-import { new_project, type EditorProject } from "./project";
+import { addAsset, placeClip } from "./edit_ops";
+import { newProject, type EditorProject } from "./project";
 import { CPU_FALLBACK_MESSAGE, TimelineExporter, type ExportControls } from "./timeline_export";
 
 function timeline(): EditorProject {
-  const p = add_asset(new_project("Trip"), "/m/a.mp4", "a.mp4", "video", 2, 640, 360, 24, true).project;
-  return place_clip(p, "t1", "a5", 0).project;
+  const p = addAsset(newProject("Trip"), "/m/a.mp4", "a.mp4", "video", 2, 640, 360, 24, true).project;
+  return placeClip(p, "t1", "a5", 0).project;
 }
 
 class Controls implements ExportControls {
@@ -19,7 +19,7 @@ class Controls implements ExportControls {
   };
   message = (text: string, error: boolean) => void this.log.push(`${error ? "error" : "info"} ${text}`);
   progress = (p: number | null) => void this.log.push(`progress ${p}`);
-  stop_playback = () => void this.log.push("stop");
+  stopPlayback = () => void this.log.push("stop");
 }
 
 function setup(
@@ -41,7 +41,7 @@ function setup(
   return { host, controls, exporter: new TimelineExporter(controls) };
 }
 
-const exports_of = (host: FakeHost) =>
+const exportsOf = (host: FakeHost) =>
   host.calls.filter((c) => c.name === "editor_export").map((c) => (c.args.args as string[]).join(" "));
 
 describe("TimelineExporter", () => {
@@ -54,8 +54,8 @@ describe("TimelineExporter", () => {
       name: "editor_pick",
       args: { save: true, filter: "MP4 video|*.mp4", name: "Trip.mp4" },
     });
-    expect(exports_of(host)[0]).toContain("h264_nvenc");
-    expect(exports_of(host)[0]?.endsWith("/out/trip.mp4")).toBe(true);
+    expect(exportsOf(host)[0]).toContain("h264_nvenc");
+    expect(exportsOf(host)[0]?.endsWith("/out/trip.mp4")).toBe(true);
     expect(host.calls.at(-1)).toEqual({ name: "reveal", args: { path: "/out/trip.mp4" } });
     expect(controls.log).toEqual([
       "review this timeline",
@@ -73,7 +73,7 @@ describe("TimelineExporter", () => {
       (args) => (args.args as string[]).at(-1),
     ]);
     await exporter.export(timeline, "hevc");
-    expect(exports_of(host).map((a) => a.includes("libx264"))).toEqual([false, true]);
+    expect(exportsOf(host).map((a) => a.includes("libx264"))).toEqual([false, true]);
     expect(controls.log).toContain(`info ${CPU_FALLBACK_MESSAGE}`);
     expect(controls.log.at(-2)).toBe("info Exported trip.mp4");
   });
@@ -88,17 +88,17 @@ describe("TimelineExporter", () => {
   ] as const)("does not retry %s", async (_name, codec, failure) => {
     const { host, controls, exporter } = setup([() => Promise.reject(new Error(failure))]);
     await exporter.export(timeline, codec);
-    expect(exports_of(host)).toHaveLength(1);
+    expect(exportsOf(host)).toHaveLength(1);
     expect(controls.log.slice(-2)).toEqual([`error ${failure}`, "progress null"]);
   });
 
   it("does not retry after Cancel and reports progress only while running", async () => {
     let fail: (e: Error) => void = () => undefined;
     const { host, controls, exporter } = setup([() => new Promise((_resolve, reject) => (fail = reject))]);
-    exporter.follow_progress();
+    exporter.followProgress();
     host.emit("editor-progress", 0.3);
     const running = exporter.export(timeline, "h264");
-    await expect.poll(() => exports_of(host).length).toBe(1);
+    await expect.poll(() => exportsOf(host).length).toBe(1);
     host.emit("editor-progress", 0.5);
     await exporter.export(timeline, "h264");
     await exporter.cancel();
@@ -129,8 +129,8 @@ describe("TimelineExporter", () => {
     await badName.exporter.export(timeline, "h264");
     expect(badName.controls.log).toEqual(["review this timeline", "error Invalid dialog filter"]);
     const empty = setup([]);
-    await empty.exporter.export(() => new_project(), "h264");
-    expect(exports_of(empty.host)).toEqual([]);
+    await empty.exporter.export(() => newProject(), "h264");
+    expect(exportsOf(empty.host)).toEqual([]);
     expect(empty.controls.log).toContain("error Nothing on the timeline to export.");
   });
 });

@@ -1,7 +1,7 @@
 // The editor's Export command: review, save dialog, one ffmpeg run through the program, and one
 // retry on the CPU encoder when an NVIDIA encoder is not there. The page supplies the controls.
 import { invoke, listen } from "../host/bridge";
-import { build_timeline_export, type ExportCodec } from "./export_graph";
+import { buildTimelineExport, type ExportCodec } from "./export_graph";
 import type { EditorProject } from "./project";
 
 export interface ExportControls {
@@ -11,16 +11,16 @@ export interface ExportControls {
   message(text: string, error: boolean): void;
   /** Shows the progress box at a fraction from 0 to 1, or hides it for null. */
   progress(fraction: number | null): void;
-  stop_playback(): void;
+  stopPlayback(): void;
 }
 
 export const CPU_FALLBACK_MESSAGE = "NVENC unavailable here, using CPU encoder.";
 
-function file_name(path: string): string {
+function fileName(path: string): string {
   return path.split(/[\\/]/).pop() ?? path;
 }
 
-function error_text(e: unknown): string {
+function errorText(e: unknown): string {
   return e instanceof Error ? e.message : String(e);
 }
 
@@ -35,7 +35,7 @@ export class TimelineExporter {
   }
 
   /** Follows "editor-progress" for the life of the page; answers the unsubscribe function. */
-  follow_progress(): () => void {
+  followProgress(): () => void {
     return listen<number>("editor-progress", (p) => {
       if (this.running && typeof p === "number") this.controls.progress(Math.min(1, Math.max(0, p)));
     });
@@ -62,21 +62,21 @@ export class TimelineExporter {
       });
       out = picked[0];
     } catch (e) {
-      this.controls.message(error_text(e), true);
+      this.controls.message(errorText(e), true);
       return;
     }
     if (!out) return;
     if (!out.toLowerCase().endsWith(".mp4")) out += ".mp4";
-    this.controls.stop_playback();
+    this.controls.stopPlayback();
     this.running = true;
     this.cancelled = false;
     this.controls.progress(0);
     try {
       const written = await this.run(project, out, codec);
-      this.controls.message(`Exported ${file_name(written)}`, false);
+      this.controls.message(`Exported ${fileName(written)}`, false);
       await invoke("reveal", { path: written }).catch(() => undefined);
     } catch (e) {
-      this.controls.message(error_text(e), true);
+      this.controls.message(errorText(e), true);
     } finally {
       this.running = false;
       this.controls.progress(null);
@@ -84,12 +84,12 @@ export class TimelineExporter {
   }
 
   private async run(project: EditorProject, out: string, codec: ExportCodec): Promise<string> {
-    const request = (c: ExportCodec) => ({ ...build_timeline_export(project, { out, codec: c }) });
+    const request = (c: ExportCodec) => ({ ...buildTimelineExport(project, { out, codec: c }) });
     const first = request(codec);
     try {
       return await invoke<string>("editor_export", first);
     } catch (e) {
-      const text = error_text(e);
+      const text = errorText(e);
       if (codec === "x264" || this.cancelled || /cancel|terminated/i.test(text)) throw e;
       this.controls.message(CPU_FALLBACK_MESSAGE, false);
       this.controls.progress(0);

@@ -43,7 +43,7 @@ export async function runComfyJob(job: RenderJob, ctx: JobContext): Promise<Outp
   }
   stopIfCancelled(ctx.signal);
   ctx.progress(4, "Preparing workflow");
-  const copy = structuredClone(job.preset.wf);
+  const copy = structuredClone(job.preset.workflow);
   await patchWorkflow(copy, job, sourceName, extraNames, stillPaths);
   const prompt = await toApiPrompt(copy);
   if (job.live) previewOnly(prompt);

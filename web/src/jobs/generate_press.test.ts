@@ -94,13 +94,13 @@ describe("pressRefusal", () => {
   ])("%s", (_, over, message) => expect(pressRefusal(controls(over as Partial<PressControls>))).toBe(message));
 
   it("names each incomplete model file the preset loads, only for the ComfyUI engine", () => {
-    const GiB = 1024 ** 3;
+    const GIB = 1024 ** 3;
     setIncompleteModels([
       {
         name: "flux-dev.safetensors",
         rel: "diffusion_models/flux-dev.safetensors",
-        size: 3.2 * GiB,
-        expected: 11.9 * GiB,
+        size: 3.2 * GIB,
+        expected: 11.9 * GIB,
       },
       { name: "other.safetensors", rel: "other.safetensors", size: 1, expected: 2 },
     ]);
@@ -119,8 +119,8 @@ describe("pressJobs", () => {
     [1, "fixed", [42]],
   ] as const)("a batch of %s with a %s seed", (batch, seedMode, seeds) => {
     const jobs = pressJobs(controls({ batch, overrides: { seedMode, seed: 42, values: {}, negatives: {} } }));
-    expect(jobs.map((j) => j.ov.seed)).toEqual(seeds);
-    expect(jobs.every((j) => j.ov.seedMode === seedMode)).toBe(true);
+    expect(jobs.map((j) => j.overrides.seed)).toEqual(seeds);
+    expect(jobs.every((j) => j.overrides.seedMode === seedMode)).toBe(true);
     expect(new Set(jobs.map((j) => j.id)).size).toBe(jobs.length);
   });
 
@@ -137,7 +137,7 @@ describe("pressJobs", () => {
     const job = pressJobs(c)[0]!;
     c.overrides!.seed = 1;
     (c.extras as Map<string, JobFile>).clear();
-    expect([job.ov.seed, job.extras.size, job.stills.length]).toEqual([42, 1, 1]);
+    expect([job.overrides.seed, job.extras.size, job.stills.length]).toEqual([42, 1, 1]);
     expect(job).toMatchObject({
       provider: "native",
       quality: "fast",

@@ -92,8 +92,8 @@ export function pressJobs(c: PressControls): RenderJob[] {
   for (const preset of presets) {
     const base = preset === c.preset && c.overrides ? c.overrides : presetOverrides(preset);
     for (let d = 0; d < n; d++) {
-      const ov = structuredClone(base);
-      if (n > 1 && ov.seedMode === "fixed") ov.seed += d;
+      const overrides = structuredClone(base);
+      if (n > 1 && overrides.seedMode === "fixed") overrides.seed += d;
       jobs.push({
         id: nextJobId(),
         provider: c.source,
@@ -108,7 +108,7 @@ export function pressJobs(c: PressControls): RenderJob[] {
         format: c.format,
         length: c.length,
         film: c.film,
-        ov,
+        overrides,
         file: c.sourceFile,
         extras: new Map(c.extras),
         stills: [...c.stills],

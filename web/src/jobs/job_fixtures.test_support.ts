@@ -26,7 +26,7 @@ export function makeJob(over: Partial<RenderJob> = {}): RenderJob {
     format: "Default",
     length: "Default",
     film: "",
-    ov: defaultOverrides(),
+    overrides: defaultOverrides(),
     file: null,
     extras: new Map(),
     stills: [],

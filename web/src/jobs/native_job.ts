@@ -84,7 +84,7 @@ export async function nativeRequest(job: RenderJob, deps: NativeDeps): Promise<N
   return {
     prompt: withFilm(job.prompt, job.film),
     ...(job.nativeModel ? { model: job.nativeModel } : {}),
-    ...(job.ov.seedMode === "fixed" ? { seed: job.ov.seed } : {}),
+    ...(job.overrides.seedMode === "fixed" ? { seed: job.overrides.seed } : {}),
     ...(job.quality ? { quality: job.quality } : {}),
     enhance: !edit && (model === "" || model === "flux3-klein") ? !!job.enhance : false,
     ...(references.length > 0 ? { references } : {}),

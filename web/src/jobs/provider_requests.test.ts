@@ -97,7 +97,7 @@ describe("nativeRequest", () => {
       nativeFrames: 97,
       enhance: true,
       file: testFile("start.png"),
-      ov: { seedMode: "fixed", seed: 9, values: {}, negatives: {} },
+      overrides: { seedMode: "fixed", seed: 9, values: {}, negatives: {} },
     });
     expect(await nativeRequest(job, noDecode)).toMatchObject({
       references: ["data:start.png"],

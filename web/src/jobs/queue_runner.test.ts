@@ -211,7 +211,7 @@ describe("out-of-memory retry through the queue", () => {
     const { seen } = recordingEnv(() => Promise.reject(new Error("CUDA error: Out Of Memory while sampling")));
     const job = makeJob({
       provider: "local",
-      ov: { seedMode: "fixed", seed: 7, values: { "3:cfg": 5 }, negatives: {} },
+      overrides: { seedMode: "fixed", seed: 7, values: { "3:cfg": 5 }, negatives: {} },
     });
     appendJob(job);
     await runQueue();
@@ -223,8 +223,8 @@ describe("out-of-memory retry through the queue", () => {
     expect(seen.strip.filter((t) => t === "/free")).toHaveLength(1);
     const copy = jobList[1]!;
     expect(copy.id).not.toBe(job.id);
-    expect(copy.ov).toEqual(job.ov);
-    expect(copy.ov).not.toBe(job.ov);
+    expect(copy.overrides).toEqual(job.overrides);
+    expect(copy.overrides).not.toBe(job.overrides);
     expect(job.error).toBe(
       "CUDA error: Out Of Memory while sampling — GPU memory was freed and the job queued again once. If it fails again, choose a smaller Format or shorter Length.",
     );

@@ -35,7 +35,7 @@ export interface RenderJob {
   format: string;
   length: string;
   film: string;
-  ov: PresetOverrides;
+  overrides: PresetOverrides;
   file: JobFile | null;
   extras: Map<string, JobFile>;
   stills: JobFile[];
@@ -60,8 +60,8 @@ export function nextJobId(): number {
   return counter;
 }
 
-export function deepCopyOverrides(ov: PresetOverrides): PresetOverrides {
-  return structuredClone(ov);
+export function deepCopyOverrides(overrides: PresetOverrides): PresetOverrides {
+  return structuredClone(overrides);
 }
 
 /** A new pending job with every setting of `job` ("Again", the out-of-memory retry). */
@@ -70,7 +70,7 @@ export function requeueCopy(job: RenderJob): RenderJob {
     ...job,
     id: nextJobId(),
     status: "pending",
-    ov: deepCopyOverrides(job.ov),
+    overrides: deepCopyOverrides(job.overrides),
     extras: new Map(job.extras),
     stills: [...job.stills],
   };

@@ -34,7 +34,7 @@ export function selfTestJobs(
     format: "Default",
     length: "Default",
     film: films[0] ?? "",
-    ov: structuredClone(presetOverrides(preset)),
+    overrides: structuredClone(presetOverrides(preset)),
     file,
     extras: new Map(),
     stills: [],

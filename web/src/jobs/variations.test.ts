@@ -15,24 +15,24 @@ describe("4 variations", () => {
       board: { id: "b", index: 1, total: 3, name: "Board" },
       file: testFile("src.png"),
     });
-    job.ov.seedMode = "fixed";
-    job.ov.seed = 10;
+    job.overrides.seedMode = "fixed";
+    job.overrides.seed = 10;
     const seeds = [0, 4294967295, 7, 123];
     const jobs = variationJobs(job, () => seeds.shift()!);
-    expect(jobs.map((j) => j.ov.seed)).toEqual([0, 4294967295, 7, 123]);
+    expect(jobs.map((j) => j.overrides.seed)).toEqual([0, 4294967295, 7, 123]);
     expect(new Set(jobs.map((j) => j.id)).size).toBe(4);
     for (const copy of jobs) {
       expect(copy.id).not.toBe(job.id);
       expect(copy).toMatchObject({ status: "pending", prompt: job.prompt, file: job.file, provider: "native" });
-      expect(copy.ov.seedMode).toBe("fixed");
+      expect(copy.overrides.seedMode).toBe("fixed");
       for (const gone of ["error", "result", "elapsed", "started", "seedUsed", "board", "retried"])
         expect(copy).not.toHaveProperty(gone);
     }
-    expect(job.ov.seed).toBe(10);
+    expect(job.overrides.seed).toBe(10);
   });
 
   it("draws seeds from the whole 32-bit range by default", () => {
-    const seeds = variationJobs(makeJob()).map((j) => j.ov.seed);
+    const seeds = variationJobs(makeJob()).map((j) => j.overrides.seed);
     for (const s of seeds) expect(Number.isInteger(s) && s >= 0 && s <= 2 ** 32 - 1).toBe(true);
   });
 });

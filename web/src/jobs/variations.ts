@@ -13,8 +13,8 @@ export function variationJobs(job: RenderJob, draw: () => number = randomSeed): 
     const copy = requeueCopy(job);
     delete copy.board;
     delete copy.retried;
-    copy.ov.seedMode = "fixed";
-    copy.ov.seed = draw();
+    copy.overrides.seedMode = "fixed";
+    copy.overrides.seed = draw();
     return copy;
   });
 }

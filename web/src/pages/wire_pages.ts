@@ -6,7 +6,7 @@ import { wireFairlightPage } from "./fairlight/fairlight_page";
 import { wireFusionPage } from "./fusion/fusion_page";
 import { wireEditorPage } from "./editor/wire_editor";
 import { refreshLibrary, wireLibraryPage } from "./library/library_page";
-import { wireGenerateActions } from "./generate/generate_actions";
+import { wireGenerateActions } from "./generate/action_links";
 import { wireOpenFolder } from "./generate/open_folder";
 import { readGenerateControls } from "./generate/read_controls";
 import { wireGeneratePage } from "./generate/wire_generate";

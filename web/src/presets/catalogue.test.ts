@@ -193,7 +193,7 @@ describe("engine packs", () => {
   it("adds the custom node folders of the presets' node types", async () => {
     host.on("write_engine_packs", () => null);
     const preset = {
-      wf: {
+      workflow: {
         nodes: [
           { id: 1, type: "VHS_VideoCombine" },
           { id: 2, type: "KSampler" },
@@ -214,7 +214,7 @@ describe("engine packs", () => {
   it("names each pack exactly as its entry in the engine's folder: dots kept, a single file with .py", async () => {
     host.on("write_engine_packs", () => null);
     const preset = {
-      wf: { nodes: ["Dotted", "Single", "Plain"].map((type, i) => ({ id: i + 1, type })), links: [] },
+      workflow: { nodes: ["Dotted", "Single", "Plain"].map((type, i) => ({ id: i + 1, type })), links: [] },
     } as unknown as Preset;
     const modules: Record<string, string> = {
       Dotted: "custom_nodes.comfyui.essentials",

@@ -24,7 +24,7 @@ export async function enginePackModules(
   presets: readonly Preset[],
   lookup: NodeInfoLookup = nodeInfoOrNone,
 ): Promise<string[]> {
-  const types = new Set([...BASE_TYPES, ...presets.flatMap((p) => p.wf.nodes.map((n) => n.type))]);
+  const types = new Set([...BASE_TYPES, ...presets.flatMap((p) => p.workflow.nodes.map((n) => n.type))]);
   const packs = new Set(BASE_PACKS);
   for (const type of types) {
     const module = (await lookup(type))?.python_module;

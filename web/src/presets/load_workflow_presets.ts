@@ -65,7 +65,7 @@ async function buildPreset(
     name: entry.name,
     label: presetLabel(entry.name, config.labels),
     raw,
-    wf,
+    workflow: wf,
     pending,
     fields,
     sizes: aspectSizes(fields),

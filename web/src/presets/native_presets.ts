@@ -51,7 +51,7 @@ function nativePreset(spec: NativeSpec): Preset {
     label: spec.label,
     rel: id,
     raw: { nodes: [], links: [] },
-    wf: { nodes: [], links: [] },
+    workflow: { nodes: [], links: [] },
     pending: [],
     fields,
     sizes: {},

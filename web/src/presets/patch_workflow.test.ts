@@ -35,7 +35,7 @@ async function presetOf(g: GraphBuilder): Promise<Preset> {
     label: "v",
     rel: "v.json",
     raw: {},
-    wf: g.wf,
+    workflow: g.wf,
     pending: [],
     fields,
     sizes: aspectSizes(fields),
@@ -51,7 +51,7 @@ function job(preset: Preset, extra: Partial<PatchJob> = {}): PatchJob {
     format: "Default",
     length: "Default",
     film: "Velvia",
-    ov: defaultOverrides(),
+    overrides: defaultOverrides(),
     ...extra,
   };
 }
@@ -63,7 +63,7 @@ async function patched(
   stills: string[] = [],
 ) {
   const preset = await presetOf(videoWorkflow());
-  const copy = structuredClone(preset.wf);
+  const copy = structuredClone(preset.workflow);
   const j = job(preset, extra);
   await patchWorkflow(copy, j, source, extras, stills, testLookup);
   const values = (id: number) => copy.nodes.find((n: UiNode) => n.id === id)!.widgets_values;
@@ -74,11 +74,18 @@ describe.skipIf(!HAVE_FIXTURES)("patching a job's workflow", () => {
   it("writes source, extra input, prompt, film, negatives and controls; the preset stays as it was", async () => {
     const preset = await presetOf(videoWorkflow());
     preset.controls = [{ key: "5:steps", nodeId: 5, name: "steps", label: "KSampler", kind: "int", value: 20 }];
-    preset.pending = [{ node: preset.wf.nodes[4]!, name: "cfg", value: 3.5 }];
-    const saved = structuredClone(preset.wf);
-    const ov = { ...defaultOverrides(), values: { "5:steps": 30, "9:other": 1 }, negatives: { "3": "blurry" } };
-    const copy = structuredClone(preset.wf);
-    await patchWorkflow(copy, job(preset, { ov }), "in/shot.png", new Map([["10", "in/mask.png"]]), [], testLookup);
+    preset.pending = [{ node: preset.workflow.nodes[4]!, name: "cfg", value: 3.5 }];
+    const saved = structuredClone(preset.workflow);
+    const overrides = { ...defaultOverrides(), values: { "5:steps": 30, "9:other": 1 }, negatives: { "3": "blurry" } };
+    const copy = structuredClone(preset.workflow);
+    await patchWorkflow(
+      copy,
+      job(preset, { overrides }),
+      "in/shot.png",
+      new Map([["10", "in/mask.png"]]),
+      [],
+      testLookup,
+    );
     const values = (id: number) => copy.nodes.find((n) => n.id === id)!.widgets_values;
     expect(values(1)).toEqual(["in/shot.png", "image"]);
     expect(values(10)).toEqual(["in/mask.png", "image"]);
@@ -86,11 +93,11 @@ describe.skipIf(!HAVE_FIXTURES)("patching a job's workflow", () => {
     expect(values(3)).toEqual(["blurry"]);
     expect(values(7)).toEqual(["Velvia"]);
     expect((values(5) as unknown[]).slice(2, 4)).toEqual([30, 3.5]);
-    expect(preset.wf).toEqual(saved);
+    expect(preset.workflow).toEqual(saved);
   });
 
   it("a fixed seed goes into every seed input, seed and noise_seed alike", async () => {
-    const { values, job: j } = await patched({ ov: { ...defaultOverrides(), seedMode: "fixed", seed: 7 } });
+    const { values, job: j } = await patched({ overrides: { ...defaultOverrides(), seedMode: "fixed", seed: 7 } });
     expect([j.seedUsed, (values(5) as unknown[])[0], (values(6) as unknown[])[1]]).toEqual([7, 7, 7]);
   });
 
@@ -121,7 +128,7 @@ describe.skipIf(!HAVE_FIXTURES)("patching a job's workflow", () => {
       .link(21, 0, 4, "length");
     const preset = await presetOf(g);
     preset.fields.fps = 24;
-    const copy = structuredClone(preset.wf);
+    const copy = structuredClone(preset.workflow);
     await patchWorkflow(copy, job(preset, { length }), "", new Map(), [], testLookup);
     expect(copy.nodes[1]!.widgets_values).toEqual([seconds]);
   });
@@ -156,7 +163,7 @@ describe.skipIf(!HAVE_FIXTURES)("patching a job's workflow", () => {
   it("files a saver that never saved its prefix under the project with the type's default", async () => {
     const g = new GraphBuilder().add(1, "SaveImage", { widgets_values: undefined });
     const preset = await presetOf(g);
-    const copy = structuredClone(preset.wf);
+    const copy = structuredClone(preset.workflow);
     await patchWorkflow(copy, job(preset, { project: "Big Day" }), "", new Map(), [], testLookup);
     expect(copy.nodes[0]!.widgets_values).toEqual(["projects/Big_Day/ComfyUI"]);
   });
@@ -166,7 +173,7 @@ describe.skipIf(!HAVE_FIXTURES)("patching a job's workflow", () => {
       .add(1, "MultiImageLoader", { widgets_values: { image_paths: "", other: 1 } })
       .add(2, "LTXSequencer", { widgets_values: { num_images: 1 } });
     const preset = await presetOf(g);
-    const copy = structuredClone(preset.wf);
+    const copy = structuredClone(preset.workflow);
     await patchWorkflow(copy, job(preset), "", new Map(), ["C:/a.png", "C:/b.png"], testLookup);
     expect(copy.nodes.map((n) => n.widgets_values)).toEqual([
       { image_paths: "C:/a.png\nC:/b.png", other: 1 },
@@ -178,7 +185,7 @@ describe.skipIf(!HAVE_FIXTURES)("patching a job's workflow", () => {
     const g = new GraphBuilder().add(1, "ReferenceMultiLatent", { widgets_values: ["auto", 1] });
     const preset = await presetOf(g);
     preset.sizes["Live preview"] = [512, 512];
-    const copy = structuredClone(preset.wf);
+    const copy = structuredClone(preset.workflow);
     await patchWorkflow(copy, job(preset, { live: true, format: "Live preview" }), "", new Map(), [], testLookup);
     expect(copy.nodes[0]!.widgets_values).toEqual(["auto", 0.262144]);
   });

@@ -15,7 +15,7 @@ export interface PatchJob {
   format: string;
   length: string;
   film: string;
-  ov: PresetOverrides;
+  overrides: PresetOverrides;
   project?: string;
   board?: { name: string; index: number };
   live?: boolean;
@@ -46,7 +46,7 @@ export async function patchWorkflow(
   stillPaths: readonly string[],
   lookup: NodeInfoLookup = nodeInfoOrNone,
 ): Promise<void> {
-  const { preset, ov } = job;
+  const { preset, overrides } = job;
   const f = preset.fields;
   // Preset nodes are found in the copy by id; a role whose node is gone is skipped.
   const inCopy = (id: NodeId | undefined) => (id === undefined ? undefined : findNode(wf, id));
@@ -87,11 +87,11 @@ export async function patchWorkflow(
   // Live frames carry no film look; an empty choice would not be a valid film stock.
   if (f.film && job.film !== "") await write(f.film.id, "film_stock", job.film);
   for (const neg of preset.negatives) {
-    const text = ov.negatives[String(neg.id)];
+    const text = overrides.negatives[String(neg.id)];
     if (typeof text === "string") await write(neg.id, neg.widget, text);
   }
   for (const c of preset.controls) {
-    if (c.key in ov.values) await write(c.nodeId, c.name, ov.values[c.key]);
+    if (c.key in overrides.values) await write(c.nodeId, c.name, overrides.values[c.key]);
   }
   if (job.live && size) {
     for (const node of wf.nodes.filter((n) => n.type === "ReferenceMultiLatent")) {
@@ -99,7 +99,7 @@ export async function patchWorkflow(
     }
   }
 
-  const seed = ov.seedMode === "fixed" ? ov.seed : Math.floor(Math.random() * SEED_RANGE);
+  const seed = overrides.seedMode === "fixed" ? overrides.seed : Math.floor(Math.random() * SEED_RANGE);
   job.seedUsed = seed;
   for (const s of f.seeds) await write(s.node.id, s.name, seed);
 

@@ -43,17 +43,17 @@ function parseOverrides(text: string | null): PresetOverrides {
 }
 
 export function presetOverrides(preset: { id: string }): PresetOverrides {
-  let ov = cache.get(preset.id);
-  if (!ov) {
-    ov = parseOverrides(readStored(storageKey(preset.id)));
-    cache.set(preset.id, ov);
+  let overrides = cache.get(preset.id);
+  if (!overrides) {
+    overrides = parseOverrides(readStored(storageKey(preset.id)));
+    cache.set(preset.id, overrides);
   }
-  return ov;
+  return overrides;
 }
 
 /** Puts a record in the cache (reset, applied looks and recipes) and stores it. */
-export function replacePresetOverrides(preset: { id: string }, ov: PresetOverrides): void {
-  cache.set(preset.id, ov);
+export function replacePresetOverrides(preset: { id: string }, overrides: PresetOverrides): void {
+  cache.set(preset.id, overrides);
   savePresetOverrides(preset);
 }
 

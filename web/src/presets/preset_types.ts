@@ -21,7 +21,7 @@ export interface SeedInput {
   name: string;
 }
 
-/** Where each part of a job goes; every node is a node of the preset's `wf`. */
+/** Where each part of a job goes; every node is a node of the preset's `workflow`. */
 export interface PresetFields {
   images: UiNode[];
   image?: UiNode;
@@ -78,7 +78,7 @@ export interface Preset {
   label: string;
   rel: string;
   raw: unknown;
-  wf: FlatWorkflow;
+  workflow: FlatWorkflow;
   pending: PendingValue[];
   fields: PresetFields;
   sizes: Partial<Record<string, [number, number]>>;

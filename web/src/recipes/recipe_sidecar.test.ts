@@ -39,7 +39,7 @@ describe("writing a recipe", () => {
       elapsed: 75,
       seedUsed: 99,
     });
-    job.ov.values = { "3:steps": 12 };
+    job.overrides.values = { "3:steps": 12 };
     const text = recipeText(job, AT);
     expect(Object.keys(JSON.parse(text))).toEqual([...ORDER, ...REST]);
     expect(text.split("\n")[1]).toBe('  "app": "Tolvane 2.0.0-alpha.3",');
@@ -59,7 +59,7 @@ describe("writing a recipe", () => {
   it("leaves out the source and cloud keys of a job without them, keeps the seed and null elapsed", () => {
     const job = makeJob({ preset: withNegatives, seedUsed: 0 });
     delete job.provider;
-    job.ov.negatives = { "4": "six fingers" };
+    job.overrides.negatives = { "4": "six fingers" };
     const recipe = JSON.parse(recipeText(job, AT));
     expect(Object.keys(recipe)).toEqual([...ORDER.filter((k) => !k.startsWith("cloud") && k !== "provider"), ...REST]);
     expect(Object.keys(recipe.negatives)).toEqual(["Negative", "Face negative"]);

@@ -34,7 +34,7 @@ export interface RecipeSidecar {
 
 /** One entry per negative prompt of the preset, in its order: the job's override, else the preset's text. */
 function negativesOf(job: RenderJob): Record<string, string> {
-  const overrides = job.ov.negatives;
+  const overrides = job.overrides.negatives;
   return Object.fromEntries(
     job.preset.negatives.map((n) => {
       const id = String(n.id);
@@ -58,7 +58,7 @@ export function recipeOf(job: RenderJob, created: Date): RecipeSidecar {
     length: job.length,
     film: job.film,
     seed: comfy ? (job.seedUsed ?? null) : null,
-    values: job.ov.values,
+    values: job.overrides.values,
     source: job.file?.name ?? null,
     project: (job.project ?? "").trim(),
     elapsed: job.elapsed ?? null,

@@ -117,7 +117,7 @@ describe.skipIf(!ready)("the ComfyUI prompt runner through the program against t
     expect(presets.map((p) => [p.folder, p.label])).toEqual([["Image", "default"]]);
     const preset = presets[0]!;
     expect(preset.fields.prompt?.id).toBe(6);
-    const saved = structuredClone(preset.wf);
+    const saved = structuredClone(preset.workflow);
 
     const job: PatchJob = {
       preset,
@@ -125,12 +125,12 @@ describe.skipIf(!ready)("the ComfyUI prompt runner through the program against t
       format: "16:9",
       length: "Default",
       film: "",
-      ov: { ...defaultOverrides(), seedMode: "fixed", seed: 4242, negatives: { "7": "blurry" } },
+      overrides: { ...defaultOverrides(), seedMode: "fixed", seed: 4242, negatives: { "7": "blurry" } },
     };
-    const copy = structuredClone(preset.wf);
+    const copy = structuredClone(preset.workflow);
     await patchWorkflow(copy, job, "", new Map(), []);
     const prompt = await toApiPrompt(copy);
-    expect(preset.wf).toEqual(saved);
+    expect(preset.workflow).toEqual(saved);
     expect(prompt["6"]?.inputs.text).toBe("a red fox in fresh snow");
     expect(prompt["7"]?.inputs.text).toBe("blurry");
     expect(prompt["3"]?.inputs).toMatchObject({ seed: 4242, steps: 20, sampler_name: "euler" });

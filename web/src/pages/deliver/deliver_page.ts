@@ -1,7 +1,7 @@
 // The Deliver page: re-encode a library video, hop to the editor's export, open the output folder.
 import { errorText } from "../../core/error_text";
 import { entryPath, hasExtension, listLibrary } from "../../core/library_listing";
-import { review_before_export } from "../../dialogs/review_dialog";
+import { reviewBeforeExport } from "../../dialogs/review_dialog";
 import { outputRoot } from "../../engines/comfy/output_url";
 import { showPage } from "../../frame/navigation";
 import { EDITOR_MODE_EVENT } from "../../frame/page_marks";
@@ -48,7 +48,7 @@ export function wireDeliverPage(): void {
       message.textContent = "Pick a video first.";
       return;
     }
-    if (!(await review_before_export(chosen))) {
+    if (!(await reviewBeforeExport(chosen))) {
       message.textContent = "Export cancelled.";
       return;
     }

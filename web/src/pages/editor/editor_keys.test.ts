@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from "vitest";
-import { editor_key_action, page_takes_key, type KeyPress } from "./editor_keys";
-import { play_at, timecode } from "./transport";
+import { editorKeyAction, pageTakesKey, type KeyPress } from "./editor_keys";
+import { playAt, timecode } from "./transport";
 
 const press = (key: string, mods: Partial<KeyPress> = {}): KeyPress => ({
   key,
@@ -32,13 +32,13 @@ describe("editor keys", () => {
     [press("Home"), { kind: "start" }],
     [press("End"), { kind: "end" }],
   ])("%o means %o", (key, action) => {
-    expect(editor_key_action(key)).toEqual(action);
+    expect(editorKeyAction(key)).toEqual(action);
   });
 
   it.each([press("s", { ctrlKey: true }), press("k", { ctrlKey: true }), press("x"), press("l", { altKey: true })])(
     "leaves %o alone",
     (key) => {
-      expect(editor_key_action(key)).toBeNull();
+      expect(editorKeyAction(key)).toBeNull();
     },
   );
 });
@@ -52,7 +52,7 @@ describe("when the editor takes a key", () => {
     document.body.append(section);
     const on = (target: HTMLElement) => {
       let seen = false;
-      target.addEventListener("keydown", (e) => (seen = page_takes_key(section, e)), { once: true });
+      target.addEventListener("keydown", (e) => (seen = pageTakesKey(section, e)), { once: true });
       target.dispatchEvent(new KeyboardEvent("keydown", { key: "Delete", bubbles: true }));
       return seen;
     };
@@ -100,20 +100,20 @@ describe("transport", () => {
     let state = { playing: false, rate: 1, playhead: 0 };
     const rates: number[] = [];
     for (let i = 0; i < 5; i++) {
-      state = play_at(state, 1, 100);
+      state = playAt(state, 1, 100);
       rates.push(state.rate);
     }
     expect(rates).toEqual([1, 2, 4, 8, 1]);
-    expect(play_at(state, -1, 100).rate).toBe(-1);
+    expect(playAt(state, -1, 100).rate).toBe(-1);
   });
 
   it("starts again from 0 at the end and does nothing on an empty timeline", () => {
-    expect(play_at({ playing: false, rate: 1, playhead: 100 }, 1, 100)).toEqual({
+    expect(playAt({ playing: false, rate: 1, playhead: 100 }, 1, 100)).toEqual({
       playing: true,
       rate: 1,
       playhead: 0,
     });
-    expect(play_at({ playing: false, rate: 1, playhead: 0 }, 1, 0).playing).toBe(false);
+    expect(playAt({ playing: false, rate: 1, playhead: 0 }, 1, 0).playing).toBe(false);
   });
 
   it.each([

@@ -21,7 +21,7 @@ export interface KeyPress {
 }
 
 /** The action of a key, or null for a key the editor leaves alone. Letters ignore their case. */
-export function editor_key_action(e: KeyPress): EditorAction | null {
+export function editorKeyAction(e: KeyPress): EditorAction | null {
   const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
   if (e.altKey) return null;
   if (e.ctrlKey || e.metaKey) {
@@ -60,7 +60,7 @@ export function editor_key_action(e: KeyPress): EditorAction | null {
 const TEXT_INPUTS = new Set(["text", "search", "email", "number", "password", "tel", "url"]);
 
 /** A text field or a choice keeps its keys; sliders, check boxes and buttons do not. */
-function is_typing_target(target: EventTarget | null): boolean {
+function isTypingTarget(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
   if (target instanceof HTMLSelectElement || target instanceof HTMLTextAreaElement) return true;
   if (target instanceof HTMLInputElement) return TEXT_INPUTS.has(target.type);
@@ -71,9 +71,9 @@ function is_typing_target(target: EventTarget | null): boolean {
  * The page takes a key only while it is shown, the key comes from inside it, no dialog is open
  * and the focus is not in a field where the key types.
  */
-export function page_takes_key(page: HTMLElement, event: Event): boolean {
+export function pageTakesKey(page: HTMLElement, event: Event): boolean {
   if (!page.classList.contains("on")) return false;
   if (!(event.target instanceof Node) || !page.contains(event.target)) return false;
   if (page.ownerDocument.querySelector(".zorv-modal")) return false;
-  return !is_typing_target(event.target);
+  return !isTypingTarget(event.target);
 }

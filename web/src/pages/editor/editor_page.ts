@@ -1,21 +1,21 @@
 // The editor page: holds the undo history, the preview, the playhead and the selection, and ties
 // the project bar, viewer, transport, timeline, inspector, media pool and export together.
-import { write_autosave, restore_autosave, probe_with_program } from "../../editor/autosave";
-import { add_marker, delete_clip, place_clip, split_clip } from "../../editor/edit_ops";
+import { writeAutosave, restoreAutosave, probeWithProgram } from "../../editor/autosave";
+import { addMarker, deleteClip, placeClip, splitClip } from "../../editor/edit_ops";
 import type { ExportCodec } from "../../editor/export_graph";
 import { EditHistory } from "../../editor/history";
 import {
-  clips_at,
-  copy_project,
-  find_clip,
-  linked_clips,
-  new_project,
-  timeline_end,
+  clipsAt,
+  copyProject,
+  findClip,
+  linkedClips,
+  newProject,
+  timelineEnd,
   type ClipGrade,
   type EditorProject,
 } from "../../editor/project";
 import { TimelineExporter } from "../../editor/timeline_export";
-import { review_before_export } from "../../dialogs/review_dialog";
+import { reviewBeforeExport } from "../../dialogs/review_dialog";
 import { OUTPUT_EVENT, type OutputEventDetail } from "../../core/output_event";
 import { EDITOR_MODE_EVENT } from "../../frame/page_marks";
 import { invoke } from "../../host/bridge";
@@ -23,26 +23,26 @@ import { need } from "../../ui/el";
 import { NeutralRenderer, type ClipRenderer } from "./clip_renderer";
 import { Scopes } from "./colour/scopes";
 import { GradedRenderer } from "./graded_renderer";
-import { editor_key_action, page_takes_key, type EditorAction } from "./editor_keys";
+import { editorKeyAction, pageTakesKey, type EditorAction } from "./editor_keys";
 import { ImportQueue } from "./import_queue";
 import { Inspector } from "./inspector";
 import { MediaCache } from "./media_cache";
-import { ASSET_DRAG_TYPE, draw_pool, pool_target_track } from "./media_pool";
-import { open_project, save_project } from "./project_files";
+import { ASSET_DRAG_TYPE, drawPool, poolTargetTrack } from "./media_pool";
+import { openProject, saveProject } from "./project_files";
 import { TimelineView } from "./timeline_view";
-import { advance, play_at, timecode } from "./transport";
-import { draw_viewer } from "./viewer";
+import { advance, playAt, timecode } from "./transport";
+import { drawViewer } from "./viewer";
 
 const MESSAGE_SECONDS = 5;
 const MEDIA_FILTER =
   "Media|*.mp4;*.mov;*.mkv;*.webm;*.avi;*.m4v;*.png;*.jpg;*.jpeg;*.webp;*.bmp;*.wav;*.mp3;*.flac;*.m4a;*.aac;*.ogg|All files|*.*";
 
-function error_text(e: unknown): string {
+function errorText(e: unknown): string {
   return e instanceof Error ? e.message : String(e);
 }
 
 export class EditorPage {
-  history = new EditHistory(new_project());
+  history = new EditHistory(newProject());
   preview: EditorProject | null = null;
   playhead = 0;
   playing = false;
@@ -75,16 +75,16 @@ export class EditorPage {
     this.timeline = new TimelineView(this, need("ed-tl"));
     this.inspector = new Inspector(this, need("ed-insp"));
     this.imports = new ImportQueue({
-      probe: probe_with_program,
+      probe: probeWithProgram,
       current: () => this.history.current,
       commit: (p) => this.commit(p),
       error: (text) => this.message(text, true),
     });
     this.exporter = new TimelineExporter({
-      review: (what) => review_before_export(what),
+      review: (what) => reviewBeforeExport(what),
       message: (text, error) => this.message(text, error),
-      progress: (fraction) => this.show_progress(fraction),
-      stop_playback: () => this.stop(),
+      progress: (fraction) => this.showProgress(fraction),
+      stopPlayback: () => this.stop(),
     });
   }
 
@@ -92,7 +92,7 @@ export class EditorPage {
     return this.preview ?? this.history.current;
   }
 
-  rounded_playhead(): number {
+  roundedPlayhead(): number {
     return Math.round(this.playhead);
   }
 
@@ -101,8 +101,8 @@ export class EditorPage {
   commit(project: EditorProject): void {
     this.preview = null;
     this.history.push(project);
-    if (this.selection && !find_clip(project, this.selection)) this.selection = null;
-    write_autosave(this.storage, this.history.current);
+    if (this.selection && !findClip(project, this.selection)) this.selection = null;
+    writeAutosave(this.storage, this.history.current);
     this.refresh();
   }
 
@@ -111,16 +111,16 @@ export class EditorPage {
     try {
       next = operation(this.history.current);
     } catch (e) {
-      this.message(error_text(e), true);
+      this.message(errorText(e), true);
       return;
     }
     this.commit(next);
   }
 
   /** A project shown while a drag or a slider moves; null drops it. */
-  set_preview(project: EditorProject | null, redraw_timeline = true): void {
+  setPreview(project: EditorProject | null, redrawTimeline = true): void {
     this.preview = project;
-    if (redraw_timeline) this.timeline.draw();
+    if (redrawTimeline) this.timeline.draw();
   }
 
   select(clipId: string | null): void {
@@ -131,11 +131,11 @@ export class EditorPage {
 
   seek(frame: number): void {
     this.playhead = frame;
-    this.timeline.place_playhead();
+    this.timeline.placePlayhead();
     if (this.colourMode) this.inspector.draw();
   }
 
-  set_zoom(zoom: number): void {
+  setZoom(zoom: number): void {
     this.zoom = Math.min(24, Math.max(0.2, zoom));
     need<HTMLInputElement>("ed-zoom").value = String(this.zoom);
     this.timeline.draw();
@@ -150,10 +150,10 @@ export class EditorPage {
     need<HTMLButtonElement>("ed-undo").disabled = !this.history.canUndo;
     need<HTMLButtonElement>("ed-redo").disabled = !this.history.canRedo;
     const ids = new Set(project.tracks.flatMap((t) => t.clips.map((c) => c.id)));
-    this.media.keep_only(ids);
-    const end = timeline_end(project);
+    this.media.keepOnly(ids);
+    const end = timelineEnd(project);
     if (this.playhead > end) this.playhead = end;
-    draw_pool(need("ed-pool"), project);
+    drawPool(need("ed-pool"), project);
     this.timeline.draw();
     this.inspector.draw();
   }
@@ -168,16 +168,16 @@ export class EditorPage {
   }
 
   /** Opening a project: a new history, nothing selected or previewed, the playhead at 0. */
-  replace_project(project: EditorProject, path: string): void {
+  replaceProject(project: EditorProject, path: string): void {
     this.stop();
-    this.imports.drop_pending();
+    this.imports.dropPending();
     this.filePath = path;
     this.history = new EditHistory(project);
     this.preview = null;
     this.selection = null;
     this.media.clear();
     this.playhead = 0;
-    write_autosave(this.storage, project);
+    writeAutosave(this.storage, project);
     this.refresh();
   }
 
@@ -186,54 +186,54 @@ export class EditorPage {
   stop(): void {
     this.playing = false;
     this.rate = 1;
-    this.media.pause_all();
+    this.media.pauseAll();
     this.playhead = Math.round(this.playhead);
-    this.show_transport();
+    this.showTransport();
   }
 
   private play(direction: 1 | -1): void {
-    const next = play_at(
+    const next = playAt(
       { playing: this.playing, rate: this.rate, playhead: this.playhead },
       direction,
-      timeline_end(this.history.current),
+      timelineEnd(this.history.current),
     );
     ({ playing: this.playing, rate: this.rate, playhead: this.playhead } = next);
     this.lastTick = performance.now();
-    this.show_transport();
+    this.showTransport();
   }
 
-  private show_transport(): void {
+  private showTransport(): void {
     need("ed-play").textContent = this.playing ? "❚❚" : "▶";
     need("ed-rate").textContent = this.playing && this.rate !== 1 ? `${this.rate}x` : "";
     need("ed-tc").textContent = timecode(this.playhead, this.history.current.fps);
-    this.timeline.place_playhead();
+    this.timeline.placePlayhead();
   }
 
   private undo(): void {
     this.stop();
     this.history.undo();
-    this.after_history_step();
+    this.afterHistoryStep();
   }
 
   private redo(): void {
     this.history.redo();
-    this.after_history_step();
+    this.afterHistoryStep();
   }
 
-  private after_history_step(): void {
+  private afterHistoryStep(): void {
     this.preview = null;
     // A restart must not bring back a step the user took back.
-    write_autosave(this.storage, this.history.current);
-    if (this.selection && !find_clip(this.history.current, this.selection)) this.selection = null;
+    writeAutosave(this.storage, this.history.current);
+    if (this.selection && !findClip(this.history.current, this.selection)) this.selection = null;
     this.refresh();
   }
 
   private split(): void {
     const project = this.history.current;
-    const at = this.rounded_playhead();
-    let under = clips_at(project, at).filter((u) => !u.track.locked);
+    const at = this.roundedPlayhead();
+    let under = clipsAt(project, at).filter((u) => !u.track.locked);
     if (this.selection) {
-      const group = new Set(linked_clips(project, this.selection).map((g) => g.clip.id));
+      const group = new Set(linkedClips(project, this.selection).map((g) => g.clip.id));
       under = under.filter((u) => group.has(u.clip.id));
     }
     if (under.length === 0) {
@@ -245,8 +245,8 @@ export class EditorPage {
       const done = new Set<string>();
       for (const { clip } of under) {
         if (done.has(clip.id)) continue;
-        for (const g of linked_clips(next, clip.id)) done.add(g.clip.id);
-        next = split_clip(next, clip.id, at);
+        for (const g of linkedClips(next, clip.id)) done.add(g.clip.id);
+        next = splitClip(next, clip.id, at);
       }
       return next;
     });
@@ -256,7 +256,7 @@ export class EditorPage {
     const clipId = this.selection;
     if (!clipId) return;
     this.selection = null;
-    this.run((p) => delete_clip(p, clipId, ripple));
+    this.run((p) => deleteClip(p, clipId, ripple));
   }
 
   act(action: EditorAction): void {
@@ -274,7 +274,7 @@ export class EditorPage {
         break;
       case "end":
         this.stop();
-        this.seek(timeline_end(this.history.current));
+        this.seek(timelineEnd(this.history.current));
         break;
       case "step": {
         this.stop();
@@ -289,7 +289,7 @@ export class EditorPage {
         this.remove(action.ripple);
         return;
       case "marker":
-        this.run((p) => add_marker(p, this.rounded_playhead()));
+        this.run((p) => addMarker(p, this.roundedPlayhead()));
         return;
       case "undo":
         this.undo();
@@ -298,7 +298,7 @@ export class EditorPage {
         this.redo();
         return;
     }
-    this.show_transport();
+    this.showTransport();
   }
 
   // --- the animation loop
@@ -319,25 +319,25 @@ export class EditorPage {
         { playing: true, rate: this.rate, playhead: this.playhead },
         (now - this.lastTick) / 1000,
         project.fps,
-        timeline_end(project),
+        timelineEnd(project),
       );
       this.playhead = next.playhead;
       if (!next.playing) this.stop();
-      this.timeline.follow_playhead();
+      this.timeline.followPlayhead();
     }
     this.lastTick = now;
-    draw_viewer(this.renderer, this.media, {
+    drawViewer(this.renderer, this.media, {
       project: this.view(),
       playhead: this.playhead,
       playing: this.playing,
       rate: this.rate,
     });
     this.drawnFrames += 1;
-    if (!this.playing || this.drawnFrames % 3 === 0) this.draw_scopes();
-    this.show_transport();
+    if (!this.playing || this.drawnFrames % 3 === 0) this.drawScopes();
+    this.showTransport();
   }
 
-  private draw_scopes(): void {
+  private drawScopes(): void {
     if (!need("ed-scope").hidden) this.scopes.draw(need<HTMLCanvasElement>("ed-canvas"));
   }
 
@@ -351,7 +351,7 @@ export class EditorPage {
 
   // --- export
 
-  private show_progress(fraction: number | null): void {
+  private showProgress(fraction: number | null): void {
     const box = need("ed-prog");
     box.hidden = fraction === null;
     const percent = Math.round((fraction ?? 0) * 100);
@@ -361,7 +361,7 @@ export class EditorPage {
 
   // --- wiring, once
 
-  private set_mode(detail: unknown): void {
+  private setMode(detail: unknown): void {
     this.colourMode = detail === "color";
     this.section.classList.toggle("color", this.colourMode);
     document.body.dataset.edmode = this.colourMode ? "color" : "edit";
@@ -369,21 +369,21 @@ export class EditorPage {
     this.inspector.draw();
   }
 
-  private place_from_pool(assetId: string): void {
+  private placeFromPool(assetId: string): void {
     const project = this.history.current;
     const asset = project.assets.find((a) => a.id === assetId);
     if (!asset) return;
-    const at = this.rounded_playhead();
-    const track = pool_target_track(project, asset, at);
-    if (track) this.run((p) => place_clip(p, track.id, asset.id, at).project);
+    const at = this.roundedPlayhead();
+    const track = poolTargetTrack(project, asset, at);
+    if (track) this.run((p) => placeClip(p, track.id, asset.id, at).project);
   }
 
-  private async pick_imports(): Promise<void> {
-    const picked = await invoke_pick(MEDIA_FILTER);
-    if (picked.length > 0) await this.imports.import_media(picked);
+  private async pickImports(): Promise<void> {
+    const picked = await invokePick(MEDIA_FILTER);
+    if (picked.length > 0) await this.imports.importMedia(picked);
   }
 
-  private wire_controls(): void {
+  private wireControls(): void {
     const click = (id: string, handler: () => void) => need(id).addEventListener("click", handler);
     click("ed-start", () => this.act({ kind: "start" }));
     click("ed-back", () => this.act({ kind: "play", rate: -1 }));
@@ -398,29 +398,29 @@ export class EditorPage {
     click("ed-scopes", () => {
       const scope = need("ed-scope");
       scope.hidden = !scope.hidden;
-      this.draw_scopes();
+      this.drawScopes();
     });
-    click("ed-import", () => void this.pick_imports());
-    click("ed-save", () => void save_project(this));
-    click("ed-open", () => void open_project(this));
+    click("ed-import", () => void this.pickImports());
+    click("ed-save", () => void saveProject(this));
+    click("ed-open", () => void openProject(this));
     click("ed-export", () => {
       const codec = need<HTMLSelectElement>("ed-codec").value as ExportCodec;
       void this.exporter.export(() => this.history.current, codec);
     });
     click("ed-cancel", () => void this.exporter.cancel());
     const zoom = need<HTMLInputElement>("ed-zoom");
-    zoom.addEventListener("input", () => this.set_zoom(Number(zoom.value)));
+    zoom.addEventListener("input", () => this.setZoom(Number(zoom.value)));
     const name = need<HTMLInputElement>("ed-name");
     name.addEventListener("change", () => {
       const value = name.value.trim() || "Untitled";
-      this.run((p) => ({ ...copy_project(p), name: value }));
+      this.run((p) => ({ ...copyProject(p), name: value }));
     });
     const fmt = need<HTMLSelectElement>("ed-fmt");
     const fps = need<HTMLSelectElement>("ed-fps");
     const reformat = () => {
       const [width, height] = fmt.value.split("x").map(Number);
       this.run((p) => ({
-        ...copy_project(p),
+        ...copyProject(p),
         width: width ?? p.width,
         height: height ?? p.height,
         fps: Number(fps.value),
@@ -438,14 +438,14 @@ export class EditorPage {
     });
     pool.addEventListener("dblclick", (e) => {
       const row = (e.target as Element).closest<HTMLElement>(".ed-asset");
-      if (row?.dataset.asset) this.place_from_pool(row.dataset.asset);
+      if (row?.dataset.asset) this.placeFromPool(row.dataset.asset);
     });
   }
 
-  private wire_keys(): void {
+  private wireKeys(): void {
     this.section.addEventListener("keydown", (e) => {
-      if (!page_takes_key(this.section, e)) return;
-      const action = editor_key_action(e);
+      if (!pageTakesKey(this.section, e)) return;
+      const action = editorKeyAction(e);
       if (!action) return;
       e.preventDefault();
       this.act(action);
@@ -461,7 +461,7 @@ export class EditorPage {
   /** The autosave is probed again before use, so it comes in once those answers are back. */
   private async restore(): Promise<void> {
     const first = this.history;
-    const restored = await restore_autosave(this.storage);
+    const restored = await restoreAutosave(this.storage);
     if (restored.kind !== "restored" || this.history !== first || first.canUndo) return;
     this.history = new EditHistory(restored.project);
     for (const name of restored.missing) this.message(`Missing media: ${name}`, true);
@@ -469,23 +469,23 @@ export class EditorPage {
   }
 
   start(): void {
-    this.wire_controls();
-    this.wire_keys();
+    this.wireControls();
+    this.wireKeys();
     this.timeline.wire();
-    this.exporter.follow_progress();
-    window.addEventListener(EDITOR_MODE_EVENT, (e) => this.set_mode((e as CustomEvent).detail));
+    this.exporter.followProgress();
+    window.addEventListener(EDITOR_MODE_EVENT, (e) => this.setMode((e as CustomEvent).detail));
     window.addEventListener(OUTPUT_EVENT, (e) => {
       const path = (e as CustomEvent<Partial<OutputEventDetail> | null>).detail?.path;
-      if (typeof path === "string") void this.imports.import_render(path);
+      if (typeof path === "string") void this.imports.importRender(path);
     });
     this.refresh();
-    this.show_transport();
+    this.showTransport();
     this.loop();
     void this.restore();
   }
 }
 
-async function invoke_pick(filter: string): Promise<string[]> {
+async function invokePick(filter: string): Promise<string[]> {
   try {
     return await invoke<string[]>("editor_pick", { save: false, filter, name: "" });
   } catch {

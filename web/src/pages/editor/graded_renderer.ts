@@ -1,9 +1,9 @@
 // The viewer drawn with WebGL2, one pass per clip with its grade (WebKitGTK's canvas has no
 // filters). The context and everything on it are given up while the page does not draw, and
 // rebuilt after a loss.
-import { preview_lut, type CubeLut } from "../../editor/cube_lut";
+import { previewLut, type CubeLut } from "../../editor/cube_lut";
 import type { ClipPicture, ClipRenderer } from "./clip_renderer";
-import { grade_pass, lut_bytes, lut_domain, type GradePass } from "./grade_pass";
+import { gradePass, lutBytes, lutDomain, type GradePass } from "./grade_pass";
 import { FRAGMENT_SHADER, TABLE_SAMPLES, VERTEX_SHADER } from "./grade_shader";
 
 const UNIFORMS = [
@@ -142,7 +142,7 @@ export class GradedRenderer implements ClipRenderer {
       return;
     }
     if (!this.state) this.state = this.build();
-    this.forget_undrawn(this.state);
+    this.forgetUndrawn(this.state);
     gl.viewport(0, 0, width, height);
     gl.clearColor(0, 0, 0, 1);
     gl.clear(gl.COLOR_BUFFER_BIT);
@@ -176,12 +176,12 @@ export class GradedRenderer implements ClipRenderer {
     gl.uniformMatrix3fv(u.u_matrix, true, pass.matrix);
     gl.activeTexture(gl.TEXTURE1);
     gl.bindTexture(gl.TEXTURE_2D, entry.table);
-    const lut = pass.graded && p.grade.lut !== "" ? preview_lut(p.grade.lut) : undefined;
+    const lut = pass.graded && p.grade.lut !== "" ? previewLut(p.grade.lut) : undefined;
     gl.uniform1i(u.u_use_lut, lut ? 1 : 0);
     gl.activeTexture(gl.TEXTURE2);
-    gl.bindTexture(gl.TEXTURE_3D, lut ? this.lut_texture(state, lut) : null);
+    gl.bindTexture(gl.TEXTURE_3D, lut ? this.lutTexture(state, lut) : null);
     if (lut) {
-      const { min, scale } = lut_domain(lut);
+      const { min, scale } = lutDomain(lut);
       gl.uniform3fv(u.u_lut_min, min);
       gl.uniform3fv(u.u_lut_scale, scale);
       gl.uniform1f(u.u_lut_size, lut.size);
@@ -202,7 +202,7 @@ export class GradedRenderer implements ClipRenderer {
     this.state = null;
     if (!state || this.gl.isContextLost()) return;
     const gl = this.gl;
-    for (const entry of state.clips.values()) this.delete_entry(entry);
+    for (const entry of state.clips.values()) this.deleteEntry(entry);
     for (const t of state.luts.values()) gl.deleteTexture(t);
     gl.deleteVertexArray(state.vao);
     gl.deleteProgram(state.program);
@@ -242,10 +242,10 @@ export class GradedRenderer implements ClipRenderer {
   }
 
   /** Clips and LUTs not drawn in the last frame give their textures back. */
-  private forget_undrawn(state: GlState): void {
+  private forgetUndrawn(state: GlState): void {
     for (const [id, entry] of state.clips) {
       if (state.drawn.has(id)) continue;
-      this.delete_entry(entry);
+      this.deleteEntry(entry);
       state.clips.delete(id);
     }
     for (const [lut, t] of state.luts) {
@@ -257,7 +257,7 @@ export class GradedRenderer implements ClipRenderer {
     state.lutsDrawn.clear();
   }
 
-  private delete_entry(entry: ClipEntry): void {
+  private deleteEntry(entry: ClipEntry): void {
     this.gl.deleteTexture(entry.picture);
     this.gl.deleteTexture(entry.table);
   }
@@ -273,27 +273,27 @@ export class GradedRenderer implements ClipRenderer {
         still: null,
         table: texture(gl, gl.TEXTURE_2D, gl.NEAREST),
         key: "",
-        pass: grade_pass(p.grade),
+        pass: gradePass(p.grade),
       };
       state.clips.set(p.clip.id, entry);
     }
     if (entry.key !== key) {
       entry.key = key;
-      entry.pass = grade_pass(p.grade);
+      entry.pass = gradePass(p.grade);
       gl.bindTexture(gl.TEXTURE_2D, entry.table);
       gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA32F, TABLE_SAMPLES, 1, 0, gl.RGBA, gl.FLOAT, entry.pass.table);
     }
     return entry;
   }
 
-  private lut_texture(state: GlState, lut: CubeLut): WebGLTexture {
+  private lutTexture(state: GlState, lut: CubeLut): WebGLTexture {
     const gl = this.gl;
     state.lutsDrawn.add(lut);
     let t = state.luts.get(lut);
     if (!t) {
       t = texture(gl, gl.TEXTURE_3D, gl.LINEAR);
       const n = lut.size;
-      gl.texImage3D(gl.TEXTURE_3D, 0, gl.RGB8, n, n, n, 0, gl.RGB, gl.UNSIGNED_BYTE, lut_bytes(lut));
+      gl.texImage3D(gl.TEXTURE_3D, 0, gl.RGB8, n, n, n, 0, gl.RGB, gl.UNSIGNED_BYTE, lutBytes(lut));
       state.luts.set(lut, t);
     }
     return t;

@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { add_marker } from "../../editor/edit_ops";
+import { addMarker } from "../../editor/edit_ops";
 import { EditHistory } from "../../editor/history";
-import { new_project } from "../../editor/project";
+import { newProject } from "../../editor/project";
 import { ImportQueue } from "./import_queue";
-import { read_probe } from "./media_probe";
+import { readProbe } from "./media_probe";
 
 const VIDEO = JSON.stringify({
   streams: [{ codec_type: "video", width: 640, height: 360, r_frame_rate: "30000/1001" }, { codec_type: "audio" }],
@@ -17,7 +17,7 @@ const IMAGE = JSON.stringify({
 
 /** A queue over a real history whose probes answer when the test lets them. */
 function harness(answers: Record<string, string | Error>) {
-  const history = new EditHistory(new_project());
+  const history = new EditHistory(newProject());
   const errors: string[] = [];
   const waiting: (() => void)[] = [];
   let held = false;
@@ -54,17 +54,17 @@ describe("reading ffprobe's answer", () => {
     ["frame.xyz", JSON.stringify({ streams: [] }), { kind: "image", seconds: 5 }],
     ["odd.xyz", JSON.stringify({ streams: [{ codec_type: "video" }], format: { duration: "1.5" } }), { kind: "video" }],
   ])("%s", (path, answer, expected) => {
-    expect(read_probe(path, answer)).toMatchObject(expected);
+    expect(readProbe(path, answer)).toMatchObject(expected);
   });
 
   it("reads the frame rate as a fraction, 24 when it has no denominator", () => {
-    expect(read_probe("a.mp4", VIDEO).fps).toBeCloseTo(29.97, 2);
+    expect(readProbe("a.mp4", VIDEO).fps).toBeCloseTo(29.97, 2);
     const odd = JSON.stringify({ streams: [{ codec_type: "video", r_frame_rate: "0/0" }], format: { duration: 1 } });
-    expect(read_probe("a.mp4", odd).fps).toBe(24);
+    expect(readProbe("a.mp4", odd).fps).toBe(24);
   });
 
   it("refuses a file without a duration", () => {
-    expect(() => read_probe("a.mp4", JSON.stringify({ streams: [{ codec_type: "video" }], format: {} }))).toThrow(
+    expect(() => readProbe("a.mp4", JSON.stringify({ streams: [{ codec_type: "video" }], format: {} }))).toThrow(
       "Error: no duration",
     );
   });
@@ -73,7 +73,7 @@ describe("reading ffprobe's answer", () => {
 describe("the import queue", () => {
   it("imports a picked .wav and .png as one undo step, the still lasting 5 seconds", async () => {
     const h = harness({ "/m/voice.wav": AUDIO, "/m/logo.png": IMAGE });
-    await h.queue.import_media(["/m/voice.wav", "/m/logo.png"]);
+    await h.queue.importMedia(["/m/voice.wav", "/m/logo.png"]);
     expect(h.history.past).toHaveLength(1);
     expect(h.history.current.assets.map((a) => [a.id, a.name, a.kind, a.frames])).toEqual([
       ["a5", "voice.wav", "audio", 84],
@@ -83,7 +83,7 @@ describe("the import queue", () => {
 
   it("reports each file that fails and still imports the others", async () => {
     const h = harness({ "/m/good.mp4": VIDEO, "/m/bad.mp4": "not json" });
-    await h.queue.import_media(["C:\\m\\clip.xyz", "/m/bad.mp4", "/m/good.mp4"]);
+    await h.queue.importMedia(["C:\\m\\clip.xyz", "/m/bad.mp4", "/m/good.mp4"]);
     expect(h.errors[0]).toBe("Could not import clip.xyz: ffprobe could not read this file");
     expect(h.errors[1]).toMatch(/^Could not import bad\.mp4: /);
     expect(h.history.current.assets.map((a) => a.name)).toEqual(["good.mp4"]);
@@ -91,29 +91,29 @@ describe("the import queue", () => {
 
   it("commits nothing when every file fails", async () => {
     const h = harness({});
-    await h.queue.import_media(["/m/a.mp4"]);
+    await h.queue.importMedia(["/m/a.mp4"]);
     expect(h.history.canUndo).toBe(false);
   });
 
   it("imports a render announced twice, or already in the pool, once", async () => {
     const h = harness({ "/out/Zorv_1.mp4": VIDEO });
     h.hold();
-    const first = h.queue.import_render("\\out\\Zorv_1.mp4");
-    const second = h.queue.import_render("/out/Zorv_1.mp4");
+    const first = h.queue.importRender("\\out\\Zorv_1.mp4");
+    const second = h.queue.importRender("/out/Zorv_1.mp4");
     h.release();
     await Promise.all([first, second]);
-    await h.queue.import_render("/out/Zorv_1.mp4");
+    await h.queue.importRender("/out/Zorv_1.mp4");
     expect(h.history.current.assets.map((a) => a.path)).toEqual(["/out/Zorv_1.mp4"]);
     expect(h.history.past).toHaveLength(1);
-    await h.queue.import_render("");
+    await h.queue.importRender("");
     expect(h.history.past).toHaveLength(1);
   });
 
   it("applies a batch to the project current when it commits, keeping edits made while it probed", async () => {
     const h = harness({ "/m/a.mp4": VIDEO });
     h.hold();
-    const running = h.queue.import_media(["/m/a.mp4"]);
-    h.history.push(add_marker(h.history.current, 12));
+    const running = h.queue.importMedia(["/m/a.mp4"]);
+    h.history.push(addMarker(h.history.current, 12));
     h.release();
     await running;
     expect(h.history.current.markers.map((m) => m.frame)).toEqual([12]);
@@ -123,9 +123,9 @@ describe("the import queue", () => {
   it("drops batches that began before an Open, and runs batches one after another", async () => {
     const h = harness({ "/m/a.mp4": VIDEO, "/m/b.wav": AUDIO });
     h.hold();
-    const before = h.queue.import_media(["/m/a.mp4"]);
-    h.queue.drop_pending();
-    const after = h.queue.import_media(["/m/b.wav"]);
+    const before = h.queue.importMedia(["/m/a.mp4"]);
+    h.queue.dropPending();
+    const after = h.queue.importMedia(["/m/b.wav"]);
     h.release();
     await Promise.all([before, after]);
     // The second batch's probe was held behind the first; release it too.

@@ -1,19 +1,19 @@
 // The inspector: the selected clip's speed, volume, grade, transform and fades as sliders. Moving a
 // slider previews, releasing commits, double-clicking returns the field to its default.
-import { set_clip_props, set_clip_speed, type ClipProps } from "../../editor/edit_ops";
+import { setClipProps, setClipSpeed, type ClipProps } from "../../editor/edit_ops";
 import {
-  clip_asset,
-  clips_at,
-  default_grade,
-  default_transform,
-  find_clip,
-  normalize_grade,
+  clipAsset,
+  clipsAt,
+  defaultGrade,
+  defaultTransform,
+  findClip,
+  normalizeGrade,
   type ClipTransform,
   type EditorClip,
   type EditorProject,
 } from "../../editor/project";
 import { el } from "../../ui/el";
-import { clip_grade_commands, clip_grade_source } from "./colour/clip_grading";
+import { clipGradeCommands, clipGradeSource } from "./colour/clip_grading";
 import { ColourPanel } from "./colour/colour_panel";
 import type { EditorPage } from "./editor_page";
 
@@ -29,28 +29,28 @@ interface Slider {
   change(project: EditorProject, clipId: string, value: number): EditorProject;
 }
 
-const props = (p: ClipProps) => (project: EditorProject, clipId: string) => set_clip_props(project, clipId, p);
+const props = (p: ClipProps) => (project: EditorProject, clipId: string) => setClipProps(project, clipId, p);
 
-function grade_slider(label: string, field: NumericGrade, min: number, max: number, step: number): Slider {
+function gradeSlider(label: string, field: NumericGrade, min: number, max: number, step: number): Slider {
   return {
     label,
     min,
     max,
     step,
-    value: (c) => normalize_grade(c.grade)[field],
-    fallback: default_grade()[field],
+    value: (c) => normalizeGrade(c.grade)[field],
+    fallback: defaultGrade()[field],
     change: (p, id, v) => props({ grade: { [field]: v } })(p, id),
   };
 }
 
-function transform_slider(label: string, field: keyof ClipTransform, min: number, max: number, step: number): Slider {
+function transformSlider(label: string, field: keyof ClipTransform, min: number, max: number, step: number): Slider {
   return {
     label,
     min,
     max,
     step,
     value: (c) => c.transform[field],
-    fallback: default_transform()[field],
+    fallback: defaultTransform()[field],
     change: (p, id, v) => props({ transform: { [field]: v } })(p, id),
   };
 }
@@ -62,7 +62,7 @@ const SPEED: Slider = {
   step: 0.05,
   value: (c) => c.speed,
   fallback: 1,
-  change: (p, id, v) => set_clip_speed(p, id, v),
+  change: (p, id, v) => setClipSpeed(p, id, v),
 };
 
 const VOLUME: Slider = {
@@ -76,24 +76,24 @@ const VOLUME: Slider = {
 };
 
 export const COLOUR_SLIDERS: readonly Slider[] = [
-  grade_slider("Exposure", "exposure", -3, 3, 0.05),
-  grade_slider("Contrast", "contrast", 0.2, 2, 0.01),
-  grade_slider("Saturation", "saturation", 0, 2, 0.01),
-  grade_slider("Temperature", "temperature", -1, 1, 0.01),
-  grade_slider("Tint", "tint", -1, 1, 0.01),
-  grade_slider("Gamma", "gamma", 0.3, 3, 0.01),
-  grade_slider("Lift", "lift", -0.5, 0.5, 0.005),
-  grade_slider("Gain", "gain", 0.2, 2, 0.01),
+  gradeSlider("Exposure", "exposure", -3, 3, 0.05),
+  gradeSlider("Contrast", "contrast", 0.2, 2, 0.01),
+  gradeSlider("Saturation", "saturation", 0, 2, 0.01),
+  gradeSlider("Temperature", "temperature", -1, 1, 0.01),
+  gradeSlider("Tint", "tint", -1, 1, 0.01),
+  gradeSlider("Gamma", "gamma", 0.3, 3, 0.01),
+  gradeSlider("Lift", "lift", -0.5, 0.5, 0.005),
+  gradeSlider("Gain", "gain", 0.2, 2, 0.01),
 ];
 
 const TRANSFORM_SLIDERS: readonly Slider[] = [
-  transform_slider("Scale", "scale", 0.1, 3, 0.01),
-  transform_slider("Position X", "x", -1, 1, 0.005),
-  transform_slider("Position Y", "y", -1, 1, 0.005),
-  transform_slider("Opacity", "opacity", 0, 1, 0.01),
+  transformSlider("Scale", "scale", 0.1, 3, 0.01),
+  transformSlider("Position X", "x", -1, 1, 0.005),
+  transformSlider("Position Y", "y", -1, 1, 0.005),
+  transformSlider("Opacity", "opacity", 0, 1, 0.01),
 ];
 
-function fade_sliders(clip: EditorClip): Slider[] {
+function fadeSliders(clip: EditorClip): Slider[] {
   const max = Math.max(1, clip.duration);
   return [
     {
@@ -118,10 +118,10 @@ function fade_sliders(clip: EditorClip): Slider[] {
 }
 
 /** The clip the colour mode grades: the selected one on a video track, else the first video clip under the playhead. */
-export function colour_clip(project: EditorProject, selection: string | null, playhead: number): string | null {
-  const selected = selection ? find_clip(project, selection) : undefined;
+export function colourClip(project: EditorProject, selection: string | null, playhead: number): string | null {
+  const selected = selection ? findClip(project, selection) : undefined;
   if (selected?.track.kind === "video") return selected.clip.id;
-  return clips_at(project, playhead).find((u) => u.track.kind === "video")?.clip.id ?? null;
+  return clipsAt(project, playhead).find((u) => u.track.kind === "video")?.clip.id ?? null;
 }
 
 export class Inspector {
@@ -137,10 +137,10 @@ export class Inspector {
     const project = page.history.current;
     let clipId = page.selection;
     if (page.colourMode) {
-      clipId = colour_clip(project, page.selection, page.rounded_playhead());
+      clipId = colourClip(project, page.selection, page.roundedPlayhead());
       if (clipId !== page.selection) page.selection = clipId;
     }
-    const found = clipId ? find_clip(project, clipId) : undefined;
+    const found = clipId ? findClip(project, clipId) : undefined;
     if (!found) {
       const hint = page.colourMode
         ? "Add a clip to the timeline and select it to grade it."
@@ -151,22 +151,22 @@ export class Inspector {
     const { track, clip } = found;
     let name: string;
     try {
-      name = clip_asset(project, clip).name;
+      name = clipAsset(project, clip).name;
     } catch {
       name = clip.assetId;
     }
     if (page.colourMode) {
-      const source = clip_grade_source(page, clip.id);
-      this.colour.draw(this.root, { id: clip.id, assetName: name }, source, clip_grade_commands(page, source, clip.id));
+      const source = clipGradeSource(page, clip.id);
+      this.colour.draw(this.root, { id: clip.id, assetName: name }, source, clipGradeCommands(page, source, clip.id));
       return;
     }
     const reset = el("button", { id: "ed-reset", type: "button", class: "ghost" }, ["Reset"]);
     reset.addEventListener("click", () =>
       page.run((p) =>
-        set_clip_speed(
-          set_clip_props(p, clip.id, {
-            grade: default_grade(),
-            transform: default_transform(),
+        setClipSpeed(
+          setClipProps(p, clip.id, {
+            grade: defaultGrade(),
+            transform: defaultTransform(),
             volume: 1,
             fadeIn: 0,
             fadeOut: 0,
@@ -183,7 +183,7 @@ export class Inspector {
       parts.push(this.group("Color", COLOUR_SLIDERS, clip));
       parts.push(this.group("Transform", TRANSFORM_SLIDERS, clip));
     }
-    parts.push(this.group("Fades (frames)", fade_sliders(clip), clip));
+    parts.push(this.group("Fades (frames)", fadeSliders(clip), clip));
     this.root.replaceChildren(...parts);
   }
 
@@ -203,7 +203,7 @@ export class Inspector {
       const value = Number(input.value);
       shown.textContent = value.toFixed(3);
       try {
-        page.set_preview(s.change(page.history.current, clip.id, value), s === SPEED);
+        page.setPreview(s.change(page.history.current, clip.id, value), s === SPEED);
       } catch {
         // A value the operation refuses keeps the preview that was there.
       }

@@ -15,9 +15,9 @@ function release(media: ClipMedia): void {
   }
 }
 
-function make_media(asset: EditorAsset, for_audio_track: boolean): ClipMedia {
+function makeMedia(asset: EditorAsset, forAudioTrack: boolean): ClipMedia {
   const media: ClipMedia =
-    asset.kind === "image" ? new Image() : for_audio_track ? new Audio() : document.createElement("video");
+    asset.kind === "image" ? new Image() : forAudioTrack ? new Audio() : document.createElement("video");
   // Read-back into the canvas needs the request made with CORS, so this comes before the source.
   media.crossOrigin = "anonymous";
   if (media instanceof HTMLVideoElement) {
@@ -32,10 +32,10 @@ function make_media(asset: EditorAsset, for_audio_track: boolean): ClipMedia {
 export class MediaCache {
   private readonly elements = new Map<string, ClipMedia>();
 
-  get(clipId: string, asset: EditorAsset, for_audio_track: boolean): ClipMedia {
+  get(clipId: string, asset: EditorAsset, forAudioTrack: boolean): ClipMedia {
     let media = this.elements.get(clipId);
     if (!media) {
-      media = make_media(asset, for_audio_track);
+      media = makeMedia(asset, forAudioTrack);
       this.elements.set(clipId, media);
     }
     return media;
@@ -46,7 +46,7 @@ export class MediaCache {
   }
 
   /** Drops the elements of clips that no longer exist. */
-  keep_only(clipIds: ReadonlySet<string>): void {
+  keepOnly(clipIds: ReadonlySet<string>): void {
     for (const [id, media] of this.elements) {
       if (clipIds.has(id)) continue;
       release(media);
@@ -55,10 +55,10 @@ export class MediaCache {
   }
 
   clear(): void {
-    this.keep_only(new Set());
+    this.keepOnly(new Set());
   }
 
-  pause_all(): void {
+  pauseAll(): void {
     for (const media of this.elements.values()) if (media instanceof HTMLMediaElement) media.pause();
   }
 }

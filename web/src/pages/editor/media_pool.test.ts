@@ -1,28 +1,28 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
-import { add_asset, place_clip, set_track_props } from "../../editor/edit_ops";
-import { new_project, type EditorProject } from "../../editor/project";
-import { draw_pool, pool_target_track, POOL_HINT } from "./media_pool";
+import { addAsset, placeClip, setTrackProps } from "../../editor/edit_ops";
+import { newProject, type EditorProject } from "../../editor/project";
+import { drawPool, poolTargetTrack, POOL_HINT } from "./media_pool";
 
-function with_assets(): { project: EditorProject; still: string; song: string } {
-  let p = new_project();
-  const clip = add_asset(p, "/m/long.mp4", "long.mp4", "video", 10, 640, 360, 24, false);
-  p = place_clip(clip.project, "t1", clip.assetId, 0).project;
-  const still = add_asset(p, "/m/<b>still</b>.png", "<b>still</b>.png", "image", 0, 64, 48, 24, false);
-  const song = add_asset(still.project, "/m/song.wav", "song.wav", "audio", 2.5, 0, 0, 24, true);
+function withAssets(): { project: EditorProject; still: string; song: string } {
+  let p = newProject();
+  const clip = addAsset(p, "/m/long.mp4", "long.mp4", "video", 10, 640, 360, 24, false);
+  p = placeClip(clip.project, "t1", clip.assetId, 0).project;
+  const still = addAsset(p, "/m/<b>still</b>.png", "<b>still</b>.png", "image", 0, 64, 48, 24, false);
+  const song = addAsset(still.project, "/m/song.wav", "song.wav", "audio", 2.5, 0, 0, 24, true);
   return { project: song.project, still: still.assetId, song: song.assetId };
 }
 
 describe("media pool", () => {
   it("shows the hint for an empty project", () => {
     const pool = document.createElement("div");
-    draw_pool(pool, new_project());
+    drawPool(pool, newProject());
     expect(pool.textContent).toBe(POOL_HINT);
   });
 
   it("lists every asset with its badge, name as text and length", () => {
     const pool = document.createElement("div");
-    draw_pool(pool, with_assets().project);
+    drawPool(pool, withAssets().project);
     const rows = [...pool.querySelectorAll<HTMLElement>(".ed-asset")];
     expect(rows.map((r) => [...r.children].map((c) => c.textContent))).toEqual([
       ["V", "long.mp4", "10.0s"],
@@ -40,19 +40,19 @@ describe("media pool", () => {
     ["both video tracks busy", 100, { busyV2: true }, "t1"],
     ["V1 locked", 300, { lockV1: true }, "t2"],
   ])("a still double-clicked with %s lands on the right track", (_what, playhead, opts, expected) => {
-    const { still } = with_assets();
-    let { project } = with_assets();
-    if ((opts as { busyV2?: boolean }).busyV2) project = place_clip(project, "t2", still, 50).project;
-    if ((opts as { lockV1?: boolean }).lockV1) project = set_track_props(project, "t1", { locked: true });
+    const { still } = withAssets();
+    let { project } = withAssets();
+    if ((opts as { busyV2?: boolean }).busyV2) project = placeClip(project, "t2", still, 50).project;
+    if ((opts as { lockV1?: boolean }).lockV1) project = setTrackProps(project, "t1", { locked: true });
     const asset = project.assets.find((a) => a.id === still)!;
-    expect(pool_target_track(project, asset, playhead)?.id).toBe(expected);
+    expect(poolTargetTrack(project, asset, playhead)?.id).toBe(expected);
   });
 
   it("puts audio on the first free audio track and nothing when every one is locked", () => {
-    const { project, song } = with_assets();
+    const { project, song } = withAssets();
     const asset = project.assets.find((a) => a.id === song)!;
-    expect(pool_target_track(project, asset, 0)?.id).toBe("t3");
-    const locked = set_track_props(set_track_props(project, "t3", { locked: true }), "t4", { locked: true });
-    expect(pool_target_track(locked, asset, 0)).toBeUndefined();
+    expect(poolTargetTrack(project, asset, 0)?.id).toBe("t3");
+    const locked = setTrackProps(setTrackProps(project, "t3", { locked: true }), "t4", { locked: true });
+    expect(poolTargetTrack(locked, asset, 0)).toBeUndefined();
   });
 });

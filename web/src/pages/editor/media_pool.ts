@@ -1,16 +1,16 @@
 // The media pool: one row per asset, dragged onto a track or double-clicked to land at the playhead.
 import type { EditorAsset, EditorProject, EditorTrack } from "../../editor/project";
-import { clip_end } from "../../editor/project";
+import { clipEnd } from "../../editor/project";
 import { el } from "../../ui/el";
 
 export const ASSET_DRAG_TYPE = "text/zorv-asset";
 export const POOL_HINT = "Import video, images or audio. Double-click to add at the playhead, or drag onto a track.";
 
-function length_text(asset: EditorAsset, fps: number): string {
+function lengthText(asset: EditorAsset, fps: number): string {
   return asset.kind === "image" ? "still" : `${(asset.frames / fps).toFixed(1)}s`;
 }
 
-export function draw_pool(pool: HTMLElement, project: EditorProject): void {
+export function drawPool(pool: HTMLElement, project: EditorProject): void {
   if (project.assets.length === 0) {
     pool.replaceChildren(el("p", { class: "ed-hint" }, [POOL_HINT]));
     return;
@@ -20,7 +20,7 @@ export function draw_pool(pool: HTMLElement, project: EditorProject): void {
       el("div", { class: "ed-asset", draggable: "true", title: asset.path, "data-asset": asset.id }, [
         el("span", { class: `ed-kind ed-kind-${asset.kind}` }, [asset.kind.charAt(0).toUpperCase()]),
         el("span", { class: "ed-asset-name" }, [asset.name]),
-        el("span", { class: "ed-asset-len" }, [length_text(asset, project.fps)]),
+        el("span", { class: "ed-asset-len" }, [lengthText(asset, project.fps)]),
       ]),
     ),
   );
@@ -30,14 +30,10 @@ export function draw_pool(pool: HTMLElement, project: EditorProject): void {
  * Where a double-clicked asset lands: the first unlocked track of its kind that is free from the
  * playhead for the asset's length, else the first unlocked track of its kind.
  */
-export function pool_target_track(
-  project: EditorProject,
-  asset: EditorAsset,
-  playhead: number,
-): EditorTrack | undefined {
+export function poolTargetTrack(project: EditorProject, asset: EditorAsset, playhead: number): EditorTrack | undefined {
   const kind = asset.kind === "audio" ? "audio" : "video";
   const open = project.tracks.filter((t) => t.kind === kind && !t.locked);
   const end = playhead + asset.frames;
-  const free = open.find((t) => !t.clips.some((c) => playhead < clip_end(c) && end > c.start));
+  const free = open.find((t) => !t.clips.some((c) => playhead < clipEnd(c) && end > c.start));
   return free ?? open[0];
 }

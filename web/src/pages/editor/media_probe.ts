@@ -28,35 +28,35 @@ const IMAGE_ENDINGS = [".png", ".jpg", ".jpeg", ".webp", ".bmp"];
 const AUDIO_ENDINGS = [".wav", ".mp3", ".flac", ".m4a", ".aac", ".ogg"];
 const VIDEO_ENDINGS = [".mp4", ".mov", ".mkv", ".webm", ".avi", ".m4v"];
 
-export function file_name(path: string): string {
+export function fileName(path: string): string {
   return path.split(/[\\/]/).pop() ?? path;
 }
 
-function ends_with_any(path: string, endings: readonly string[]): boolean {
+function endsWithAny(path: string, endings: readonly string[]): boolean {
   const lower = path.toLowerCase();
   return endings.some((e) => lower.endsWith(e));
 }
 
-function media_kind(path: string, hasVideo: boolean, hasAudio: boolean): AssetKind {
-  if (ends_with_any(path, IMAGE_ENDINGS)) return "image";
-  if (ends_with_any(path, AUDIO_ENDINGS) || (hasAudio && !hasVideo)) return "audio";
-  if (ends_with_any(path, VIDEO_ENDINGS) || hasVideo) return "video";
+function mediaKind(path: string, hasVideo: boolean, hasAudio: boolean): AssetKind {
+  if (endsWithAny(path, IMAGE_ENDINGS)) return "image";
+  if (endsWithAny(path, AUDIO_ENDINGS) || (hasAudio && !hasVideo)) return "audio";
+  if (endsWithAny(path, VIDEO_ENDINGS) || hasVideo) return "video";
   return "image";
 }
 
-function frame_rate(text: string | undefined): number {
+function frameRate(text: string | undefined): number {
   const [num, den] = (text ?? "24/1").split("/").map(Number);
   if (!den || !Number.isFinite(den) || !Number.isFinite(num)) return 24;
   return (num ?? 24) / den;
 }
 
 /** Reads ffprobe's JSON text; throws with the reader's message or "Error: no duration". */
-export function read_probe(path: string, answer: unknown): ProbedMedia {
+export function readProbe(path: string, answer: unknown): ProbedMedia {
   const parsed = (typeof answer === "string" ? JSON.parse(answer) : answer) as ProbeAnswer | null;
   const streams = Array.isArray(parsed?.streams) ? parsed.streams : [];
   const video = streams.find((s) => s.codec_type === "video");
   const hasAudio = streams.some((s) => s.codec_type === "audio");
-  const kind = media_kind(path, video !== undefined, hasAudio);
+  const kind = mediaKind(path, video !== undefined, hasAudio);
   const stated = [parsed?.format?.duration, video?.duration].map(Number).find((d) => Number.isFinite(d) && d > 0);
   const seconds = kind === "image" ? IMAGE_SECONDS : (stated ?? 0);
   if (!(seconds > 0)) throw new Error("Error: no duration");
@@ -65,7 +65,7 @@ export function read_probe(path: string, answer: unknown): ProbedMedia {
     seconds,
     width: Number(video?.width) || 0,
     height: Number(video?.height) || 0,
-    fps: frame_rate(video?.r_frame_rate),
+    fps: frameRate(video?.r_frame_rate),
     hasAudio: hasAudio && kind !== "image",
   };
 }

@@ -1,17 +1,17 @@
 // Save and Open of ".zorvedit" project files.
 import { invoke } from "../../host/bridge";
-import { missing_media } from "../../editor/autosave";
-import { parse_project, serialize_project } from "../../editor/project_file";
+import { missingMedia } from "../../editor/autosave";
+import { parseProject, serializeProject } from "../../editor/project_file";
 import type { EditorPage } from "./editor_page";
-import { file_name } from "./media_probe";
+import { fileName } from "./media_probe";
 
 const PROJECT_FILTER = "Zorv project|*.zorvedit";
 
-function error_text(e: unknown): string {
+function errorText(e: unknown): string {
   return e instanceof Error ? e.message : String(e);
 }
 
-export async function save_project(page: EditorPage): Promise<void> {
+export async function saveProject(page: EditorPage): Promise<void> {
   let path = page.filePath;
   if (!path) {
     let picked: string[];
@@ -22,7 +22,7 @@ export async function save_project(page: EditorPage): Promise<void> {
         name: `${page.history.current.name}.zorvedit`,
       });
     } catch (e) {
-      page.message(error_text(e), true);
+      page.message(errorText(e), true);
       return;
     }
     path = picked[0] ?? "";
@@ -31,14 +31,14 @@ export async function save_project(page: EditorPage): Promise<void> {
     page.filePath = path;
   }
   try {
-    await invoke("editor_write_text", { path, text: serialize_project(page.history.current) });
-    page.message(`Saved ${file_name(path)}`);
+    await invoke("editor_write_text", { path, text: serializeProject(page.history.current) });
+    page.message(`Saved ${fileName(path)}`);
   } catch (e) {
-    page.message(error_text(e), true);
+    page.message(errorText(e), true);
   }
 }
 
-export async function open_project(page: EditorPage): Promise<void> {
+export async function openProject(page: EditorPage): Promise<void> {
   let path: string;
   let text: string;
   try {
@@ -47,18 +47,18 @@ export async function open_project(page: EditorPage): Promise<void> {
     if (!path) return;
     text = await invoke<string>("editor_read_text", { path });
   } catch (e) {
-    page.message(error_text(e), true);
+    page.message(errorText(e), true);
     return;
   }
   let project;
   try {
-    project = parse_project(text);
+    project = parseProject(text);
   } catch (e) {
-    page.message(`Error: ${error_text(e)}`, true);
+    page.message(`Error: ${errorText(e)}`, true);
     return;
   }
   // Imports started before the Open belong to the project being left.
-  page.imports.drop_pending();
-  for (const name of await missing_media(project)) page.message(`Missing media: ${name}`, true);
-  page.replace_project(project, path);
+  page.imports.dropPending();
+  for (const name of await missingMedia(project)) page.message(`Missing media: ${name}`, true);
+  page.replaceProject(project, path);
 }

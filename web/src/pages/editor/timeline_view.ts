@@ -1,18 +1,18 @@
 // The timeline: ruler, track rows with their clips, the playhead, and what the mouse does there.
-import { move_clip, place_clip, set_track_props, trim_clip } from "../../editor/edit_ops";
+import { moveClip, placeClip, setTrackProps, trimClip } from "../../editor/edit_ops";
 import {
-  clip_asset,
-  clip_end,
-  find_clip,
-  snap_frame,
-  snap_points,
-  timeline_end,
+  clipAsset,
+  clipEnd,
+  findClip,
+  snapFrame,
+  snapPoints,
+  timelineEnd,
   type EditorProject,
 } from "../../editor/project";
 import { el } from "../../ui/el";
 import type { EditorPage } from "./editor_page";
 import { ASSET_DRAG_TYPE } from "./media_pool";
-import { ruler_step, snap_tolerance, timecode } from "./transport";
+import { rulerStep, snapTolerance, timecode } from "./transport";
 
 export const LABEL_WIDTH = 84;
 const DRAG_THRESHOLD = 3;
@@ -26,12 +26,12 @@ interface ClipDrag {
   moved: boolean;
 }
 
-function clip_name(project: EditorProject, clipId: string): string {
-  const found = find_clip(project, clipId);
+function clipName(project: EditorProject, clipId: string): string {
+  const found = findClip(project, clipId);
   if (!found) return "";
   let name: string;
   try {
-    name = clip_asset(project, found.clip).name;
+    name = clipAsset(project, found.clip).name;
   } catch {
     name = "missing media";
   }
@@ -48,18 +48,18 @@ export class TimelineView {
     private readonly root: HTMLElement,
   ) {}
 
-  drawn_frames(project: EditorProject): number {
-    return Math.max(timeline_end(project) + 10 * project.fps, 30 * project.fps);
+  drawnFrames(project: EditorProject): number {
+    return Math.max(timelineEnd(project) + 10 * project.fps, 30 * project.fps);
   }
 
   draw(): void {
     const project = this.page.view();
     const zoom = this.page.zoom;
-    const frames = this.drawn_frames(project);
+    const frames = this.drawnFrames(project);
     const inner = el("div", { class: "ed-tl-inner" });
     inner.style.width = `${frames * zoom + LABEL_WIDTH}px`;
     const ruler = el("div", { class: "ed-ruler" }, [el("div", { class: "ed-ruler-corner" })]);
-    const step = ruler_step(zoom, project.fps);
+    const step = rulerStep(zoom, project.fps);
     for (let f = 0; f <= frames; f += step) {
       const tick = el("span", { class: "ed-tick" }, [timecode(f, project.fps).slice(3, 8)]);
       tick.style.left = `${LABEL_WIDTH + f * zoom}px`;
@@ -100,7 +100,7 @@ export class TimelineView {
           },
           [
             el("span", { class: "ed-handle", "data-edge": "start" }),
-            el("span", { class: "ed-clip-name" }, [clip_name(project, clip.id)]),
+            el("span", { class: "ed-clip-name" }, [clipName(project, clip.id)]),
             el("span", { class: "ed-handle", "data-edge": "end" }),
           ],
         );
@@ -112,26 +112,26 @@ export class TimelineView {
     }
     inner.append(this.playheadLine);
     this.root.replaceChildren(inner);
-    this.place_playhead();
+    this.placePlayhead();
   }
 
-  place_playhead(): void {
+  placePlayhead(): void {
     this.playheadLine.style.left = `${LABEL_WIDTH + this.page.playhead * this.page.zoom}px`;
   }
 
   /** While playing, keeps the playhead in sight by centring it when it nears an edge. */
-  follow_playhead(): void {
+  followPlayhead(): void {
     const x = LABEL_WIDTH + this.page.playhead * this.page.zoom - this.root.scrollLeft;
     if (x > this.root.clientWidth - 40 || x < LABEL_WIDTH)
       this.root.scrollLeft = LABEL_WIDTH + this.page.playhead * this.page.zoom - this.root.clientWidth / 2;
   }
 
-  private frame_at(clientX: number): number {
+  private frameAt(clientX: number): number {
     const box = this.root.getBoundingClientRect();
     return (clientX - box.left + this.root.scrollLeft - LABEL_WIDTH) / this.page.zoom;
   }
 
-  private track_at(clientY: number): string | undefined {
+  private trackAt(clientY: number): string | undefined {
     for (const row of this.root.querySelectorAll<HTMLElement>(".ed-row")) {
       const box = row.getBoundingClientRect();
       if (clientY >= box.top && clientY < box.bottom) return row.dataset.track;
@@ -141,13 +141,13 @@ export class TimelineView {
 
   private snapped(value: number, leaveOut: string[]): number {
     const project = this.page.history.current;
-    const points = snap_points(project, leaveOut, this.page.rounded_playhead());
-    return snap_frame(value, points, snap_tolerance(this.page.zoom));
+    const points = snapPoints(project, leaveOut, this.page.roundedPlayhead());
+    return snapFrame(value, points, snapTolerance(this.page.zoom));
   }
 
-  private scrub_to(clientX: number): void {
-    const end = timeline_end(this.page.history.current);
-    this.page.seek(Math.min(end, Math.max(0, Math.round(this.frame_at(clientX)))));
+  private scrubTo(clientX: number): void {
+    const end = timelineEnd(this.page.history.current);
+    this.page.seek(Math.min(end, Math.max(0, Math.round(this.frameAt(clientX)))));
   }
 
   wire(): void {
@@ -157,7 +157,7 @@ export class TimelineView {
     this.root.addEventListener("pointercancel", () => {
       this.drag = null;
       this.scrubbing = false;
-      this.page.set_preview(null);
+      this.page.setPreview(null);
     });
     this.root.addEventListener("dragover", (e) => {
       if (e.dataTransfer?.types.includes(ASSET_DRAG_TYPE) && (e.target as Element).closest(".ed-row")) {
@@ -170,16 +170,16 @@ export class TimelineView {
       const assetId = e.dataTransfer?.getData(ASSET_DRAG_TYPE);
       if (!row?.dataset.track || !assetId) return;
       e.preventDefault();
-      const frame = Math.max(0, Math.round(this.snapped(this.frame_at(e.clientX), [])));
+      const frame = Math.max(0, Math.round(this.snapped(this.frameAt(e.clientX), [])));
       const trackId = row.dataset.track;
-      this.page.run((p) => place_clip(p, trackId, assetId, frame).project);
+      this.page.run((p) => placeClip(p, trackId, assetId, frame).project);
     });
     this.root.addEventListener(
       "wheel",
       (e) => {
         if (!e.ctrlKey) return;
         e.preventDefault();
-        this.page.set_zoom(e.deltaY < 0 ? this.page.zoom * 1.15 : this.page.zoom / 1.15);
+        this.page.setZoom(e.deltaY < 0 ? this.page.zoom * 1.15 : this.page.zoom / 1.15);
       },
       { passive: false },
     );
@@ -193,7 +193,7 @@ export class TimelineView {
       const trackId = flag.closest<HTMLElement>(".ed-row")?.dataset.track;
       const field = flag.dataset.flag as "muted" | "locked";
       const track = this.page.history.current.tracks.find((t) => t.id === trackId);
-      if (track) this.page.run((p) => set_track_props(p, track.id, { [field]: !track[field] }));
+      if (track) this.page.run((p) => setTrackProps(p, track.id, { [field]: !track[field] }));
       return;
     }
     if (target.closest(".ed-label")) return;
@@ -214,12 +214,12 @@ export class TimelineView {
     }
     this.page.select(null);
     this.scrubbing = true;
-    this.scrub_to(e.clientX);
+    this.scrubTo(e.clientX);
   }
 
   private move(e: PointerEvent): void {
     if (this.scrubbing) {
-      this.scrub_to(e.clientX);
+      this.scrubTo(e.clientX);
       return;
     }
     const drag = this.drag;
@@ -227,21 +227,21 @@ export class TimelineView {
     const dx = e.clientX - drag.x0;
     if (!drag.moved && Math.abs(dx) < DRAG_THRESHOLD && Math.abs(e.clientY - drag.y0) < DRAG_THRESHOLD) return;
     drag.moved = true;
-    const found = find_clip(drag.from, drag.clipId);
+    const found = findClip(drag.from, drag.clipId);
     if (!found) return;
     const shift = dx / this.page.zoom;
     try {
       if (drag.edge) {
-        const edgeFrame = drag.edge === "start" ? found.clip.start : clip_end(found.clip);
+        const edgeFrame = drag.edge === "start" ? found.clip.start : clipEnd(found.clip);
         const to = Math.round(this.snapped(edgeFrame + shift, [drag.clipId]));
-        this.page.set_preview(trim_clip(drag.from, drag.clipId, drag.edge, to));
+        this.page.setPreview(trimClip(drag.from, drag.clipId, drag.edge, to));
       } else {
         const to = Math.max(0, Math.round(this.snapped(found.clip.start + shift, [drag.clipId])));
-        const trackId = this.track_at(e.clientY) ?? found.track.id;
-        this.page.set_preview(move_clip(drag.from, drag.clipId, trackId, to));
+        const trackId = this.trackAt(e.clientY) ?? found.track.id;
+        this.page.setPreview(moveClip(drag.from, drag.clipId, trackId, to));
       }
     } catch {
-      this.page.set_preview(null);
+      this.page.setPreview(null);
     }
   }
 
@@ -252,6 +252,6 @@ export class TimelineView {
     if (!drag) return;
     const preview = this.page.preview;
     if (drag.moved && preview) this.page.commit(preview);
-    else this.page.set_preview(null);
+    else this.page.setPreview(null);
   }
 }

@@ -7,7 +7,7 @@ export interface PlayState {
 }
 
 /** Play in a direction: again in the same direction doubles, past 8 either way back to 1. */
-export function play_at(state: PlayState, direction: 1 | -1, end: number): PlayState {
+export function playAt(state: PlayState, direction: 1 | -1, end: number): PlayState {
   if (end <= 0) return state;
   let rate: number = direction;
   if (state.playing && Math.sign(state.rate) === direction) {
@@ -19,9 +19,9 @@ export function play_at(state: PlayState, direction: 1 | -1, end: number): PlayS
 }
 
 /** One animation frame of playback; stops at either end of the timeline. */
-export function advance(state: PlayState, elapsed_seconds: number, fps: number, end: number): PlayState {
+export function advance(state: PlayState, elapsedSeconds: number, fps: number, end: number): PlayState {
   if (!state.playing) return state;
-  const playhead = state.playhead + Math.min(elapsed_seconds, 0.25) * fps * state.rate;
+  const playhead = state.playhead + Math.min(elapsedSeconds, 0.25) * fps * state.rate;
   if (state.rate > 0 && playhead >= end) return { playing: false, rate: 1, playhead: end };
   if (state.rate < 0 && playhead <= 0) return { playing: false, rate: 1, playhead: 0 };
   return { ...state, playhead };
@@ -37,12 +37,12 @@ export function timecode(frame: number, fps: number): string {
 }
 
 /** The ruler's tick spacing in frames: a second, five or fifteen, whichever leaves 60 pixels. */
-export function ruler_step(zoom: number, fps: number): number {
+export function rulerStep(zoom: number, fps: number): number {
   if (zoom * fps >= 60) return fps;
   if (zoom * fps * 5 >= 60) return 5 * fps;
   return 15 * fps;
 }
 
-export function snap_tolerance(zoom: number): number {
+export function snapTolerance(zoom: number): number {
   return Math.max(2, 8 / zoom);
 }

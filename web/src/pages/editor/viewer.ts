@@ -1,10 +1,10 @@
 // Draws the picture under the playhead and keeps the clips' media elements in step with it.
 import {
-  clip_asset,
-  clip_end,
-  clips_at,
-  normalize_grade,
-  source_seconds,
+  clipAsset,
+  clipEnd,
+  clipsAt,
+  normalizeGrade,
+  sourceSeconds,
   type EditorAsset,
   type EditorClip,
   type EditorProject,
@@ -19,19 +19,19 @@ export interface ViewerFrame {
   rate: number;
 }
 
-function fade_factor(clip: EditorClip, frame: number): number {
-  const fade_in = clip.fadeIn > 0 ? Math.min(1, (frame - clip.start) / clip.fadeIn) : 1;
-  const fade_out = clip.fadeOut > 0 ? Math.min(1, (clip_end(clip) - frame) / clip.fadeOut) : 1;
-  return fade_in * fade_out;
+function fadeFactor(clip: EditorClip, frame: number): number {
+  const fadeIn = clip.fadeIn > 0 ? Math.min(1, (frame - clip.start) / clip.fadeIn) : 1;
+  const fadeOut = clip.fadeOut > 0 ? Math.min(1, (clipEnd(clip) - frame) / clip.fadeOut) : 1;
+  return fadeIn * fadeOut;
 }
 
 /**
  * Moves a media element to where the clip is at the frame. A paused element is aimed at the middle
  * of its source frame: WebKit shows the frame before when seeking exactly onto a frame's start.
  */
-function keep_in_step(media: HTMLMediaElement, frame: ViewerFrame, clip: EditorClip, asset: EditorAsset): void {
+function keepInStep(media: HTMLMediaElement, frame: ViewerFrame, clip: EditorClip, asset: EditorAsset): void {
   const { project } = frame;
-  const target = source_seconds(project, clip, Math.round(frame.playhead));
+  const target = sourceSeconds(project, clip, Math.round(frame.playhead));
   media.playbackRate = Math.min(16, Math.max(0.0625, clip.speed * Math.abs(frame.rate)));
   if (frame.playing && frame.rate > 0) {
     if (Math.abs(media.currentTime - target) > 0.3) media.currentTime = target;
@@ -43,41 +43,41 @@ function keep_in_step(media: HTMLMediaElement, frame: ViewerFrame, clip: EditorC
   if (Math.abs(media.currentTime - still) > 0.5 / project.fps) media.currentTime = still;
 }
 
-function natural_size(media: HTMLVideoElement | HTMLImageElement): [number, number] {
+function naturalSize(media: HTMLVideoElement | HTMLImageElement): [number, number] {
   return media instanceof HTMLVideoElement
     ? [media.videoWidth, media.videoHeight]
     : [media.naturalWidth, media.naturalHeight];
 }
 
-export function viewer_size(project: EditorProject): [number, number] {
+export function viewerSize(project: EditorProject): [number, number] {
   const width = Math.min(project.width, 1280);
   return [width, Math.round((width * project.height) / project.width)];
 }
 
-export function draw_viewer(renderer: ClipRenderer, cache: MediaCache, frame: ViewerFrame): void {
+export function drawViewer(renderer: ClipRenderer, cache: MediaCache, frame: ViewerFrame): void {
   const { project } = frame;
   const at = Math.round(frame.playhead);
-  const under = clips_at(project, at);
+  const under = clipsAt(project, at);
   const shown = new Set(under.map((u) => u.clip.id));
   for (const [id, media] of cache.all())
     if (!shown.has(id) && media instanceof HTMLMediaElement && !media.paused) media.pause();
-  const [cw, ch] = viewer_size(project);
+  const [cw, ch] = viewerSize(project);
   renderer.begin(cw, ch);
   for (const { track, clip } of [...under].reverse()) {
     let asset: EditorAsset;
     try {
-      asset = clip_asset(project, clip);
+      asset = clipAsset(project, clip);
     } catch {
       continue;
     }
-    const fade = fade_factor(clip, at);
+    const fade = fadeFactor(clip, at);
     if (track.kind === "audio") {
       const media = cache.get(clip.id, asset, true) as HTMLMediaElement;
       if (track.muted) {
         if (!media.paused) media.pause();
         continue;
       }
-      keep_in_step(media, frame, clip, asset);
+      keepInStep(media, frame, clip, asset);
       media.volume = Math.min(1, Math.max(0, clip.volume * fade));
       continue;
     }
@@ -85,10 +85,10 @@ export function draw_viewer(renderer: ClipRenderer, cache: MediaCache, frame: Vi
     const media = cache.get(clip.id, asset, false);
     if (media instanceof HTMLAudioElement) continue;
     if (media instanceof HTMLVideoElement) {
-      keep_in_step(media, frame, clip, asset);
+      keepInStep(media, frame, clip, asset);
       if (media.readyState < HTMLMediaElement.HAVE_CURRENT_DATA) continue;
     }
-    const [w, h] = natural_size(media);
+    const [w, h] = naturalSize(media);
     if (w === 0 || h === 0) continue;
     const q = cw / project.width;
     const k = Math.min(project.width / w, project.height / h) * clip.transform.scale;
@@ -96,7 +96,7 @@ export function draw_viewer(renderer: ClipRenderer, cache: MediaCache, frame: Vi
     const dh = h * k * q;
     renderer.draw({
       clip,
-      grade: normalize_grade(clip.grade),
+      grade: normalizeGrade(clip.grade),
       source: media,
       x: (cw - dw) / 2 + clip.transform.x * cw,
       y: (ch - dh) / 2 + clip.transform.y * ch,

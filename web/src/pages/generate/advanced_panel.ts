@@ -13,10 +13,10 @@ import { controlValueFromText, sameValue, seedFromText } from "./advanced_values
 const labelled = (text: string, field: HTMLElement) => el("label", { class: "adv-row" }, [text, field]);
 
 function negativeRows(p: Preset): HTMLElement[] {
-  const ov = presetOverrides(p);
+  const overrides = presetOverrides(p);
   return p.negatives.map((neg) => {
     const area = el("textarea", { rows: 3, spellcheck: "true" });
-    area.value = ov.negatives[String(neg.id)] ?? neg.text;
+    area.value = overrides.negatives[String(neg.id)] ?? neg.text;
     area.addEventListener("input", () => {
       presetOverrides(p).negatives[String(neg.id)] = area.value;
       savePresetOverrides(p);
@@ -26,15 +26,15 @@ function negativeRows(p: Preset): HTMLElement[] {
 }
 
 function seedRow(p: Preset): HTMLElement {
-  const ov = presetOverrides(p);
+  const overrides = presetOverrides(p);
   const mode = el("select", { "aria-label": "Seed" }, [
     el("option", { value: "random" }, ["Random each run"]),
     el("option", { value: "fixed" }, ["Fixed"]),
   ]);
-  mode.value = ov.seedMode;
+  mode.value = overrides.seedMode;
   const value = el("input", { type: "number", min: 0, step: 1, "aria-label": "Seed value" });
-  value.value = String(ov.seed);
-  value.hidden = ov.seedMode !== "fixed";
+  value.value = String(overrides.seed);
+  value.hidden = overrides.seedMode !== "fixed";
   mode.addEventListener("change", () => {
     presetOverrides(p).seedMode = mode.value === "fixed" ? "fixed" : "random";
     value.hidden = mode.value !== "fixed";

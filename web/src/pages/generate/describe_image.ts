@@ -3,7 +3,7 @@ import { captionImage } from "../../captions/caption_graph";
 import { errorText } from "../../core/error_text";
 import { setEngineState } from "../../frame/engine_state";
 import { currentJob } from "../../jobs/queue_runner";
-import { isVideoFile } from "../../jobs/media_kind";
+import { isVideoFile } from "../../core/video_file";
 import { find } from "../../ui/el";
 import { showError } from "./feedback";
 import { setPromptText } from "./prompt_history_view";

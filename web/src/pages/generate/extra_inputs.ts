@@ -3,7 +3,7 @@ import type { UiNode } from "../../engines/comfy/types";
 import type { Preset } from "../../presets/preset_types";
 import { el, need } from "../../ui/el";
 import { generateState } from "./generate_state";
-import { isVideoFile } from "./media_kind";
+import { isVideoFile } from "../../core/video_file";
 import { acceptFileDrops } from "../../ui/file_drops";
 
 export const MASK_TIP = "Click to paint the mask (or drop a PNG with alpha)";

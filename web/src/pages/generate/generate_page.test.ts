@@ -45,7 +45,7 @@ function preset(id: string, prompt: UiNode, f: Partial<PresetFields> = {}, extra
     label: id,
     rel: `01 Image/${id}.json`,
     raw: {},
-    wf: { nodes: [prompt], links: [] },
+    workflow: { nodes: [prompt], links: [] },
     pending: [],
     fields,
     sizes: {},

@@ -7,7 +7,7 @@ import { controlValueFromText, seedFromText } from "./advanced_values";
 import { modeForModel, modeForSource } from "./engine_controls";
 import { tileName } from "./extra_inputs";
 import { paintCanvasSize } from "./mask_geometry";
-import { isVideoFile } from "./media_kind";
+import { isVideoFile } from "../../core/video_file";
 import { presetMode } from "../../presets/preset_mode";
 import { modeCounts } from "./modes";
 import { groupedByFolder } from "./preset_picker";
@@ -42,7 +42,7 @@ function preset(name: string, f: Partial<PresetFields> = {}, folder = "Image", r
     label: name.replace(/\.json$/, ""),
     rel,
     raw: {},
-    wf: { nodes: [], links: [] },
+    workflow: { nodes: [], links: [] },
     pending: [],
     fields,
     sizes: {},

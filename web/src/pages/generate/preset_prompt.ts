@@ -8,7 +8,7 @@ export async function presetPromptText(preset: Preset, lookup: NodeInfoLookup = 
   const f = preset.fields;
   const node = f.prompt;
   // Built-in presets have no workflow; their pseudo node holds no text.
-  if (!node || preset.wf.nodes.length === 0) return "";
+  if (!node || preset.workflow.nodes.length === 0) return "";
   const held = preset.pending.find((p) => String(p.node.id) === String(node.id) && p.name === f.promptName);
   const value = held ? held.value : await getWidgetValue(node, f.promptName, lookup);
   return typeof value === "string" ? value : "";

@@ -45,15 +45,15 @@ async function recreate(): Promise<void> {
     setLightboxLine("That preset is no longer installed.");
     return;
   }
-  const ov = structuredClone(presetOverrides(preset));
-  ov.seedMode = recipe.seed === null ? "random" : "fixed";
-  if (recipe.seed !== null) ov.seed = recipe.seed;
-  ov.values = structuredClone(recipe.values);
+  const overrides = structuredClone(presetOverrides(preset));
+  overrides.seedMode = recipe.seed === null ? "random" : "fixed";
+  if (recipe.seed !== null) overrides.seed = recipe.seed;
+  overrides.values = structuredClone(recipe.values);
   for (const n of preset.negatives) {
-    if (Object.hasOwn(recipe.negatives, n.label)) ov.negatives[String(n.id)] = recipe.negatives[n.label]!;
+    if (Object.hasOwn(recipe.negatives, n.label)) overrides.negatives[String(n.id)] = recipe.negatives[n.label]!;
   }
   const { prompt, format, length, film } = recipe;
-  await applyLook({ name: "recipe", presetId: preset.id, prompt, format, length, film, ov });
+  await applyLook({ name: "recipe", presetId: preset.id, prompt, format, length, film, ov: overrides });
 
   const source = need<HTMLSelectElement>("generation-source");
   source.value = recipe.provider ?? "local";

@@ -2,7 +2,7 @@
 import { el, need } from "../../ui/el";
 import { hideError, showError } from "./feedback";
 import { generateState } from "./generate_state";
-import { isVideoFile } from "./media_kind";
+import { isVideoFile } from "../../core/video_file";
 import { acceptFileDrops } from "../../ui/file_drops";
 
 export const NEEDS_VIDEO = "This preset works on a video. Drop an MP4 or MOV clip.";

@@ -3,7 +3,7 @@ import type { LibraryEntry } from "../../core/library_listing";
 import { el } from "../../ui/el";
 import { releaseVideo } from "../../ui/media_pair";
 import { captionOf } from "./library_filter";
-import { libraryKind } from "./media_kind";
+import { libraryKind } from "./library_kind";
 
 export interface CardActions {
   open: () => void;

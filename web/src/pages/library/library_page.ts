@@ -9,7 +9,7 @@ import { libraryCard } from "./library_card";
 import { countText, passesFilter, type LibraryFilter } from "./library_filter";
 import { openLightbox, wireLightbox } from "./lightbox";
 import { wireLightboxTools } from "./lightbox_tools";
-import { libraryKind } from "./media_kind";
+import { libraryKind } from "./library_kind";
 import { Thumbnails } from "./thumbnails";
 
 export const PAGE_SIZE = 48;

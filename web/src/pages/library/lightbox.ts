@@ -3,7 +3,7 @@
 import { setCurrentOutputPath } from "../../core/current_output";
 import { need } from "../../ui/el";
 import { releaseVideo, showInPair } from "../../ui/media_pair";
-import { libraryKind } from "./media_kind";
+import { libraryKind } from "./library_kind";
 import { openModelViewer } from "./model_viewer";
 import { overlayAbove } from "./overlays";
 

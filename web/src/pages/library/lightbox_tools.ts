@@ -4,7 +4,7 @@ import { fileNameOf } from "../../core/current_output";
 import { errorText } from "../../core/error_text";
 import { notifyDesktop } from "../../core/notify_desktop";
 import { pageHooks } from "../../core/page_hooks";
-import { review_before_export } from "../../dialogs/review_dialog";
+import { reviewBeforeExport } from "../../dialogs/review_dialog";
 import { outputRoot, outputUrl } from "../../engines/comfy/output_url";
 import { runNativePost, runNativeVision } from "../../engines/native/tools";
 import { invoke } from "../../host/bridge";
@@ -42,7 +42,7 @@ async function withButton(button: HTMLButtonElement, job: (source: string) => Pr
 
 async function exportShown(button: HTMLButtonElement): Promise<void> {
   const path = lightboxPath();
-  if (!(await review_before_export(fileNameOf(path) || "this file"))) return;
+  if (!(await reviewBeforeExport(fileNameOf(path) || "this file"))) return;
   const codec = need<HTMLSelectElement>("exp-codec").value;
   const fps = selectNumber("exp-fps");
   const height = selectNumber("exp-size");

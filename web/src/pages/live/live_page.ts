@@ -73,7 +73,7 @@ function liveJob(preset: Preset, png: Blob, size: number): RenderJob {
     format: "Live preview",
     length: "Default",
     film: "",
-    ov: structuredClone(presetOverrides(preset)),
+    overrides: structuredClone(presetOverrides(preset)),
     file: new File([png], "zorv-live.png", { type: "image/png" }),
     extras: new Map(),
     stills: [],

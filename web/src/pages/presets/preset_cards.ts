@@ -22,7 +22,7 @@ function card(p: Preset): HTMLElement {
   const lines: Node[] = [
     el("strong", {}, [p.label]),
     el("span", { class: "card-summary" }, [cardSummary(p)]),
-    el("span", { class: "card-file" }, [`${p.name}, ${p.wf.nodes.length} nodes`]),
+    el("span", { class: "card-file" }, [`${p.name}, ${p.workflow.nodes.length} nodes`]),
   ];
   if (p.issues) {
     lines.push(el("span", { class: `card-check ${p.issues.length === 0 ? "ok" : "bad"}` }, [cardCheckText(p.issues)]));
@@ -59,7 +59,7 @@ export function markCurrentCard(): void {
 /** The problems the engine would find in a preset's prompt as it stands saved. */
 export async function presetIssues(p: Preset, lookup: NodeInfoLookup = nodeInfoOrNone): Promise<PresetIssue[]> {
   try {
-    const copy = structuredClone(p.wf);
+    const copy = structuredClone(p.workflow);
     for (const v of p.pending) {
       const node = findNode(copy, v.node.id);
       if (node) await setWidgetValue(node, v.name, v.value, lookup);

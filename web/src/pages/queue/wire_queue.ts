@@ -5,7 +5,7 @@ import { scanModelFiles } from "../../jobs/model_scan";
 import { cancelCurrentJob, failRunningJob, runQueue } from "../../jobs/queue_runner";
 import { hasPendingJobs } from "../../jobs/render_job";
 import { find } from "../../ui/el";
-import { queueGeneration } from "../generate/generate_action";
+import { queueGeneration } from "../generate/queue_generation";
 import { installQueueEnv } from "../generate/queue_env";
 import { renderQueueList } from "./queue_page";
 

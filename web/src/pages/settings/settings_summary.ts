@@ -3,7 +3,7 @@ import { pageState } from "../../core/page_state";
 import { scalarText } from "../../core/scalar_text";
 import type { SystemStats } from "../../engines/comfy/engine_control";
 import { invoke } from "../../host/bridge";
-import { show_model_licences } from "../../dialogs/licence_dialog";
+import { showModelLicences } from "../../dialogs/licence_dialog";
 import { presetList } from "../../presets/preset_list";
 import { standaloneMode } from "../../presets/presets_config";
 import { el, find, need } from "../../ui/el";
@@ -32,7 +32,7 @@ let licencesLine: HTMLElement | null = null;
 
 export function wireSummary(): void {
   const button = el("button", { id: "licences-open", type: "button", class: "link" }, ["View model licences"]);
-  button.addEventListener("click", () => show_model_licences());
+  button.addEventListener("click", () => showModelLicences());
   licencesLine = line("Licences", button);
   need("settings-body").replaceChildren(licencesLine);
 }

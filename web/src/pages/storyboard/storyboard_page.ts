@@ -101,7 +101,7 @@ function shotJob(preset: Preset, shot: StoryboardShot, board: NonNullable<Render
     format: need<HTMLSelectElement>("sb-format").value || "Default",
     length: shot.length,
     film: need<HTMLSelectElement>("film").value,
-    ov: structuredClone(presetOverrides(preset)),
+    overrides: structuredClone(presetOverrides(preset)),
     file: shot.file,
     extras: new Map(),
     stills: [],

@@ -1,14 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { add_asset, place_clip } from "../../../editor/edit_ops";
+import { addAsset, placeClip } from "../../../editor/edit_ops";
 import { EditHistory } from "../../../editor/history";
-import { find_clip, new_project, type EditorProject } from "../../../editor/project";
+import { findClip, newProject, type EditorProject } from "../../../editor/project";
 import type { EditorPage } from "../editor_page";
-import { clip_grade_commands, clip_grade_source } from "./clip_grading";
+import { clipGradeCommands, clipGradeSource } from "./clip_grading";
 
 /** The part of the page the colour panel's glue uses. */
-function page_with_clip() {
-  const added = add_asset(new_project(), "/m/s.png", "s.png", "image", 0, 64, 48, 24, false);
-  const placed = place_clip(added.project, "t1", added.assetId, 0);
+function pageWithClip() {
+  const added = addAsset(newProject(), "/m/s.png", "s.png", "image", 0, 64, 48, 24, false);
+  const placed = placeClip(added.project, "t1", added.assetId, 0);
   const messages: [string, boolean][] = [];
   const page = {
     history: new EditHistory(placed.project),
@@ -17,7 +17,7 @@ function page_with_clip() {
     view() {
       return this.preview ?? this.history.current;
     },
-    set_preview(p: EditorProject | null) {
+    setPreview(p: EditorProject | null) {
       this.preview = p;
     },
     commit(p: EditorProject) {
@@ -36,14 +36,14 @@ function page_with_clip() {
 
 describe("the colour panel's changes on the page", () => {
   it("previews live changes, commits final ones, and leaves no step for a change that changed nothing", () => {
-    const { page, clipId, fake } = page_with_clip();
-    const source = clip_grade_source(fake, clipId);
+    const { page, clipId, fake } = pageWithClip();
+    const source = clipGradeSource(fake, clipId);
     source.change({ gain3: [1.2, 1, 1] }, true);
     expect(source.grade().gain3).toEqual([1.2, 1, 1]);
     expect(page.history.canUndo).toBe(false);
     source.change({ gain3: [1.2, 1, 1] }, false);
     expect(page.history.canUndo).toBe(true);
-    expect(find_clip(page.history.current, clipId)?.clip.grade.gain3).toEqual([1.2, 1, 1]);
+    expect(findClip(page.history.current, clipId)?.clip.grade.gain3).toEqual([1.2, 1, 1]);
     page.history.undo();
     source.change({ gain3: [1, 1, 1] }, true);
     source.change({ gain3: [1, 1, 1] }, false);
@@ -52,9 +52,9 @@ describe("the colour panel's changes on the page", () => {
   });
 
   it("pastes only after a copy, as a copy that later changes do not reach", () => {
-    const { messages, clipId, fake } = page_with_clip();
-    const source = clip_grade_source(fake, clipId);
-    const commands = clip_grade_commands(fake, source, clipId);
+    const { messages, clipId, fake } = pageWithClip();
+    const source = clipGradeSource(fake, clipId);
+    const commands = clipGradeCommands(fake, source, clipId);
     commands.paste();
     expect(messages).toEqual([["Copy a grade first", true]]);
     source.change({ hue: 30 }, false);

@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { curve_value } from "../../../editor/grade_maths";
-import { point_index, point_value, with_point } from "./curve_points";
-import { hue_disc_pixels } from "./hue_disc";
-import { scope_marks } from "./scopes";
-import { handle_from_values, values_from_pointer, WHEELS } from "./wheel_maths";
+import { curveValue } from "../../../editor/grade_maths";
+import { pointIndex, pointValue, withPoint } from "./curve_points";
+import { hueDiscPixels } from "./hue_disc";
+import { scopeMarks } from "./scopes";
+import { handleFromValues, valuesFromPointer, WHEELS } from "./wheel_maths";
 
 const [LIFT, GAMMA, GAIN] = WHEELS as [(typeof WHEELS)[number], (typeof WHEELS)[number], (typeof WHEELS)[number]];
 
@@ -20,7 +20,7 @@ describe("colour wheel", () => {
     ],
     ["Gamma far outside the rim, kept on it", GAMMA, -30, 0, [0.5, 1.25, 1.25]],
   ] as const)("%s", (_name, wheel, mx, my, expected) => {
-    values_from_pointer(wheel, mx, my).forEach((v, k) => expect(v).toBeCloseTo(expected[k]!, 12));
+    valuesFromPointer(wheel, mx, my).forEach((v, k) => expect(v).toBeCloseTo(expected[k]!, 12));
   });
 
   it("puts the handle under the pointer inside the disc and on the rim outside it", () => {
@@ -29,11 +29,11 @@ describe("colour wheel", () => {
       [-0.7, 0.6],
       [0, 0],
     ] as const) {
-      const [px, py] = handle_from_values(GAIN, values_from_pointer(GAIN, mx, my));
+      const [px, py] = handleFromValues(GAIN, valuesFromPointer(GAIN, mx, my));
       expect(px).toBeCloseTo(mx, 12);
       expect(py).toBeCloseTo(my, 12);
     }
-    const [px, py] = handle_from_values(LIFT, values_from_pointer(LIFT, 4, -3));
+    const [px, py] = handleFromValues(LIFT, valuesFromPointer(LIFT, 4, -3));
     expect(Math.hypot(px, py)).toBeCloseTo(1, 12);
     expect(Math.atan2(py, px)).toBeCloseTo(Math.atan2(-3, 4), 12);
   });
@@ -41,24 +41,24 @@ describe("colour wheel", () => {
 
 describe("curves editor", () => {
   it("picks the nearest of the five points and limits the value to the canvas", () => {
-    expect([-0.2, 0.1, 0.13, 0.5, 0.9, 1.4].map(point_index)).toEqual([0, 0, 1, 2, 4, 4]);
-    expect([-0.5, 0, 0.25, 1, 1.3].map(point_value)).toEqual([1, 1, 0.75, 0, 0]);
+    expect([-0.2, 0.1, 0.13, 0.5, 0.9, 1.4].map(pointIndex)).toEqual([0, 0, 1, 2, 4, 4]);
+    expect([-0.5, 0, 0.25, 1, 1.3].map(pointValue)).toEqual([1, 1, 0.75, 0, 0]);
   });
 
   it("changes one value and keeps a hand-made curve's shape at the five inputs", () => {
-    expect(with_point([0, 0.25, 0.5, 0.75, 1], 2, 0.9)).toEqual([0, 0.25, 0.9, 0.75, 1]);
+    expect(withPoint([0, 0.25, 0.5, 0.75, 1], 2, 0.9)).toEqual([0, 0.25, 0.9, 0.75, 1]);
     const odd = [0, 0.8, 1];
-    const five = with_point(odd, 0, 0.1);
+    const five = withPoint(odd, 0, 0.1);
     expect(five).toHaveLength(5);
     expect(five[0]).toBe(0.1);
-    expect(five[2]).toBeCloseTo(curve_value(odd, 0.5), 12);
+    expect(five[2]).toBeCloseTo(curveValue(odd, 0.5), 12);
   });
 });
 
 describe("hue disc", () => {
   it("is transparent outside the circle, grey at the centre and red at 0°", () => {
     const n = 40;
-    const px = hue_disc_pixels(n);
+    const px = hueDiscPixels(n);
     const at = (x: number, y: number) => [...px.slice((y * n + x) * 4, (y * n + x) * 4 + 4)];
     expect(at(0, 0)).toEqual([0, 0, 0, 0]);
     const [r, g, b, a] = at(20, 20);
@@ -74,12 +74,12 @@ describe("hue disc", () => {
 describe("scopes", () => {
   it("marks each sample's luma and counts each channel in 64 bins", () => {
     const pixels = new Uint8ClampedArray([255, 255, 255, 255, 0, 0, 0, 255, 200, 100, 4, 255, 200, 100, 4, 255]);
-    const marks = scope_marks(pixels);
+    const marks = scopeMarks(pixels);
     expect(marks.dots[0]).toBeCloseTo(0, 9);
     expect(marks.dots[1]).toBe(127);
     expect(marks.dots[2]).toBeCloseTo(127 - ((0.2126 * 200 + 0.7152 * 100 + 0.0722 * 4) / 255) * 127, 4);
     expect([marks.bins[0][50], marks.bins[1][25], marks.bins[2][1], marks.bins[2][63]]).toEqual([2, 2, 2, 1]);
     expect(marks.peak).toBe(2);
-    expect(scope_marks(new Uint8ClampedArray(0)).peak).toBe(1);
+    expect(scopeMarks(new Uint8ClampedArray(0)).peak).toBe(1);
   });
 });

@@ -2,13 +2,13 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { setHostTransport } from "../../../host/bridge";
 import { FakeHost } from "../../../host/fake_host";
-import { default_grade, type ClipGrade } from "../../../editor/project";
+import { defaultGrade, type ClipGrade } from "../../../editor/project";
 import { ColourPanel, type GradeCommands } from "./colour_panel";
 import type { GradeSource } from "./grade_source";
 
 /** A grade held in memory: live changes go to a preview, final ones to the stored grade. */
 function held(start: Partial<ClipGrade> = {}) {
-  const state = { stored: { ...default_grade(), ...start }, preview: null as ClipGrade | null };
+  const state = { stored: { ...defaultGrade(), ...start }, preview: null as ClipGrade | null };
   const changes: [Partial<ClipGrade>, boolean][] = [];
   const source: GradeSource = {
     grade: () => state.preview ?? state.stored,
@@ -22,7 +22,7 @@ function held(start: Partial<ClipGrade> = {}) {
   return { state, changes, source };
 }
 
-const commands: GradeCommands = { copy: vi.fn(), paste: vi.fn(), apply_to_all: vi.fn(), reset: vi.fn() };
+const commands: GradeCommands = { copy: vi.fn(), paste: vi.fn(), applyToAll: vi.fn(), reset: vi.fn() };
 
 function shown(clip = "c1", start: Partial<ClipGrade> = {}) {
   const area = document.createElement("div");
@@ -69,7 +69,7 @@ describe("the colour panel", () => {
     const x = slider("Window X");
     x.value = "0.2";
     x.dispatchEvent(new Event("change"));
-    expect(grade.state.stored.win).toEqual({ ...default_grade().win, x: 0.2 });
+    expect(grade.state.stored.win).toEqual({ ...defaultGrade().win, x: 0.2 });
     x.dispatchEvent(new Event("dblclick"));
     hue.dispatchEvent(new Event("dblclick"));
     expect(grade.state.stored.win.x).toBe(0.5);
@@ -78,13 +78,13 @@ describe("the colour panel", () => {
   });
 
   it("turns the window on and inverts it as whole window records", () => {
-    const { area, grade } = shown("c1", { win: { ...default_grade().win, rx: 0.2 } });
+    const { area, grade } = shown("c1", { win: { ...defaultGrade().win, rx: 0.2 } });
     const [on, invert] = [...area.querySelectorAll<HTMLInputElement>("input[type=checkbox]")];
     on!.checked = true;
     on!.dispatchEvent(new Event("change"));
     invert!.checked = true;
     invert!.dispatchEvent(new Event("change"));
-    expect(grade.changes.at(-1)).toEqual([{ win: { ...default_grade().win, rx: 0.2, on: true, invert: true } }, false]);
+    expect(grade.changes.at(-1)).toEqual([{ win: { ...defaultGrade().win, rx: 0.2, on: true, invert: true } }, false]);
   });
 
   it("keeps its controls for the same clip and builds new ones for another, the curve tab kept", () => {

@@ -1,21 +1,21 @@
 // The colour panel that stands in the inspector's place in colour mode: wheels, curves, primaries,
 // a 3D LUT, a power window and the grade commands for one clip. Its controls stay in place while
 // the same clip is shown, so a press, a drag or a double-click is never cut short by a redraw.
-import { load_lut } from "../../../editor/cube_lut";
+import { loadLut } from "../../../editor/cube_lut";
 import type { ClipGrade, PowerWindow } from "../../../editor/project";
 import { invoke } from "../../../host/bridge";
 import { el } from "../../../ui/el";
 import { ColourWheel } from "./colour_wheel";
 import { CurveEditor } from "./curve_editor";
 import type { GradeSource } from "./grade_source";
-import { grade_slider, type GradeSlider, type GradeSliderSpec } from "./grade_slider";
-import { lut_name } from "./grade_commands";
+import { gradeSlider, type GradeSlider, type GradeSliderSpec } from "./grade_slider";
+import { lutName } from "./grade_commands";
 import { WHEELS } from "./wheel_maths";
 
 export interface GradeCommands {
   copy(): void;
   paste(): void;
-  apply_to_all(): void;
+  applyToAll(): void;
   reset(): void;
 }
 
@@ -43,7 +43,7 @@ function primary(label: string, field: Primary, min: number, max: number, step: 
   return { label, min, max, step, read: (g) => g[field], write: (v) => ({ [field]: v }), shown: (v) => v.toFixed(3) };
 }
 
-function window_slider(label: string, field: WindowField, min: number, max: number): GradeSliderSpec {
+function windowSlider(label: string, field: WindowField, min: number, max: number): GradeSliderSpec {
   return {
     label,
     min,
@@ -64,7 +64,7 @@ function button(label: string, action: () => void): HTMLButtonElement {
   return b;
 }
 
-async function pick_lut(): Promise<string | undefined> {
+async function pickLut(): Promise<string | undefined> {
   try {
     const picked = await invoke<string[]>("editor_pick", { save: false, filter: "3D LUT|*.cube", name: "" });
     return picked[0];
@@ -93,8 +93,8 @@ class ClipPanel {
   ) {
     this.wheels = WHEELS.map((w) => new ColourWheel(w, source));
     this.curves = new CurveEditor(source, curveTab);
-    const primaries = PRIMARIES.map((p) => grade_slider(source, primary(...p)));
-    const windows = WINDOW_SLIDERS.map((w) => grade_slider(source, window_slider(...w)));
+    const primaries = PRIMARIES.map((p) => gradeSlider(source, primary(...p)));
+    const windows = WINDOW_SLIDERS.map((w) => gradeSlider(source, windowSlider(...w)));
     this.sliders = [...primaries, ...windows];
     const check = (label: string, field: "on" | "invert") => {
       const box = el("input", { type: "checkbox" });
@@ -125,7 +125,7 @@ class ClipPanel {
       group("Look-up table", [
         el("div", { class: "ed-lut" }, [
           this.lutText,
-          button("Load LUT (.cube)", () => void this.load_lut()),
+          button("Load LUT (.cube)", () => void this.pickAndLoadLut()),
           button("Clear LUT", () => source.change({ lut: "" }, false)),
         ]),
       ]),
@@ -133,7 +133,7 @@ class ClipPanel {
       el("div", { class: "ed-grade-commands" }, [
         button("Copy grade", () => commands.copy()),
         button("Paste grade", () => commands.paste()),
-        button("Apply to all clips", () => commands.apply_to_all()),
+        button("Apply to all clips", () => commands.applyToAll()),
       ]),
     ]);
   }
@@ -143,19 +143,19 @@ class ClipPanel {
     WHEELS.forEach((w, i) => this.wheels[i]?.show(grade[w.field]));
     this.curves.show(grade.curves);
     for (const s of this.sliders) s.show(grade);
-    this.lutText.textContent = lut_name(grade.lut);
+    this.lutText.textContent = lutName(grade.lut);
     this.lutText.classList.remove("error");
     this.windowOn.checked = grade.win.on;
     this.windowInvert.checked = grade.win.invert;
   }
 
   /** Picks a .cube and loads it; only the latest pick may answer. */
-  private async load_lut(): Promise<void> {
+  private async pickAndLoadLut(): Promise<void> {
     const request = ++this.lutRequest;
-    const path = await pick_lut();
+    const path = await pickLut();
     if (!path || request !== this.lutRequest) return;
     try {
-      await load_lut(path);
+      await loadLut(path);
     } catch (e) {
       if (request !== this.lutRequest) return;
       this.lutText.textContent = e instanceof Error ? e.message : String(e);

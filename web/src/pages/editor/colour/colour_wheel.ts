@@ -2,10 +2,10 @@
 // underneath. Pressing or dragging previews, releasing commits, double-clicking resets.
 import type { Rgb } from "../../../editor/project";
 import { el } from "../../../ui/el";
-import { hue_disc } from "./hue_disc";
-import { handle_from_values, values_from_pointer, type WheelSpec } from "./wheel_maths";
+import { hueDisc } from "./hue_disc";
+import { handleFromValues, valuesFromPointer, type WheelSpec } from "./wheel_maths";
 import type { GradeSource } from "./grade_source";
-import { grade_slider, type GradeSlider } from "./grade_slider";
+import { gradeSlider, type GradeSlider } from "./grade_slider";
 
 const SIZE = 120;
 const HANDLE_RADIUS = 6;
@@ -23,7 +23,7 @@ export class ColourWheel {
     this.canvas.setAttribute("aria-label", `${spec.title} colour wheel`);
     this.values = [spec.neutral, spec.neutral, spec.neutral];
     const m = spec.master;
-    this.master = grade_slider(source, {
+    this.master = gradeSlider(source, {
       label: `${spec.title} master`,
       min: m.min,
       max: m.max,
@@ -53,13 +53,13 @@ export class ColourWheel {
     if (!c) return;
     const half = SIZE / 2;
     c.clearRect(0, 0, SIZE, SIZE);
-    c.putImageData(hue_disc(SIZE), 0, 0);
+    c.putImageData(hueDisc(SIZE), 0, 0);
     c.beginPath();
     c.arc(half, half, half - 0.75, 0, 2 * Math.PI);
     c.strokeStyle = "rgba(0,0,0,0.65)";
     c.lineWidth = 1.5;
     c.stroke();
-    const [px, py] = handle_from_values(this.spec, this.values);
+    const [px, py] = handleFromValues(this.spec, this.values);
     c.beginPath();
     c.arc(half + px * half, half + py * half, HANDLE_RADIUS, 0, 2 * Math.PI);
     c.fillStyle = "rgba(0,0,0,0.45)";
@@ -69,11 +69,11 @@ export class ColourWheel {
     c.stroke();
   }
 
-  private from_pointer(e: PointerEvent): Rgb {
+  private fromPointer(e: PointerEvent): Rgb {
     const box = this.canvas.getBoundingClientRect();
     const mx = ((e.clientX - box.left) / box.width) * 2 - 1;
     const my = ((e.clientY - box.top) / box.height) * 2 - 1;
-    return values_from_pointer(this.spec, mx, my);
+    return valuesFromPointer(this.spec, mx, my);
   }
 
   private set(values: Rgb, live: boolean): void {
@@ -87,10 +87,10 @@ export class ColourWheel {
     canvas.addEventListener("pointerdown", (e) => {
       if (e.button !== 0) return;
       canvas.setPointerCapture(e.pointerId);
-      this.set(this.from_pointer(e), true);
+      this.set(this.fromPointer(e), true);
     });
     canvas.addEventListener("pointermove", (e) => {
-      if (canvas.hasPointerCapture(e.pointerId)) this.set(this.from_pointer(e), true);
+      if (canvas.hasPointerCapture(e.pointerId)) this.set(this.fromPointer(e), true);
     });
     const release = (e: PointerEvent) => {
       if (!canvas.hasPointerCapture(e.pointerId)) return;

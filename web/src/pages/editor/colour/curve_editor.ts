@@ -1,10 +1,10 @@
 // The curves editor: tabs for the master and the three channel curves, and a canvas where each of
 // the five points is dragged up and down. Pressing or dragging previews, releasing commits,
 // double-clicking a point returns it to the diagonal.
-import { curve_value } from "../../../editor/grade_maths";
+import { curveValue } from "../../../editor/grade_maths";
 import type { ClipGrade, Curve } from "../../../editor/project";
 import { el } from "../../../ui/el";
-import { CURVE_POINTS, five_points, point_index, point_value, with_point } from "./curve_points";
+import { CURVE_POINTS, fivePoints, pointIndex, pointValue, withPoint } from "./curve_points";
 import type { GradeSource } from "./grade_source";
 
 const SIZE = 200;
@@ -90,12 +90,12 @@ export class CurveEditor {
     c.beginPath();
     for (let i = 0; i <= STEPS; i++) {
       const x = i / STEPS;
-      const y = (1 - curve_value(curve, x)) * SIZE;
+      const y = (1 - curveValue(curve, x)) * SIZE;
       if (i === 0) c.moveTo(x * SIZE, y);
       else c.lineTo(x * SIZE, y);
     }
     c.stroke();
-    five_points(curve).forEach((v, i) => {
+    fivePoints(curve).forEach((v, i) => {
       c.beginPath();
       c.arc((i / (CURVE_POINTS - 1)) * SIZE, (1 - v) * SIZE, 5, 0, 2 * Math.PI);
       c.fillStyle = "#000";
@@ -113,7 +113,7 @@ export class CurveEditor {
 
   private set(index: number, value: number, live: boolean): void {
     const curves = (this.curves ?? this.source.grade().curves).map((c) => [...c]) as ClipGrade["curves"];
-    curves[this.tab.index] = with_point(curves[this.tab.index] ?? [], index, value);
+    curves[this.tab.index] = withPoint(curves[this.tab.index] ?? [], index, value);
     this.curves = curves;
     this.paint();
     this.source.change({ curves }, live);
@@ -125,21 +125,21 @@ export class CurveEditor {
       if (e.button !== 0) return;
       canvas.setPointerCapture(e.pointerId);
       const [fx, fy] = this.fractions(e);
-      this.chosen = point_index(fx);
-      this.set(this.chosen, point_value(fy), true);
+      this.chosen = pointIndex(fx);
+      this.set(this.chosen, pointValue(fy), true);
     });
     canvas.addEventListener("pointermove", (e) => {
-      if (canvas.hasPointerCapture(e.pointerId)) this.set(this.chosen, point_value(this.fractions(e)[1]), true);
+      if (canvas.hasPointerCapture(e.pointerId)) this.set(this.chosen, pointValue(this.fractions(e)[1]), true);
     });
     const release = (e: PointerEvent) => {
       if (!canvas.hasPointerCapture(e.pointerId)) return;
       canvas.releasePointerCapture(e.pointerId);
-      this.set(this.chosen, five_points(this.curve())[this.chosen] ?? 0, false);
+      this.set(this.chosen, fivePoints(this.curve())[this.chosen] ?? 0, false);
     };
     canvas.addEventListener("pointerup", release);
     canvas.addEventListener("pointercancel", release);
     canvas.addEventListener("dblclick", (e) => {
-      const index = point_index(this.fractions(e)[0]);
+      const index = pointIndex(this.fractions(e)[0]);
       this.set(index, index / (CURVE_POINTS - 1), false);
     });
   }

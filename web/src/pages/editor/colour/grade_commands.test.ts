@@ -1,21 +1,15 @@
 import { describe, expect, it } from "vitest";
-import { add_asset, place_clip, set_clip_props, set_track_props } from "../../../editor/edit_ops";
-import {
-  default_grade,
-  is_neutral_grade,
-  normalize_grade,
-  new_project,
-  type EditorProject,
-} from "../../../editor/project";
-import { apply_grade_to_all, lut_name, with_grade } from "./grade_commands";
+import { addAsset, placeClip, setClipProps, setTrackProps } from "../../../editor/edit_ops";
+import { defaultGrade, isNeutralGrade, normalizeGrade, newProject, type EditorProject } from "../../../editor/project";
+import { applyGradeToAll, lutName, withGrade } from "./grade_commands";
 
 function timeline(): { project: EditorProject; v1: string; v2: string; audio: string } {
-  let p = new_project();
-  const video = add_asset(p, "/m/a.mp4", "a.mp4", "video", 4, 640, 360, 24, true);
-  const placed = place_clip(video.project, "t1", video.assetId, 0);
-  const still = add_asset(placed.project, "/m/s.png", "s.png", "image", 0, 64, 48, 24, false);
-  const second = place_clip(still.project, "t2", still.assetId, 10);
-  p = set_track_props(second.project, "t2", { locked: true });
+  let p = newProject();
+  const video = addAsset(p, "/m/a.mp4", "a.mp4", "video", 4, 640, 360, 24, true);
+  const placed = placeClip(video.project, "t1", video.assetId, 0);
+  const still = addAsset(placed.project, "/m/s.png", "s.png", "image", 0, 64, 48, 24, false);
+  const second = placeClip(still.project, "t2", still.assetId, 10);
+  p = setTrackProps(second.project, "t2", { locked: true });
   const audio = p.tracks[2]!.clips[0]!.id;
   return { project: p, v1: placed.clipId, v2: second.clipId, audio };
 }
@@ -23,8 +17,8 @@ function timeline(): { project: EditorProject; v1: string; v2: string; audio: st
 describe("grade commands", () => {
   it("applies one grade to every picture clip, locked tracks too, and leaves sound alone", () => {
     const { project, v1, v2, audio } = timeline();
-    const warm = normalize_grade({ temperature: 0.4, lut: "/luts/film.cube" });
-    const next = apply_grade_to_all(project, warm);
+    const warm = normalizeGrade({ temperature: 0.4, lut: "/luts/film.cube" });
+    const next = applyGradeToAll(project, warm);
     const grades = next.tracks.flatMap((t) => t.clips.map((c) => [c.id, c.grade]));
     expect(Object.fromEntries(grades)[v1]).toEqual(warm);
     expect(Object.fromEntries(grades)[v2]).toEqual(warm);
@@ -36,10 +30,10 @@ describe("grade commands", () => {
 
   it("replaces a clip's grade whole, so a reset is neutral even after fields a file added", () => {
     const { project, v1 } = timeline();
-    const odd = set_clip_props(project, v1, { grade: { gain: 1.4, extra: 1 } as never });
-    const reset = with_grade(odd, v1, default_grade());
-    expect(is_neutral_grade(normalize_grade(reset.tracks[0]!.clips[0]!.grade))).toBe(true);
-    expect(() => with_grade(project, "c999", default_grade())).toThrow("no longer on the timeline");
+    const odd = setClipProps(project, v1, { grade: { gain: 1.4, extra: 1 } as never });
+    const reset = withGrade(odd, v1, defaultGrade());
+    expect(isNeutralGrade(normalizeGrade(reset.tracks[0]!.clips[0]!.grade))).toBe(true);
+    expect(() => withGrade(project, "c999", defaultGrade())).toThrow("no longer on the timeline");
   });
 
   it.each([
@@ -47,6 +41,6 @@ describe("grade commands", () => {
     ["C:\\Looks\\film.cube", "film.cube"],
     ["/home/me/looks/teal.cube", "teal.cube"],
   ])("names the LUT %j as %j", (path, name) => {
-    expect(lut_name(path)).toBe(name);
+    expect(lutName(path)).toBe(name);
   });
 });

@@ -1,6 +1,6 @@
 // A slider on one grade value: moving previews, releasing commits, double-clicking returns the
 // value to its default and commits.
-import { default_grade, type ClipGrade } from "../../../editor/project";
+import { defaultGrade, type ClipGrade } from "../../../editor/project";
 import { el } from "../../../ui/el";
 import type { GradeSource } from "./grade_source";
 
@@ -20,7 +20,7 @@ export interface GradeSlider {
   show(grade: ClipGrade): void;
 }
 
-export function grade_slider(source: GradeSource, spec: GradeSliderSpec): GradeSlider {
+export function gradeSlider(source: GradeSource, spec: GradeSliderSpec): GradeSlider {
   const input = el("input", { type: "range", min: spec.min, max: spec.max, step: spec.step, "aria-label": spec.label });
   const value = el("span", { class: "ed-value" });
   const text = () => (spec.shown ? spec.shown(Number(input.value)) : input.value);
@@ -31,7 +31,7 @@ export function grade_slider(source: GradeSource, spec: GradeSliderSpec): GradeS
   });
   input.addEventListener("change", () => source.change(fields(), false));
   input.addEventListener("dblclick", () => {
-    input.value = String(spec.read(default_grade()));
+    input.value = String(spec.read(defaultGrade()));
     value.textContent = text();
     source.change(fields(), false);
   });

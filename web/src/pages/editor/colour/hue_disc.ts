@@ -8,7 +8,7 @@ function channel(k: number, hue: number, saturation: number, value: number): num
 }
 
 /** The disc's pixels, RGBA, size × size; outside the circle is transparent. */
-export function hue_disc_pixels(size: number): Uint8ClampedArray<ArrayBuffer> {
+export function hueDiscPixels(size: number): Uint8ClampedArray<ArrayBuffer> {
   const pixels = new Uint8ClampedArray(new ArrayBuffer(size * size * 4));
   const half = size / 2;
   for (let y = 0; y < size; y++) {
@@ -29,10 +29,10 @@ export function hue_disc_pixels(size: number): Uint8ClampedArray<ArrayBuffer> {
   return pixels;
 }
 
-export function hue_disc(size: number): ImageData {
+export function hueDisc(size: number): ImageData {
   let disc = discs.get(size);
   if (!disc) {
-    disc = new ImageData(hue_disc_pixels(size), size, size);
+    disc = new ImageData(hueDiscPixels(size), size, size);
     discs.set(size, disc);
   }
   return disc;

@@ -13,7 +13,7 @@ export interface ScopeMarks {
   peak: number;
 }
 
-export function scope_marks(pixels: Uint8ClampedArray, height = 128): ScopeMarks {
+export function scopeMarks(pixels: Uint8ClampedArray, height = 128): ScopeMarks {
   const count = Math.floor(pixels.length / 4);
   const dots = new Float32Array(count);
   const bins: [Uint32Array, Uint32Array, Uint32Array] = [
@@ -51,7 +51,7 @@ export class Scopes {
     if (!c || !s) return;
     const { width, height } = this.scope;
     s.drawImage(viewer, 0, 0, SAMPLE_WIDTH, SAMPLE_HEIGHT);
-    const marks = scope_marks(s.getImageData(0, 0, SAMPLE_WIDTH, SAMPLE_HEIGHT).data, height);
+    const marks = scopeMarks(s.getImageData(0, 0, SAMPLE_WIDTH, SAMPLE_HEIGHT).data, height);
     c.clearRect(0, 0, width, height);
     c.fillStyle = "#000c";
     c.fillRect(0, 0, width, height);

@@ -28,7 +28,7 @@ export const WHEELS: readonly WheelSpec[] = [
 const ANGLES = [0, (2 * Math.PI) / 3, (4 * Math.PI) / 3] as const;
 
 /** The handle's offset from the centre, in wheel radii. */
-export function handle_from_values(wheel: WheelSpec, values: Rgb): [number, number] {
+export function handleFromValues(wheel: WheelSpec, values: Rgb): [number, number] {
   let px = 0;
   let py = 0;
   ANGLES.forEach((angle, k) => {
@@ -40,7 +40,7 @@ export function handle_from_values(wheel: WheelSpec, values: Rgb): [number, numb
 }
 
 /** The field for a pointer at (mx, my), each −1 to 1 across the wheel's box; outside the rim counts as on it. */
-export function values_from_pointer(wheel: WheelSpec, mx: number, my: number): Rgb {
+export function valuesFromPointer(wheel: WheelSpec, mx: number, my: number): Rgb {
   const length = Math.hypot(mx, my);
   const [x, y] = length > 1 ? [mx / length, my / length] : [mx, my];
   const value = (angle: number) => wheel.neutral + wheel.range * (x * Math.cos(angle) + y * Math.sin(angle));
