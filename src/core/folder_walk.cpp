@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
 
 namespace zorv {
 
@@ -22,7 +23,29 @@ bool on_special_file_system(const std::filesystem::path& folder) {
 bool FolderWalkGuard::enter(const std::filesystem::path& folder, const struct stat& st, size_t depth) {
   if (!S_ISDIR(st.st_mode) || depth > kMaxDepth || visited_.size() >= kMaxFolders) return false;
   if (visited_.count({st.st_dev, st.st_ino}) || on_special_file_system(folder)) return false;
+  if (depth == 0) {
+    std::error_code ec;
+    root_ = std::filesystem::canonical(folder, ec);
+    if (ec) return false;
+  } else if (!stays_inside(folder)) {
+    return false;
+  }
   visited_.insert({st.st_dev, st.st_ino});
+  return true;
+}
+
+// Entries below entered folders are inside unless they are links themselves, so only links are
+// resolved.
+bool FolderWalkGuard::stays_inside(const std::filesystem::path& entry) const {
+  struct stat st {};
+  if (::lstat(entry.c_str(), &st) != 0) return false;
+  if (!S_ISLNK(st.st_mode)) return true;
+  std::error_code ec;
+  const auto real = std::filesystem::canonical(entry, ec);
+  if (ec || root_.empty()) return false;
+  auto r = real.begin();
+  for (auto part = root_.begin(); part != root_.end(); ++part, ++r)
+    if (r == real.end() || *r != *part) return false;
   return true;
 }
 

@@ -62,6 +62,9 @@ void walk_folder(Walk& walk, const fs::path& folder, size_t depth) {
     }
     const std::string name = path.filename().native();
     if (name.empty() || name[0] == '.' || has_excluded_component(path) || !is_media_name(name)) continue;
+    // A FIFO or a device named like a picture would hang whoever opens it; a link leading out of the
+    // folder would show a file the page may not load.
+    if (!S_ISREG(st.st_mode) || !walk.guard.stays_inside(path)) continue;
     std::string subfolder = path.parent_path().lexically_relative(walk.root).generic_string();
     if (subfolder == ".") subfolder.clear();
     walk.entries.push_back(

@@ -44,7 +44,7 @@ void walk_workflows(WorkflowWalk& walk, const fs::path& folder, size_t depth) {
       continue;
     }
     const std::string name = path.filename().native();
-    if (!is_workflow_name(name)) continue;
+    if (!is_workflow_name(name) || !walk.guard.stays_inside(path)) continue;  // it could not be read
     walk.answer.push_back({{"folder", walk.folder_name},
                            {"name", utf8_lossy(name)},
                            {"rel", utf8_lossy(path.lexically_relative(walk.workflows).generic_string())}});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
@@ -77,6 +78,29 @@ TEST(Library, SameSecondKeepsWalkOrderAndLinkLoopsEnd) {
   EXPECT_EQ(names, walk_order);
   // Neither link leads back into a folder that is already being walked.
   EXPECT_EQ(answer->size(), 3u);
+}
+
+TEST(Library, ListsRegularFilesOnlyAndNeverLeavesTheFolderThroughALink) {
+  MediaFixture fx;
+  fx.output_file("shots/a.png");
+  fx.dir().write("elsewhere/secret.png", "x");
+  fx.dir().write("elsewhere/deep/clip.mp4", "x");
+  ASSERT_EQ(::mkfifo((fx.output() / "fifo.png").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((fx.output() / "shots" / "pipe.mp4").c_str(), 0644), 0);
+  fs::create_directory_symlink("/", fx.output() / "root");
+  fs::create_directory_symlink(fx.dir() / "elsewhere", fx.output() / "away");
+  fs::create_symlink(fx.dir() / "elsewhere" / "secret.png", fx.output() / "secret.png");
+  fs::create_symlink("/dev/null", fx.output() / "null.mp4");
+  fs::create_directory_symlink(fx.output() / "shots", fx.output() / "again");  // inside: followed once
+  fs::create_symlink(fx.output() / "shots" / "a.png", fx.output() / "alias.png");
+  auto answer = fx.harness().call("library");
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  const auto paths = listed_paths(*answer);
+  EXPECT_TRUE(paths == std::set<std::string>({"shots/a.png", "alias.png"}) ||
+              paths == std::set<std::string>({"again/a.png", "alias.png"}))
+      << answer->dump();
+  // Nothing reached through the outward links, nothing that is not a regular file.
+  for (const auto& e : *answer) EXPECT_EQ(e["size"], 1) << e.dump();
 }
 
 TEST(Library, LinksThatMeetAgainAreWalkedOnce) {

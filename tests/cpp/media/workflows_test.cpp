@@ -61,7 +61,7 @@ TEST(Workflows, ReadByNameFindsFilesButNotFolders) {
 
 TEST(Workflows, WalksEnterEachRealFolderOnceAndNoSpecialFileSystem) {
   MediaFixture fx;
-  const fs::path last = test::make_link_diamonds(workflows(fx) / "f", 40);
+  const fs::path last = test::make_link_diamonds(workflows(fx) / "f" / "top", 40);  // all inside "f"
   fx.dir().write((last / "end.json").lexically_relative(fx.dir().path()), "end");
   auto& h = fx.harness();
   const auto listed = h.call("list_workflows", {{"folders", {"f"}}});
@@ -73,15 +73,20 @@ TEST(Workflows, WalksEnterEachRealFolderOnceAndNoSpecialFileSystem) {
   EXPECT_EQ(*h.call("list_workflows", {{"folders", {"/proc/self"}}}), Json::array());
 }
 
-TEST(Workflows, ReadByNameDoesNotFollowAFolderLinkOutOfTheFolder) {
+TEST(Workflows, NoWalkLeavesTheFolderThroughALink) {
   MediaFixture fx;
   fx.dir().write("elsewhere/leak.json", "secret");
-  fs::create_directories(workflows(fx));
-  fs::create_directory_symlink(fx.dir() / "elsewhere", workflows(fx) / "out");
-  fs::create_symlink(fx.dir() / "elsewhere/leak.json", workflows(fx) / "direct.json");
+  write_workflow(fx, "f/own/w.json");
+  fs::create_directory_symlink(fx.dir() / "elsewhere", workflows(fx) / "f" / "out");
+  fs::create_directory_symlink("/", workflows(fx) / "f" / "root");
+  fs::create_symlink(fx.dir() / "elsewhere/leak.json", workflows(fx) / "f" / "direct.json");
+  fs::create_directory_symlink(workflows(fx) / "f" / "own", workflows(fx) / "f" / "same");
   auto& h = fx.harness();
   for (const char* name : {"leak.json", "direct.json"})
     EXPECT_EQ(h.call("read_workflow", {{"name", name}}).error(), std::string("workflow not found: ") + name);
+  // A link that stays inside is followed once; its real folder is then not walked again.
+  EXPECT_EQ(*h.call("list_workflows", {{"folders", {"f"}}}),
+            (Json{{{"folder", "f"}, {"name", "w.json"}, {"rel", "f/own/w.json"}}}));
 }
 
 TEST(Presets, TheFirstExistingCandidateWins) {

@@ -80,6 +80,18 @@ TEST(ModelScan, WalksNestedFoldersAndStopsAtLinkLoops) {
   EXPECT_EQ(entries[0]["name"], "short.safetensors");
 }
 
+TEST(ModelScan, FolderLinksAreFollowedOnlyInsideTheModelsFolder) {
+  test::TempDir root;
+  root.write("elsewhere/short.safetensors", safetensors(kHeader, 1));
+  root.write("models/unet/part.safetensors", safetensors(kHeader, 1));
+  fs::create_directory_symlink(root / "elsewhere", root / "models/away");
+  fs::create_directory_symlink("/", root / "models/root");
+  fs::create_directory_symlink(root / "models/unet", root / "models/again");
+  const auto entries = scan(root / "models");
+  ASSERT_EQ(entries.size(), 1u) << entries.dump();
+  EXPECT_EQ(entries[0]["name"], "part.safetensors");
+}
+
 TEST(ModelScan, LinksThatMeetAgainAreWalkedOnce) {
   test::TempDir root;
   const fs::path last = test::make_link_diamonds(root / "models/unet", 40);
