@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <regex>
 
 #include "platform/battery.hpp"
 #include "shell/app_exit.hpp"
+#include "shell/app_log.hpp"
 #include "shell/gpu_status.hpp"
 #include "shell/keep_awake.hpp"
 #include "shell/power_plan.hpp"
@@ -210,16 +212,54 @@ TEST(KeepAwake, HoldsWhileEitherFlagAndReleasesOnce) {
   EXPECT_FALSE(RENDERING);
 }
 
-TEST(AppLog, AppendsTimestampedRecords) {
+// A product home whose logs folder the commands write to.
+struct AppLogHome : ::testing::Test {
   TempDir d;
-  d.write("home/presets/presets.json", "{}");
   ScopedEnv env;
-  env.set("ZORV_TOL_HOME", (d / "home").string());
-  Harness h;
+  std::optional<Harness> harness;
+  void SetUp() override {
+    d.write("home/presets/presets.json", "{}");
+    env.set("ZORV_TOL_HOME", (d / "home").string());
+    harness.emplace();
+  }
+  static std::string read(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+};
+
+TEST_F(AppLogHome, AppendsTimestampedRecords) {
+  auto& h = *harness;
   for (const char* line : {"first", "", "two\nlines"}) ASSERT_TRUE(h.call("applog", {{"line", line}}));
-  std::ifstream in(d / "home/logs/zorv-ai.log");
-  std::string all((std::istreambuf_iterator<char>(in)), {});
+  const std::string all = read(d / "home/logs/zorv-ai.log");
   EXPECT_TRUE(std::regex_match(all, std::regex("[0-9]+ first\n[0-9]+ \n[0-9]+ two\nlines\n"))) << all;
+}
+
+TEST_F(AppLogHome, LongLinesAreCutAndAFullLogIsMovedAsideOnce) {
+  auto& h = *harness;
+  const auto log = d / "home/logs/zorv-ai.log";
+  const auto previous = d / "home/logs/zorv-ai.log.1";
+  // "é" straddles the cut: it is kept whole or not at all.
+  std::string huge(kAppLogLineBytes - 1, 'a');
+  huge += "\xC3\xA9";
+  huge += std::string(5'000'000, 'b');
+  ASSERT_TRUE(h.call("applog", {{"line", huge}}));
+  const std::string cut = read(log);
+  const std::string kept = " " + std::string(kAppLogLineBytes - 1, 'a') + " [5000002 more bytes cut]\n";
+  ASSERT_GT(cut.size(), kept.size());
+  EXPECT_EQ(cut.substr(cut.size() - kept.size()), kept) << cut.substr(cut.size() - 80);
+
+  d.write("home/logs/zorv-ai.log.1", "oldest\n");
+  d.write("home/logs/zorv-ai.log", std::string(kAppLogRotateBytes, 'x'));
+  ASSERT_TRUE(h.call("applog", {{"line", "fresh"}}));
+  EXPECT_TRUE(std::regex_match(read(log), std::regex("[0-9]+ fresh\n"))) << read(log);
+  EXPECT_EQ(read(previous), std::string(kAppLogRotateBytes, 'x'));
+
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(h.call("applog", {{"line", huge}}));
+  for (size_t i = 0; i < 2 * kAppLogRotateBytes / kAppLogLineBytes + 10; ++i)
+    ASSERT_TRUE(h.call("applog", {{"line", std::string(kAppLogLineBytes, 'c')}}));
+  EXPECT_LE(std::filesystem::file_size(log), kAppLogRotateBytes + kAppLogLineBytes + 64);
+  EXPECT_LE(std::filesystem::file_size(previous), kAppLogRotateBytes + kAppLogLineBytes + 64);
 }
 
 }  // namespace
