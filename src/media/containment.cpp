@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/shown_paths.hpp"
 #include "core/text.hpp"
 
 namespace zorv {
@@ -39,8 +40,14 @@ bool lies_strictly_inside(const fs::path& path, const fs::path& folder) {
 Result<fs::path> resolve_inside(const fs::path& folder, std::string_view page_path, std::string_view outside_text) {
   auto root = canonical_existing(folder);
   if (!root) return root.failure();
-  auto resolved = canonical_existing(join_page_path(*root, page_path));
-  if (!resolved) return resolved.failure();
+  const fs::path joined = join_page_path(*root, page_path);
+  auto resolved = canonical_existing(joined);
+  if (!resolved) {
+    const auto shown = find_shown_path(joined);
+    if (!shown) return resolved.failure();
+    resolved = canonical_existing(*shown);
+    if (!resolved) return resolved.failure();
+  }
   if (!lies_strictly_inside(*resolved, *root)) return fail(std::string(outside_text));
   return resolved;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/shown_paths.hpp"
 #include "core/text.hpp"
 #include "media/output_folder.hpp"
 #include "media/sidecars.hpp"
@@ -28,7 +29,7 @@ Result<void> open_output_folder() {
 Result<void> reveal_path(std::string_view page_path) {
   std::string text(page_path);
   std::replace(text.begin(), text.end(), '\\', '/');
-  return platform::show_in_folder(text);
+  return platform::show_in_folder(find_shown_path(text).value_or(std::filesystem::path(text)));
 }
 
 Result<void> delete_output(std::string_view page_path) {

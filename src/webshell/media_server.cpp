@@ -18,6 +18,8 @@ namespace zorv::webshell {
 namespace {
 
 constexpr uint64_t kChunkBytes = 256 * 1024;
+// A media file opened on its own (an image or a video document) may still show itself.
+constexpr const char* kContentSecurityPolicy = "default-src 'none'; img-src 'self'; media-src 'self'";
 
 struct ServerContext {
   const AssetScope* scope;
@@ -59,10 +61,19 @@ void on_wrote_chunk(SoupServerMessage* msg, gpointer data) { append_next_chunk(m
 
 void finish_status(SoupServerMessage* msg, guint status) { soup_server_message_set_status(msg, status, nullptr); }
 
+// Answers are files for <img> and <video>, never documents: whatever a file holds, nothing in it
+// runs, loads or is taken for another type.
+void set_safety_headers(SoupServerMessage* msg) {
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+  soup_message_headers_replace(headers, "Content-Security-Policy", kContentSecurityPolicy);
+  soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
+}
+
 void serve_file(SoupServerMessage* msg, const ServerContext& ctx, const std::filesystem::path& real, bool head) {
-  const int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, and this runs on the window's main loop.
+  const int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // folders are never listed
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // folders, FIFOs and devices
     if (fd >= 0) close(fd);
     finish_status(msg, SOUP_STATUS_NOT_FOUND);
     return;
@@ -75,7 +86,6 @@ void serve_file(SoupServerMessage* msg, const ServerContext& ctx, const std::fil
   soup_message_headers_replace(headers, "Access-Control-Expose-Headers",
                                "Content-Range, Content-Length, Accept-Ranges");
   soup_message_headers_replace(headers, "Cache-Control", "no-cache");
-  soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_set_content_type(headers, std::string(mime_type_for(real)).c_str(), nullptr);
 
   const char* range_header = soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Range");
@@ -114,6 +124,7 @@ void handle_request(SoupServer*, SoupServerMessage* msg, const char*, GHashTable
   // libsoup never notices a kept-alive connection that the client closes, and keeps its descriptor
   // for good; each media request is one range of one file, so the connection ends with the answer.
   soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Connection", "close");
+  set_safety_headers(msg);
   const std::string method = soup_server_message_get_method(msg);
   if (method != "GET" && method != "HEAD") {
     soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Allow", "GET, HEAD");

@@ -1,5 +1,5 @@
 """The Library on the bundled engine: renders listed as cards with thumbnails, search, project filter and
-paging, delete with its recipe, the lightbox's export and result tools on a render in a project folder,
+paging, delete with its recipe, hostile files in the output folder, the lightbox's export and result tools on a render in a project folder,
 the fill panel's inpaint and extend, and the 3D viewer with its looks and its release on close."""
 
 import base64
@@ -186,6 +186,47 @@ class LibraryLightbox(LibraryPage):
     def open_library_any(self):
         self.show("library")
         wait_until(lambda: "clip.mp4" in card_titles(self.app), what="the fixtures listed")
+
+
+class LibraryHostileFiles(LibraryPage):
+    """What a user or a tool may leave in the output folder: a FIFO named like a picture, links out of
+    the folder (one to "/"), and names that are not UTF-8 (Latin-1 bytes)."""
+
+    @classmethod
+    def prepare_world(cls, world):
+        place(world, "plain.png", lambda p: make_png(p, "96x54", "teal"), 10)
+        place(world, "caf\udce9.png", lambda p: make_png(p, "96x54", "orange"), 20)
+        place(world, "clip\udcff.mp4", lambda p: make_video(p, seconds=1), 30)
+        os.mkfifo(world.output_file("fifo.png"))
+        os.symlink("/", world.output_file("root"))
+        make_png(os.path.join(world.elsewhere, "outside.png"))
+        os.symlink(world.elsewhere, world.output_file("away"))
+        os.symlink(os.path.join(world.elsewhere, "outside.png"), world.output_file("linked.png"))
+
+    def test_1_only_the_real_renders_are_listed_shown_with_their_thumbnails_opened_and_deleted(self):
+        self.open_library("3 renders")
+        self.assertEqual(card_titles(self.app), ["plain.png", "caf\ufffd.png", "clip\ufffd.mp4"])
+        wait_until(lambda: self.app.execute(LOADED_THUMBS) == 3, what="every thumbnail, the clip's made by ffmpeg")
+        # The media server answers a FIFO at once, and the window goes on answering.
+        self.app.execute("const i = new Image(); window.fifoAnswer = '';"
+                         "i.onload = () => { window.fifoAnswer = 'loaded'; };"
+                         "i.onerror = () => { window.fifoAnswer = 'refused'; };"
+                         "i.src = document.querySelector('#grid .lib-card img').src.replace(/plain\\.png$/, 'fifo.png');")
+        wait_until(lambda: self.app.execute("return window.fifoAnswer;") == "refused", what="the FIFO refused")
+        snapshot(self.app, "LibraryHostileFiles.grid")
+
+        open_card(self.app, "caf\ufffd.png")
+        wait_until(lambda: self.app.execute("return document.getElementById('lb-image').naturalWidth;") == 96,
+                   what="the picture in the lightbox")
+        press(self.app, ESCAPE)
+        wait_until(lambda: not lightbox_shown(self.app), what="the lightbox closed")
+
+        self.press(card_css("clip\ufffd.mp4") + ' button[title="Delete"]')
+        wait_until(lambda: self.app._call("GET", "/alert/text"), what="the confirmation")  # noqa: SLF001
+        self.app._call("POST", "/alert/accept", {})  # noqa: SLF001
+        self.wait_text("lib-count", lambda t: t == "2 renders", "the count after the delete")
+        self.assertFalse(os.path.exists(self.world.output_file("clip\udcff.mp4")))
+        self.assertTrue(os.path.exists(self.world.output_file("caf\udce9.png")))
 
 
 class LibraryFillAndModels(LibraryPage):

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -84,6 +86,61 @@ struct MediaServerFixture : ::testing::Test {
     return got;
   }
 };
+
+// The whole answer to one request: the server closes every connection after its answer.
+std::string exchange(int fd, const std::string& request) {
+  timeval patience{30, 0};  // a server stuck on the main loop fails the test instead of hanging it
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  EXPECT_EQ(write(fd, request.data(), request.size()), (ssize_t)request.size());
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return got;
+}
+
+TEST_F(MediaServerFixture, EveryAnswerForbidsScriptsAndSniffingAndOnlyRegularFilesAreServed) {
+  const fs::path out = fs::canonical(tmp / "output");
+  tmp.write("output/page.html", "<script>alert(1)</script>");
+  tmp.write("output/b\xFF.png", "b");
+  ASSERT_EQ(mkfifo((out / "fifo.png").c_str(), 0644), 0);
+  fs::create_directory(out / "folder.png");
+  fs::create_symlink("/dev/zero", out / "zero.mp4");
+  const std::string token = server.base_url().substr(server.origin().size() + 1);
+  struct Case {
+    std::string method, path, extra;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"GET", out / "a.png", "", "200 OK"},
+      {"GET", out / "a.png", "Range: bytes=10-19\r\n", "206 Partial Content"},
+      {"HEAD", out / "a.png", "", "200 OK"},
+      {"GET", out / "a.png", "Range: bytes=5000-\r\n", "416 Requested Range Not Satisfiable"},
+      {"GET", out / "page.html", "", "200 OK"},
+      {"GET", out / "b%EF%BF%BD.png", "", "200 OK"},  // "b\xFF.png" as the listing shows it
+      {"GET", out / "fifo.png", "", "404 Not Found"},
+      {"GET", out / "folder.png", "", "404 Not Found"},
+      {"GET", out / "zero.mp4", "", "403 Forbidden"},
+      {"GET", out / "missing.png", "", "404 Not Found"},
+      {"GET", tmp / "elsewhere.png", "", "403 Forbidden"},
+      {"POST", out / "a.png", "", "405 Method Not Allowed"},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = exchange(
+        connect_client(), c.method + " /" + token + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.extra + "\r\n");
+    const std::string head = answer.substr(0, answer.find("\r\n\r\n"));
+    EXPECT_EQ(head.rfind("HTTP/1.1 " + c.status, 0), 0u) << c.method << " " << c.path << "\n" << head;
+    EXPECT_NE(head.find("Content-Security-Policy: default-src 'none'; img-src 'self'; media-src 'self'"),
+              std::string::npos)
+        << c.path << "\n"
+        << head;
+    EXPECT_NE(head.find("X-Content-Type-Options: nosniff"), std::string::npos) << c.path << "\n" << head;
+  }
+  const std::string partial = exchange(connect_client(), "GET /" + token + (out / "a.png").string() +
+                                                             " HTTP/1.1\r\nHost: x\r\nRange: bytes=10-19\r\n\r\n");
+  EXPECT_NE(partial.find("Content-Range: bytes 10-19/3000"), std::string::npos) << partial;
+  EXPECT_EQ(partial.substr(partial.find("\r\n\r\n") + 4), std::string(10, 'p'));
+}
 
 TEST_F(MediaServerFixture, ConnectionsTheClientClosesKeepNoDescriptor) {
   {
