@@ -55,6 +55,7 @@ Answer cmd_read_presets(Invocation&);
 Answer cmd_editor_pick(Invocation&);
 Answer cmd_editor_probe(Invocation&);
 Answer cmd_export_video(Invocation&);
+Answer cmd_export_encoders(Invocation&);
 Answer cmd_editor_read_text(Invocation&);
 Answer cmd_editor_write_text(Invocation&);
 Answer cmd_editor_export(Invocation&);

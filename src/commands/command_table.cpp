@@ -52,6 +52,7 @@ const std::vector<Command>& table() {
        R::TaskPool,
        {{"path", K::Path}, {"codec", K::Text}, {"fps", K::U32}, {"height", K::U32}, {"quality", K::Text}},
        cmd_export_video},
+      {"export_encoders", R::TaskPool, {}, cmd_export_encoders},
       {"editor_read_text", R::Serial, {{"path", K::Path}}, cmd_editor_read_text},
       {"editor_write_text", R::Serial, {{"path", K::Path}, {"text", K::Text}}, cmd_editor_write_text},
       {"editor_export",

@@ -22,6 +22,12 @@ Answer cmd_export_video(Invocation& inv) {
                                         inv.args.u32("height"), inv.args.text("quality")}));
 }
 
+Answer cmd_export_encoders(Invocation&) {
+  Json answer = Json::object();
+  for (const auto& [codec, encoder] : export_encoders()) answer[codec] = encoder;
+  return answer;
+}
+
 Answer cmd_editor_read_text(Invocation& inv) { return value_or_failure(read_editor_text(inv.args.text("path"))); }
 
 Answer cmd_editor_write_text(Invocation& inv) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -32,8 +34,16 @@ std::vector<std::string> encoder_args(const std::string& codec, const std::strin
   return {"-c:v", "prores_ks", "-profile:v", "3", "-pix_fmt", "yuv422p10le"};
 }
 
+constexpr const char* kExportCodecs[] = {"h264", "hevc", "av1", "prores"};
+
 bool is_export_codec(const std::string& codec) {
-  return codec == "h264" || codec == "hevc" || codec == "av1" || codec == "prores";
+  return std::find(std::begin(kExportCodecs), std::end(kExportCodecs), codec) != std::end(kExportCodecs);
+}
+
+// The encoder arguments the export runs: the NVIDIA encoder, or its CPU stand-in where it cannot run.
+std::vector<std::string> usable_args(const std::string& ffmpeg, const std::string& codec, const std::string& q) {
+  auto args = encoder_args(codec, q);
+  return codec == "prores" ? args : usable_encoder_args(ffmpeg, args, q);
 }
 
 // An optional "+", then ASCII digits; none when it is no unsigned 8-bit number.
@@ -67,6 +77,15 @@ Result<void> check_export_settings(const VideoExportRequest& r) {
   if (!quality) return fail("Invalid export quality");
   if (*quality > 51) return fail("Export quality must be between 0 and 51");
   return {};
+}
+
+std::vector<std::pair<std::string, std::string>> export_encoders() {
+  return run_blocking([] {
+    const std::string ffmpeg = ffmpeg_path();
+    std::vector<std::pair<std::string, std::string>> encoders;
+    for (const std::string codec : kExportCodecs) encoders.emplace_back(codec, usable_args(ffmpeg, codec, "19").at(1));
+    return encoders;
+  });
 }
 
 Result<std::string> export_video(const VideoExportRequest& r) {
@@ -104,8 +123,7 @@ Result<std::string> export_video(const VideoExportRequest& r) {
   const std::vector<std::string> tail = {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", output.string()};
 
   auto run = run_blocking([&] {
-    auto encoder = encoder_args(r.codec, r.quality);
-    if (r.codec != "prores") encoder = usable_encoder_args(ffmpeg, encoder, r.quality);
+    const auto encoder = usable_args(ffmpeg, r.codec, r.quality);
     args.insert(args.end(), encoder.begin(), encoder.end());
     args.insert(args.end(), tail.begin(), tail.end());
     return run_tool(ffmpeg, args);

@@ -2,6 +2,8 @@
 // Re-encoding one video into a delivery format in the output folder's "exports".
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/result.hpp"
 
@@ -17,6 +19,12 @@ struct VideoExportRequest {
 
 /** Checks the settings and the quality text; answers the failure text of the first that fails. */
 Result<void> check_export_settings(const VideoExportRequest& request);
+
+/**
+ * The video encoder an export of each codec runs here, by codec ("h264" -> "h264_nvenc", or
+ * "libx264" where NVENC cannot run): the same choice export_video makes. Runs on the blocking pool.
+ */
+std::vector<std::pair<std::string, std::string>> export_encoders();
 
 /** The exported file's full path. Runs ffmpeg on the blocking pool; a failed run leaves no file. */
 Result<std::string> export_video(const VideoExportRequest& request);

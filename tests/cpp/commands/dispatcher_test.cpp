@@ -32,10 +32,10 @@ TEST(CommandTable, HasTheFiftySevenNamesOfTheInterface) {
     table.insert(std::string(c.name));
     if (c.runs != Runs::Serial) ++task;
   }
-  EXPECT_EQ(command_table().size(), 57u);
-  EXPECT_EQ(table.size(), 57u);
+  EXPECT_EQ(command_table().size(), 58u);
+  EXPECT_EQ(table.size(), 58u);
   EXPECT_EQ(table, page);
-  EXPECT_EQ(task, 19u);
+  EXPECT_EQ(task, 20u);
 }
 
 TEST(Dispatcher, NamesThatAreNoCommand) {
@@ -219,7 +219,7 @@ TEST(Dispatcher, AsyncArgumentErrorsAreAnsweredFromTheTask) {
 }
 
 TEST(Dispatcher, EveryCommandAnswers) {
-  // With every argument well-formed, each of the 57 reaches its body (built or not) and answers once.
+  // With every argument well-formed, each of the 58 reaches its body (built or not) and answers once.
   // Folders point at a fixture, so no body touches the real product or data folders.
   test::TempDir dir;
   dir.write("home/presets/presets.json", "{}");

@@ -92,6 +92,19 @@ TEST(VideoExport, ArgumentsFollowTheRequest) {
       std::regex_match(fs::path(std::string(*plain)).filename().string(), std::regex("in put_prores_[0-9]+\\.mov")));
 }
 
+TEST(VideoExport, TheEncodersAnsweredAreTheOnesTheExportRuns) {
+  // An ffmpeg whose NVIDIA encoders cannot run (no driver): each codec falls back to the CPU.
+  MediaFixture without;
+  without.fake_ffmpeg("case \"$*\" in *_nvenc*) exit 1;; esac\n");
+  EXPECT_EQ(*without.harness().call("export_encoders"),
+            Json({{"h264", "libx264"}, {"hevc", "libx265"}, {"av1", "libsvtav1"}, {"prores", "prores_ks"}}));
+  // One that passes the one-frame check runs NVENC, as its export then does.
+  MediaFixture with;
+  with.fake_ffmpeg(kRecordingFfmpeg);
+  EXPECT_EQ(*with.harness().call("export_encoders"),
+            Json({{"h264", "h264_nvenc"}, {"hevc", "hevc_nvenc"}, {"av1", "av1_nvenc"}, {"prores", "prores_ks"}}));
+}
+
 TEST(VideoExport, FailedRunsLeaveNoFile) {
   MediaFixture fx;
   fx.fake_ffmpeg(kRecordingFfmpeg);

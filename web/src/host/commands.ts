@@ -37,6 +37,7 @@ export const COMMAND_NAMES = [
   "editor_pick",
   "editor_probe",
   "export_video",
+  "export_encoders",
   "editor_read_text",
   "editor_write_text",
   "editor_export",
