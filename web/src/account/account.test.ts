@@ -9,7 +9,16 @@ describe("version comparison", () => {
   it.each([
     ["2.0.1", "2.0.0-alpha.3", true],
     ["2.0.0-beta", "2.0.0-alpha.3", true],
-    ["2.0.0", "2.0.0-alpha.3", false],
+    ["2.0.0", "2.0.0-alpha.3", true],
+    ["2.0.0-alpha.3", "2.0.0", false],
+    ["2.0.0-rc.1", "2.0.0-beta.11", true],
+    ["2.0.0-alpha", "2.0.0-alpha.1", false],
+    ["2.0.0-alpha.beta", "2.0.0-alpha.1", true],
+    ["2.0.0-alpha.1", "2.0.0-alpha.beta", false],
+    ["2.0.0-x-y", "2.0.0-x", true],
+    ["2.0.0+build.9", "2.0.0", false],
+    ["2.0", "2.0.0", false],
+    ["2.0.0", "2.0", false],
     ["10.0", "9.9", true],
     ["2.0.0-alpha.4", "2.0.0-alpha.3", true],
     ["2.0.0-alpha.3", "2.0.0-alpha.3", false],
@@ -135,6 +144,7 @@ describe("service client and account line", () => {
     expect(line.querySelector("b")?.textContent).toBe("Account");
     expect(JSON.parse(stored.get("zorv.account")!)).toEqual({ email: "<b>x</b>@y.z", tier: "pro" });
     expect(keyring).toBe("tok-1");
+    expect(q("ac-session")).toBeNull();
     q("ac-up").click();
     await settle();
     q("ac-out").click();
@@ -166,8 +176,13 @@ describe("service client and account line", () => {
       { status: 200, body: JSON.stringify({ token: 7, email: "a@b", tier: "free" }) },
       "The service answered without a sign-in token.",
     ],
+    [
+      { status: 301, body: JSON.stringify({ token: "t", email: "a@b", tier: "free" }) },
+      "The service has moved (HTTP 301).",
+    ],
+    [new Error("The service did not answer in time."), "The service did not answer in time."],
   ])("a refused sign-in (%j) shows %s and stays signed out", async (reply, text) => {
-    host.on("service_request", () => reply);
+    host.on("service_request", () => (reply instanceof Error ? Promise.reject(reply) : reply));
     await load();
     q("ac-reg").click();
     await settle();
@@ -199,8 +214,13 @@ describe("service client and account line", () => {
     [{ status: 500, body: JSON.stringify({ error: "down" }) }, "You are up to date (or offline)."],
     [{ status: 200, body: JSON.stringify({ version: 3 }) }, "You are up to date (or offline)."],
     [{ status: 200, body: "not json" }, "You are up to date (or offline)."],
+    [{ status: 302, body: "" }, "The service has moved (HTTP 302)."],
+    [
+      new Error("The service is not trusted (its certificate failed the check)."),
+      "The service is not trusted (its certificate failed the check).",
+    ],
   ])("the update answer %j shows %s", async (reply, text) => {
-    host.on("service_request", () => reply);
+    host.on("service_request", () => (reply instanceof Error ? Promise.reject(reply) : reply));
     await load();
     q("ac-up").click();
     await settle();
@@ -228,7 +248,21 @@ describe("service client and account line", () => {
     expect(q("ac-in")).not.toBeNull();
   });
 
-  it("keeps the token in memory for the session when the keyring cannot store it", async () => {
+  it("signs in with Enter in the password field", async () => {
+    host.on("service_request", () => ({
+      status: 200,
+      body: JSON.stringify({ token: "t", email: "a@b", tier: "free" }),
+    }));
+    const line = await load();
+    q<HTMLInputElement>("ac-e").value = "a@b";
+    q<HTMLInputElement>("ac-p").value = "pw";
+    q("ac-p").dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    await settle();
+    expect(requests().map((r) => r.path)).toEqual(["/api/auth/login"]);
+    expect(line.textContent).toContain("a@b · free");
+  });
+
+  it("keeps the token in memory for the session when the keyring cannot store it, and says so", async () => {
     host.on("account_secret_store", () => Promise.reject(new Error("The desktop keyring is not available.")));
     host.on("service_request", ({ path }) =>
       path === "/api/auth/login"
@@ -243,5 +277,9 @@ describe("service client and account line", () => {
     expect(requests()[1]!.token).toBe("tok-3");
     expect([...stored.values()].join()).not.toContain("tok-3");
     expect(host.calls.some((c) => c.name === "applog" && String(c.args.line).includes("session only"))).toBe(true);
+    expect(q("ac-session").textContent).toBe("Signed in for this session only: no desktop keyring found.");
+    q("ac-out").click();
+    await settle();
+    expect(q("ac-session")).toBeNull();
   });
 });

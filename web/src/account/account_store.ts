@@ -24,6 +24,7 @@ export function isStoredAccount(v: unknown): v is StoredAccount {
 }
 
 let current: Account | null = null;
+let sessionOnly = false;
 
 /** The account of this session, or null when signed out. */
 export function currentAccount(): Account | null {
@@ -48,16 +49,24 @@ export async function loadAccount(): Promise<Account | null> {
   return current;
 }
 
+/** Whether the signed-in account ends with the program, because no keyring took its token. */
+export function signedInForSessionOnly(): boolean {
+  return current !== null && sessionOnly;
+}
+
 export async function keepAccount(account: Account): Promise<void> {
   current = account;
+  sessionOnly = false;
   writeText(STORAGE_KEYS.account, JSON.stringify({ email: account.email, tier: account.tier }));
   await invoke("account_secret_store", { token: account.token }).catch((e: unknown) => {
     logLine(`account: token kept for this session only (${errorText(e)})`);
+    sessionOnly = true;
   });
 }
 
 export async function forgetAccount(): Promise<void> {
   current = null;
+  sessionOnly = false;
   removeKey(STORAGE_KEYS.account);
   await invoke("account_secret_store", { token: "" }).catch(() => undefined);
 }

@@ -26,6 +26,16 @@ export function serviceRequest(path: string, options: RequestOptions): Promise<H
   });
 }
 
+/**
+ * The service's answer. A redirect is not followed (a credential never goes elsewhere), so it is
+ * said as such; no answer at all fails with the program's words for why.
+ */
+async function serviceAnswer(path: string, options: RequestOptions): Promise<HttpReply> {
+  const reply = await serviceRequest(path, options);
+  if (reply.status >= 300 && reply.status <= 399) throw new Error(`The service has moved (HTTP ${reply.status}).`);
+  return reply;
+}
+
 function parseObject(text: string): Record<string, unknown> {
   try {
     const value: unknown = JSON.parse(text);
@@ -40,7 +50,7 @@ function parseObject(text: string): Record<string, unknown> {
 const textOf = (v: unknown): string => (typeof v === "string" ? v : "");
 
 async function authenticate(kind: "login" | "register", email: string, password: string): Promise<Account> {
-  const reply = await serviceRequest(`/api/auth/${kind}`, {
+  const reply = await serviceAnswer(`/api/auth/${kind}`, {
     method: "POST",
     body: JSON.stringify({ email, password }),
   });
@@ -58,15 +68,11 @@ async function authenticate(kind: "login" | "register", email: string, password:
 export const signIn = (email: string, password: string) => authenticate("login", email, password);
 export const createAccount = (email: string, password: string) => authenticate("register", email, password);
 
-/** The manifest when it names a version newer than `current`, else null; never fails. */
+/**
+ * The manifest when it names a version newer than `current`, else null (also for an answer that is
+ * no manifest); fails only when the service gave no answer or has moved, saying which.
+ */
 export async function checkForUpdate(current: string): Promise<UpdateManifest | null> {
-  try {
-    const reply = await serviceRequest(UPDATE_MANIFEST_PATH, { method: "GET" });
-    const doc = JSON.parse(reply.body) as unknown;
-    if (typeof doc !== "object" || doc === null) return null;
-    const version = (doc as Record<string, unknown>).version;
-    return typeof version === "string" && versionNewer(version, current) ? (doc as UpdateManifest) : null;
-  } catch {
-    return null;
-  }
+  const doc = parseObject((await serviceAnswer(UPDATE_MANIFEST_PATH, { method: "GET" })).body);
+  return typeof doc.version === "string" && versionNewer(doc.version, current) ? { version: doc.version } : null;
 }

@@ -1,12 +1,13 @@
 // The Settings account line: sign in, create an account, sign out and look for a newer version.
 // Redrawn whole after every change of account; data is shown as text only.
-import { currentAccount, forgetAccount, loadAccount } from "../../account/account_store";
+import { currentAccount, forgetAccount, loadAccount, signedInForSessionOnly } from "../../account/account_store";
 import { serviceBaseUrl } from "../../account/service_base";
 import { checkForUpdate, createAccount, signIn } from "../../account/service_client";
 import { errorText } from "../../core/error_text";
 import { el, need } from "../../ui/el";
 
 export const APP_VERSION = "2.0.0-alpha.3";
+const SESSION_ONLY = "Signed in for this session only: no desktop keyring found.";
 
 const button = (id: string, label: string, ghost = true) =>
   el("button", { id, type: "button", class: ghost ? "btn small ghost" : "btn small" }, [label]);
@@ -45,9 +46,13 @@ function drawAccountLine(container: HTMLElement, version: string): void {
   if (account) {
     const out = button("ac-out", "Sign out");
     out.addEventListener("click", () => void busy(container, forgetAccount).then(redraw));
+    const session = signedInForSessionOnly()
+      ? [el("span", { id: "ac-session", class: "acct-note" }, [SESSION_ONLY])]
+      : [];
     container.replaceChildren(
       label,
       el("span", { class: "acct-who" }, [`${account.email} · ${account.tier}`]),
+      ...session,
       out,
       update,
       message,
@@ -76,6 +81,11 @@ function drawAccountLine(container: HTMLElement, version: string): void {
     );
   const inButton = button("ac-in", "Sign in", false);
   inButton.addEventListener("click", submit(signIn));
+  password.addEventListener("keydown", (e) => {
+    if (e.key !== "Enter" || inButton.disabled) return;
+    e.preventDefault();
+    submit(signIn)();
+  });
   const register = button("ac-reg", "Create account");
   register.addEventListener("click", submit(createAccount));
   container.replaceChildren(label, email, password, inButton, register, update, message);
