@@ -1,10 +1,12 @@
 """First run on a fresh data folder: the setup wizard installs the engine runtime from the service's
-manifest, ffmpeg and the ticked model, and start-up goes on to the studio."""
+manifest, ffmpeg and the ticked model, and start-up goes on to the studio. The service and the
+download hosts answer over TLS, some of them first with a failure, the runtime pack slowly."""
 
 import hashlib
 import io
 import json
 import os
+import random
 import tarfile
 
 from frame_support import click, settle, text_of, wait_for_studio
@@ -16,7 +18,8 @@ PACK_URL = "https://downloads.test/runtime/runtime-linux.tar.gz"
 FFMPEG_PATH = "/BtbN/FFmpeg-Builds/releases/download/latest/ffmpeg-master-latest-linux64-gpl.tar.xz"
 DIGESTS_PATH = "/BtbN/FFmpeg-Builds/releases/download/latest/checksums.sha256"
 MODEL_PATH = "/Comfy-Org/Flux-2-Klein-4B/resolve/main/split_files/diffusion_models/flux-2-klein-4b.safetensors"
-HOSTS = ["downloads.test", "github.com", "huggingface.co"]
+HOSTS = ["service.test", "downloads.test", "github.com", "huggingface.co"]
+SERVICE = "service.test"
 
 
 def archive(entries, mode):
@@ -40,6 +43,10 @@ class FreshWorld(RoutedWorld, World):
             os.remove(os.path.join(self.backend, marker))
 
 
+def bar_width(app):
+    return app.execute("return document.getElementById('su-bar').style.width;")
+
+
 def press(app, css):
     """A user's click; a disabled button may refuse it, which is what a second press meets."""
     try:
@@ -60,18 +67,24 @@ class FirstRunSetup(ProgramTestCase):
 
     @classmethod
     def prepare_world(cls, world):
-        cls.service = StandIn(plain=True)
         cls.hosts = StandIn(names=HOSTS, port=443)
         world.routing = routing_env(world.root, HOSTS, cls.hosts.ca_file)
-        pack = archive([("bin/python3", "#!/bin/sh\necho runtime\n", 0o755)], "w:gz")
+        # Noise that does not compress, so the pack takes about three seconds at this pace.
+        rng = random.Random(7)
+        noise = "".join(rng.choice("0123456789abcdef") for _ in range(400_000))
+        pack = archive([("bin/python3", "#!/bin/sh\necho runtime\n", 0o755), ("lib/noise", noise, 0o644)], "w:gz")
         cls.hosts.route("downloads.test/runtime/runtime-linux.tar.gz",
-                        {"body_file": cls.hosts.body_file("pack", pack), "chunk": 64, "delay_ms": 20})
+                        {"body_file": cls.hosts.body_file("pack", pack), "chunk": 16384, "delay_ms": 250})
         manifest = {"version": "2.0.1", "runtime_linux": {"url": PACK_URL, "sha256": hashlib.sha256(pack).hexdigest()}}
-        cls.service.route("/api/update/latest.json", {"body": json.dumps(manifest)})
+        cls.hosts.route(f"{SERVICE}/api/update/latest.json",
+                        {"status": 500, "body": "<html><body>Internal Server Error</body></html>"},
+                        {"body": json.dumps(manifest)})
         build = "ffmpeg-master-latest-linux64-gpl"
         ffmpeg = archive([(f"{build}/bin/ffmpeg", "#!/bin/sh\n", 0o755), (f"{build}/bin/ffprobe", "#!/bin/sh\n", 0o755)],
                          "w:xz")
-        cls.hosts.route("github.com" + FFMPEG_PATH, {"body_file": cls.hosts.body_file("ffmpeg", ffmpeg)})
+        ffmpeg_file = cls.hosts.body_file("ffmpeg", ffmpeg)
+        cls.hosts.route("github.com" + FFMPEG_PATH, {"body_file": ffmpeg_file, "drop_after": len(ffmpeg) // 2},
+                        {"body_file": ffmpeg_file})
         cls.hosts.route("github.com" + DIGESTS_PATH,
                         {"body": f"{hashlib.sha256(ffmpeg).hexdigest()}  {os.path.basename(FFMPEG_PATH)}\n"})
         cls.hosts.route("huggingface.co" + MODEL_PATH, {"body": "not the published weights"})
@@ -83,12 +96,11 @@ class FirstRunSetup(ProgramTestCase):
         cls.app = Session(cls.driver, ROUTED_PROGRAM)
         wait_until(lambda: cls.app.execute("return document.readyState === 'complete' && !!window.__zorvShell"),
                    timeout=20, what="the page to load")
-        reload_with_setting(cls.app, "zorv.domain", f"http://127.0.0.1:{cls.service.port}/")
+        reload_with_setting(cls.app, "zorv.domain", f"https://{SERVICE}/")
 
     @classmethod
     def tearDownClass(cls):
         super().tearDownClass()
-        cls.service.close()
         cls.hosts.close()
 
     def requests_for(self, server, path):
@@ -103,6 +115,13 @@ class FirstRunSetup(ProgramTestCase):
         settle(self.app)
         self.app.screenshot(os.path.join(ARTIFACTS, "FirstRunSetup.wizard.png"))
 
+        # The first ffmpeg download breaks off: the message says so, and the bar is empty again.
+        click(self.app, "#su-dl")
+        wait_until(lambda: text_of(self.app, "su-msg").startswith("ffmpeg: Download interrupted: "), timeout=30,
+                   what="the interrupted download")
+        self.assertEqual(bar_width(self.app), "0%")
+        self.assertFalse(os.path.exists(os.path.join(self.world.data, "ffmpeg", "ffmpeg")))
+
         click(self.app, "#su-dl")
         expected = ("FLUX.2 klein 4B (image): Checksum mismatch for flux-2-klein-4b.safetensors; "
                     "the download was discarded.")
@@ -115,14 +134,25 @@ class FirstRunSetup(ProgramTestCase):
         self.assertNotIn("authorization", self.requests_for(self.hosts, MODEL_PATH)[0]["headers"])
 
     def test_2_download_engine_installs_the_runtime_once_and_start_up_goes_on(self):
+        # The service fails first with an error page: the message says the service failed.
+        click(self.app, "#su-rt")
+        wait_until(lambda: text_of(self.app, "su-msg") == "The update service failed (HTTP 500); try again later.",
+                   timeout=30, what="the service failure")
+        self.assertEqual(bar_width(self.app), "0%")
+
         click(self.app, "#su-rt")
         self.assertTrue(self.app.execute("return document.getElementById('su-rt').disabled;"))
         press(self.app, "#su-rt")
         press(self.app, "#su-dl")
+        # The slow pack moves the bar while it comes, not only when it is whole.
+        wait_until(lambda: text_of(self.app, "su-msg").startswith("Downloading Python runtime")
+                   and 0 < float(bar_width(self.app).rstrip("%")) < 100, timeout=30, what="the bar part filled")
+        settle(self.app)
+        self.app.screenshot(os.path.join(ARTIFACTS, "FirstRunSetup.downloading.png"))
         wait_for_studio(self.app, timeout=60)
-        self.assertEqual(len(self.requests_for(self.service, "/api/update/latest.json")), 1)
+        self.assertEqual(len(self.requests_for(self.hosts, "/api/update/latest.json")), 2)
         self.assertEqual(len(self.requests_for(self.hosts, "/runtime/runtime-linux.tar.gz")), 1)
-        self.assertEqual(len(self.requests_for(self.hosts, FFMPEG_PATH)), 1)  # only the first press's
+        self.assertEqual(len(self.requests_for(self.hosts, FFMPEG_PATH)), 2)  # both of the first test's presses
         with open(os.path.join(self.world.data, "runtime.ready")) as f:
             self.assertEqual(f.read(), "2.0.1")
         self.assertTrue(os.access(os.path.join(self.world.data, "runtime", "bin", "python3"), os.X_OK))

@@ -124,6 +124,17 @@ TEST_F(Downloader, SmallOrUnsizedBodiesSendOneFinalEvent) {
   EXPECT_EQ(test::read_whole(tmp / "b.bin"), "hello");
 }
 
+TEST_F(Downloader, ASmallFileOnASlowLineReportsAsItComes) {
+  const std::string body(256 * 1024, 's');
+  server.route("/slow",
+               {{{"body_file", server.body_file("slow", body).string()}, {"chunk", 16384}, {"delay_ms", 200}}});
+  ASSERT_TRUE(get("https://models.test/slow", tmp / "slow.bin").ok());
+  const auto events = progress_events(app);
+  ASSERT_GE(events.size(), 3u);  // about one every half second of the three, and the final one
+  EXPECT_LT(events.front()["done"], body.size());
+  EXPECT_EQ(events.front()["total"], body.size());
+}
+
 TEST_F(Downloader, VerifiesTheDigestAndDiscardsAMismatch) {
   server.route("/f", {{{"body", "abc"}}});
   const std::string upper = "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";

@@ -111,14 +111,18 @@ describe("setup wizard", () => {
     expect(done).toBe(1);
   });
 
-  it("shows a failing runtime installation's text and enables the buttons again", async () => {
-    host.on("setup_runtime", () =>
-      Promise.reject(new Error("Checksum mismatch for Python runtime; the download was discarded.")),
-    );
+  it("shows a failing runtime installation's text beside an empty bar and enables the buttons again", async () => {
+    let fail: (e: Error) => void = () => undefined;
+    host.on("setup_runtime", () => new Promise((_, reject) => (fail = reject)));
     await mount();
+    host.emit("setup-progress", { stage: "done", name: "ffmpeg", done: 0, total: 0 });
     q("su-rt").click();
+    expect([text("su-msg"), q("su-bar").style.width]).toEqual(["Starting…", "0%"]);
+    host.emit("setup-progress", { stage: "download", name: "Python runtime", done: 150, total: 200 });
+    fail(new Error("Download interrupted: Failure when receiving data from the peer"));
     await settle();
-    expect(text("su-msg")).toBe("Checksum mismatch for Python runtime; the download was discarded.");
+    expect(text("su-msg")).toBe("Download interrupted: Failure when receiving data from the peer");
+    expect(q("su-bar").style.width).toBe("0%");
     expect(disabled()).toEqual([false, false]);
     expect(done).toBe(0);
   });
@@ -146,12 +150,14 @@ describe("setup wizard", () => {
   });
 
   it.each([
-    ["setup_ffmpeg", "ffmpeg: Checksum unreachable: timeout"],
+    ["setup_ffmpeg", "ffmpeg: The ffmpeg download site could not be reached."],
     ["setup_model", "FLUX.2 klein 4B (image): HTTP 404 from the server."],
   ])("a failing %s stops the action with %s", async (command, message) => {
     host.on(command, () =>
       Promise.reject(
-        new Error(command === "setup_ffmpeg" ? "Checksum unreachable: timeout" : "HTTP 404 from the server."),
+        new Error(
+          command === "setup_ffmpeg" ? "The ffmpeg download site could not be reached." : "HTTP 404 from the server.",
+        ),
       ),
     );
     await mount();
