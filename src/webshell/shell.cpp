@@ -12,7 +12,7 @@
 #include "webshell/media_server.hpp"
 #include "webshell/navigation_policy.hpp"
 #include "webshell/page_events.hpp"
-#include "webshell/permission_rule.hpp"
+#include "webshell/permission_request.hpp"
 #include "webshell/random_token.hpp"
 #include "webshell/window_ops.hpp"
 
@@ -91,28 +91,6 @@ void on_init_notifications(WebKitWebContext* context, gpointer) {
   webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
   g_list_free(allowed);
   webkit_security_origin_unref(origin);
-}
-
-PermissionKind permission_kind(WebKitPermissionRequest* request) {
-  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PermissionKind::Notification;
-  if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return PermissionKind::Other;
-  auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-  if (webkit_user_media_permission_is_for_audio_device(media)) return PermissionKind::Microphone;
-  if (webkit_user_media_permission_is_for_display_device(media)) return PermissionKind::Screen;
-  if (webkit_user_media_permission_is_for_video_device(media)) return PermissionKind::Camera;
-  return PermissionKind::Other;
-}
-
-// Notices need no user gesture to be allowed: the app origin holds the permission. Camera and screen
-// capture are granted to the app's own page; every other request is refused rather than asked.
-gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
-  const auto& impl = *static_cast<Shell::Impl*>(data);
-  const char* uri = webkit_web_view_get_uri(view);
-  if (permission_granted(permission_kind(request), uri ? uri : "", kAppOrigin, impl.notifications))
-    webkit_permission_request_allow(request);
-  else
-    webkit_permission_request_deny(request);
-  return TRUE;
 }
 
 WebKitWebsiteDataManager* profile_for(const ShellOptions& options) {
@@ -217,7 +195,7 @@ Result<void> Shell::build(const AppConfig& config, std::span<const EmbeddedAsset
   g_object_unref(content);
   if (options.automation) allow_automation(context, s.view);
   guard_navigation(s.view, kAppOrigin, s.media->origin());
-  g_signal_connect(s.view, "permission-request", G_CALLBACK(on_permission_request), &s);
+  answer_permission_requests(s.view, &s.notifications);
 
   s.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(s.window, win->title.c_str());
