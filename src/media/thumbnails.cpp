@@ -78,9 +78,9 @@ Result<std::string> thumbnail_for(std::string_view page_path) {
   if (!backend) return fail(std::string(kRootNotFoundText));
   auto source = resolve_in_output_folder(page_path);
   if (!source) return source.failure();
-  if (is_shown_as_is(*source)) return std::string(page_path);
-  // ffmpeg would wait for ever on a FIFO or a device named like a clip.
+  // ffmpeg, or the page's media server, would wait for ever on a FIFO or a device named like a clip.
   if (!path_is_regular_file(*source)) return fail("not a regular file");
+  if (is_shown_as_is(*source)) return std::string(page_path);
   const fs::path output = engine_output_dir(*backend);
   auto own_cache = own_output_subfolder(output, kThumbCacheFolder);
   if (!own_cache) {

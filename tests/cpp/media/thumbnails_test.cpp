@@ -129,10 +129,13 @@ TEST(Thumbnails, AFailedRunLeavesNothingInTheCache) {
 TEST(Thumbnails, FifosAndLinksPlantedForTheCacheAreRefused) {
   MediaFixture fx;
   auto& h = fx.harness();
-  // A FIFO named like a clip would hold ffmpeg (and every later call) for ever.
+  // A FIFO named like a clip would hold ffmpeg (and every later call) for ever; one named like a
+  // picture, the page's media server.
   fs::create_directories(fx.output());
-  ASSERT_EQ(::mkfifo((fx.output() / "clip.mp4").c_str(), 0600), 0);
-  EXPECT_EQ(h.call("thumb", {{"path", "clip.mp4"}}).error(), "not a regular file");
+  for (const char* name : {"clip.mp4", "still.png"}) {
+    ASSERT_EQ(::mkfifo((fx.output() / name).c_str(), 0600), 0);
+    EXPECT_EQ(h.call("thumb", {{"path", name}}).error(), "not a regular file") << name;
+  }
 
   // A cache folder that is a link out of the output folder gets nothing written through it.
   test::make_clip(fx.output() / "real.mp4", {.seconds = 0.2, .audio = false});
