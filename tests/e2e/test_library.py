@@ -7,6 +7,7 @@ import hashlib
 import json
 import os
 import subprocess
+from pathlib import Path
 
 from bundled_engine import StudioOnBundledEngine, probe
 from frame_support import click, text_of
@@ -229,6 +230,28 @@ class LibraryHostileFiles(LibraryPage):
         self.assertTrue(os.path.exists(self.world.output_file("caf\udce9.png")))
 
 
+class LibraryDamagedFiles(LibraryPage):
+    @classmethod
+    def prepare_world(cls, world):
+        place(world, "gone.png", lambda p: make_png(p, "96x54", "teal"), 10)
+        place(world, "broken.png", lambda p: Path(p).write_bytes(b"\x89PNG\r\n\x1a\nnot a picture"), 20)
+
+    def test_1_a_vanished_file_loses_its_card_and_a_corrupt_picture_shows_a_placeholder(self):
+        self.open_library("2 renders")
+        wait_until(lambda: self.app.execute("return document.querySelector(arguments[0]).classList.contains('unreadable');",
+                                            card_css("broken.png")), what="the corrupt picture's placeholder")
+        os.remove(self.world.output_file("gone.png"))
+        self.press(card_css("gone.png") + ' button[title="Delete"]')
+        wait_until(lambda: self.app._call("GET", "/alert/text"), what="the confirmation")  # noqa: SLF001
+        self.app._call("POST", "/alert/accept", {})  # noqa: SLF001
+        self.wait_text("lib-count", lambda t: t == "1 renders", "the count after the delete")
+        self.assertEqual(card_titles(self.app), ["broken.png"])
+        self.assertEqual(text_of(self.app, "lib-msg"), "gone.png was already gone from the output folder; its card is removed.")
+        snapshot(self.app, "LibraryDamagedFiles.grid")
+        self.type_into("lib-search", "b")
+        self.assertEqual(text_of(self.app, "lib-msg"), "")
+
+
 class LibraryFillAndModels(LibraryPage):
     @classmethod
     def prepare_world(cls, world):
@@ -273,10 +296,23 @@ class LibraryFillAndModels(LibraryPage):
         type_text(self.app, '.fill-bar input[aria-label="Left"]', "0")
         type_text(self.app, '.fill-bar input[aria-label="Right"]', "10")
         click(self.app, start)
-        result = self.panel_status(lambda t: t.startswith(("Done → ", "Failed: ")), "the extend").split(" → ", 1)[1]
+        result = self.panel_status(lambda t: t.startswith(("Done → ", "Extend picture failed")), "the extend").split(" → ", 1)[1]
         self.assertEqual(picture_size(self.world.output_file(result)), (336, 240))
         snapshot(self.app, "LibraryFillAndModels.extended")
-        click(self.app, ".fill-head button")
+
+        for typed in ("5000", "abc", "-16"):
+            type_text(self.app, '.fill-bar input[aria-label="Right"]', typed)
+            click(self.app, start)
+            self.panel_status(lambda t: t == "Right: enter a number of pixels from 0 to 1024.", f"{typed} refused")
+        # Borders wider than the picture: the engine's ffmpeg refuses them in several lines of its own.
+        type_text(self.app, '.fill-bar input[aria-label="Right"]', "1024")
+        click(self.app, start)
+        self.panel_status(lambda t: t == "Extend picture failed; the engine's reason is in the app log.", "one sentence")
+        press(self.app, ESCAPE)
+        wait_until(lambda: self.app.execute("return !document.querySelector('.fill-overlay');"), what="Escape on the panel")
+        self.assertTrue(lightbox_shown(self.app))
+        press(self.app, ESCAPE)
+        wait_until(lambda: not lightbox_shown(self.app), what="the next Escape on the lightbox")
 
     def test_2_a_3d_result_opens_the_viewer_whose_looks_switch_and_whose_close_releases_it(self):
         if not lightbox_shown(self.app):

@@ -1,12 +1,12 @@
 // The fill panel: repaint a painted area of a still (inpaint) or extend it beyond its edges, on the
 // standalone engine. At most one is open; a job keeps running when its panel closes.
-import { errorText } from "../../core/error_text";
+import { engineFailure } from "../../core/engine_failure";
 import { outputUrl } from "../../engines/comfy/output_url";
 import { runNativeFill, type FillParams } from "../../engines/native/tools";
 import type { JobProgress } from "../../engines/comfy/types";
 import { el } from "../../ui/el";
 import { canvasPoint } from "../generate/mask_geometry";
-import { maskFromPaint, padOf } from "./fill_values";
+import { maskFromPaint, PAD_RANGE, padOf } from "./fill_values";
 import { overlayClosed, overlayOpened } from "./overlays";
 
 export type FillMode = "inpaint" | "outpaint";
@@ -143,9 +143,11 @@ export function openFillPanel(source: string, mode: FillMode, onDone: (result: s
       const mask = maskDataUrl(layer);
       return mask ? { mask, feather: Number(feather.value) } : "Paint the area to change first.";
     }
-    const pad = pads.map((p) => padOf(p.valueAsNumber)) as [number, number, number, number];
+    const pad = pads.map((p) => padOf(p.valueAsNumber, p.validity.badInput));
+    const wrong = pad.indexOf(null);
+    if (wrong >= 0) return `${PAD_SIDES[wrong]![0]}: enter a number of pixels ${PAD_RANGE}.`;
     if (pad.every((p) => p === 0)) return "Add pixels on at least one side.";
-    return { pad, feather: Number(feather.value) };
+    return { pad: pad as [number, number, number, number], feather: Number(feather.value) };
   };
 
   start.addEventListener("click", () => void run());
@@ -164,7 +166,7 @@ export function openFillPanel(source: string, mode: FillMode, onDone: (result: s
       status.textContent = `Done → ${result}`;
       onDone(result);
     } catch (e) {
-      status.textContent = `Failed: ${errorText(e)}`;
+      status.textContent = engineFailure(texts.title, e);
     } finally {
       start.disabled = false;
     }

@@ -20,8 +20,15 @@ export function maskFromPaint(paint: Uint8ClampedArray, mask: Uint8ClampedArray)
   return painted;
 }
 
-/** One side's padding: the nearest multiple of 16, kept within 0 and 1024 (a blank field is 0). */
-export function padOf(value: number): number {
-  if (!Number.isFinite(value)) return 0;
-  return Math.min(PAD_MAX, Math.max(0, Math.round(value / PAD_STEP) * PAD_STEP));
+/**
+ * One side's padding, rounded to the nearest multiple of 16; null for a value that is not a number from
+ * 0 to 1024. A blank field (NaN without `unreadable`, the field's bad-input flag) is 0.
+ */
+export function padOf(value: number, unreadable = false): number | null {
+  if (unreadable) return null;
+  if (Number.isNaN(value)) return 0;
+  if (value < 0 || value > PAD_MAX) return null;
+  return Math.round(value / PAD_STEP) * PAD_STEP;
 }
+
+export const PAD_RANGE = `from 0 to ${PAD_MAX}`;

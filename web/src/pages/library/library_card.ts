@@ -38,7 +38,7 @@ export function libraryCard(
   entry: LibraryEntry,
   url: string,
   actions: CardActions,
-): { card: HTMLElement; image: HTMLImageElement } {
+): { card: HTMLElement; image: HTMLImageElement; unreadable: () => void } {
   const kind = libraryKind(entry.name);
   const image = el("img", { alt: "", draggable: "false", hidden: true });
   const video = el("video", { muted: true, preload: "none", playsinline: true, hidden: true });
@@ -57,6 +57,12 @@ export function libraryCard(
     ]),
   ]);
   card.setAttribute("aria-label", `Play ${entry.name}`);
+  // A picture that does not decode leaves a neutral tile; the caption still names the file.
+  const unreadable = () => {
+    image.hidden = true;
+    card.classList.add("unreadable");
+  };
+  image.addEventListener("error", unreadable);
   card.addEventListener("click", actions.open);
   card.addEventListener("keydown", (e) => {
     if (e.target !== card || (e.key !== "Enter" && e.key !== " ")) return;
@@ -64,5 +70,5 @@ export function libraryCard(
     actions.open();
   });
   if (kind === "video") wirePreview(card, video, url);
-  return { card, image };
+  return { card, image, unreadable };
 }

@@ -1,10 +1,12 @@
 // The Library page: every render of the output folder as a grid of cards, newest first, 48 at a time.
 import { errorText } from "../../core/error_text";
-import type { LibraryEntry } from "../../core/library_listing";
+import { listLibrary, type LibraryEntry } from "../../core/library_listing";
+import { logLine } from "../../core/app_log";
 import { forgetEntry, libraryEntries, reloadLibrary } from "../../core/library_state";
 import { outputRoot, outputUrl } from "../../engines/comfy/output_url";
 import { invoke } from "../../host/bridge";
 import { el, need } from "../../ui/el";
+import { showMessage } from "../../ui/message_line";
 import { libraryCard } from "./library_card";
 import { countText, passesFilter, type LibraryFilter } from "./library_filter";
 import { openLightbox, wireLightbox } from "./lightbox";
@@ -48,17 +50,30 @@ function moreButton(): HTMLButtonElement {
   return button;
 }
 
+/** Whether the program still lists the entry's file (a failed listing counts as listed). */
+async function stillListed(entry: LibraryEntry): Promise<boolean> {
+  try {
+    return (await listLibrary()).some((e) => e.name === entry.name && e.subfolder === entry.subfolder);
+  } catch {
+    return true;
+  }
+}
+
 async function deleteEntry(entry: LibraryEntry, card: HTMLElement, path: string): Promise<void> {
   if (!window.confirm(`Delete ${entry.name}? This cannot be undone.`)) return;
   const message = need("lib-msg");
   try {
     await invoke("delete_output", { path });
+    message.textContent = "";
   } catch (e) {
-    // The file is still there, so its card stays.
-    message.textContent = `Could not delete ${entry.name}: ${errorText(e)}`;
-    return;
+    logLine(`library: delete ${path}: ${errorText(e)}`);
+    // A file that is still there keeps its card; one already gone takes its card with it.
+    if (await stillListed(entry)) {
+      showMessage(message, `Could not delete ${entry.name}: ${errorText(e)}`);
+      return;
+    }
+    showMessage(message, `${entry.name} was already gone from the output folder; its card is removed.`);
   }
-  message.textContent = "";
   thumbnails.forget(card);
   card.remove();
   shown = Math.max(0, shown - 1);
@@ -68,16 +83,20 @@ async function deleteEntry(entry: LibraryEntry, card: HTMLElement, path: string)
   moreButton().hidden = shown >= remaining;
 }
 
+function clearMessage(): void {
+  need("lib-msg").textContent = "";
+}
+
 function cardFor(entry: LibraryEntry): HTMLElement {
   const url = outputUrl({ filename: entry.name, subfolder: entry.subfolder, type: "output" });
   const path = fullPath(entry);
-  const { card, image } = libraryCard(entry, url, {
+  const { card, image, unreadable } = libraryCard(entry, url, {
     open: () => openLightbox(url, entry.name, path),
     reveal: () => void invoke("reveal", { path: path.replace(/\//g, "\\") }).catch(() => undefined),
     remove: () => void deleteEntry(entry, card, path),
   });
   // A model's tile is its own picture; its "thumbnail" would be the .glb file itself.
-  if (libraryKind(entry.name) !== "model") thumbnails.watch(card, image, path);
+  if (libraryKind(entry.name) !== "model") thumbnails.watch(card, image, path, unreadable);
   return card;
 }
 
@@ -107,6 +126,9 @@ export function wireLibraryPage(): void {
   thumbnails = new Thumbnails(need("grid").closest("section.page") ?? need("grid"));
   wireLightbox();
   wireLightboxTools();
+  // A note about the last delete holds only until the user does something else on the page.
+  const page = need("grid").closest("section.page") ?? need("grid");
+  for (const kind of ["click", "input", "change"]) page.addEventListener(kind, clearMessage, true);
   need("lib-search").addEventListener("input", redrawGrid);
   need("lib-project").addEventListener("change", redrawGrid);
 }

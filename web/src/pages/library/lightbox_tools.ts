@@ -1,6 +1,7 @@
 // The lightbox's export and result tools. Each acts on the file the lightbox shows and disables only its
 // own button until its job ends; the outcome goes into the name line of whatever the lightbox shows then.
 import { fileNameOf } from "../../core/current_output";
+import { engineFailure } from "../../core/engine_failure";
 import { errorText } from "../../core/error_text";
 import { notifyDesktop } from "../../core/notify_desktop";
 import { pageHooks } from "../../core/page_hooks";
@@ -75,7 +76,7 @@ function wireVision(id: string, task: string): void {
           void pageHooks.refreshLibrary();
           if (/\.glb$/i.test(result)) openModelViewer(outputUrl({ filename: result, subfolder: "" }), result);
         } catch (e) {
-          setLightboxLine(`${label} failed: ${errorText(e)}`);
+          setLightboxLine(engineFailure(label, e));
         }
       }),
   );
@@ -97,7 +98,7 @@ function wirePost(
           void pageHooks.refreshLibrary();
           notifyDesktop(APP_TITLE, `${label} finished.`);
         } catch (e) {
-          setLightboxLine(`${label} failed: ${errorText(e)}`);
+          setLightboxLine(engineFailure(label, e));
         }
       }),
   );

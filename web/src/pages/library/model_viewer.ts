@@ -125,26 +125,17 @@ export function openModelViewer(url: string, title: string): void {
     ui.message.textContent = `Could not show the model: ${errorText(e)}`;
   }
 
-  const onKey = (e: KeyboardEvent) => {
-    if (e.key !== "Escape") return;
-    e.preventDefault();
-    e.stopPropagation();
-    viewer.close();
-  };
   let open = true;
   const viewer = {
     close() {
       if (!open) return;
       open = false;
-      document.removeEventListener("keydown", onKey, true);
       release();
       ui.overlay.remove();
       overlayClosed(viewer);
       if (openViewer === viewer) openViewer = null;
     },
   };
-  // Taken before the lightbox's own Escape, which would otherwise close it beneath the viewer.
-  document.addEventListener("keydown", onKey, true);
   ui.close.addEventListener("click", () => viewer.close());
   overlayOpened(viewer);
   openViewer = viewer;

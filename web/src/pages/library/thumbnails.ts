@@ -16,9 +16,9 @@ export class Thumbnails {
     this.watcher = new IntersectionObserver((seen) => this.seen(seen), { root: scroller, rootMargin: NEAR_VISIBLE });
   }
 
-  /** Watches a card; once it nears the view, `path`'s thumbnail is shown in `image`. */
-  watch(card: Element, image: HTMLImageElement, path: string): void {
-    this.wanted.set(card, () => this.queue(card, image, path));
+  /** Watches a card; once it nears the view, `path`'s thumbnail is shown in `image`, or `failed` runs. */
+  watch(card: Element, image: HTMLImageElement, path: string, failed: () => void): void {
+    this.wanted.set(card, () => this.queue(card, image, path, failed));
     this.watcher.observe(card);
   }
 
@@ -43,14 +43,14 @@ export class Thumbnails {
     }
   }
 
-  private queue(card: Element, image: HTMLImageElement, path: string): void {
+  private queue(card: Element, image: HTMLImageElement, path: string, failed: () => void): void {
     this.waiting.push(async () => {
       if (!card.isConnected) return;
       try {
         image.src = assetUrl(await invoke<string>("thumb", { path }));
         image.hidden = false;
       } catch {
-        // no thumbnail: the caption and the preview still work
+        failed(); // the caption and a clip's preview still work
       }
     });
     this.pump();
