@@ -35,7 +35,7 @@ export function currentAccount(): Account | null {
 export async function loadAccount(): Promise<Account | null> {
   const record = readJson<StoredAccount | null>(STORAGE_KEYS.account, isStoredAccount, () => null);
   if (!record) return null;
-  const token = await invoke<string | null>("account_secret_read").catch((e: unknown) => {
+  const token = await invoke("account_secret_read").catch((e: unknown) => {
     logLine(`account: keyring unavailable (${errorText(e)})`);
     return null;
   });

@@ -17,7 +17,7 @@ interface RequestOptions {
 }
 
 export function serviceRequest(path: string, options: RequestOptions): Promise<HttpReply> {
-  return invoke<HttpReply>("service_request", {
+  return invoke("service_request", {
     base: serviceBaseUrl(),
     path,
     method: options.method,

@@ -20,19 +20,6 @@ import { showRootPick } from "./root_pick";
 import { hideFailure, report, setHint, showFailure, showSplash } from "./splash";
 import { StartupError } from "./startup_error";
 
-interface RootCheck {
-  found: boolean;
-  root: string;
-  python: boolean;
-  python_home: string;
-}
-
-interface AppPaths {
-  root: string;
-  comfy: string;
-  output: string;
-}
-
 /** "C:\b\ComfyUI\output" gives "C:/b/ComfyUI/input". */
 export function inputFolderOf(output: string): string {
   return output.replace(/[\\/]output$/, "/input").replaceAll("\\", "/");
@@ -47,8 +34,7 @@ async function bootStandalone(): Promise<void> {
     source.value = "native";
     source.dispatchEvent(new Event("change", { bubbles: true }));
   }
-  pageState.lastRtxStatus =
-    (await invoke<typeof pageState.lastRtxStatus>("rtx_status").catch(() => null)) ?? pageState.lastRtxStatus;
+  pageState.lastRtxStatus = (await invoke("rtx_status").catch(() => null)) ?? pageState.lastRtxStatus;
   report(100, "Ready");
   await sleep(200);
   await openStudio();
@@ -76,7 +62,7 @@ async function waitForComfy(): Promise<void> {
 async function bootComfy(): Promise<void> {
   hideFailure();
   report(12, "Checking engine");
-  const started = await invoke<boolean>("engine_start", { profile: engineProfile() });
+  const started = await invoke("engine_start", { profile: engineProfile() });
   report(18, started ? "Starting engine" : "Engine already running");
   await waitForComfy();
   setHint("");
@@ -103,9 +89,9 @@ export async function bootStudio(): Promise<void> {
   showSplash();
   try {
     report(6, "Loading config");
-    pageState.presetsConfig = JSON.parse(await invoke<string>("read_presets")) as PresetsConfig;
+    pageState.presetsConfig = JSON.parse(await invoke("read_presets")) as PresetsConfig;
     need<HTMLButtonElement>("browse-startup").disabled = false;
-    const root = await invoke<RootCheck>("root_check");
+    const root = await invoke("root_check");
     if (!root.found) {
       showRootPick(bootStudio);
       report(0, "Engine folder not found");
@@ -118,7 +104,7 @@ export async function bootStudio(): Promise<void> {
         `The private Python runtime is missing from ${root.python_home}. Restore the backend package and restart.`,
       );
     }
-    const paths = await invoke<AppPaths>("paths");
+    const paths = await invoke("paths");
     setOutputRoot(paths.output);
     pageState.engineInputFolder = inputFolderOf(paths.output);
     await (standalone ? bootStandalone() : bootComfy());

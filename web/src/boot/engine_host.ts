@@ -1,5 +1,5 @@
 // The ComfyUI engine's process as start-up and the watchdog see it.
-import { invoke } from "../host/bridge";
+import { invoke, type EngineHealth } from "../host/bridge";
 import { readText, STORAGE_KEYS } from "../core/storage";
 
 export type EngineProfile = "fast" | "full";
@@ -8,16 +8,9 @@ export function engineProfile(): EngineProfile {
   return readText(STORAGE_KEYS.engineProfile) === "full" ? "full" : "fast";
 }
 
-export interface EngineHealth {
-  up: boolean;
-  child_alive: boolean;
-  exit_code: number | null;
-  reason: string;
-}
-
 /** The health record, or undefined when the command fails. */
 export function engineHealth(): Promise<EngineHealth | undefined> {
-  return invoke<EngineHealth>("engine_health").catch(() => undefined);
+  return invoke("engine_health").catch(() => undefined);
 }
 
 /** The engine's process has ended and nothing listens on its port. */
@@ -26,5 +19,5 @@ export function engineExited(h: EngineHealth | undefined): h is EngineHealth & {
 }
 
 export function engineLogTail(lines: number): Promise<string> {
-  return invoke<string>("engine_log_tail", { lines }).catch(() => "");
+  return invoke("engine_log_tail", { lines }).catch(() => "");
 }

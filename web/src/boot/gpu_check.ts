@@ -16,10 +16,10 @@ export function gpuSummary(status: RtxStatus, nodes: EnhancerNodes): string {
 
 export async function checkGpu(): Promise<void> {
   try {
-    let status = await invoke<RtxStatus>("rtx_status");
+    let status = await invoke("rtx_status");
     pageState.lastRtxStatus = status;
-    const power = await invoke<string>("power_boost").catch((e: unknown) => `off (${errorText(e)})`);
-    const again = await invoke<RtxStatus | null>("rtx_status").catch(() => null);
+    const power = await invoke("power_boost").catch((e: unknown) => `off (${errorText(e)})`);
+    const again = await invoke("rtx_status").catch(() => null);
     if (again) status = pageState.lastRtxStatus = again;
     const [vsr, dlss] = await Promise.all([
       nodeInfoOrNone("RTXVideoSuperResolution"),

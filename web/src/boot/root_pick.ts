@@ -21,7 +21,7 @@ export function showRootPick(boot: () => Promise<void>): void {
 async function useFolder(): Promise<void> {
   const message = need("root-msg");
   try {
-    const chosen = await invoke<string>("set_root", { path: need<HTMLInputElement>("root-path").value });
+    const chosen = await invoke("set_root", { path: need<HTMLInputElement>("root-path").value });
     message.textContent = `Using ${chosen}`;
     need("root-pick").hidden = true;
     await rerun();

@@ -1,16 +1,10 @@
 // The program's listing of the engine output folder, newest first, as the pages read it.
-import { invoke } from "../host/bridge";
+import { invoke, type LibraryEntry } from "../host/bridge";
 
-export interface LibraryEntry {
-  name: string;
-  /** Relative to the output folder with "/" separators; empty at its top. */
-  subfolder: string;
-  modified: number;
-  size: number;
-}
+export type { LibraryEntry } from "../host/bridge";
 
 export function listLibrary(): Promise<LibraryEntry[]> {
-  return invoke<LibraryEntry[]>("library");
+  return invoke("library");
 }
 
 /** The entry's path relative to the output folder. */

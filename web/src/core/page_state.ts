@@ -1,17 +1,8 @@
 // State that several parts of the page share for its whole life; each field says who writes it.
+import type { RtxStatus } from "../host/bridge";
 import type { PresetsConfig } from "../presets/presets_config";
 
-/** What the program reports about the GPU, the encoders and the power plan. */
-export interface RtxStatus {
-  gpu: string;
-  driver: string;
-  clocks: string;
-  dlss_runtime: boolean;
-  nvenc: boolean;
-  on_battery: boolean;
-  power_plan: string;
-  high_performance: boolean;
-}
+export type { RtxStatus } from "../host/bridge";
 
 export interface EnhancerNodes {
   vsr: boolean;

@@ -62,7 +62,7 @@ export function loadLut(path: string): Promise<CubeLut> {
   failures.delete(path);
   const read = (async () => {
     try {
-      const lut = parseCube(await invoke<string>("editor_read_text", { path }));
+      const lut = parseCube(await invoke("editor_read_text", { path }));
       cache.set(path, lut);
       return lut;
     } catch (e) {

@@ -55,7 +55,7 @@ export class TimelineExporter {
     const project = current();
     let out: string | undefined;
     try {
-      const picked = await invoke<string[]>("editor_pick", {
+      const picked = await invoke("editor_pick", {
         save: true,
         filter: "MP4 video|*.mp4",
         name: `${project.name}.mp4`,
@@ -87,13 +87,13 @@ export class TimelineExporter {
     const request = (c: ExportCodec) => ({ ...buildTimelineExport(project, { out, codec: c }) });
     const first = request(codec);
     try {
-      return await invoke<string>("editor_export", first);
+      return await invoke("editor_export", first);
     } catch (e) {
       const text = errorText(e);
       if (codec === "x264" || this.cancelled || /cancel|terminated/i.test(text)) throw e;
       this.controls.message(CPU_FALLBACK_MESSAGE, false);
       this.controls.progress(0);
-      return await invoke<string>("editor_export", request("x264"));
+      return await invoke("editor_export", request("x264"));
     }
   }
 }

@@ -1,7 +1,8 @@
 // The one module through which the page reaches the program. Everything else imports from here.
-import type { CommandName } from "./commands";
+import type { CommandAnswer, CommandArgs, CommandName, RequiredArgs } from "./commands";
 
-export type { CommandName, HttpReply, OutputItem } from "./commands";
+export type { CommandAnswer, CommandArgs, CommandName } from "./commands";
+export type * from "./command_answers";
 
 /** How calls and events travel; the desktop shell provides the real one, tests install a fake. */
 export interface HostTransport {
@@ -28,9 +29,12 @@ function host(): HostTransport {
 }
 
 /** Calls a program command; resolves with its JSON answer or rejects with its error text. */
-export function invoke<T = unknown>(name: CommandName, args: Record<string, unknown> = {}): Promise<T> {
+export function invoke<N extends CommandName>(
+  name: N,
+  ...[args]: [RequiredArgs<N>] extends [never] ? [args?: CommandArgs<N>] : [args: CommandArgs<N>]
+): Promise<CommandAnswer<N>> {
   try {
-    return host().invoke(name, args) as Promise<T>;
+    return host().invoke(name, args ?? {}) as Promise<CommandAnswer<N>>;
   } catch (e) {
     return Promise.reject(e);
   }

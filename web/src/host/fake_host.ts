@@ -1,18 +1,18 @@
 // A scriptable host for unit tests: records calls and lets a test answer them and emit events.
-import type { HostTransport, WindowOp } from "./bridge";
+import type { CommandArgs, CommandName, HostTransport, WindowOp } from "./bridge";
 
-/** Answers a call with a value, or a Promise of one. */
-export type FakeHandler = (args: Record<string, unknown>) => unknown;
+/** Answers a call with a value, or a Promise of one; loose, so tests can feed the page broken answers. */
+export type FakeHandler<N extends CommandName> = (args: CommandArgs<N>) => unknown;
 
 export class FakeHost implements HostTransport {
   readonly calls: { name: string; args: Record<string, unknown> }[] = [];
   readonly windowOps: WindowOp[] = [];
   readonly notices: { title: string; body: string }[] = [];
-  private readonly handlers = new Map<string, FakeHandler>();
+  private readonly handlers = new Map<string, (args: Record<string, unknown>) => unknown>();
   private readonly listeners = new Map<string, Set<(payload: unknown) => void>>();
 
-  on(name: string, handler: FakeHandler): this {
-    this.handlers.set(name, handler);
+  on<N extends CommandName>(name: N, handler: FakeHandler<N>): this {
+    this.handlers.set(name, handler as (args: Record<string, unknown>) => unknown);
     return this;
   }
 

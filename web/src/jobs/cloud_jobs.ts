@@ -22,7 +22,7 @@ export const cloudVideoResolution = (job: RenderJob) => VIDEO_SIZES[orientation(
 export async function runCloudImageJob(job: RenderJob, ctx: JobContext): Promise<OutputItem[]> {
   ctx.showCancel(false);
   ctx.progress(10, "Generating cloud image — uses API credits");
-  const item = await invoke<OutputItem>("cloud_generate", {
+  const item = await invoke("cloud_generate", {
     prompt: withFilm(job.prompt, job.film),
     size: cloudImageSize(job),
     project: job.project ?? "",
@@ -44,7 +44,7 @@ export async function runCloudVideoJob(job: RenderJob, ctx: JobContext): Promise
   ctx.progress(10, "LTX cloud video — uses API credits; job status is saved in logs");
   const resolution = cloudVideoResolution(job);
   const image = await sourceImage(job);
-  const item = await invoke<OutputItem>("cloud_generate_video", {
+  const item = await invoke("cloud_generate_video", {
     prompt: withFilm(job.prompt, job.film),
     seconds: job.cloudDuration || 6,
     model: job.cloudModel || "ltx-2-5-fast",

@@ -35,7 +35,7 @@ export function incompleteModelsOf(preset: { raw: unknown }): ModelScanEntry[] {
 /** A failed scan counts every file as complete. */
 export async function scanModelFiles(afterScan: () => void = () => undefined): Promise<void> {
   try {
-    const answer = await invoke<unknown>("scan_models");
+    const answer = await invoke("scan_models");
     incomplete = Array.isArray(answer)
       ? answer.filter(isEntry).map((e) => ({ ...e, size: Number(e.size) || 0, expected: Number(e.expected) || 0 }))
       : [];

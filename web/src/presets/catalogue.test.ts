@@ -137,7 +137,7 @@ describe.skipIf(!HAVE_FIXTURES)("workflow presets", () => {
       .on("list_workflows", () =>
         Object.keys(files).map((rel) => ({ folder: rel.split("/")[0], name: rel.split("/")[1], rel })),
       )
-      .on("read_workflow_rel", (args) => files[args.rel as string]);
+      .on("read_workflow_rel", (args) => files[args.rel]);
   }
 
   it("loads the usable workflows in listing order and logs why others were skipped", async () => {

@@ -2,6 +2,6 @@
 import { invoke } from "../host/bridge";
 
 export async function engineLogText(): Promise<string> {
-  const text = await invoke<string>("engine_log_tail", { lines: 200 }).catch(() => "");
+  const text = await invoke("engine_log_tail", { lines: 200 }).catch(() => "");
   return text || "(no engine log yet)";
 }

@@ -1,5 +1,5 @@
 // Builds the ComfyUI-mode preset list from the workflow files of the configured folders.
-import { invoke } from "../host/bridge";
+import { invoke, type WorkflowEntry } from "../host/bridge";
 import { logLine } from "../core/app_log";
 import { nodeInfoOrNone } from "../engines/comfy/node_info";
 import { isRecord, type NodeInfoLookup, type UiWorkflow } from "../engines/comfy/types";
@@ -12,12 +12,6 @@ import { discoverNegativePrompts } from "./negative_prompts";
 import { usesPaidCloudNodes } from "./paid_nodes";
 import type { PresetsConfig } from "./presets_config";
 import type { Preset } from "./preset_types";
-
-export interface WorkflowEntry {
-  folder: string;
-  name: string;
-  rel: string;
-}
 
 export type LoadProgress = (index: number, count: number, name: string) => void;
 
@@ -41,7 +35,7 @@ async function buildPreset(
   config: PresetsConfig,
   lookup: NodeInfoLookup,
 ): Promise<Preset | null> {
-  const raw: unknown = JSON.parse(await invoke<string>("read_workflow_rel", { rel: entry.rel }));
+  const raw: unknown = JSON.parse(await invoke("read_workflow_rel", { rel: entry.rel }));
   if (!isRecord(raw) || !Array.isArray(raw.nodes) || raw.nodes.length === 0) return null;
   const { wf, pending } = flattenSubgraphs(raw as UiWorkflow);
   const paid = await usesPaidCloudNodes(wf, lookup);
@@ -80,7 +74,7 @@ export async function loadWorkflowPresets(
   progress: LoadProgress,
   lookup: NodeInfoLookup = nodeInfoOrNone,
 ): Promise<void> {
-  const entries = await invoke<WorkflowEntry[]>("list_workflows", { folders: config.folders ?? [] });
+  const entries = await invoke("list_workflows", { folders: config.folders ?? [] });
   list.length = 0;
   for (const [i, entry] of entries.entries()) {
     progress(i + 1, entries.length, entry.name);

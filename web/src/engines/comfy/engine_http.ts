@@ -2,11 +2,11 @@
 import { invoke, type HttpReply } from "../../host/bridge";
 
 export function engineGet(path: string): Promise<HttpReply> {
-  return invoke<HttpReply>("engine_get", { path });
+  return invoke("engine_get", { path });
 }
 
 export function enginePost(path: string, body: unknown): Promise<HttpReply> {
-  return invoke<HttpReply>("engine_post", { path, json: JSON.stringify(body) });
+  return invoke("engine_post", { path, json: JSON.stringify(body) });
 }
 
 export function parseJson(text: string): unknown {

@@ -100,7 +100,7 @@ describe.skipIf(!ready)("the ComfyUI prompt runner through the program against t
     setHostTransport(host);
     expect(await invoke("engine_start", {})).toBe(true);
     await until("the engine's stats", readSystemStats, 30);
-    output = (await invoke<{ output: string }>("paths")).output;
+    output = (await invoke("paths")).output;
   }, 40_000);
 
   afterAll(async () => {

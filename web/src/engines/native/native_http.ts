@@ -4,11 +4,11 @@ import { invoke, type HttpReply } from "../../host/bridge";
 import { isRecord } from "../comfy/types";
 
 export function nativeGet(path: string): Promise<HttpReply> {
-  return invoke<HttpReply>("native_get", { path });
+  return invoke("native_get", { path });
 }
 
 export function nativePost(path: string, body: unknown): Promise<HttpReply> {
-  return invoke<HttpReply>("native_post", { path, json: JSON.stringify(body) });
+  return invoke("native_post", { path, json: JSON.stringify(body) });
 }
 
 /** The parsed body when it is a JSON object, else undefined. */

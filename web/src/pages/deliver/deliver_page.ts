@@ -55,7 +55,7 @@ export function wireDeliverPage(): void {
     go.disabled = true;
     message.textContent = "Exporting…";
     try {
-      const path = await invoke<string>("export_video", {
+      const path = await invoke("export_video", {
         path: `${outputRoot()}/${chosen}`,
         codec: need<HTMLSelectElement>("dl-codec").value,
         fps: Number(need<HTMLSelectElement>("dl-fps").value),

@@ -487,7 +487,7 @@ export class EditorPage {
 
 async function invokePick(filter: string): Promise<string[]> {
   try {
-    return await invoke<string[]>("editor_pick", { save: false, filter, name: "" });
+    return await invoke("editor_pick", { save: false, filter, name: "" });
   } catch {
     return [];
   }

@@ -16,7 +16,7 @@ export async function saveProject(page: EditorPage): Promise<void> {
   if (!path) {
     let picked: string[];
     try {
-      picked = await invoke<string[]>("editor_pick", {
+      picked = await invoke("editor_pick", {
         save: true,
         filter: PROJECT_FILTER,
         name: `${page.history.current.name}.zorvedit`,
@@ -42,10 +42,10 @@ export async function openProject(page: EditorPage): Promise<void> {
   let path: string;
   let text: string;
   try {
-    const picked = await invoke<string[]>("editor_pick", { save: false, filter: PROJECT_FILTER, name: "" });
+    const picked = await invoke("editor_pick", { save: false, filter: PROJECT_FILTER, name: "" });
     path = picked[0] ?? "";
     if (!path) return;
-    text = await invoke<string>("editor_read_text", { path });
+    text = await invoke("editor_read_text", { path });
   } catch (e) {
     page.message(errorText(e), true);
     return;

@@ -13,7 +13,7 @@ const ON_BATTERY = "Laptop is on battery: the GPU runs at reduced clocks. Plug i
 
 async function onBattery(): Promise<boolean> {
   try {
-    const status = await invoke<{ on_battery?: boolean } | null>("rtx_status");
+    const status = await invoke("rtx_status");
     return status?.on_battery === true;
   } catch {
     return false;

@@ -31,7 +31,7 @@ function tile(entry: LibraryEntry): HTMLElement {
     e.preventDefault();
     show(entry, path);
   });
-  invoke<string>("thumb", { path })
+  invoke("thumb", { path })
     .then((thumb) => {
       if (typeof thumb !== "string") return;
       image.src = assetUrl(thumb);

@@ -51,7 +51,7 @@ beforeEach(() => {
   const stored = new Map<string, string>();
   useStorage({ getItem: (k) => stored.get(k) ?? null, setItem: (k, v) => void stored.set(k, v) });
   sidecars = new Map();
-  host = new FakeHost().on("applog", () => null).on("read_sidecar", ({ path }) => sidecars.get(path as string) ?? null);
+  host = new FakeHost().on("applog", () => null).on("read_sidecar", ({ path }) => sidecars.get(path) ?? null);
   setHostTransport(host);
   loadPageMarkup();
   pageState.presetsConfig = { films: [FILM] };

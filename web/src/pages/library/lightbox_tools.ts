@@ -50,7 +50,7 @@ async function exportShown(button: HTMLButtonElement): Promise<void> {
   button.disabled = true;
   button.textContent = "Exporting…";
   try {
-    const exported = await invoke<string>("export_video", { path, codec, fps, height, quality: "19" });
+    const exported = await invoke("export_video", { path, codec, fps, height, quality: "19" });
     setLightboxLine(`Exported → ${fileNameOf(exported)}`);
     notifyDesktop(APP_TITLE, "Export finished.");
     invoke("reveal", { path: exported }).catch(() => undefined);

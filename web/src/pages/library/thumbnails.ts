@@ -47,7 +47,7 @@ export class Thumbnails {
     this.waiting.push(async () => {
       if (!card.isConnected) return;
       try {
-        image.src = assetUrl(await invoke<string>("thumb", { path }));
+        image.src = assetUrl(await invoke("thumb", { path }));
         image.hidden = false;
       } catch {
         failed(); // the caption and a clip's preview still work

@@ -161,7 +161,9 @@ function loopDeps(preset: Preset, surface: HTMLCanvasElement, size: number): Loo
       if (at >= 0) jobList.splice(at, 1);
       renderQueueList();
     },
-    discard: (item) => invoke("discard_live_frame", { filename: item.filename, subfolder: item.subfolder }),
+    discard: async (item) => {
+      await invoke("discard_live_frame", { filename: item.filename, subfolder: item.subfolder });
+    },
     frameKept: (_job, seconds) => {
       button("live-save").disabled = false;
       status(frameRateText(seconds, size));
@@ -232,7 +234,7 @@ async function saveFrame(): Promise<void> {
   try {
     const saved: OutputItem =
       result.type === "temp"
-        ? await invoke<OutputItem>("save_live_frame", { filename: result.filename, subfolder: result.subfolder })
+        ? await invoke("save_live_frame", { filename: result.filename, subfolder: result.subfolder })
         : result;
     await writeRecipeSidecar(job, outputPath(outputRoot(), saved));
     await pageHooks.refreshLibrary();

@@ -1,11 +1,11 @@
 // The cloud keys for this session: handed to the program, which holds them in memory only. The page
 // keeps no copy: a field is emptied as soon as its key has been sent.
 import { errorText } from "../../core/error_text";
-import { invoke, type CommandName } from "../../host/bridge";
+import { invoke } from "../../host/bridge";
 import { need } from "../../ui/el";
 
 interface KeyControls {
-  command: CommandName;
+  command: "cloud_key" | "cloud_video_key";
   field: string;
   connect: string;
   disconnect: string;
@@ -37,7 +37,7 @@ const CLOUD_KEYS: readonly KeyControls[] = [
 async function sendKey(c: KeyControls, key: string): Promise<void> {
   const state = need(c.state);
   try {
-    const connected = await invoke<boolean>(c.command, { key });
+    const connected = await invoke(c.command, { key });
     state.textContent = connected ? c.connected : DISCONNECTED;
   } catch (e) {
     state.textContent = errorText(e);

@@ -3,17 +3,11 @@ import { captionImage } from "../../captions/caption_graph";
 import { errorText } from "../../core/error_text";
 import { sleep } from "../../core/sleep";
 import { freeEngineMemory } from "../../engines/comfy/engine_control";
-import { invoke } from "../../host/bridge";
+import { invoke, type GpuMem } from "../../host/bridge";
 import { currentJob } from "../../jobs/queue_runner";
 import { standaloneMode } from "../../presets/presets_config";
 import { el, find } from "../../ui/el";
 import { onePixelPng } from "../../jobs/one_pixel_png";
-
-interface GpuMem {
-  used_mb: number;
-  total_mb: number;
-  free_mb: number;
-}
 
 const BUSY = "Wait for the current render to finish.";
 const gb = (mb: number) => (mb / 1024).toFixed(1);
@@ -32,8 +26,8 @@ export async function refreshModelsPanel(): Promise<void> {
   const body = find("models-body");
   if (!body) return;
   const [ready, mem] = await Promise.all([
-    invoke<boolean>("caption_model_ready").catch(() => false),
-    invoke<GpuMem | null>("gpu_mem").catch(() => null),
+    invoke("caption_model_ready").catch(() => false),
+    invoke("gpu_mem").catch(() => null),
   ]);
   body.replaceChildren(
     el("p", {}, [

@@ -8,11 +8,6 @@ import { presetList } from "../../presets/preset_list";
 import { standaloneMode } from "../../presets/presets_config";
 import { el, find, need } from "../../ui/el";
 
-interface AppPaths {
-  root: string;
-  output: string;
-}
-
 const STANDALONE_ENGINE_LINE = "Zorv Engine (standalone, starts on first render)";
 
 function engineLine(standalone: boolean, stats: SystemStats | undefined): string {
@@ -43,8 +38,8 @@ let drawing = 0;
 export async function renderSummary(stats: SystemStats | undefined): Promise<void> {
   const turn = ++drawing;
   const [paths, shared] = await Promise.all([
-    invoke<AppPaths>("paths").catch(() => null),
-    invoke<string>("shared_model_paths").catch(() => null),
+    invoke("paths").catch(() => null),
+    invoke("shared_model_paths").catch(() => null),
   ]);
   if (turn !== drawing) return;
   const gpu = scalarText(stats?.device) || pageState.lastRtxStatus?.gpu || "?";

@@ -149,7 +149,7 @@ describe("setup wizard", () => {
     expect(calls("setup_model")[1]!.args.token).toBe("hf_secret");
   });
 
-  it.each([
+  it.each<["setup_ffmpeg" | "setup_model", string]>([
     ["setup_ffmpeg", "ffmpeg: The ffmpeg download site could not be reached."],
     ["setup_model", "FLUX.2 klein 4B (image): HTTP 404 from the server."],
   ])("a failing %s stops the action with %s", async (command, message) => {

@@ -16,17 +16,6 @@ export interface Wizard {
   done: () => void;
 }
 
-interface SetupState {
-  data: string;
-  runtime: boolean;
-  models: string;
-}
-
-interface RootCheck {
-  found: boolean;
-  root: string;
-}
-
 export function showButtons({ view, state }: Wizard): void {
   view.runtimeButton.disabled = state.running || state.runtimeInstalled;
   view.downloadButton.disabled = state.running;
@@ -47,7 +36,7 @@ export function showProgress({ view }: Wizard, p: SetupProgress): void {
 async function handBack(wizard: Wizard, data: string): Promise<void> {
   const { state } = wizard;
   if (state.handedBack) return;
-  const root = await invoke<RootCheck>("root_check").catch(() => null);
+  const root = await invoke("root_check").catch(() => null);
   if (!state.current || state.handedBack) return;
   if (root?.found) {
     state.handedBack = true;
@@ -64,7 +53,7 @@ async function handBack(wizard: Wizard, data: string): Promise<void> {
 
 export async function refresh(wizard: Wizard): Promise<void> {
   const { view, state } = wizard;
-  const setup = await invoke<SetupState>("setup_state");
+  const setup = await invoke("setup_state");
   if (!state.current) return;
   view.state.textContent = setup.runtime
     ? `Engine installed in ${setup.data}`

@@ -156,7 +156,8 @@ export function joinStoryboard(job: RenderJob): void {
   status(step.status);
   if (step.kind !== "join") return;
   const { name, paths } = step.run;
-  invoke<string>("concat_videos", { paths, name }).then(
+  // A run joins only once every shot has its clip.
+  invoke("concat_videos", { paths: paths.filter((p) => p !== undefined), name }).then(
     async (path) => {
       const item = joinedItem(path);
       showResult(item, null);

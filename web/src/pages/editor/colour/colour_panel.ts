@@ -66,7 +66,7 @@ function button(label: string, action: () => void): HTMLButtonElement {
 
 async function pickLut(): Promise<string | undefined> {
   try {
-    const picked = await invoke<string[]>("editor_pick", { save: false, filter: "3D LUT|*.cube", name: "" });
+    const picked = await invoke("editor_pick", { save: false, filter: "3D LUT|*.cube", name: "" });
     return picked[0];
   } catch {
     return undefined;
