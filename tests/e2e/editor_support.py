@@ -83,6 +83,15 @@ def answer_open_dialog(path, attempts=3):
                 raise
 
 
+def answer_save_dialog_in(folder):
+    """Keeps the name the save dialog suggests and puts the folder in front of it."""
+    window = wait_until(lambda: dialog_windows("Save file"), timeout=15, what="the save dialog")[0]
+    subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "Home", "type", folder.rstrip("/") + "/"],
+                   check=True)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    wait_until(lambda: not dialog_windows("Save file"), timeout=10, what="the save dialog to close")
+
+
 def answer_save_dialog(path):
     """Types a path into the native save dialog that the page opened and confirms it."""
     window = wait_until(lambda: dialog_windows("Save file"), timeout=15, what="the save dialog")[0]

@@ -6,10 +6,11 @@ import os
 import subprocess
 import unittest
 
-from editor_support import (FPS, KEY, answer_save_dialog, dialog_windows, make_numbered_video, make_tone,
-                            send_keys, shown_frame)
-from frame_support import click, settle, text_of, wait_for_studio
-from harness import ProgramTestCase, make_png
+from editor_support import (FPS, KEY, answer_open_dialog, answer_save_dialog, answer_save_dialog_in, dialog_windows,
+                            make_numbered_video, make_tone, send_keys, shown_frame)
+from frame_support import app_log, click, settle, text_of, wait_for_studio
+from keyboard_support import ESCAPE, press, type_text
+from harness import ARTIFACTS, ProgramTestCase, make_png
 from webdriver import wait_until
 
 AUTOSAVE = "return localStorage.getItem('zorv-editor-autosave');"
@@ -24,6 +25,10 @@ class EditorPage(ProgramTestCase):
         make_tone(cls.tone)
         cls.logo = os.path.join(world.elsewhere, "logo.png")
         make_png(cls.logo, "160x90", "orange")
+        for name, text in (("clip.xyz", "hello\n"), ("notes.txt", "a render that is no media\n"),
+                           ("broken.zorvedit", "<html><body>not a project</body></html>\n")):
+            with open(os.path.join(world.elsewhere, name), "w", encoding="utf-8") as f:
+                f.write(text)
 
     @classmethod
     def start_program(cls):
@@ -192,7 +197,8 @@ class EditorPage(ProgramTestCase):
         click(self.app, "#ed-cancel")
         wait_until(lambda: self.js("return document.getElementById('ed-prog').hidden;"), timeout=30,
                    what="the export to stop")
-        self.assertTrue(self.js("return document.getElementById('ed-msg').classList.contains('error');"))
+        self.assertEqual(text_of(self.app, "ed-msg"), "Export cancelled.")
+        self.assertFalse(self.js("return document.getElementById('ed-msg').classList.contains('error');"))
         self.assertFalse(os.path.exists(out))
 
     def test_7_a_moved_file_is_named_when_the_project_comes_back(self):
@@ -206,6 +212,92 @@ class EditorPage(ProgramTestCase):
             self.assertEqual(len(self.video_clips()), 1)
         finally:
             os.rename(moved, self.video)
+
+    def message(self):
+        return self.js("const m = document.getElementById('ed-msg');"
+                       "return m.hidden ? null : [m.textContent, m.classList.contains('error')];")
+
+    def test_8_files_that_are_no_media_or_no_project_are_refused_in_words(self):
+        pool = text_of(self.app, "ed-pool")
+        click(self.app, "#ed-import")
+        answer_open_dialog(os.path.join(self.world.elsewhere, "clip.xyz"))
+        wait_until(lambda: self.message() == ["Could not import clip.xyz: ffprobe could not read this file", True],
+                   what="the import refused")
+        self.announce(os.path.join(self.world.elsewhere, "notes.txt"))
+        wait_until(lambda: self.message() == ["Could not import notes.txt: ffprobe could not read this file", True],
+                   what="the announced render refused")
+        self.assertEqual(text_of(self.app, "ed-pool"), pool)
+
+        tracks = self.project()["tracks"]
+        click(self.app, "#ed-open")
+        answer_open_dialog(os.path.join(self.world.elsewhere, "broken.zorvedit"))
+        wait_until(lambda: self.message() == ["Could not open broken.zorvedit: it is not a readable project.", True],
+                   what="the project refused")
+        self.app.screenshot(os.path.join(ARTIFACTS, "EditorPage.project_refused.png"))
+        self.assertEqual(self.project()["tracks"], tracks)
+        self.assertTrue(any("broken.zorvedit is not a readable project: JSON Parse error" in line
+                            for line in app_log(self.world)), "the parser's words are in the app log")
+        # A failure stays until the user acts on the page again.
+        self.keys("\ue010")  # End
+        self.assertIsNone(self.message())
+
+        # At the end, the Right arrow stays there.
+        end = text_of(self.app, "ed-tc")
+        self.keys(KEY["right"], KEY["shift"], KEY["right"], KEY["shift"])
+        self.assertEqual(text_of(self.app, "ed-tc"), end)
+        self.keys(KEY["left"])
+        self.assertNotEqual(text_of(self.app, "ed-tc"), end)
+
+    def choose(self, select_id, value):
+        self.js("const c = document.getElementById(arguments[0]); c.value = arguments[1];"
+                "c.dispatchEvent(new Event('change'));", select_id, value)
+
+    def in_review(self):
+        return self.js("return !!document.querySelector('.zorv-modal') && "
+                       "document.querySelector('.zorv-modal').contains(document.activeElement);")
+
+    def test_9_exports_fail_in_one_sentence_and_an_apostrophe_is_left_out_of_the_name(self):
+        self.choose("ed-fmt", "1280x720")
+        self.choose("ed-codec", "x264")
+        type_text(self.app, "#ed-name", "Director's cut")
+        press(self.app, "\ue004")  # Tab: the name is committed
+        wait_until(lambda: self.project()["name"] == "Director's cut", what="the new name")
+
+        # Tab goes round the review dialog; Escape closes it, says nothing and gives the focus back.
+        click(self.app, "#ed-export")
+        wait_until(self.in_review, what="the review dialog with the focus")
+        for _ in range(5):
+            press(self.app, "\ue004")
+            self.assertTrue(self.in_review(), "Tab stays in the dialog")
+        press(self.app, "\ue008", "\ue004")
+        self.assertTrue(self.in_review(), "Shift+Tab stays in the dialog")
+        press(self.app, ESCAPE)
+        wait_until(lambda: not self.js("return !!document.querySelector('.zorv-modal');"), what="the dialog closed")
+        self.assertEqual(self.js("return document.activeElement.id;"), "ed-export")
+        self.assertIsNone(self.message())
+
+        moved = self.video + ".moved"
+        os.rename(self.video, moved)
+        try:
+            out = self.export_to("failed.mp4")
+            wait_until(lambda: (self.message() or [""])[0].startswith("ffmpeg could not finish the export: "),
+                       timeout=60, what="the failure")
+            self.app.screenshot(os.path.join(ARTIFACTS, "EditorPage.export_failed.png"))
+            text, error = self.message()
+            self.assertTrue(error)
+            self.assertTrue(text.endswith("numbers.mp4: No such file or directory."), text)
+            self.assertTrue(any(line.startswith("editor export: ffmpeg: ") for line in app_log(self.world)))
+            self.assertFalse(os.path.exists(out))
+        finally:
+            os.rename(moved, self.video)
+
+        click(self.app, "#ed-export")
+        wait_until(lambda: self.js("return !!document.querySelector('.zorv-modal');"), what="the review dialog")
+        click(self.app, ".zorv-modal input[type=checkbox]")
+        click(self.app, ".zorv-modal .zorv-modal-buttons button:last-child")
+        answer_save_dialog_in(self.world.elsewhere)
+        wait_until(lambda: self.message() == ["Exported Directors cut.mp4", False], timeout=120, what="the export")
+        self.assertTrue(os.path.exists(os.path.join(self.world.elsewhere, "Directors cut.mp4")))
 
 
 if __name__ == "__main__":

@@ -110,7 +110,7 @@ describe("TimelineExporter", () => {
       "stop",
       "progress 0",
       "progress 0.5",
-      "error ffmpeg failed: killed",
+      "info Export cancelled.",
       "progress null",
     ]);
   });
@@ -124,10 +124,14 @@ describe("TimelineExporter", () => {
     expect(noFile.controls.log).toEqual(["review this timeline"]);
   });
 
-  it("shows the dialog's failure and an empty timeline as errors without exporting", async () => {
-    const badName = setup([], true, new Error("Invalid dialog filter"));
+  it("suggests a name the file dialog takes, shows its failure and an empty timeline as errors", async () => {
+    const quoted = setup([], true, []);
+    await quoted.exporter.export(() => ({ ...timeline(), name: "Director\u2019s cut" }), "h264");
+    expect(quoted.host.calls[0]?.args.name).toBe("Directors cut.mp4");
+    const refused = "The file dialog does not accept a single quote in the suggested file name.";
+    const badName = setup([], true, new Error(refused));
     await badName.exporter.export(timeline, "h264");
-    expect(badName.controls.log).toEqual(["review this timeline", "error Invalid dialog filter"]);
+    expect(badName.controls.log).toEqual(["review this timeline", `error ${refused}`]);
     const empty = setup([]);
     await empty.exporter.export(() => newProject(), "h264");
     expect(exportsOf(empty.host)).toEqual([]);

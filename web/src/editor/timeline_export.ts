@@ -1,12 +1,13 @@
 // The editor's Export command: review, save dialog, one ffmpeg run through the program, and one
 // retry on the CPU encoder when an NVIDIA encoder is not there. The page supplies the controls.
+import { suggestedFileName } from "../core/suggested_file_name";
 import { invoke, listen } from "../host/bridge";
 import { buildTimelineExport, type ExportCodec } from "./export_graph";
 import type { EditorProject } from "./project";
 
 export interface ExportControls {
-  /** The review dialog; true only when the user confirmed. */
-  review(what: string): Promise<boolean>;
+  /** The review dialog; true only when the user confirmed (false on Cancel, null on Escape). */
+  review(what: string): Promise<boolean | null>;
   /** A status message, shown in red when `error` is set. */
   message(text: string, error: boolean): void;
   /** Shows the progress box at a fraction from 0 to 1, or hides it for null. */
@@ -15,6 +16,7 @@ export interface ExportControls {
 }
 
 export const CPU_FALLBACK_MESSAGE = "NVENC unavailable here, using CPU encoder.";
+export const CANCELLED_MESSAGE = "Export cancelled.";
 
 function fileName(path: string): string {
   return path.split(/[\\/]/).pop() ?? path;
@@ -58,7 +60,7 @@ export class TimelineExporter {
       const picked = await invoke("editor_pick", {
         save: true,
         filter: "MP4 video|*.mp4",
-        name: `${project.name}.mp4`,
+        name: suggestedFileName(project.name, ".mp4"),
       });
       out = picked[0];
     } catch (e) {
@@ -76,7 +78,9 @@ export class TimelineExporter {
       this.controls.message(`Exported ${fileName(written)}`, false);
       await invoke("reveal", { path: written }).catch(() => undefined);
     } catch (e) {
-      this.controls.message(errorText(e), true);
+      // The user's own cancel is no failure; anything else is one sentence from the program.
+      if (this.cancelled) this.controls.message(CANCELLED_MESSAGE, false);
+      else this.controls.message(errorText(e), true);
     } finally {
       this.running = false;
       this.controls.progress(null);

@@ -27,13 +27,13 @@ import { editorKeyAction, pageTakesKey, type EditorAction } from "./editor_keys"
 import { ImportQueue } from "./import_queue";
 import { Inspector } from "./inspector";
 import { MediaCache } from "./media_cache";
+import { MessageBox } from "./message_box";
 import { ASSET_DRAG_TYPE, drawPool, poolTargetTrack } from "./media_pool";
 import { openProject, saveProject } from "./project_files";
 import { TimelineView } from "./timeline_view";
 import { advance, playAt, timecode } from "./transport";
 import { drawViewer } from "./viewer";
 
-const MESSAGE_SECONDS = 5;
 const MEDIA_FILTER =
   "Media|*.mp4;*.mov;*.mkv;*.webm;*.avi;*.m4v;*.png;*.jpg;*.jpeg;*.webp;*.bmp;*.wav;*.mp3;*.flac;*.m4a;*.aac;*.ogg|All files|*.*";
 
@@ -61,7 +61,7 @@ export class EditorPage {
   private readonly timeline: TimelineView;
   private readonly inspector: Inspector;
   private readonly exporter: TimelineExporter;
-  private messageTimer: ReturnType<typeof setTimeout> | undefined;
+  private readonly messages = new MessageBox(need("ed-msg"));
   private lastTick = 0;
   private drawnFrames = 0;
 
@@ -159,12 +159,7 @@ export class EditorPage {
   }
 
   message(text: string, error = false): void {
-    const box = need("ed-msg");
-    box.textContent = text;
-    box.classList.toggle("error", error);
-    box.hidden = false;
-    clearTimeout(this.messageTimer);
-    this.messageTimer = setTimeout(() => (box.hidden = true), MESSAGE_SECONDS * 1000);
+    this.messages.show(text, error);
   }
 
   /** Opening a project: a new history, nothing selected or previewed, the playhead at 0. */
@@ -279,7 +274,8 @@ export class EditorPage {
       case "step": {
         this.stop();
         const by = action.by_second ? Math.round(this.history.current.fps) : 1;
-        this.seek(Math.max(0, this.playhead + action.frames * by));
+        const end = timelineEnd(this.history.current);
+        this.seek(Math.min(end, Math.max(0, this.playhead + action.frames * by)));
         break;
       }
       case "split":
@@ -443,6 +439,15 @@ export class EditorPage {
   }
 
   private wireKeys(): void {
+    // Before the press acts, so a failure it reports is not hidden at once.
+    this.section.addEventListener("pointerdown", () => this.messages.userActed(), true);
+    this.section.addEventListener(
+      "keydown",
+      (e) => {
+        if (!["Shift", "Control", "Alt", "Meta"].includes(e.key)) this.messages.userActed();
+      },
+      true,
+    );
     this.section.addEventListener("keydown", (e) => {
       if (!pageTakesKey(this.section, e)) return;
       const action = editorKeyAction(e);

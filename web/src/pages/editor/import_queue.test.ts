@@ -51,7 +51,6 @@ describe("reading ffprobe's answer", () => {
     ["voice.WAV", AUDIO, { kind: "audio", seconds: 3.5, width: 0, height: 0, hasAudio: true }],
     ["sound.bin", AUDIO, { kind: "audio" }],
     ["Still.PNG", VIDEO, { kind: "image", seconds: 5, hasAudio: false }],
-    ["frame.xyz", JSON.stringify({ streams: [] }), { kind: "image", seconds: 5 }],
     ["odd.xyz", JSON.stringify({ streams: [{ codec_type: "video" }], format: { duration: "1.5" } }), { kind: "video" }],
   ])("%s", (path, answer, expected) => {
     expect(readProbe(path, answer)).toMatchObject(expected);
@@ -63,10 +62,14 @@ describe("reading ffprobe's answer", () => {
     expect(readProbe("a.mp4", odd).fps).toBe(24);
   });
 
-  it("refuses a file without a duration", () => {
-    expect(() => readProbe("a.mp4", JSON.stringify({ streams: [{ codec_type: "video" }], format: {} }))).toThrow(
-      "Error: no duration",
-    );
+  it.each([
+    ["a.mp4", JSON.stringify({ streams: [{ codec_type: "video" }], format: {} }), "Error: no duration"],
+    ["clip.xyz", "{\n\n}\n", "ffprobe could not read this file"],
+    ["frame.png", JSON.stringify({ streams: [] }), "ffprobe could not read this file"],
+    ["page.html", "<html>", "ffprobe could not read this file"],
+    ["words.srt", JSON.stringify({ streams: [{ codec_type: "subtitle" }], format: { duration: "9" } }), "no picture"],
+  ])("refuses %s", (path, answer, message) => {
+    expect(() => readProbe(path, answer)).toThrow(message);
   });
 });
 
@@ -85,7 +88,7 @@ describe("the import queue", () => {
     const h = harness({ "/m/good.mp4": VIDEO, "/m/bad.mp4": "not json" });
     await h.queue.importMedia(["C:\\m\\clip.xyz", "/m/bad.mp4", "/m/good.mp4"]);
     expect(h.errors[0]).toBe("Could not import clip.xyz: ffprobe could not read this file");
-    expect(h.errors[1]).toMatch(/^Could not import bad\.mp4: /);
+    expect(h.errors[1]).toBe("Could not import bad.mp4: ffprobe could not read this file");
     expect(h.history.current.assets.map((a) => a.name)).toEqual(["good.mp4"]);
   });
 

@@ -26,7 +26,6 @@ export interface ProbedMedia {
 
 const IMAGE_ENDINGS = [".png", ".jpg", ".jpeg", ".webp", ".bmp"];
 const AUDIO_ENDINGS = [".wav", ".mp3", ".flac", ".m4a", ".aac", ".ogg"];
-const VIDEO_ENDINGS = [".mp4", ".mov", ".mkv", ".webm", ".avi", ".m4v"];
 
 export function fileName(path: string): string {
   return path.split(/[\\/]/).pop() ?? path;
@@ -37,11 +36,23 @@ function endsWithAny(path: string, endings: readonly string[]): boolean {
   return endings.some((e) => lower.endsWith(e));
 }
 
+const UNREADABLE = "ffprobe could not read this file";
+
+// A file with neither a picture nor a sound stream is no media, whatever its name says.
 function mediaKind(path: string, hasVideo: boolean, hasAudio: boolean): AssetKind {
+  if (!hasVideo && !hasAudio) throw new Error("ffprobe found no picture or sound in this file");
   if (endsWithAny(path, IMAGE_ENDINGS)) return "image";
   if (endsWithAny(path, AUDIO_ENDINGS) || (hasAudio && !hasVideo)) return "audio";
-  if (endsWithAny(path, VIDEO_ENDINGS) || hasVideo) return "video";
-  return "image";
+  return "video";
+}
+
+function parsedAnswer(answer: unknown): ProbeAnswer | null {
+  if (typeof answer !== "string") return answer as ProbeAnswer | null;
+  try {
+    return JSON.parse(answer) as ProbeAnswer | null;
+  } catch {
+    throw new Error(UNREADABLE);
+  }
 }
 
 function frameRate(text: string | undefined): number {
@@ -50,10 +61,14 @@ function frameRate(text: string | undefined): number {
   return (num ?? 24) / den;
 }
 
-/** Reads ffprobe's JSON text; throws with the reader's message or "Error: no duration". */
+/**
+ * Reads ffprobe's JSON text; throws when it is no JSON or names no stream, when the file has neither
+ * a picture nor a sound, or with "Error: no duration".
+ */
 export function readProbe(path: string, answer: unknown): ProbedMedia {
-  const parsed = (typeof answer === "string" ? JSON.parse(answer) : answer) as ProbeAnswer | null;
+  const parsed = parsedAnswer(answer);
   const streams = Array.isArray(parsed?.streams) ? parsed.streams : [];
+  if (streams.length === 0) throw new Error(UNREADABLE);
   const video = streams.find((s) => s.codec_type === "video");
   const hasAudio = streams.some((s) => s.codec_type === "audio");
   const kind = mediaKind(path, video !== undefined, hasAudio);

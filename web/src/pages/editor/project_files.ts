@@ -1,4 +1,6 @@
 // Save and Open of ".zorvedit" project files.
+import { logLine } from "../../core/app_log";
+import { suggestedFileName } from "../../core/suggested_file_name";
 import { invoke } from "../../host/bridge";
 import { missingMedia } from "../../editor/autosave";
 import { parseProject, serializeProject } from "../../editor/project_file";
@@ -19,7 +21,7 @@ export async function saveProject(page: EditorPage): Promise<void> {
       picked = await invoke("editor_pick", {
         save: true,
         filter: PROJECT_FILTER,
-        name: `${page.history.current.name}.zorvedit`,
+        name: suggestedFileName(page.history.current.name, ".zorvedit"),
       });
     } catch (e) {
       page.message(errorText(e), true);
@@ -54,7 +56,8 @@ export async function openProject(page: EditorPage): Promise<void> {
   try {
     project = parseProject(text);
   } catch (e) {
-    page.message(`Error: ${errorText(e)}`, true);
+    logLine(`editor: ${path} is not a readable project: ${errorText(e)}`);
+    page.message(`Could not open ${fileName(path)}: it is not a readable project.`, true);
     return;
   }
   // Imports started before the Open belong to the project being left.
