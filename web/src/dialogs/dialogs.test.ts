@@ -55,14 +55,38 @@ describe("reviewBeforeExport", () => {
     expect(await answer).toBe(false);
   });
 
-  it("closes on Escape from inside without confirming, and ignores clicks on the backdrop", async () => {
+  it("closes on Escape from inside without an answer, and ignores clicks on the backdrop", async () => {
     const answer = reviewBeforeExport("film.mp4");
     const backdrop = document.querySelector<HTMLElement>(".zorv-modal")!;
     backdrop.click();
     expect(document.querySelector(".zorv-modal")).not.toBeNull();
     escapeFrom(checkbox());
-    expect(await answer).toBe(false);
+    expect(await answer).toBeNull();
     expect(document.querySelector(".zorv-modal")).toBeNull();
+  });
+
+  it("keeps Tab inside the dialog and gives the focus back to the button that opened it", async () => {
+    const opener = document.createElement("button");
+    document.body.append(opener);
+    opener.focus();
+    const answer = reviewBeforeExport("film.mp4");
+    const tab = () =>
+      document.activeElement?.dispatchEvent(new KeyboardEvent("keydown", { key: "Tab", bubbles: true }));
+    tab();
+    expect(document.activeElement?.textContent).toBe("Cancel");
+    tab();
+    expect(document.activeElement).toBe(checkbox());
+    toggle(checkbox(), true);
+    tab();
+    tab();
+    expect(document.activeElement?.textContent).toBe("Continue to export");
+    tab();
+    expect(document.activeElement).toBe(checkbox());
+    opener.focus();
+    expect(document.activeElement).toBe(checkbox());
+    escapeFrom(checkbox());
+    expect(await answer).toBeNull();
+    expect(document.activeElement).toBe(opener);
   });
 });
 
@@ -88,6 +112,8 @@ describe("showModelLicences", () => {
       "What it means",
     ]);
     expect(document.querySelector("h3")?.textContent).toBe("FLUX attribution notice");
+    // The box holds the focus, not the Close button at its bottom, so it opens at its top.
+    expect(document.activeElement).toBe(document.querySelector("[role=dialog]"));
     buttons()["Close"]!.click();
     expect(document.querySelector(".zorv-modal")).toBeNull();
     showModelLicences();

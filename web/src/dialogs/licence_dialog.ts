@@ -66,5 +66,7 @@ export function showModelLicences(container: HTMLElement = document.body): void 
     notice,
     buttons,
   );
-  close.focus();
+  // The box itself takes the focus, so the text opens at its top and the keys scroll it; Tab reaches Close.
+  frame.box.scrollTop = 0;
+  frame.box.focus({ preventScroll: true });
 }

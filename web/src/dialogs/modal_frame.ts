@@ -1,5 +1,7 @@
 // The shared frame of the modal dialogs: a translucent backdrop above every other layer with the
-// dialog box centred on it. Escape inside the frame closes it; a click on the backdrop does not.
+// dialog box centred on it. The keyboard stays inside the box while it is open and goes back where
+// it was when it closes. Escape inside the frame closes it; a click on the backdrop does not.
+import { trapFocus } from "../ui/focus_trap";
 
 export interface ModalFrame {
   backdrop: HTMLElement;
@@ -31,7 +33,9 @@ export function modalFrame(container: HTMLElement, label: string, onEscape: () =
   box.setAttribute("aria-modal", "true");
   box.setAttribute("aria-label", label);
   box.style.cssText = "box-sizing:border-box;width:calc(100% - 48px);max-width:720px;max-height:86vh;overflow:auto";
+  box.tabIndex = -1;
   backdrop.append(box);
+  const trap = trapFocus(box);
   let open = true;
   const frame: ModalFrame = {
     backdrop,
@@ -40,6 +44,7 @@ export function modalFrame(container: HTMLElement, label: string, onEscape: () =
       if (!open) return;
       open = false;
       backdrop.remove();
+      trap.release();
     },
   };
   backdrop.addEventListener("keydown", (event) => {

@@ -1,10 +1,13 @@
 // "Review before you publish": asked before every export of a finished file.
 import { makeElement, modalFrame } from "./modal_frame";
 
-/** Answers true only when the user ticks the box and continues; Cancel and Escape answer false. */
-export function reviewBeforeExport(what: string, container: HTMLElement = document.body): Promise<boolean> {
+/**
+ * Answers true only when the user ticks the box and continues, false on Cancel, and null when Escape
+ * closes it: no answer, so the caller neither exports nor reports a cancellation.
+ */
+export function reviewBeforeExport(what: string, container: HTMLElement = document.body): Promise<boolean | null> {
   return new Promise((resolve) => {
-    const frame = modalFrame(container, "Review before you publish", () => resolve(false));
+    const frame = modalFrame(container, "Review before you publish", () => resolve(null));
     const doc = container.ownerDocument;
     const box = frame.box;
     box.append(makeElement(doc, "h2", "Review before you publish"));
