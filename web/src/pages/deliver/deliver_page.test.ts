@@ -86,4 +86,61 @@ describe("the Deliver page", () => {
     await vi.waitFor(() => expect(message()).toBe(text));
     expect(host.calls.filter((c) => c.name === "export_video")).toHaveLength(confirm ? 1 : 0);
   });
+
+  it("leaves the message as it was when Escape closes the review, and exports nothing", async () => {
+    wireDeliverPage();
+    await vi.waitFor(() => expect(options()).toHaveLength(2));
+    need("dl-msg").textContent = "Saved earlier.mp4";
+    need("dl-go").click();
+    await vi.waitFor(() => expect(document.querySelector(".zorv-modal")).not.toBeNull());
+    const box = document.querySelector(".zorv-modal input")!;
+    box.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+    await vi.waitFor(() => expect(document.querySelector(".zorv-modal")).toBeNull());
+    await Promise.resolve();
+    expect(message()).toBe("Saved earlier.mp4");
+    expect(host.calls.some((c) => c.name === "export_video")).toBe(false);
+  });
+
+  it("shows the folder of names that several folders hold", async () => {
+    host.on("library", () => [
+      { name: "long.mp4", subfolder: "exports", modified: 3, size: 1 },
+      { name: "long.mp4", subfolder: "", modified: 2, size: 1 },
+      { name: "short.mp4", subfolder: "trip", modified: 1, size: 1 },
+    ]);
+    wireDeliverPage();
+    await vi.waitFor(() =>
+      expect(options()).toEqual([
+        ["long.mp4 (exports)", "exports/long.mp4"],
+        ["long.mp4 (output folder)", "long.mp4"],
+        ["short.mp4", "trip/short.mp4"],
+      ]),
+    );
+  });
+
+  it("names the encoder each codec runs once the page is first shown", async () => {
+    const codecs = () => [...need<HTMLSelectElement>("dl-codec").options].map((o) => o.textContent);
+    host.on("export_encoders", () => ({ h264: "h264_nvenc", hevc: "libx265", av1: "libsvtav1", prores: "prores_ks" }));
+    wireDeliverPage();
+    expect(codecs()).toEqual(["H.264", "HEVC", "AV1", "ProRes HQ"]);
+    need("deliver").classList.add("on");
+    await vi.waitFor(() =>
+      expect(codecs()).toEqual(["H.264 (NVENC)", "HEVC (CPU, libx265)", "AV1 (CPU, libsvtav1)", "ProRes HQ"]),
+    );
+    need("deliver").classList.remove("on");
+    await Promise.resolve();
+    need("deliver").classList.add("on");
+    await vi.waitFor(() => expect(host.calls.filter((c) => c.name === "library")).toHaveLength(3));
+    expect(host.calls.filter((c) => c.name === "export_encoders")).toHaveLength(1);
+  });
+
+  it("says what Open output folder did", async () => {
+    const folder = () => need("dl-omsg").textContent;
+    host.on("open_output_folder", () => null);
+    wireDeliverPage();
+    need("dl-open").click();
+    await vi.waitFor(() => expect(folder()).toBe("Opened C:/zorv/output in the file manager."));
+    host.on("open_output_folder", () => Promise.reject(new Error("xdg-open did not start")));
+    need("dl-open").click();
+    await vi.waitFor(() => expect(folder()).toBe("Could not open the output folder: xdg-open did not start"));
+  });
 });

@@ -1,6 +1,7 @@
 // The Deliver page: re-encode a library video, hop to the editor's export, open the output folder.
+import { logLine } from "../../core/app_log";
 import { errorText } from "../../core/error_text";
-import { entryPath, hasExtension, listLibrary } from "../../core/library_listing";
+import { entryPath, hasExtension, listLibrary, type LibraryEntry } from "../../core/library_listing";
 import { reviewBeforeExport } from "../../dialogs/review_dialog";
 import { outputRoot } from "../../engines/comfy/output_url";
 import { showPage } from "../../frame/navigation";
@@ -11,15 +12,42 @@ import { find, need } from "../../ui/el";
 
 const VIDEO = ["mp4", "mov", "mkv", "webm", "m4v", "avi"];
 const FOCUS_EXPORT_MS = 300;
+const CODEC_NAMES: Record<string, string> = { h264: "H.264", hevc: "HEVC", av1: "AV1", prores: "ProRes HQ" };
+
+// A name that several folders hold is shown with its folder, so the two can be told apart.
+function videoLabels(videos: readonly LibraryEntry[]): string[] {
+  const count = new Map<string, number>();
+  for (const v of videos) count.set(v.name, (count.get(v.name) ?? 0) + 1);
+  return videos.map((v) => ((count.get(v.name) ?? 0) > 1 ? `${v.name} (${v.subfolder || "output folder"})` : v.name));
+}
 
 async function videoChoices(): Promise<Choice[]> {
   try {
     const videos = (await listLibrary()).filter((e) => hasExtension(e.name, VIDEO));
     if (videos.length === 0) return [{ label: "No videos in the library", value: "" }];
-    return videos.map((e) => ({ label: e.name, value: entryPath(e) }));
+    const labels = videoLabels(videos);
+    return videos.map((e, i) => ({ label: labels[i] ?? e.name, value: entryPath(e) }));
   } catch {
     return [{ label: "Open in the app to list files", value: "" }];
   }
+}
+
+/** "H.264 (NVENC)", or "H.264 (CPU, libx264)" where the program falls back to the CPU encoder. */
+function codecLabel(codec: string, encoder: string | undefined): string {
+  const name = CODEC_NAMES[codec] ?? codec;
+  if (codec === "prores" || !encoder) return name;
+  return encoder.endsWith("_nvenc") ? `${name} (NVENC)` : `${name} (CPU, ${encoder})`;
+}
+
+// The program answers which encoder each codec runs on this machine; until then the labels name none.
+async function labelCodecs(select: HTMLSelectElement): Promise<void> {
+  let encoders: Record<string, string> = {};
+  try {
+    encoders = await invoke<Record<string, string>>("export_encoders");
+  } catch (e) {
+    logLine(`deliver: the export encoders are unknown: ${errorText(e)}`);
+  }
+  for (const option of select.options) option.textContent = codecLabel(option.value, encoders[option.value]);
 }
 
 export function wireDeliverPage(): void {
@@ -39,7 +67,13 @@ export function wireDeliverPage(): void {
 
   mirrorSlider(quality, need("dl-qo"));
   need("dl-refresh").addEventListener("click", () => void fill());
-  whenShown(section, () => void fill());
+  let labelled = false;
+  whenShown(section, () => {
+    void fill();
+    // Asked once, when first needed: finding out starts a short test encode per codec.
+    if (!labelled) void labelCodecs(need<HTMLSelectElement>("dl-codec"));
+    labelled = true;
+  });
 
   go.addEventListener("click", () => void exportFile());
   async function exportFile(): Promise<void> {
@@ -48,7 +82,9 @@ export function wireDeliverPage(): void {
       message.textContent = "Pick a video first.";
       return;
     }
-    if (!(await reviewBeforeExport(chosen))) {
+    const confirmed = await reviewBeforeExport(chosen);
+    if (confirmed === null) return;
+    if (!confirmed) {
       message.textContent = "Export cancelled.";
       return;
     }
@@ -77,8 +113,21 @@ export function wireDeliverPage(): void {
     window.dispatchEvent(new CustomEvent(EDITOR_MODE_EVENT, { detail: "edit" }));
     setTimeout(() => find("ed-export")?.focus(), FOCUS_EXPORT_MS);
   });
+  const folderMessage = need("dl-omsg");
   need("dl-open").addEventListener("click", () => {
-    invoke("open_output_folder").catch(() => undefined);
+    folderMessage.textContent = "Opening the output folder…";
+    invoke("open_output_folder").then(
+      () => {
+        const root = outputRoot();
+        folderMessage.textContent = root
+          ? `Opened ${root} in the file manager.`
+          : "Opened the output folder in the file manager.";
+      },
+      (e: unknown) => {
+        logLine(`deliver: open_output_folder: ${errorText(e)}`);
+        folderMessage.textContent = `Could not open the output folder: ${errorText(e)}`;
+      },
+    );
   });
 
   void fill();
