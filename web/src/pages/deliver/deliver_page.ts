@@ -43,7 +43,7 @@ function codecLabel(codec: string, encoder: string | undefined): string {
 async function labelCodecs(select: HTMLSelectElement): Promise<void> {
   let encoders: Record<string, string> = {};
   try {
-    encoders = await invoke<Record<string, string>>("export_encoders");
+    encoders = await invoke("export_encoders");
   } catch (e) {
     logLine(`deliver: the export encoders are unknown: ${errorText(e)}`);
   }
