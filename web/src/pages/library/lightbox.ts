@@ -33,7 +33,7 @@ export function setLightboxLine(text: string): void {
 
 export function openLightbox(url: string, name: string, path: string): void {
   if (libraryKind(name) === "model") {
-    openModelViewer(url, name);
+    void openModelViewer(url, name);
     return;
   }
   const still = libraryKind(name) === "still";

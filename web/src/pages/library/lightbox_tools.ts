@@ -74,7 +74,7 @@ function wireVision(id: string, task: string): void {
           const result = await runNativeVision(task, source, () => undefined);
           setLightboxLine(`${label} done → ${result}`);
           void pageHooks.refreshLibrary();
-          if (/\.glb$/i.test(result)) openModelViewer(outputUrl({ filename: result, subfolder: "" }), result);
+          if (/\.glb$/i.test(result)) void openModelViewer(outputUrl({ filename: result, subfolder: "" }), result);
         } catch (e) {
           setLightboxLine(engineFailure(label, e));
         }

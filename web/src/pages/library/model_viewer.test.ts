@@ -49,9 +49,11 @@ beforeEach(() => {
 afterEach(() => document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
 
 describe("the 3D viewer", () => {
-  it("counts the triangles, and applies a look chosen while the model loaded", () => {
-    openModelViewer("http://127.0.0.1:1/a.glb", "a.glb");
+  it("counts the triangles, and applies a look chosen while the model loaded", async () => {
+    const opened = openModelViewer("http://127.0.0.1:1/a.glb", "a.glb");
+    // The overlay is there before the viewer's code has arrived.
     expect([overlays().length, message()]).toEqual([1, "Loading…"]);
+    await opened;
     expect(overlays()[0]!.getAttribute("aria-label")).toBe("3D model a.glb");
     look().value = "wire";
     look().dispatchEvent(new Event("change"));
@@ -61,21 +63,21 @@ describe("the 3D viewer", () => {
     expect((mesh.material as MeshBasicMaterial).wireframe).toBe(true);
   });
 
-  it("shows a model without a mesh, and says when loading fails", () => {
-    openModelViewer("http://127.0.0.1:1/empty.glb", "empty.glb");
+  it("shows a model without a mesh, and says when loading fails", async () => {
+    await openModelViewer("http://127.0.0.1:1/empty.glb", "empty.glb");
     fakes.loads[0]!.done({ scene: new Group() });
     expect(message()).toBe("0 triangles");
-    openModelViewer("http://127.0.0.1:1/bad.glb", "bad.glb");
+    await openModelViewer("http://127.0.0.1:1/bad.glb", "bad.glb");
     fakes.loads[1]!.fail(new Error("Unexpected token"));
     expect(message()).toBe("Could not load the model: Unexpected token");
   });
 
-  it("closes the first viewer when a second opens, releasing its renderer and model", () => {
-    openModelViewer("http://127.0.0.1:1/a.glb", "a.glb");
+  it("closes the first viewer when a second opens, releasing its renderer and model", async () => {
+    await openModelViewer("http://127.0.0.1:1/a.glb", "a.glb");
     const { scene, mesh } = cube();
     fakes.loads[0]!.done({ scene });
     const freed = [vi.spyOn(mesh.geometry, "dispose"), vi.spyOn(mesh.material, "dispose")];
-    openModelViewer("http://127.0.0.1:1/b.glb", "b.glb");
+    await openModelViewer("http://127.0.0.1:1/b.glb", "b.glb");
     expect(overlays()).toHaveLength(1);
     expect(overlays()[0]!.getAttribute("aria-label")).toBe("3D model b.glb");
     const first = fakes.renderers[0]!;
@@ -84,10 +86,10 @@ describe("the 3D viewer", () => {
     for (const spy of freed) expect(spy).toHaveBeenCalled();
   });
 
-  it("releases a model that arrives after Close, and Escape closes only the viewer", () => {
+  it("releases a model that arrives after Close, and Escape closes only the viewer", async () => {
     const lightbox = vi.fn();
     document.addEventListener("keydown", lightbox);
-    openModelViewer("http://127.0.0.1:1/a.glb", "a.glb");
+    await openModelViewer("http://127.0.0.1:1/a.glb", "a.glb");
     document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" }));
     document.removeEventListener("keydown", lightbox);
     expect(overlays()).toHaveLength(0);
@@ -96,5 +98,12 @@ describe("the 3D viewer", () => {
     const freed = vi.spyOn(mesh.geometry, "dispose");
     fakes.loads[0]!.done({ scene });
     expect(freed).toHaveBeenCalled();
+  });
+
+  it("makes no renderer when closed before the viewer's code arrives", async () => {
+    const opened = openModelViewer("http://127.0.0.1:1/a.glb", "a.glb");
+    document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" }));
+    await opened;
+    expect([overlays().length, fakes.renderers.length, fakes.loads.length]).toEqual([0, 0, 0]);
   });
 });
