@@ -47,8 +47,9 @@ const exportsOf = (host: FakeHost) =>
 describe("TimelineExporter", () => {
   afterEach(() => setHostTransport(null));
 
-  it("exports after the review and the save dialog, then reveals the file", async () => {
+  it("exports after the review and the save dialog, then reveals the file without waiting for it", async () => {
     const { host, controls, exporter } = setup([(args) => (args.args as string[]).at(-1)]);
+    host.on("reveal", () => new Promise(() => undefined)); // a file manager that never answers
     await exporter.export(timeline, "h264");
     expect(host.calls[0]).toEqual({
       name: "editor_pick",
@@ -61,8 +62,8 @@ describe("TimelineExporter", () => {
       "review this timeline",
       "stop",
       "progress 0",
-      "info Exported trip.mp4",
       "progress null",
+      "info Exported trip.mp4",
     ]);
     expect(exporter.exporting).toBe(false);
   });
@@ -75,7 +76,7 @@ describe("TimelineExporter", () => {
     await exporter.export(timeline, "hevc");
     expect(exportsOf(host).map((a) => a.includes("libx264"))).toEqual([false, true]);
     expect(controls.log).toContain(`info ${CPU_FALLBACK_MESSAGE}`);
-    expect(controls.log.at(-2)).toBe("info Exported trip.mp4");
+    expect(controls.log.at(-1)).toBe("info Exported trip.mp4");
   });
 
   it.each([
@@ -89,7 +90,7 @@ describe("TimelineExporter", () => {
     const { host, controls, exporter } = setup([() => Promise.reject(new Error(failure))]);
     await exporter.export(timeline, codec);
     expect(exportsOf(host)).toHaveLength(1);
-    expect(controls.log.slice(-2)).toEqual([`error ${failure}`, "progress null"]);
+    expect(controls.log.slice(-2)).toEqual(["progress null", `error ${failure}`]);
   });
 
   it("does not retry after Cancel and reports progress only while running", async () => {
@@ -110,8 +111,8 @@ describe("TimelineExporter", () => {
       "stop",
       "progress 0",
       "progress 0.5",
-      "info Export cancelled.",
       "progress null",
+      "info Export cancelled.",
     ]);
   });
 

@@ -73,18 +73,26 @@ export class TimelineExporter {
     this.running = true;
     this.cancelled = false;
     this.controls.progress(0);
+    let written: string;
     try {
-      const written = await this.run(project, out, codec);
-      this.controls.message(`Exported ${fileName(written)}`, false);
-      await invoke("reveal", { path: written }).catch(() => undefined);
+      written = await this.run(project, out, codec);
     } catch (e) {
+      this.finish();
       // The user's own cancel is no failure; anything else is one sentence from the program.
       if (this.cancelled) this.controls.message(CANCELLED_MESSAGE, false);
       else this.controls.message(errorText(e), true);
-    } finally {
-      this.running = false;
-      this.controls.progress(null);
+      return;
     }
+    this.finish();
+    this.controls.message(`Exported ${fileName(written)}`, false);
+    // The file manager may take seconds to answer; the page does not wait for it.
+    void invoke("reveal", { path: written }).catch(() => undefined);
+  }
+
+  /** The run is over: the progress box goes and a new export may start, before any message shows. */
+  private finish(): void {
+    this.running = false;
+    this.controls.progress(null);
   }
 
   private async run(project: EditorProject, out: string, codec: ExportCodec): Promise<string> {
