@@ -56,7 +56,8 @@ class SettingsPageTestCase(ProgramTestCase):
         wait_until(lambda: shown(self.app, "splash-status"), what="the start screen")
         wait_for_studio(self.app, timeout=90)
         wait_until(lambda: app_log(self.world).count("splash 100 Ready") == readies + 1, what="one start-up")
-        self.assertEqual(text_of(self.app, "engine-state"), "Ready")
+        # The side bar draws the state after the start-up is logged.
+        wait_until(lambda: text_of(self.app, "engine-state") == "Ready", what="the side bar's engine state")
         return readies
 
 
