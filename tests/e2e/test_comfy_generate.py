@@ -4,11 +4,10 @@ frees the engine's memory and is queued again once."""
 
 import json
 import os
-import unittest
 import urllib.request
 
 from frame_support import click, text_of, wait_for_studio
-from test_comfy_jobs import FIXTURES, default_workflow
+from shared_fixtures import FIXTURES, default_workflow, needs_fixtures
 from test_comfy_start import ComfyProgram
 from test_generate_jobs import queue_rows, type_keys
 from webdriver import wait_until
@@ -40,7 +39,7 @@ class DaylightProgram(ComfyProgram):
             json.dump(default_workflow(), f)
 
 
-@unittest.skipUnless(os.path.isdir(FIXTURES), "fixture workflows missing")
+@needs_fixtures
 class ComfyGenerate(DaylightProgram):
     def test_1_a_job_runs_on_the_engine_to_its_image(self):
         wait_for_studio(self.app, timeout=60)

@@ -10,10 +10,10 @@ import urllib.request
 
 from frame_support import app_log, click, text_of, wait_for_studio
 from harness import BINARY, ROOT
+from shared_fixtures import FIXTURES, default_workflow, needs_fixtures
 from test_comfy_start import ComfyProgram
 from webdriver import wait_until
 
-FIXTURES = os.path.join(ROOT, "..", "shared", "fixtures", "comfy-workflows")
 FOLDER = "01 Image"
 INVOKE = os.path.join(os.path.dirname(BINARY), "zorv-invoke")
 # A node of a custom pack: the presets that use it make the engine load that pack.
@@ -26,15 +26,8 @@ def standin_state():
         return json.loads(r.read())
 
 
-def default_workflow():
-    with open(os.path.join(FIXTURES, "ui", "default.json"), encoding="utf-8") as f:
-        wf = json.load(f)
-    # Untitled, the analysis would take this saved default's negative encoder for the prompt.
-    next(n for n in wf["nodes"] if n["id"] == 6)["title"] = "Positive Prompt"
-    return wf
-
-
-@unittest.skipUnless(os.path.isdir(FIXTURES) and os.access(INVOKE, os.X_OK), "fixture workflows or zorv-invoke missing")
+@needs_fixtures
+@unittest.skipUnless(os.access(INVOKE, os.X_OK), "zorv-invoke is not built")
 class ComfyJobs(ComfyProgram):
     @classmethod
     def prepare_world(cls, world):

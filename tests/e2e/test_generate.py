@@ -9,11 +9,11 @@ import unittest
 from frame_support import click, settle, text_of, wait_for_studio
 from generate_support import (choose, drop_file, mode_buttons, open_generate, paint_stroke, shown, type_into)
 from harness import ROOT, ProgramTestCase
+from shared_fixtures import FIXTURES, needs_fixtures
 from test_comfy_start import ComfyProgram
 from webdriver import wait_until
 
 ARTIFACTS = os.path.join(ROOT, "tests", "artifacts", "e2e")
-FIXTURES = os.environ.get("ZORV_FIXTURES", os.path.join(ROOT, "..", "shared", "fixtures", "comfy-workflows"))
 
 
 class GenerateStandalone(ProgramTestCase):
@@ -134,7 +134,7 @@ def mask_workflow():
     return wf
 
 
-@unittest.skipUnless(os.path.isdir(FIXTURES), "fixture workflows missing")
+@needs_fixtures
 class GenerateComfy(ComfyProgram):
     @classmethod
     def prepare_world(cls, world):

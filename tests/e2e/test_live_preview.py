@@ -12,8 +12,8 @@ import unittest
 from bundled_engine import BundledEngineWorld, StudioOnBundledEngine
 from frame_support import app_log, click, settle, text_of, wait_for_log_line, wait_for_studio
 from harness import ARTIFACTS, World
+from shared_fixtures import FIXTURES, default_workflow, needs_fixtures
 from test_comfy_generate import standin
-from test_comfy_jobs import FIXTURES, default_workflow
 from test_comfy_start import ComfyProgram
 from test_generate_jobs import type_keys
 from test_shell_services import alive
@@ -51,7 +51,7 @@ def loop_lines(world):
     return [l for l in app_log(world) if l.startswith("live loop ")]
 
 
-@unittest.skipUnless(os.path.isdir(FIXTURES), "fixture workflows missing")
+@needs_fixtures
 class LiveOnComfy(ComfyProgram):
     world_class = MockCaptureWorld
 

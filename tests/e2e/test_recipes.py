@@ -7,14 +7,13 @@ import glob
 import json
 import os
 import shutil
-import unittest
 
 from bundled_engine import StudioOnBundledEngine
 from frame_support import click, text_of, wait_for_studio
 from generate_support import choose, drop_file, open_generate
 from library_support import card_css, open_card, snapshot
+from shared_fixtures import needs_fixtures
 from test_comfy_generate import DaylightProgram
-from test_comfy_jobs import FIXTURES
 from test_generate_jobs import WATCH_STRIP, queue_rows, type_keys
 from webdriver import wait_until
 
@@ -163,7 +162,7 @@ class RecipesOnBundledEngine(StudioOnBundledEngine):
         self.assertEqual(self.app.execute("return document.getElementById('format').value;"), "1:1")
 
 
-@unittest.skipUnless(os.path.isdir(FIXTURES), "fixture workflows missing")
+@needs_fixtures
 class ProjectsOnComfyStandin(DaylightProgram):
     def test_a_project_name_files_the_render_under_projects_and_the_library_filter_finds_it(self):
         wait_for_studio(self.app, timeout=60)

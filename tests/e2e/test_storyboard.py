@@ -10,8 +10,8 @@ import unittest
 from bundled_engine import StudioOnBundledEngine, probe
 from frame_support import click, settle, text_of, wait_for_studio
 from harness import ARTIFACTS
+from shared_fixtures import FIXTURES, default_workflow, needs_fixtures
 from test_comfy_generate import standin
-from test_comfy_jobs import FIXTURES, default_workflow
 from test_comfy_start import ComfyProgram
 from test_generate_jobs import type_keys
 from webdriver import wait_until
@@ -41,7 +41,7 @@ def shot_rows(app):
                        "marked: r.className}));")
 
 
-@unittest.skipUnless(os.path.isdir(FIXTURES), "fixture workflows missing")
+@needs_fixtures
 class StoryboardOnComfy(ComfyProgram):
     @classmethod
     def prepare_world(cls, world):
