@@ -101,8 +101,17 @@ class ProgramTestCase(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.stop_program()
-        cls.world.remove()
+        try:
+            cls.stop_program()
+        finally:
+            cls.keep_logs()
+            cls.world.remove()
+
+    @classmethod
+    def keep_logs(cls):
+        """The program's and its engines' logs go beside the driver log, for a run that went wrong."""
+        for log in glob.glob(os.path.join(cls.world.home, "logs", "*.log")):
+            shutil.copy(log, os.path.join(ARTIFACTS, f"{cls.__name__}.{os.path.basename(log)}"))
 
     def tearDown(self):
         try:

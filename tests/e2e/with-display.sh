@@ -12,12 +12,15 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 143" INT TERM
 
-# Xvfb picks a free display number itself and writes it to the given descriptor.
+# Xvfb picks a free display number itself and writes it to the given descriptor once it serves it;
+# the read waits for that line (a busy machine may take many seconds), or for Xvfb to end without one.
+mkfifo "$work/display"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+display=""
+read -r -t 120 display <"$work/display" || true
+[ -n "$display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$display"
 
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
