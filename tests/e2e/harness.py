@@ -91,8 +91,9 @@ class ProgramTestCase(unittest.TestCase):
         os.makedirs(ARTIFACTS, exist_ok=True)
         cls.driver = Driver(cls.world.env(), os.path.join(ARTIFACTS, f"{cls.__name__}.driver.log"))
         cls.app = Session(cls.driver, cls.program)
+        # About 2 s on an idle machine; 25 s was measured with two cores shared by several test runs.
         wait_until(lambda: cls.app.execute("return document.readyState === 'complete' && !!window.__zorvShell"),
-                   timeout=20, what="the page to load")
+                   timeout=60, what="the page to load")
 
     @classmethod
     def stop_program(cls):
