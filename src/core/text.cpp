@@ -1,6 +1,8 @@
 #include "core/text.hpp"
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <system_error>
 
 namespace zorv {
@@ -142,6 +144,20 @@ std::string_view trim(std::string_view text) {
     b = start;
   }
   return text.substr(a, b - a);
+}
+
+std::string size_text(uint64_t bytes) {
+  constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+  if (bytes < 1024) return std::to_string(bytes) + " bytes";
+  double value = static_cast<double>(bytes);
+  size_t unit = 0;
+  for (value /= 1024; value >= 1024 && unit + 1 < std::size(kUnits); value /= 1024) ++unit;
+  char text[32];
+  if (value == static_cast<double>(static_cast<uint64_t>(value)))
+    std::snprintf(text, sizeof text, "%llu %s", static_cast<unsigned long long>(value), kUnits[unit]);
+  else
+    std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  return text;
 }
 
 }  // namespace zorv

@@ -1,5 +1,6 @@
 #pragma once
 // Text conventions shared by every command: UTF-8 answers, the system's error wording.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ std::string os_error_text(int error_number);
 
 /** The same for a std::error_code from <filesystem>. */
 std::string os_error_text(const std::error_code& ec);
+
+/** A size in bytes as people read it: "512 bytes", "4 KiB", "300.0 MiB", "1.2 GiB". */
+std::string size_text(uint64_t bytes);
 
 /** The text with ASCII letters lower-cased (header names, extensions, tool output). */
 std::string ascii_lower(std::string_view text);

@@ -25,6 +25,7 @@ struct Transfer {
   const HttpRequest* request;
   HttpResponse* response;
   bool aborted_by_caller = false;
+  bool too_large = false;
   long head_status = 0;  // of the response head being read
 };
 
@@ -37,6 +38,10 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
       return 0;
     }
   } else {
+    if (t->response->body.size() + n > t->request->max_body_bytes) {
+      t->too_large = true;
+      return 0;
+    }
     t->response->body.append(data, n);
   }
   return n;
@@ -197,6 +202,7 @@ Result<HttpResponse> perform(const HttpRequest& request) {
   if (effective) response.effective_url = effective;
   if (code != CURLE_OK) {
     if (transfer.aborted_by_caller) return fail("Transfer aborted");
+    if (transfer.too_large) return fail(std::string(kBodyTooLargeText) + size_text(request.max_body_bytes));
     return fail(transport_error(code, error));
   }
   return response;

@@ -35,6 +35,9 @@ struct HttpRequest {
   bool https_only = false;        // refuse http, also on every redirect
   bool fresh_connection = false;  // a paid call: a new connection, never reused or resent
   bool no_proxy = true;           // the system's proxy settings are never used
+  // A collected body longer than this fails the request (kBodyTooLargeText) as soon as it is; each
+  // caller sets what its answer can hold. A streamed body (on_body) is the caller's to bound.
+  uint64_t max_body_bytes = 16 << 20;
   // Stream the body instead of collecting it; return false to abort the transfer.
   std::function<bool(std::string_view chunk)> on_body;
   // Called as data arrives: (bytes received so far, total or 0 when unknown). Return false to abort.
@@ -56,6 +59,8 @@ struct HttpResponse {
 
 /** How a failure of `perform` begins when the request's time-out ran out. */
 constexpr std::string_view kTimedOutText = "Timeout was reached";
+/** How a failure of `perform` begins when the body is longer than the request allows. */
+constexpr std::string_view kBodyTooLargeText = "The answer is larger than ";
 
 /**
  * Performs the request. A transport failure (no connection, TLS, time-out, abort) answers an error
