@@ -22,6 +22,7 @@
 #include "shell/app_log.hpp"
 #include "shell/locators.hpp"
 #include "shell/run_capture.hpp"
+#include "shell/unfinished_outputs.hpp"
 
 namespace zorv {
 namespace {
@@ -184,14 +185,15 @@ Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, do
   return fail(std::move(text));
 }
 
-// A run that failed or was cancelled leaves a half-written file; one it never touched stays.
-void remove_partial_output(const std::string& path, const struct stat* before) {
-  struct stat now {};
-  if (path.empty() || ::stat(path.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return;
-  if (before && before->st_ino == now.st_ino && before->st_size == now.st_size &&
-      before->st_mtim.tv_sec == now.st_mtim.tv_sec && before->st_mtim.tv_nsec == now.st_mtim.tv_nsec)
-    return;
-  ::unlink(path.c_str());
+// "file:" stays in front of the temporary name when the page wrote it in front of the output.
+std::string with_protocol_of(const std::string& arg, const std::string& path) {
+  return arg.size() == without_file_protocol(arg).size() ? path : "file:" + path;
+}
+
+bool wrote_something(const fs::path& file) {
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  return !ec && size > 0;
 }
 
 // "[h264_nvenc @ 0x55e4cd0c48c0] Cannot load libcuda.so.1" -> "Cannot load libcuda.so.1".
@@ -259,16 +261,27 @@ Result<std::string> editor_export(AppHandle& app, const std::string& filter, con
   if (output_is_an_input(args)) return fail("The export file is one of its own inputs; choose another file name");
   auto script = write_filter_script(filter);
   if (!script) return script.failure();
-  const auto final_args = export_arguments(args, path_text(*script));
+  auto final_args = export_arguments(args, path_text(*script));
   const std::string output = final_args.empty() ? std::string() : final_args.back();
-  const std::string out_path(without_file_protocol(output));
-  struct stat before {};
-  const bool existed = ::stat(out_path.c_str(), &before) == 0;
+  // ffmpeg writes a hidden file beside the output, renamed over it once whole: a failed, cancelled
+  // or killed run leaves the user's earlier file of that name as it was.
+  std::optional<UnfinishedOutput> temp;
+  if (!args.empty() && args.back() != kFilterPlaceholder) {
+    auto made = UnfinishedOutput::file_beside(std::string(without_file_protocol(output)));
+    if (!made) {
+      ::unlink(script->c_str());
+      return made.failure();
+    }
+    temp.emplace(std::move(*made));
+    final_args.back() = with_protocol_of(output, temp->path().string());
+  }
   auto ran = run_blocking([&] { return run_export(app, final_args, seconds); });
   ::unlink(script->c_str());
-  if (!ran) {
-    remove_partial_output(out_path, existed ? &before : nullptr);
-    return ran.failure();
+  if (!ran) return ran.failure();
+  if (temp) {
+    if (!wrote_something(temp->path()))
+      return fail("ffmpeg could not finish the export: it wrote nothing to " + output + ".");
+    if (auto finished = temp->finish(); !finished) return finished.failure();
   }
   return output;
 }

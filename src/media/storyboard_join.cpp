@@ -17,6 +17,7 @@
 #include "media/tool_run.hpp"
 #include "shell/locators.hpp"
 #include "shell/run_capture.hpp"
+#include "shell/unfinished_outputs.hpp"
 
 namespace zorv {
 namespace {
@@ -75,16 +76,8 @@ bool made_nonempty(const fs::path& file) {
   return !ec && size > 0;
 }
 
-// The work folder goes only when it is still the one made for this call, directly in storyboards.
-void remove_work_folder(const fs::path& work, const fs::path& storyboards) {
-  auto again = canonical_existing(work);
-  if (!again || *again != work || again->parent_path() != storyboards) return;
-  std::error_code ec;
-  fs::remove_all(work, ec);
-}
-
 Result<void> concat_clips(const std::vector<std::string>& clips, const fs::path& work, const std::string& ffmpeg,
-                          const fs::path& output, const fs::path& storyboards) {
+                          UnfinishedOutput& output) {
   const std::string ffprobe = ffprobe_path();
   const ClipInfo frame = probe_video(ffprobe, clips.front());
   std::string list;
@@ -100,13 +93,10 @@ Result<void> concat_clips(const std::vector<std::string>& clips, const fs::path&
   const fs::path list_file = work / "list.txt";
   if (auto written = write_file_bytes(list_file, list); !written) return written.failure();
   auto join = run_tool(ffmpeg, {"-y", "-v", "error", "-f", "concat", "-safe", "0", "-i", path_text(list_file), "-c",
-                                "copy", "-movflags", "+faststart", path_text(output)});
+                                "copy", "-movflags", "+faststart", output.path().string()});
   if (!join) return join.failure();
-  remove_work_folder(work, storyboards);
-  if (join->succeeded() && made_nonempty(output)) return {};
-  std::error_code ec;
-  fs::remove(output, ec);
-  return fail("join: " + first_chars(join->err, 240));
+  if (!join->succeeded() || !made_nonempty(output.path())) return fail("join: " + first_chars(join->err, 240));
+  return output.finish();
 }
 
 }  // namespace
@@ -170,19 +160,22 @@ Result<std::string> concat_videos(const std::vector<std::string>& paths, const s
   const fs::path& storyboards = *own;
   auto stamp = nanos_since_epoch_text();
   if (!stamp) return stamp.failure();
-  const fs::path work = storyboards / (".tmp_" + *stamp);
+  const fs::path work = storyboards / (std::string(kScratchFolderPrefix) + *stamp);
   std::error_code ec;
   fs::create_directories(work, ec);
   if (ec) return fail(os_error_text(ec));
+  // The shots go with the folder on every way out, also on a full disk; a killed run's at the next start.
+  const auto scratch = UnfinishedOutput::scratch_folder(work);
   auto canonical_work = canonical_existing(work);
   if (!canonical_work) return canonical_work.failure();
   auto canonical_storyboards = canonical_existing(storyboards);
   if (!canonical_storyboards) return canonical_storyboards.failure();
   if (canonical_work->parent_path() != *canonical_storyboards) return fail("Invalid storyboard temp folder");
   const fs::path output = storyboards / (filter_storyboard_name(name) + "_" + *stamp + ".mp4");
+  auto joined_file = UnfinishedOutput::file_beside(output);
+  if (!joined_file) return joined_file.failure();
   const std::string ffmpeg = ffmpeg_path();
-  auto joined =
-      run_blocking([&] { return concat_clips(paths, *canonical_work, ffmpeg, output, *canonical_storyboards); });
+  auto joined = run_blocking([&] { return concat_clips(paths, *canonical_work, ffmpeg, *joined_file); });
   if (!joined) return joined.failure();
   return path_text(output);
 }

@@ -1,7 +1,5 @@
 #include "media/video_export.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -15,6 +13,7 @@
 #include "media/output_folder.hpp"
 #include "media/tool_run.hpp"
 #include "shell/locators.hpp"
+#include "shell/unfinished_outputs.hpp"
 
 namespace zorv {
 namespace {
@@ -69,6 +68,10 @@ std::string source_stem(const std::string& path) {
   return name;
 }
 
+// Level 0 asks for the best picture, which the encoders cannot all give at 0 (x264 turns lossless and
+// leaves the high profile, SVT-AV1 reads it as its default): their finest lossy level, 1, is asked.
+std::string encoder_quality(const std::string& quality) { return parse_u8(quality) == 0u ? "1" : quality; }
+
 }  // namespace
 
 Result<void> check_export_settings(const VideoExportRequest& r) {
@@ -120,20 +123,25 @@ Result<std::string> export_video(const VideoExportRequest& r) {
     for (const auto& f : filters) joined += (joined.empty() ? "" : ",") + f;
     args.insert(args.end(), {"-vf", joined});
   }
-  const std::vector<std::string> tail = {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", output.string()};
+  // ffmpeg writes a hidden file beside the export, renamed once whole: a killed or failed run leaves
+  // nothing under the export's name.
+  auto temp = UnfinishedOutput::file_beside(output);
+  if (!temp) return temp.failure();
+  const std::vector<std::string> tail = {
+      "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", temp->path().string()};
 
   auto run = run_blocking([&] {
-    const auto encoder = usable_args(ffmpeg, r.codec, r.quality);
+    const auto encoder = usable_args(ffmpeg, r.codec, encoder_quality(r.quality));
     args.insert(args.end(), encoder.begin(), encoder.end());
     args.insert(args.end(), tail.begin(), tail.end());
     return run_tool(ffmpeg, args);
   });
   if (!run) return run.failure();
   std::error_code size_ec;
-  const auto size = fs::file_size(output, size_ec);
-  if (run->succeeded() && !size_ec && size > 0) return path_text(output);
-  ::unlink(output.c_str());
-  return fail("ffmpeg: " + first_chars(run->err, 300));
+  const auto size = fs::file_size(temp->path(), size_ec);
+  if (!run->succeeded() || size_ec || size == 0) return fail("ffmpeg: " + first_chars(run->err, 300));
+  if (auto finished = temp->finish(); !finished) return finished.failure();
+  return path_text(output);
 }
 
 }  // namespace zorv

@@ -14,7 +14,7 @@ struct VideoExportRequest {
   std::string codec;    // "h264", "hevc", "av1" or "prores"
   uint32_t fps = 0;     // 0 keeps the source's rate; at most 120
   uint32_t height = 0;  // 0 keeps the source's size; at most 4320
-  std::string quality;  // decimal 0 to 51, checked for every codec
+  std::string quality;  // decimal 0 to 51 (0 encodes as 1), checked for every codec
 };
 
 /** Checks the settings and the quality text; answers the failure text of the first that fails. */
@@ -26,7 +26,7 @@ Result<void> check_export_settings(const VideoExportRequest& request);
  */
 std::vector<std::pair<std::string, std::string>> export_encoders();
 
-/** The exported file's full path. Runs ffmpeg on the blocking pool; a failed run leaves no file. */
+/** The exported file's full path. Runs ffmpeg on the blocking pool; a failed or killed run leaves no file. */
 Result<std::string> export_video(const VideoExportRequest& request);
 
 }  // namespace zorv

@@ -10,6 +10,7 @@
 #include "core/folder_walk.hpp"
 #include "media/output_folder.hpp"
 #include "shell/locators.hpp"
+#include "shell/unfinished_outputs.hpp"
 
 namespace zorv {
 namespace {
@@ -17,6 +18,17 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr time_t kStaleSeconds = 60;
+
+// A scratch folder nothing was written into for a while: the folder and every entry in it.
+bool is_stale_scratch_folder(const fs::path& folder, const struct stat& self, time_t now) {
+  if (now - self.st_mtime < kStaleSeconds) return false;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) == 0 && now - st.st_mtime < kStaleSeconds) return false;
+  }
+  return !ec;
+}
 
 void clean_folder(const fs::path& folder, bool deep, FolderWalkGuard& guard, size_t depth) {
   struct stat self {};
@@ -28,7 +40,11 @@ void clean_folder(const fs::path& folder, bool deep, FolderWalkGuard& guard, siz
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      if (deep) clean_folder(path, deep, guard, depth + 1);
+      std::error_code removed;
+      if (deep && is_scratch_folder_name(path.filename().native()) && is_stale_scratch_folder(path, st, now))
+        fs::remove_all(path, removed);
+      else if (deep)
+        clean_folder(path, deep, guard, depth + 1);
       continue;
     }
     if (S_ISREG(st.st_mode) && is_atomic_temp_name(path.filename().native()) && now - st.st_mtime >= kStaleSeconds)
@@ -46,6 +62,7 @@ void remove_stale_temp_files(const std::vector<TempFolder>& folders) {
 }
 
 void remove_stale_temp_files_at_startup() {
+  remove_unfinished_outputs();
   std::vector<TempFolder> folders;
   if (auto data = data_dir()) folders.push_back({*data, false});
   if (auto presets = presets_dir()) folders.push_back({*presets, false});

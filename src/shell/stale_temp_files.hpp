@@ -7,8 +7,8 @@ namespace zorv {
 
 /**
  * Removes the atomic writers' temporary files (older than a minute, so another instance's write in
- * progress is spared) from each folder, and from the folders below those marked `deep`. Links are
- * never followed.
+ * progress is spared) from each folder, and from the folders below those marked `deep`, where
+ * scratch folders untouched for as long go too. Links are never followed.
  */
 struct TempFolder {
   std::filesystem::path path;
@@ -16,7 +16,10 @@ struct TempFolder {
 };
 void remove_stale_temp_files(const std::vector<TempFolder>& folders);
 
-/** The program's own folders: the data and presets folders, and the engine output tree. */
+/**
+ * What killed runs left: the unfinished outputs of programs no longer running, then the temporary
+ * files of the program's own folders: the data and presets folders, and the engine output tree.
+ */
 void remove_stale_temp_files_at_startup();
 
 }  // namespace zorv

@@ -9,6 +9,7 @@
 #include "engine/loopback_server.hpp"
 #include "platform/process.hpp"
 #include "support/invoke.hpp"
+#include "support/invoke_process.hpp"
 
 namespace zorv {
 namespace {
@@ -156,23 +157,16 @@ TEST(NativeStart, EngineGroupEndsWithTheProgram) {
   for (const bool killed : {true, false}) {
     EngineFolders f;
     f.write_fake_python("pyenv-ltx/bin/python");
-    platform::SpawnOptions o;
-    o.program = std::string(ZORV_BINARY_DIR) + "/zorv-invoke";
-    o.stdin_mode = platform::Stdio::Pipe;
-    o.stdout_mode = platform::Stdio::Null;
-    o.stderr_mode = platform::Stdio::Inherit;
-    auto host = platform::Child::spawn(o);
-    ASSERT_TRUE(host) << host.error();
-    const int in = host->take_stdin();
-    const std::string line = "native_start {}\n";
-    ASSERT_EQ(::write(in, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    test::InvokeProcess host;
+    host.send("native_start {}");
     ASSERT_TRUE(wait_until([&] { return recorded(f); }));
     const pid_t engine = recorded_pid(f, "pid"), grandchild = recorded_pid(f, "grandchild");
     EXPECT_TRUE(process_alive(engine));
     EXPECT_TRUE(process_alive(grandchild));
-    if (killed) host->signal(SIGKILL);
-    ::close(in);  // end of input: zorv-invoke's normal way out
-    host->wait();
+    if (killed)
+      host.end(SIGKILL);
+    else
+      host.finish();  // end of input: zorv-invoke's normal way out
     EXPECT_TRUE(wait_until([&] { return !process_alive(engine) && !process_alive(grandchild); }))
         << (killed ? "after SIGKILL" : "after a normal exit");
   }

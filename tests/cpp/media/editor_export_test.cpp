@@ -64,11 +64,13 @@ TEST(ExportArguments, ReplaceOnlyTheExactPlaceholderAndMapTheFileOption) {
   EXPECT_FALSE(output_is_an_input({}));
 }
 
-// A stand-in ffmpeg: records its arguments and the filter script it was given, plays a scripted
-// standard output and error, and exits as told.
+// A stand-in ffmpeg: records its arguments and the filter script it was given, writes its output
+// (the last argument), plays a scripted standard output and error, and exits as told.
 constexpr const char* kScriptedFfmpeg = R"(here=$(dirname "$0")
 printf '%s\n' "$@" > "$here/args.txt"
 for a; do case "$a" in */zorv-editor/filter_*) cp "$a" "$here/script.txt"; stat -c %a "$a" > "$here/mode.txt";; esac; done
+for last; do :; done
+[ -n "$last" ] && echo exported > "${last#file:}"
 [ -n "$FAKE_OUT" ] && cat "$FAKE_OUT"
 [ -n "$FAKE_ERR" ] && cat "$FAKE_ERR" >&2
 exit "${FAKE_EXIT:-0}"
@@ -105,11 +107,12 @@ TEST(EditorExport, ProgressLinesBecomeEventsAndAFailureIsOneSentenceWithItsDetai
   const std::string long_error = "\xC3\xA9" + std::string(999, 'x');
   const auto err = fx.dir().write("err.txt", long_error);
   fx.env.set("FAKE_OUT", out.string()).set("FAKE_ERR", err.string());
-  ASSERT_TRUE(fx.harness().call("editor_export", export_request("f", {"out.mp4"}, 10)).ok());
+  const std::string out_file = (fx.dir() / "out.mp4").string();
+  ASSERT_TRUE(fx.harness().call("editor_export", export_request("f", {out_file}, 10)).ok());
   EXPECT_EQ(progress_events(fx.harness().app), (std::vector<double>{0.25, 0, 1}));
   fx.env.set("FAKE_EXIT", "1");
   fx.dir().write("err.txt", "Stream mapping:\n  Stream #0:0 -> #0:0\nfile:/m/gone.mp4: No such file or directory\n");
-  EXPECT_EQ(fx.harness().call("editor_export", export_request("f", {"out.mp4"}, 10)).error(),
+  EXPECT_EQ(fx.harness().call("editor_export", export_request("f", {out_file}, 10)).error(),
             "ffmpeg could not finish the export: file:/m/gone.mp4: No such file or directory.");
   EXPECT_TRUE(fs::is_empty(fx.script_folder()));
   // The whole account goes to the app log, after the sentence the page shows.
@@ -203,17 +206,36 @@ TEST(EditorExport, CancelEndsExactlyTheRunningExport) {
   EXPECT_EQ(*h.call("editor_export_cancel"), nullptr);  // the slot is empty again
 }
 
-TEST(EditorExport, AFailedRunKeepsAFileItNeverWrote) {
+// An export over an earlier file replaces it only once the new one is whole: a failed run, or one
+// that wrote nothing, leaves the earlier file as it was; a finished one takes its name and mode.
+TEST(EditorExport, AnEarlierFileOfTheNameStaysUntilTheNewOneIsWhole) {
   ExportFixture fx;
   const auto out = fx.dir() / "kept.mp4";
   std::ofstream(out) << "earlier";
-  const auto answer = fx.harness().call(
-      "editor_export", export_request("[0:v]no_such_filter[vout]",
-                                      {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=64x64:r=25:d=1",
-                                       "-filter_complex_script", "@FILTER@", "-map", "[vout]", out.string()},
-                                      1));
+  fs::permissions(out, fs::perms(0640));
+  auto& h = fx.harness();
+  const auto answer =
+      h.call("editor_export", export_request("[0:v]no_such_filter[vout]",
+                                             {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=64x64:r=25:d=1",
+                                              "-filter_complex_script", "@FILTER@", "-map", "[vout]", out.string()},
+                                             1));
   ASSERT_FALSE(answer.ok());
-  EXPECT_TRUE(fs::exists(out));
+  EXPECT_EQ(*read_file_bytes(out), "earlier");
+
+  const auto ffmpeg = fx.fake_ffmpeg("exit 0\n");  // ends well without writing a byte
+  EXPECT_EQ(h.call("editor_export", export_request("f", {"-y", out.string()}, 1)).error(),
+            "ffmpeg could not finish the export: it wrote nothing to " + out.string() + ".");
+  EXPECT_EQ(*read_file_bytes(out), "earlier");
+
+  fx.fake_ffmpeg(kScriptedFfmpeg);
+  ASSERT_EQ(*h.call("editor_export", export_request("f", {"-y", "file:" + out.string()}, 1)), "file:" + out.string());
+  EXPECT_EQ(*read_file_bytes(out), "exported\n");
+  EXPECT_EQ(fs::status(out).permissions(), fs::perms(0640));
+  // The stand-in was handed the hidden file beside it, with "file:" kept in front.
+  const auto args = *read_file_bytes(ffmpeg.parent_path() / "args.txt");
+  EXPECT_TRUE(args.find("file:" + (fx.dir() / ".kept.mp4.zorv-tmp-").string()) != std::string::npos) << args;
+  for (const auto& e : fs::directory_iterator(fx.dir().path()))
+    EXPECT_FALSE(is_atomic_temp_name(e.path().filename().string())) << e.path();
 }
 
 }  // namespace

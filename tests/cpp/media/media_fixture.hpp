@@ -2,6 +2,7 @@
 // A product home and a backend folder laid out in a fresh temporary folder, plus small media made by
 // ffmpeg's test sources at test time.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "support/invoke.hpp"
@@ -51,6 +52,9 @@ std::string probe_field(const std::filesystem::path& clip, const std::string& st
 
 /** The container's duration in seconds, from ffprobe. */
 double probe_duration(const std::filesystem::path& clip);
+
+/** Polls `done` (bounded, 20 s) until it holds; true when it held. */
+bool eventually(const std::function<bool()>& done);
 
 /** Sets a file's modification time to whole seconds since 1970 (negative for before). */
 void set_mtime(const std::filesystem::path& path, long long seconds);

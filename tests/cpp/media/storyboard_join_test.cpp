@@ -74,7 +74,9 @@ TEST(StoryboardJoin, AnOddFirstClipSetsAnEvenFrame) {
   EXPECT_EQ(test::probe_field(std::string(*joined), "v:0", "width"), "62");
 }
 
-TEST(StoryboardJoin, AFailingShotIsNamedAndItsWorkFolderStays) {
+// A shot that fails (a broken clip, or a full disk part-way) or a join that fails: the work folder
+// and its shots go, and nothing is left under the result's name.
+TEST(StoryboardJoin, AFailureIsNamedAndLeavesNothingBehind) {
   MediaFixture fx;
   auto& h = fx.harness();
   EXPECT_EQ(h.call("concat_videos", {{"paths", Json::array()}, {"name", "x"}}).error(), "no shots");
@@ -85,13 +87,24 @@ TEST(StoryboardJoin, AFailingShotIsNamedAndItsWorkFolderStays) {
   ASSERT_FALSE(joined.ok());
   EXPECT_TRUE(joined.error().starts_with("shot 3: ")) << joined.error();
   EXPECT_LE(joined.error().size(), std::string("shot 3: ").size() + 240);
-  std::vector<fs::path> work;
-  for (const auto& e : fs::directory_iterator(fx.output() / "storyboards")) work.push_back(e.path());
-  ASSERT_EQ(work.size(), 1u);
-  EXPECT_TRUE(work[0].filename().string().starts_with(".tmp_"));
-  EXPECT_TRUE(fs::exists(work[0] / "shot_001.mp4"));
-  auto listed = h.call("library");
-  EXPECT_EQ(*listed, Json::array());
+  EXPECT_TRUE(fs::is_empty(fx.output() / "storyboards"));
+
+  // A stand-in ffmpeg that writes what it is asked to until the disk is "full" at the named file.
+  fx.fake_ffmpeg(R"(for last; do :; done
+[ "$last" = - ] && exit 0
+echo partial > "$last"
+case "$last" in *"$FULL_AT"*) echo "No space left on device" >&2; exit 1;; esac
+)");
+  test::ScopedEnv env;
+  for (const char* full_at : {"shot_001", "zorv-tmp"}) {
+    env.set("FULL_AT", full_at);
+    joined = h.call("concat_videos", {{"paths", {good.string(), good.string()}}, {"name", "x"}});
+    EXPECT_EQ(joined.error(),
+              std::string(full_at == std::string("shot_001") ? "shot 2: " : "join: ") + "No space left on device\n");
+    EXPECT_TRUE(fs::is_empty(fx.output() / "storyboards")) << full_at;
+  }
+  EXPECT_EQ(*h.call("library"), Json::array());
+  EXPECT_TRUE(fs::is_empty(fx.dir() / "data" / "unfinished"));
 }
 
 }  // namespace

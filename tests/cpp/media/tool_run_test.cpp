@@ -11,6 +11,7 @@
 #include "media/tool_run.hpp"
 #include "media_fixture.hpp"
 #include "platform/process.hpp"
+#include "support/invoke_process.hpp"
 
 namespace zorv {
 namespace {
@@ -22,15 +23,6 @@ bool alive(pid_t pid) {
   std::string stat((std::istreambuf_iterator<char>(in)), {});
   const auto close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
-
-bool eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 TEST(ToolRun, ATimeLimitEndsAToolThatHangs) {
@@ -50,33 +42,19 @@ TEST(ToolRun, AnExportsFfmpegEndsWithTheProgram) {
     test::MediaFixture fx;
     const auto pid_file = fx.dir() / "ffmpeg.pid";
     fx.fake_ffmpeg("echo $$ > '" + pid_file.string() + "'\nexec sleep 600\n");
-    platform::SpawnOptions o;
-    o.program = std::string(ZORV_BINARY_DIR) + "/zorv-invoke";
-    o.stdin_mode = platform::Stdio::Pipe;
-    o.stdout_mode = platform::Stdio::Null;
-    o.stderr_mode = platform::Stdio::Inherit;
-    auto host = platform::Child::spawn(o);
-    ASSERT_TRUE(host) << host.error();
-    const int in = host->take_stdin();
-    const std::string line =
-        "&editor_export {\"filter\":\"\",\"args\":[\"-y\",\"" + (fx.dir() / "o.mp4").string() + "\"],\"seconds\":1}\n";
-    ASSERT_EQ(::write(in, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    test::InvokeProcess host;
+    host.send("&editor_export {\"filter\":\"\",\"args\":[\"-y\",\"" + (fx.dir() / "o.mp4").string() +
+              "\"],\"seconds\":1}");
     pid_t ffmpeg = 0;
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(test::eventually([&] {
       const auto text = read_file_bytes(pid_file);
       if (!text || text->empty() || text->back() != '\n') return false;
       ffmpeg = std::stoi(*text);
       return true;
     }));
     EXPECT_TRUE(alive(ffmpeg));
-    if (killed) {
-      host->signal(SIGKILL);
-    } else {
-      host->signal(SIGTERM);
-    }
-    ::close(in);
-    host->wait();
-    EXPECT_TRUE(eventually([&] { return !alive(ffmpeg); })) << (killed ? "after SIGKILL" : "after SIGTERM");
+    host.end(killed ? SIGKILL : SIGTERM);
+    EXPECT_TRUE(test::eventually([&] { return !alive(ffmpeg); })) << (killed ? "after SIGKILL" : "after SIGTERM");
     if (alive(ffmpeg)) ::kill(ffmpeg, SIGKILL);
   }
 }

@@ -79,13 +79,19 @@ TEST(VideoExport, ArgumentsFollowTheRequest) {
   ASSERT_TRUE(out.ok()) << out.error();
   const std::string args = *read_file_bytes(ffmpeg.parent_path() / "args.txt");
   // The stand-in passes the one-frame check, so the NVIDIA encoder is kept with the quality as given.
+  // ffmpeg writes a hidden file beside the export (its extension kept), renamed once whole.
+  const fs::path exported = std::string(*out);
+  const std::string temp = (exported.parent_path() / ("." + exported.filename().string() + ".zorv-tmp-")).string();
   EXPECT_NE(args.find("-y\n-v\nerror\n-i\n" + source.string() +
                       "\n-vf\nminterpolate=fps=30:mi_mode=blend,scale=-2:2160:flags=lanczos\n-c:v\nh264_nvenc\n"
                       "-preset\np7\n-tune\nhq\n-rc\nvbr\n-cq\n+7\n-b:v\n0\n-pix_fmt\nyuv420p\n-profile:v\nhigh\n"
                       "-c:a\naac\n-b:a\n192k\n-movflags\n+faststart\n" +
-                      std::string(*out) + "\n"),
+                      temp),
             std::string::npos)
       << args;
+  EXPECT_TRUE(args.ends_with(".mp4\n")) << args;
+  EXPECT_EQ(*read_file_bytes(exported), "data\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(exported.parent_path()), fs::directory_iterator()), 1);
   auto plain = fx.harness().call("export_video", request(source.string(), "prores", 0, 0, "019"));
   ASSERT_TRUE(plain.ok());
   EXPECT_TRUE(
@@ -103,6 +109,22 @@ TEST(VideoExport, TheEncodersAnsweredAreTheOnesTheExportRuns) {
   with.fake_ffmpeg(kRecordingFfmpeg);
   EXPECT_EQ(*with.harness().call("export_encoders"),
             Json({{"h264", "h264_nvenc"}, {"hevc", "hevc_nvenc"}, {"av1", "av1_nvenc"}, {"prores", "prores_ks"}}));
+}
+
+// Level 0, the best the scale offers, is asked of the encoders as their finest lossy level: x264 would
+// turn lossless at 0 and refuse the high profile.
+TEST(VideoExport, QualityZeroEncodesAtTheFinestLevel) {
+  MediaFixture fx;
+  const auto source = fx.dir() / "clip.mp4";
+  test::make_clip(source, {.width = 64, .height = 64, .seconds = 0.5});
+  for (const char* zero : {"0", "+00"}) {
+    auto out = fx.harness().call("export_video", request(source.string(), "h264", 0, 0, zero));
+    ASSERT_TRUE(out.ok()) << zero << ": " << out.error();
+    EXPECT_EQ(test::probe_field(std::string(*out), "v:0", "profile"), "High");
+  }
+  const auto ffmpeg = fx.fake_ffmpeg(kRecordingFfmpeg);
+  ASSERT_TRUE(fx.harness().call("export_video", request(source.string(), "av1", 0, 0, "0")).ok());
+  EXPECT_NE(read_file_bytes(ffmpeg.parent_path() / "args.txt")->find("\n-cq\n1\n"), std::string::npos);
 }
 
 TEST(VideoExport, FailedRunsLeaveNoFile) {

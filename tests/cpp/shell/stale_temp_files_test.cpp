@@ -34,6 +34,12 @@ TEST(StaleTempFiles, OnlyOldTemporariesOfAtomicWritesGo) {
       {"data/.bashrc", 3600, false},
       {"data/.runtime.ready.zorv-tmp-short", 3600, false},
       {"data/runtime.ready", 3600, false},
+      {"out/exports/.clip.mp4.zorv-tmp-Ab12Cd.mp4", 3600, true},  // a tool's output, its extension kept
+      {"out/exports/.clip.mp4.zorv-tmp-Ab12Cd.mp4", 3600, true},
+      {"out/exports/.clip.zorv-tmp-Ab12Cd.tar.gz", 3600, false},
+      {"out/storyboards/.tmp_17/shot_000.mp4", 3600, true},  // a scratch folder nobody wrote in for long
+      {"out/storyboards/.tmp_18/shot_000.mp4", 0, false},    // one being written
+      {"out/storyboards/.tmp_x/shot_000.mp4", 3600, false},
   };
   for (const auto& c : cases) age(dir.write(c.rel, "x"), c.age);
   // A link is never followed: the file it names stays.
@@ -41,8 +47,11 @@ TEST(StaleTempFiles, OnlyOldTemporariesOfAtomicWritesGo) {
   age(target, 3600);
   fs::create_directory_symlink(dir / "elsewhere", dir / "out/link");
 
+  for (const char* scratch : {"out/storyboards/.tmp_17", "out/storyboards/.tmp_18", "out/storyboards/.tmp_x"})
+    age(dir / scratch, 3600);
   remove_stale_temp_files({{dir / "data", false}, {dir / "out", true}});
   for (const auto& c : cases) EXPECT_EQ(!fs::exists(dir / c.rel), c.removed) << c.rel;
+  EXPECT_FALSE(fs::exists(dir / "out/storyboards/.tmp_17"));
   EXPECT_TRUE(fs::exists(target));
 }
 
@@ -51,6 +60,12 @@ TEST(StaleTempFiles, AtomicWritesUseTheMarkedName) {
   const std::string tmpl = atomic_temp_template(path);
   EXPECT_EQ(tmpl, "/x/.engine-packs.json.zorv-tmp-XXXXXX");
   EXPECT_TRUE(is_atomic_temp_name(".engine-packs.json.zorv-tmp-a1B2c3"));
+  test::TempDir dir;
+  const auto temp = create_temp_beside(dir / "film.mp4");
+  ASSERT_TRUE(temp) << temp.error();
+  EXPECT_TRUE(is_atomic_temp_name(temp->filename().string())) << *temp;
+  EXPECT_TRUE(temp->filename().string().starts_with(".film.mp4.zorv-tmp-")) << *temp;
+  EXPECT_EQ(temp->extension(), ".mp4");
 }
 
 }  // namespace

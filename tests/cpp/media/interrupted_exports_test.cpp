@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "core/files.hpp"
+#include "media_fixture.hpp"
+#include "support/invoke_process.hpp"
+#include "shell/stale_temp_files.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> entries(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    found.push_back(it->path());
+  return found;
+}
+
+// An ffmpeg that has written part of its output (the last argument) when the program is killed.
+constexpr const char* kHalfwayFfmpeg = R"(for last; do :; done
+[ "$last" = - ] && exit 0
+echo half-written > "$last"
+echo "$last" > "$(dirname "$0")/writing.txt"
+exec sleep 600
+)";
+
+// The program killed outright mid-run: the output's name holds nothing half-made (an earlier file
+// of that name is whole), and the next start removes what was being written.
+TEST(InterruptedExports, AKilledRunLeavesNothingBrokenAndTheNextStartClearsIt) {
+  const struct {
+    const char* what;
+    std::function<std::string(const test::MediaFixture&)> call;
+    std::function<fs::path(const test::MediaFixture&)> kept;  // an earlier file that must stay whole
+  } cases[] = {
+      {"export_video",
+       [](const test::MediaFixture& fx) {
+         return R"(&export_video {"path":")" + fx.dir().write("clip.mp4", "x").string() +
+                R"(","codec":"prores","fps":0,"height":0,"quality":"19"})";
+       },
+       nullptr},
+      {"editor_export over an earlier file",
+       [](const test::MediaFixture& fx) {
+         return R"(&editor_export {"filter":"","args":["-y","-i","in.mp4",")" + (fx.dir() / "film.mp4").string() +
+                R"("],"seconds":1})";
+       },
+       [](const test::MediaFixture& fx) { return fx.dir().write("film.mp4", "the earlier film"); }},
+      {"concat_videos",
+       [](const test::MediaFixture& fx) {
+         return R"(&concat_videos {"paths":[")" + fx.dir().write("shot.mp4", "x").string() + R"("],"name":"reel"})";
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::MediaFixture fx;
+    const auto ffmpeg = fx.fake_ffmpeg(kHalfwayFfmpeg);
+    const fs::path kept = c.kept ? c.kept(fx) : fs::path();
+    test::InvokeProcess host;
+    host.send(c.call(fx));
+    fs::path writing;
+    ASSERT_TRUE(test::eventually([&] {
+      const auto text = read_file_bytes(ffmpeg.parent_path() / "writing.txt");
+      if (!text || text->empty() || text->back() != '\n') return false;
+      writing = text->substr(0, text->size() - 1);
+      return true;
+    }));
+    host.end(SIGKILL);
+
+    // What is being written is hidden beside the output, or in a hidden scratch folder beside it.
+    EXPECT_EQ(writing.filename().string()[0] == '.' || writing.parent_path().filename().string()[0] == '.', true)
+        << writing;
+    EXPECT_TRUE(fs::exists(writing));
+    if (!kept.empty()) EXPECT_EQ(*read_file_bytes(kept), "the earlier film");
+    EXPECT_EQ(*fx.harness().call("library"), Json::array());
+    EXPECT_FALSE(entries(fx.dir() / "data" / "unfinished").empty());
+
+    remove_stale_temp_files_at_startup();
+    EXPECT_FALSE(fs::exists(writing));
+    EXPECT_FALSE(fs::exists(writing.parent_path()) && writing.parent_path().filename().string()[0] == '.');
+    EXPECT_TRUE(entries(fx.dir() / "data" / "unfinished").empty());
+    if (!kept.empty()) EXPECT_EQ(*read_file_bytes(kept), "the earlier film");
+    // Only the earlier file, or nothing, is left where the output goes.
+    for (const auto& folder : {fx.output() / "exports", fx.output() / "storyboards"})
+      EXPECT_TRUE(entries(folder).empty()) << folder;
+    std::error_code ec;
+    fs::remove(ffmpeg.parent_path() / "writing.txt", ec);
+  }
+}
+
+}  // namespace
+}  // namespace zorv
