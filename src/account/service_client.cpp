@@ -34,6 +34,7 @@ Answer service_request(const ServiceCall& call) {
   http.timeout_ms = kServiceTimeoutMs;
   http.https_only = !net::is_plain_http(call.base);
   http.follow_redirects = false;  // a credential never follows a redirect elsewhere
+  http.max_body_bytes = 1 << 20;  // account and update records are a few fields
   http.headers.push_back("Accept: application/json");
   if (call.body) {
     http.body = *call.body;

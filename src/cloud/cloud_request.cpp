@@ -1,6 +1,30 @@
 #include "cloud/cloud_request.hpp"
 
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <optional>
+
 namespace zorv::cloud {
+namespace {
+
+constexpr long long kLongestRetryAfterSeconds = 24 * 3600;
+
+// Retry-After: whole seconds, or an HTTP date; anything else, or a past date, is none.
+std::chrono::seconds retry_after_seconds(const std::optional<std::string>& value) {
+  if (!value || value->empty()) return std::chrono::seconds(0);
+  long long seconds = 0;
+  const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), seconds);
+  if (ec != std::errc() || end != value->data() + value->size()) {
+    const time_t when = curl_getdate(value->c_str(), nullptr);
+    seconds = when < 0 ? 0 : static_cast<long long>(when - std::time(nullptr));
+  }
+  return std::chrono::seconds(std::clamp(seconds, 0LL, kLongestRetryAfterSeconds));
+}
+
+}  // namespace
 
 CloudReply send_once(net::HttpRequest request) {
   request.https_only = true;
@@ -15,8 +39,10 @@ CloudReply send_once(net::HttpRequest request) {
     reply.reply = Reply::Complete;
     reply.status = response->status;
     reply.body = std::move(response->body);
+    reply.retry_after = retry_after_seconds(response->header("retry-after"));
   } else {
     reply.reply = head_status == 0 ? Reply::NoHead : Reply::CutShort;
+    reply.too_large = response.error().starts_with(net::kBodyTooLargeText);
   }
   return reply;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Sending one request to a cloud service: once, on a connection of its own, never resent, with the
 // three outcomes the cloud commands word differently.
+#include <chrono>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,8 @@ struct CloudReply {
   Reply reply = Reply::NoHead;
   long status = 0;
   std::string body;
+  bool too_large = false;               // cut short because the body went past the request's limit
+  std::chrono::seconds retry_after{0};  // the service's Retry-After, in seconds or as a date; 0 when none
 
   bool success() const { return status >= 200 && status <= 299; }
   /** The whole body parsed as JSON; "discarded" when it is not JSON or did not arrive whole. */

@@ -12,6 +12,7 @@ namespace {
 
 constexpr size_t kMaxPromptChars = 5000;
 constexpr long kTimeoutMs = 90 * 1000;
+constexpr uint64_t kJobAnswerLimit = 1 << 20;  // the service's job records are a few fields
 constexpr int kFps = 24;
 constexpr std::array<std::string_view, 2> kModels = {"ltx-2-5-fast", "ltx-2-5-pro"};
 constexpr std::array<std::string_view, 3> kResolutions = {"1280x720", "720x1280", "720x720"};
@@ -69,6 +70,7 @@ net::HttpRequest submission_request(const VideoJob& job, const std::string& key)
   request.headers = {authorization_header(key), "content-type: application/json"};
   request.body = dump_compact(body);
   request.timeout_ms = kTimeoutMs;
+  request.max_body_bytes = kJobAnswerLimit;
   return request;
 }
 
@@ -77,6 +79,7 @@ net::HttpRequest status_request(const VideoJob& job, const std::string& job_id, 
   request.url = std::string(kLtxApiBase) + "/v2/" + std::string(ltx_endpoint(job)) + "/" + job_id;
   request.headers = {authorization_header(key)};
   request.timeout_ms = kTimeoutMs;
+  request.max_body_bytes = kJobAnswerLimit;
   return request;
 }
 
@@ -92,10 +95,12 @@ std::string job_record_text(const nlohmann::json& submission_answer) {
   return submission_answer.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void write_job_record(const std::string& job_id, const nlohmann::json& submission_answer) {
+std::optional<std::filesystem::path> write_job_record(const std::string& job_id, const nlohmann::json& answer) {
   const auto logs = logs_dir();
-  if (!logs) return;
-  (void)write_file_bytes(*logs / ("ltx-job-" + job_id + ".json"), job_record_text(submission_answer));
+  if (!logs) return std::nullopt;
+  auto record = *logs / ("ltx-job-" + job_id + ".json");
+  if (!write_file_atomic(record, job_record_text(answer))) return std::nullopt;
+  return record;
 }
 
 }  // namespace zorv::cloud

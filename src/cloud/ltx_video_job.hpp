@@ -46,7 +46,10 @@ bool is_valid_job_id(std::string_view id);
 /** The submission answer as kept in the job record: sorted members, two blanks per level. */
 std::string job_record_text(const nlohmann::json& submission_answer);
 
-/** Writes "ltx-job-<id>.json" into the logs folder; a failure is ignored (the record is a courtesy). */
-void write_job_record(const std::string& job_id, const nlohmann::json& submission_answer);
+/**
+ * Writes "ltx-job-<id>.json" into the logs folder, replacing it whole; answers its path, none when
+ * it could not be written (a failure is not the job's: the record is a courtesy).
+ */
+std::optional<std::filesystem::path> write_job_record(const std::string& job_id, const nlohmann::json& answer);
 
 }  // namespace zorv::cloud

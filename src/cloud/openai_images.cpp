@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t kMaxPromptBytes = 32000;
 constexpr long kTimeoutMs = 600 * 1000;
+constexpr uint64_t kAnswerLimit = 64 << 20;  // one picture in Base64 inside the answer
 constexpr std::array<std::string_view, 3> kSizes = {"1024x1024", "1536x1024", "1024x1536"};
 constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
@@ -38,6 +39,7 @@ net::HttpRequest image_request(const ImageJob& job, const std::string& key) {
   request.headers = {authorization_header(key), "content-type: application/json"};
   request.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   request.timeout_ms = kTimeoutMs;
+  request.max_body_bytes = kAnswerLimit;
   return request;
 }
 
@@ -68,6 +70,7 @@ Result<Json> generate_cloud_image(AppState& state, const ImageJob& job) {
         "Cloud connection failed. A submitted request may still have been billed; no automatic retry was sent.");
   if (!reply.success())
     return fail("Cloud returned HTTP " + std::to_string(reply.status) + ". Check API credits and access.");
+  if (reply.too_large) return fail("The cloud's answer is larger than " + size_text(kAnswerLimit));
   if (reply.reply == Reply::CutShort) return fail("Invalid cloud response");
   auto png = image_from_answer(reply.body);
   if (!png) return png.failure();
@@ -79,7 +82,7 @@ Result<Json> generate_cloud_image(AppState& state, const ImageJob& job) {
   auto stamp = nanos_since_epoch_text();
   if (!stamp) return stamp.failure();
   item.filename = "Zorv_Cloud_" + *stamp + ".png";
-  if (auto written = write_file_bytes(*folder / item.filename, *png); !written) return written.failure();
+  if (auto written = write_file_atomic(*folder / item.filename, *png); !written) return written.failure();
   return output_item_json(item);
 }
 

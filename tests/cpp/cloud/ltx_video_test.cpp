@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <numeric>
 
 #include "cloud/cloud_world.hpp"
 #include "cloud/ltx_download.hpp"
@@ -111,8 +116,9 @@ TEST(CloudVideo, SubmitsRecordsPollsDownloadsAndSaves) {
   EXPECT_EQ(answer->dump(), R"({"filename":"Zorv_LTX_abc_123.mp4","subfolder":"projects/Reel_1","type":"output"})");
   EXPECT_EQ(*read_file_bytes(w.output() / "projects/Reel_1/Zorv_LTX_abc_123.mp4"), kMp4);
   EXPECT_EQ(*read_file_bytes(record_of(w, "abc_123")),
-            "{\n  \"a\": {\n    \"c\": \"x\",\n    \"d\": 2\n  },\n  \"id\": \"abc_123\",\n  \"z\": [\n    {\n"
-            "      \"b\": null,\n      \"y\": 1\n    }\n  ]\n}");
+            "{\n  \"a\": {\n    \"c\": \"x\",\n    \"d\": 2\n  },\n  \"id\": \"abc_123\",\n"
+            "  \"video_url\": \"" +
+                kClipUrl + "\",\n  \"z\": [\n    {\n      \"b\": null,\n      \"y\": 1\n    }\n  ]\n}");
 
   const auto r = standin.requests();
   ASSERT_EQ(r.size(), 4u);
@@ -191,20 +197,20 @@ TEST(CloudVideo, SubmissionFailuresSendOneRequestAndWriteNoRecord) {
   }
 }
 
-TEST(CloudVideo, PollingStopsAtTheFirstFailedStatusRequest) {
+TEST(CloudVideo, OnlyADefiniteAnswerEndsThePolling) {
   const struct {
     nlohmann::json replies;
     std::string error;
     size_t requests;
   } cases[] = {
-      // A network failure or a 5xx answer is asked three more times before it counts.
-      {{{{"drop", true}}}, "Cannot check LTX job abc_123. It may still be running; no new job was submitted.", 5},
-      {{reply(200, R"({"status":"queued"})"), reply(503, "busy")}, "Cannot check LTX job abc_123: HTTP 503", 6},
-      {{reply(404, "no such job")}, "Cannot check LTX job abc_123: HTTP 404", 2},
-      {{reply(200, "{\"status\":")}, "Invalid response for LTX job abc_123", 2},
       {{reply(200, R"({"status":7})"), reply(200, "[]"), reply(200, R"({"status":"failed"})")},
        "LTX job abc_123 failed. See your provider console.",
        4},
+      {{reply(503, "busy"), reply(200, R"({"status":"failed"})")},
+       "LTX job abc_123 failed. See your provider console.",
+       3},
+      {{reply(401, "key revoked")}, "Cannot check LTX job abc_123: HTTP 401", 2},
+      {{reply(403, "forbidden")}, "Cannot check LTX job abc_123: HTTP 403", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.replies.dump());
@@ -217,19 +223,78 @@ TEST(CloudVideo, PollingStopsAtTheFirstFailedStatusRequest) {
 std::vector<long long> pauses;
 void record_pause(std::chrono::milliseconds pause) { pauses.push_back(pause.count()); }
 
-TEST(CloudVideo, PassingFailuresOfPollsAndTheDownloadAreTriedAgainWithGrowingPauses) {
+// The real 5-second interval, with the pauses recorded instead of waited.
+void record_real_pauses() {
+  pauses.clear();
+  cloud::testing::set_poll_interval(std::chrono::seconds(5));
+  cloud::testing::set_pause(&record_pause);
+}
+
+const std::string kSaved =
+    "ok: " + nlohmann::json({{"filename", "Zorv_LTX_abc_123.mp4"}, {"subfolder", ""}, {"type", "output"}}).dump();
+
+TEST(CloudVideo, PassingPollFaultsAreWaitedOutWithGrowingPauses) {
+  const std::vector<long long> growing = {5000, 10000, 20000, 40000, 5000};
+  const struct {
+    nlohmann::json fault;
+    std::vector<long long> pauses;
+  } cases[] = {
+      {{{"drop", true}}, growing},
+      {{{"status", 200}, {"body", R"({"status":"running"})"}, {"cut_after", 5}}, growing},
+      {reply(503, "busy"), growing},
+      {reply(502, "<html>bad gateway</html>"), growing},
+      {reply(404, "not listed yet"), growing},
+      {reply(200, "<!doctype html><title>Sign in to the hotel network</title>"), growing},
+      {{{"status", 429}, {"headers", {{"Retry-After", "30"}}}, {"body", "slow down"}},
+       {5000, 30000, 30000, 40000, 5000}},
+      {{{"status", 429}, {"headers", {{"Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"}}}}, growing},  // a past date
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault.dump());
+    CloudWorld w;
+    record_real_pauses();
+    const auto running = reply(200, R"({"status":"running"})");
+    EXPECT_EQ(run_job(w, {{kStatus, {c.fault, c.fault, c.fault, running, completed(kClipUrl)}}}),
+              std::pair(kSaved, size_t{1 + 5 + 1}));  // the paid submission once
+    EXPECT_EQ(pauses, c.pauses);
+    EXPECT_EQ(*read_file_bytes(w.output() / "Zorv_LTX_abc_123.mp4"), kMp4);
+  }
+}
+
+TEST(CloudVideo, FaultsUntilTheTimeLimitSayWhatHappened) {
+  const struct {
+    nlohmann::json fault;
+    std::string what;
+    long long longest_pause;
+  } cases[] = {
+      {reply(503, "busy"), "HTTP 503", 60000},
+      {{{"drop", true}}, "no connection", 60000},
+      {reply(200, "<html>"), "an answer that was no JSON", 60000},
+      {{{"status", 429}, {"headers", {{"Retry-After", "600"}}}}, "HTTP 429", 600000},  // cut to the time left
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault.dump());
+    CloudWorld w;
+    record_real_pauses();
+    const auto [text, requests] = run_job(w, {{kStatus, {c.fault}}});
+    const size_t polls = requests - 1;
+    EXPECT_EQ(text, "Could not check LTX job abc_123 within its 15 minutes: the last " + std::to_string(polls) +
+                        " status requests failed (" + c.what +
+                        "). It may still be running; check the provider console. No new job was submitted.");
+    EXPECT_EQ(pauses.size(), polls);
+    EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), 0LL), 15 * 60 * 1000);
+    EXPECT_EQ(*std::max_element(pauses.begin(), pauses.end()), c.longest_pause);
+  }
+}
+
+TEST(CloudVideo, ADownloadThatFailsInPassingIsTriedAgainWithGrowingPauses) {
   CloudWorld w;
   pauses.clear();
   cloud::testing::set_pause(&record_pause);
-  const auto [text, requests] = run_job(
-      w, {{kStatus, {{{"drop", true}}, reply(503, "busy"), reply(200, R"({"status":"running"})"), completed(kClipUrl)}},
-          {kClip, {reply(500, "oops"), clip_reply(kMp4)}}});
-  EXPECT_EQ(
-      text,
-      "ok: " + nlohmann::json({{"filename", "Zorv_LTX_abc_123.mp4"}, {"subfolder", ""}, {"type", "output"}}).dump());
-  EXPECT_EQ(requests, 1u + 4u + 2u);  // the paid submission once
-  // 1 ms before each poll (as set by the world), then 2 s, 4 s... before each repeat.
-  EXPECT_EQ(pauses, (std::vector<long long>{1, 2000, 4000, 1, 2000}));
+  EXPECT_EQ(run_job(w, {{kClip, {reply(500, "oops"), {{"drop", true}}, clip_reply(kMp4)}}}),
+            std::pair(kSaved, size_t{1 + 2 + 3}));
+  // 1 ms before each poll (as set by the world), then 2 s, 4 s... before each repeat of the download.
+  EXPECT_EQ(pauses, (std::vector<long long>{1, 1, 2000, 4000}));
 }
 
 TEST(CloudVideo, AJobThatNeverFinishesIsAskedExactly180Times) {
@@ -275,27 +340,61 @@ TEST(CloudVideo, TheClipIsOnlyFetchedFromRecognizedStorageHosts) {
   EXPECT_TRUE(cloud::checked_download_url("https://CDN.LTX.Video/a.mp4", "x").ok());
 }
 
-TEST(CloudVideo, DownloadFailuresSaveNothing) {
+// The clip's address, kept in the job record for every failure once the job finished.
+std::string still_on_service(const CloudWorld& w) {
+  return " The clip is still on the service; its address is kept in " + record_of(w, "abc_123").string() + ".";
+}
+
+void expect_address_recorded(const CloudWorld& w) {
+  const auto record = nlohmann::json::parse(*read_file_bytes(record_of(w, "abc_123")));
+  EXPECT_EQ(record["video_url"], kClipUrl);
+  EXPECT_EQ(record["id"], "abc_123");
+}
+
+TEST(CloudVideo, DownloadFailuresSaveNothingAndKeepTheClipsAddress) {
   const struct {
     nlohmann::json clip;
     std::string error;
     size_t requests;
   } cases[] = {
-      {{{"drop", true}}, "Cannot download LTX job abc_123; retrieve it from your provider console.", 7},
-      {reply(404, "gone"), "Cannot download completed LTX job abc_123", 4},
-      {reply(502, "bad gateway"), "Cannot download completed LTX job abc_123", 7},
+      {{{"drop", true}}, "Cannot download LTX job abc_123.", 7},
+      {reply(404, "gone"), "Cannot download completed LTX job abc_123.", 4},
+      {reply(502, "bad gateway"), "Cannot download completed LTX job abc_123.", 7},
       {{{"status", 200}, {"body_b64", encode_base64(kMp4)}, {"cut_after", 12}},
-       "Cloud video download was interrupted",
+       "Cloud video download was interrupted.",
        7},
-      {reply(200, "<!doctype html><html>sign in</html>"), "Cloud returned an unexpected video format", 4},
-      {clip_reply(kMp4.substr(0, 11)), "Cloud returned an unexpected video format", 4},
+      {reply(200, "<!doctype html><html>sign in</html>"), "Cloud returned an unexpected video format.", 4},
+      {clip_reply(kMp4.substr(0, 11)), "Cloud returned an unexpected video format.", 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.clip.dump());
     CloudWorld w;
-    EXPECT_EQ(run_job(w, {{kClip, {c.clip}}}), std::pair(c.error, c.requests));
+    EXPECT_EQ(run_job(w, {{kClip, {c.clip}}}), std::pair(c.error + still_on_service(w), c.requests));
     EXPECT_FALSE(fs::exists(w.output()));
+    expect_address_recorded(w);
   }
+}
+
+TEST(CloudVideo, AFullDiskLeavesNoPartOfTheClip) {
+  CloudWorld w;
+  const std::string big_clip = kMp4 + std::string(64 * 1024, 'm');
+  fs::create_directories(w.output());
+  w.dir.write("product/backend/ComfyUI/output/Zorv_LTX_abc_123.mp4", "an earlier clip of the job");
+  // A file size limit fails the write part-way, as a full disk does; the record is smaller than it.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  CloudStandin standin(job_scenario({{kClip, {clip_reply(big_clip)}}}), "Bearer " + w.key);
+  w.h.state.video_key.key = w.key;
+  const rlimit small{.rlim_cur = 4096, .rlim_max = old.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto text = error_of(w.h.call("cloud_generate_video", args()));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(text,
+            "The clip of LTX job abc_123 could not be saved: File too large (os error 27)." + still_on_service(w));
+  EXPECT_EQ(*read_file_bytes(w.output() / "Zorv_LTX_abc_123.mp4"), "an earlier clip of the job");
+  EXPECT_EQ(std::distance(fs::directory_iterator(w.output()), fs::directory_iterator()), 1);
+  expect_address_recorded(w);
 }
 
 TEST(CloudVideo, SavesIntoTheEngineOutputFolderOfADataFolderBackendAndReplacesAnEarlierClip) {
