@@ -1,6 +1,7 @@
 #include "engine/engine_proxy.hpp"
 
 #include "core/base64.hpp"
+#include "core/text.hpp"
 #include "engine/body_text.hpp"
 #include "engine/engine_url.hpp"
 #include "engine/multipart_form.hpp"
@@ -8,6 +9,28 @@
 #include "shell/app_state.hpp"
 
 namespace zorv {
+namespace {
+
+// What an engine's answer may hold, by what was asked: a health or stats record is a few fields;
+// node descriptions and histories grow with the engine's nodes and outputs; files it serves
+// (pictures, clips) are media. Everything else is a job record or an acknowledgement.
+struct AnswerLimit {
+  std::string_view path;
+  uint64_t bytes;
+};
+constexpr AnswerLimit kAnswerLimits[] = {
+    {"/v1/health", 64 << 10}, {"/system_stats", 64 << 10}, {"/object_info", 64 << 20},
+    {"/history", 16 << 20},   {"/view", 1ull << 30},
+};
+constexpr uint64_t kOtherAnswerLimit = 1 << 20;
+
+uint64_t answer_limit(std::string_view path) {
+  for (const auto& limit : kAnswerLimits)
+    if (path.starts_with(limit.path)) return limit.bytes;
+  return kOtherAnswerLimit;
+}
+
+}  // namespace
 
 Answer engine_exchange(const EngineRequest& request) {
   auto url = engine_url(request.port, request.path);
@@ -23,11 +46,15 @@ Answer engine_exchange(const EngineRequest& request) {
   http.follow_redirects = false;
   http.no_proxy = true;
   http.fresh_connection = true;
+  http.max_body_bytes = answer_limit(request.path);
   // A failure once the response head is in is a failure of the body, not of the send.
   bool head_arrived = false;
   http.on_head = [&](long) { head_arrived = true; };
   auto response = net::perform(http);
   if (!response) {
+    // Never half an answer: a body beyond its limit is a failure that says so.
+    if (response.error().starts_with(net::kBodyTooLargeText))
+      return fail("The engine's answer to " + request.path + " is larger than " + size_text(http.max_body_bytes));
     // An engine that takes longer than the limit must read as slow, not as unreachable.
     const bool timed_out = response.error().starts_with(net::kTimedOutText);
     const std::string reason = timed_out ? ": operation timed out" : "";

@@ -16,9 +16,9 @@ bool has_extension_ignoring_case(std::string_view path, std::string_view extensi
 }
 
 Result<std::string> read_editor_text(const std::string& path) {
-  if (!has_extension_ignoring_case(path, ".zorvedit") && !has_extension_ignoring_case(path, ".cube"))
-    return fail("Not an Zorv editor project");
-  return read_utf8_file(path);
+  if (has_extension_ignoring_case(path, ".zorvedit")) return read_utf8_file(path, kProjectFileLimit);
+  if (has_extension_ignoring_case(path, ".cube")) return read_utf8_file(path, kLutFileLimit);
+  return fail("Not an Zorv editor project");
 }
 
 Result<void> write_editor_text(const std::string& path, std::string_view text) {

@@ -22,7 +22,8 @@ Answer cmd_write_sidecar(Invocation& inv) {
 
 Answer cmd_read_sidecar(Invocation& inv) {
   auto text = read_sidecar(inv.args.text("path"));
-  return text ? Json(std::move(*text)) : Json(nullptr);
+  if (!text) return text.failure();
+  return *text ? Json(std::move(**text)) : Json(nullptr);
 }
 
 Answer cmd_library(Invocation&) { return library_listing(); }

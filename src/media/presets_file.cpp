@@ -9,6 +9,11 @@ namespace zorv {
 
 namespace fs = std::filesystem;
 
+namespace {
+// The catalogue of every preset, as text: a few hundred KiB today.
+constexpr uint64_t kPresetsFileLimit = 8 << 20;
+}  // namespace
+
 std::vector<fs::path> presets_file_candidates(const std::optional<fs::path>& resource_dir) {
   const fs::path file = fs::path("presets") / "presets.json";
   std::vector<fs::path> candidates{fs::path("..") / file};
@@ -23,7 +28,7 @@ Result<std::string> read_presets_file(const std::optional<fs::path>& resource_di
     std::error_code ec;
     // Any entry counts: a first candidate that cannot be read is reported, not skipped.
     if (!fs::exists(candidate, ec)) continue;
-    return read_utf8_file(candidate);
+    return read_utf8_file(candidate, kPresetsFileLimit);
   }
   return fail("presets.json not found");
 }

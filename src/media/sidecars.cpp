@@ -21,18 +21,19 @@ Result<void> write_sidecar(std::string_view page_path, std::string_view recipe) 
   return write_file_atomic(sidecar_path(*output), recipe);
 }
 
-std::optional<std::string> read_sidecar(std::string_view page_path) {
+Result<std::optional<std::string>> read_sidecar(std::string_view page_path) {
+  const std::optional<std::string> none;
   auto output = resolve_in_output_folder(page_path);
-  if (!output) return std::nullopt;
+  if (!output) return none;
   // A sidecar that is a link leading out of the output folder is not read.
   const auto backend = backend_dir();
-  if (!backend) return std::nullopt;
+  if (!backend) return none;
   auto folder = canonical_existing(engine_output_dir(*backend));
   auto sidecar = canonical_existing(sidecar_path(*output));
-  if (!folder || !sidecar || !lies_strictly_inside(*sidecar, *folder)) return std::nullopt;
-  auto text = read_utf8_file(*sidecar);
-  if (!text) return std::nullopt;
-  return std::move(*text);
+  if (!folder || !sidecar || !lies_strictly_inside(*sidecar, *folder)) return none;
+  auto text = read_utf8_file(*sidecar, kSidecarLimit);
+  if (!text) return fail("The recipe beside this file cannot be read: " + text.error());
+  return std::optional<std::string>(std::move(*text));
 }
 
 }  // namespace zorv

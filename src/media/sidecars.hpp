@@ -1,5 +1,6 @@
 #pragma once
 // Recipe sidecars: the page's recipe text stored beside an output as "<file>.zorv.json".
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,7 +16,13 @@ std::filesystem::path sidecar_path(const std::filesystem::path& output);
 /** Stores the text byte for byte beside an existing output inside the output folder, atomically. */
 Result<void> write_sidecar(std::string_view page_path, std::string_view recipe);
 
-/** The stored text, or none for anything that cannot be read (the output has no recipe). */
-std::optional<std::string> read_sidecar(std::string_view page_path);
+/** A recipe is a page's worth of settings: more than this is no recipe of ours. */
+inline constexpr uint64_t kSidecarLimit = 4 << 20;
+
+/**
+ * The stored text, or none when the output has no recipe (no sidecar, or none inside the output
+ * folder); a sidecar that is there but cannot be read, or is larger than the limit, fails.
+ */
+Result<std::optional<std::string>> read_sidecar(std::string_view page_path);
 
 }  // namespace zorv

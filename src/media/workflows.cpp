@@ -18,6 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A workflow is a graph of a few hundred nodes at the most, some KiB each.
+constexpr uint64_t kWorkflowLimit = 8 << 20;
+
 // The folder's metadata with links followed, when it is one.
 std::optional<struct stat> folder_stat(const fs::path& path) {
   struct stat st {};
@@ -108,7 +111,7 @@ Result<std::string> read_workflow_rel(std::string_view rel) {
   if (!file) return file.failure();
   // The folder itself passes and then fails as a read, with the system's text for a folder.
   if (*file != *root && !lies_strictly_inside(*file, *root)) return fail("bad path");
-  return read_utf8_file(*file);
+  return read_utf8_file(*file, kWorkflowLimit);
 }
 
 Result<std::string> read_workflow_named(std::string_view name) {
@@ -116,7 +119,7 @@ Result<std::string> read_workflow_named(std::string_view name) {
   if (!backend) return fail(std::string(kRootNotFoundText));
   auto found = find_file_named(workflows_folder(*backend), name);
   if (!found) return fail("workflow not found: " + std::string(name));
-  return read_utf8_file(*found);
+  return read_utf8_file(*found, kWorkflowLimit);
 }
 
 std::optional<fs::path> find_file_named(const fs::path& folder, std::string_view name) {

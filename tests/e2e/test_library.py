@@ -68,6 +68,9 @@ class LibraryBrowsing(LibraryPage):
         place(world, "projects/Trip2/beach_night.png", lambda p: make_png(p, "96x54", "navy"), 101)
         with open(os.path.join(world.engine_output, "render_000.png.zorv.json"), "w") as f:
             f.write('{"app": "Tolvane 2.0.0-alpha.3"}')
+        # A recipe far beyond what any recipe holds (sparse: it costs no disk).
+        with open(os.path.join(world.engine_output, "render_001.png.zorv.json"), "w") as f:
+            f.truncate(300 << 20)
 
     def test_1_forty_nine_renders_page_by_48_and_search_and_project_narrow_them(self):
         self.open_library("49 renders")
@@ -109,6 +112,17 @@ class LibraryBrowsing(LibraryPage):
         self.assertFalse(os.path.exists(path))
         self.assertFalse(os.path.exists(path + ".zorv.json"))
         self.assertFalse(lightbox_shown(self.app))
+
+    def test_3_a_recipe_too_large_to_read_is_said_in_the_lightbox_at_once(self):
+        self.open_library("48 renders")
+        open_card(self.app, "render_001.png")
+        reason = self.wait_text("lb-recipe", lambda t: t != "", "the recipe line", timeout=10)
+        self.assertEqual(reason, "The recipe beside this file cannot be read: "
+                                 "render_001.png.zorv.json is too large: 300 MiB, more than the 4 MiB allowed")
+        self.assertTrue(shown(self.app, "lb-recipe"))
+        self.assertFalse(shown(self.app, "lb-recreate"))
+        snapshot(self.app, "LibraryBrowsing.recipe_too_large")
+        press(self.app, ESCAPE)
 
 
 class LibraryLightbox(LibraryPage):

@@ -188,6 +188,46 @@ TEST(EngineUpload, BadBase64AnswersTheDecoderTextAndSendsNothing) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// Each answer may hold what its kind needs; one beyond that fails at once, saying so, and is never
+// handed on cut short or as an empty success.
+TEST(EngineProxy, AnswersLargerThanTheirKindAllowsFailNamingTheLimit) {
+  const auto sized = [](size_t n) { return std::string(n, 'x'); };
+  const auto no_length = [](const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body;  // the bytes count, not the header
+  };
+  const struct {
+    const char* command;
+    int port;
+    const char* path;
+    std::string reply;
+    std::string error;  // empty: answered
+  } cases[] = {
+      {"native_get", NATIVE_ENGINE_PORT, "/v1/health", LoopbackServer::response(200, sized(64 << 10)), ""},
+      {"native_get", NATIVE_ENGINE_PORT, "/v1/health", LoopbackServer::response(200, sized((64 << 10) + 1)),
+       "The engine's answer to /v1/health is larger than 64 KiB"},
+      {"native_get", NATIVE_ENGINE_PORT, "/v1/health", no_length(sized(1 << 20)),
+       "The engine's answer to /v1/health is larger than 64 KiB"},
+      {"native_get", NATIVE_ENGINE_PORT, "/v1/jobs/a", LoopbackServer::response(200, sized((1 << 20) + 1)),
+       "The engine's answer to /v1/jobs/a is larger than 1 MiB"},
+      {"engine_get", ENGINE_PORT, "/history/42", LoopbackServer::response(200, sized(2 << 20)), ""},
+      {"engine_get", ENGINE_PORT, "/system_stats", LoopbackServer::response(500, sized(100 << 10)),
+       "The engine's answer to /system_stats is larger than 64 KiB"},
+      {"engine_get", ENGINE_PORT, "/view?filename=a.png", LoopbackServer::response(200, sized(20 << 20)), ""},
+  };
+  Harness h;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.path);
+    LoopbackServer server(c.port, answer_with(c.reply));
+    const auto a = h.call(c.command, {{"path", c.path}});
+    if (c.error.empty()) {
+      ASSERT_TRUE(a) << a.error();
+      EXPECT_EQ((*a)["body"].get<std::string>().size(), c.reply.size() - c.reply.find("\r\n\r\n") - 4);
+    } else {
+      EXPECT_EQ(answer_text(a), c.error);
+    }
+  }
+}
+
 TEST(Base64, DecodesCanonicalTextAndRoundTrips) {
   const std::pair<const char*, std::string> cases[] = {{"", ""},        {"QQ==", "A"},        {"QUI=", "AB"},
                                                        {"QUJD", "ABC"}, {"QUJDRA==", "ABCD"}, {"+/8=", "\xfb\xff"}};

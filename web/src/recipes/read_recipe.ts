@@ -59,13 +59,11 @@ export function parseRecipe(text: string): RecipeSidecar | null {
   return recipe;
 }
 
-/** The recipe kept beside the render at `path`, or null when there is none or it cannot be used. */
+/**
+ * The recipe kept beside the render at `path`, or null when there is none or it cannot be used;
+ * a sidecar the program could not read (too large, unreadable) rejects with its reason.
+ */
 export async function readRecipe(path: string): Promise<RecipeSidecar | null> {
-  let text: unknown;
-  try {
-    text = await invoke("read_sidecar", { path });
-  } catch {
-    return null;
-  }
+  const text: unknown = await invoke("read_sidecar", { path });
   return typeof text === "string" ? parseRecipe(text) : null;
 }

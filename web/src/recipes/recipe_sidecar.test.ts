@@ -135,11 +135,11 @@ describe("reading a recipe back", () => {
     expect(Object.getPrototypeOf(recipe!.negatives)).toBe(Object.prototype);
   });
 
-  it("gives none when the program has no sidecar or the call fails", async () => {
+  it("gives none when the program has no sidecar, and the program's reason when it could not read one", async () => {
     host.on("read_sidecar", () => null);
     expect(await readRecipe("/o/a.png")).toBeNull();
-    host.on("read_sidecar", () => Promise.reject("Path is outside the output folder"));
-    expect(await readRecipe("/o/a.png")).toBeNull();
+    host.on("read_sidecar", () => Promise.reject(new Error("a.png.zorv.json is too large")));
+    await expect(readRecipe("/o/a.png")).rejects.toThrow("a.png.zorv.json is too large");
     host.on("read_sidecar", ({ path }) => (path === "/o/a.png" ? JSON.stringify(written()) : null));
     expect((await readRecipe("/o/a.png"))?.seed).toBe(5);
   });

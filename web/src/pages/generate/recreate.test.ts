@@ -102,6 +102,18 @@ describe("the recipe line", () => {
     await flush();
     expect([need("lb-recipe").hidden, need("lb-recreate").hidden]).toEqual([true, true]);
   });
+
+  it("says why a recipe that is there could not be read, and offers no Recreate", async () => {
+    const reason = "The recipe beside this file cannot be read: a.png.zorv.json is too large";
+    host.on("read_sidecar", () => Promise.reject(new Error(reason)));
+    open("/o/a.png");
+    await flush();
+    expect([need("lb-recipe").hidden, need("lb-recipe").textContent, need("lb-recreate").hidden]).toEqual([
+      false,
+      reason,
+      true,
+    ]);
+  });
 });
 
 describe("Recreate", () => {

@@ -1,5 +1,6 @@
 // The recipe of the file in the lightbox, and "Recreate", which puts that render's preset, prompt,
 // choices, seed and source selection back on the Generate page.
+import { logLine } from "../../core/app_log";
 import { showPage } from "../../frame/navigation";
 import { presetList } from "../../presets/preset_list";
 import { presetOverrides } from "../../presets/preset_overrides";
@@ -25,7 +26,17 @@ export async function showRecipe(path: string): Promise<void> {
   line.hidden = true;
   button.hidden = true;
   if (path === "") return;
-  const recipe = await readRecipe(path);
+  let recipe: RecipeSidecar | null;
+  try {
+    recipe = await readRecipe(path);
+  } catch (e) {
+    if (token !== reading) return;
+    const reason = e instanceof Error ? e.message : String(e);
+    logLine(`recipe of ${path}: ${reason}`);
+    line.textContent = reason;
+    line.hidden = false;
+    return;
+  }
   if (token !== reading || !recipe) return;
   held = recipe;
   line.replaceChildren(...recipeLine(recipe));
