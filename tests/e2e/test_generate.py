@@ -52,7 +52,7 @@ class GenerateStandalone(ProgramTestCase):
         choose(self.app, "native-model", "wan-2.2")
         self.assertEqual(text_of(self.app, "page-title"), "Text to Video")
         self.assertTrue(shown(self.app, "native-length-wrap"))
-        self.assertTrue(shown(self.app, "length-row"))
+        self.assertFalse(shown(self.app, "length-row"))  # the clip length is the one length control
         self.assertFalse(shown(self.app, "format-row"))
         self.assertTrue(self.app.execute("return document.getElementById('native-enhance').disabled;"))
         self.assertEqual(self.app.execute("return document.querySelector('#native-quality option').textContent;"),
@@ -96,7 +96,33 @@ class GenerateStandalone(ProgramTestCase):
         settle(self.app)
         self.app.screenshot(os.path.join(ARTIFACTS, "GenerateStandalone.image_to_image.png"))
 
-    def test_5_a_fixed_seed_survives_a_restart(self):
+    def test_5_a_refusal_shows_where_the_user_looks_and_a_file_that_is_no_picture_is_refused(self):
+        self.app.set_window_rect(width=1280, height=880)
+        click(self.app, '#mode-bar button[data-kind="Image to Image"]')
+        drop_file(self.app, "#drop", "still.png", "image/png")
+        wait_until(lambda: shown(self.app, "src-img"), what="the still taken")
+        in_view = ("const r = document.getElementById('error').getBoundingClientRect();"
+                   "return r.height > 0 && r.top >= 0 && r.bottom <= window.innerHeight;")
+        # Scrolled to the controls' end, then a clip dropped: the refusal comes into view.
+        self.app.execute("document.getElementById('open-folder').scrollIntoView({block: 'end'});")
+        drop_file(self.app, "#drop", "clip.mp4", "video/mp4")
+        self.assertEqual(text_of(self.app, "error"), "This preset needs a still image. Switch to Video to Video for clips.")
+        wait_until(lambda: self.app.execute(in_view), what="the refusal in view")
+        drop_file(self.app, "#drop", "notes.txt", "text/plain")
+        wait_until(lambda: text_of(self.app, "error") ==
+                   "notes.txt is not a picture that can be read; use a PNG, JPEG or WebP image.", what="the text file refused")
+        self.assertTrue(self.app.execute(in_view))
+        self.assertTrue(self.app.execute("return document.getElementById('src-img').naturalWidth === 640;"))
+        settle(self.app)
+        self.app.screenshot(os.path.join(ARTIFACTS, "GenerateStandalone.refused_text_file.png"))
+        for width, height in ((1280, 880), (1024, 768), (1920, 1080)):
+            self.app.set_window_rect(width=width, height=height)
+            settle(self.app)
+            wide = self.app.execute("return [...document.querySelectorAll('html, body, #app, #app > section.page.on')]"
+                                    ".filter(e => e.scrollWidth > e.clientWidth).map(e => e.id || e.tagName);")
+            self.assertEqual(wide, [], f"sideways scrolling at {width}×{height}")
+
+    def test_6_a_fixed_seed_survives_a_restart(self):
         click(self.app, '#mode-bar button[data-kind="Text to Video"]')
         if self.app.execute("return document.querySelector('.p-tune').classList.contains('folded');"):
             click(self.app, ".p-tune .panel-title")
@@ -186,6 +212,7 @@ class GenerateComfy(ComfyProgram):
         self.assertEqual(text_of(self.app, "error"), "Drop the source image first; the mask is painted over it.")
 
         drop_file(self.app, "#drop", "still.png", "image/png", size=(1280, 720))
+        wait_until(lambda: shown(self.app, "src-img"), what="the source picture taken")
         click(self.app, "#extra-inputs .input-tile")
         wait_until(lambda: self.app.execute("return document.getElementById('mask-paint').width === 1100;"),
                    what="the painter sized to the picture")

@@ -51,7 +51,11 @@ class StudioTools(StudioOnBundledEngine):
         press(self.app, CTRL, "k")
         wait_until(self.palette_open, what="the palette")
         self.assertTrue(self.app.execute("return document.activeElement.id === 'palette-input';"))
-        self.assertEqual(len(self.palette_items()), 30)
+        self.assertEqual(len(self.palette_items()), 29)
+        # The built-in presets make no video-to-video: that mode's button is disabled, so it is not offered.
+        type_text(self.app, "#palette-input", "mode:")
+        self.assertEqual([title for title, _ in self.palette_items()],
+                         ["Mode: Text to Image", "Mode: Image to Image", "Mode: Text to Video", "Mode: Image to Video"])
         type_text(self.app, "#palette-input", "lib")
         self.assertEqual(self.palette_items(), [["Go to Library", "Navigate"], ["Open output folder", "Library"]])
         self.snapshot("palette_filtered")

@@ -106,7 +106,10 @@ class RecipesOnBundledEngine(StudioOnBundledEngine):
 
         self.app.execute(WATCH_STRIP)
         rows = len(queue_rows(self.app))
-        self.press("#btn-vars")
+        # A double click queues the four once.
+        self.app.execute("document.getElementById('btn-vars').scrollIntoView({block: 'center'});")
+        self.app._call("POST", f"/element/{self.app.find('#btn-vars')}/click", {})  # noqa: SLF001
+        self.app._call("POST", f"/element/{self.app.find('#btn-vars')}/click", {})  # noqa: SLF001
         wait_until(lambda: len(queue_rows(self.app)) == rows + 4, what="four jobs queued")
         self.assertIn("4 variations queued", self.app.execute("return window.__strip;"))
         jobs_done(self.app, done + 5)

@@ -29,7 +29,8 @@ export function paletteCommands(): PaletteCommand[] {
     group: "Navigate",
     run: () => link.click(),
   }));
-  for (const button of need("mode-bar").querySelectorAll<HTMLButtonElement>("button[data-kind]")) {
+  // A mode without a preset cannot be chosen, so it is not offered.
+  for (const button of need("mode-bar").querySelectorAll<HTMLButtonElement>("button[data-kind]:not(:disabled)")) {
     const name = oneLine(button.querySelector(".mode-name")?.textContent ?? button.dataset.kind ?? "");
     commands.push({ title: `Mode: ${name}`, group: "Create", run: () => button.click() });
   }

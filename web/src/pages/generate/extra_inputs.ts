@@ -5,6 +5,8 @@ import { el, need } from "../../ui/el";
 import { generateState } from "./generate_state";
 import { isVideoFile } from "../../core/video_file";
 import { acceptFileDrops } from "../../ui/file_drops";
+import { decodesAsPicture, notAPicture } from "../../ui/picture_file";
+import { showError } from "./feedback";
 
 export const MASK_TIP = "Click to paint the mask (or drop a PNG with alpha)";
 
@@ -59,9 +61,11 @@ function inputTile(p: Preset, node: UiNode, video: boolean): HTMLElement {
   const name = tileName(node);
   const mask = !video && isMaskTile(node);
   const chosen = generateState.extraInputs.get(id);
-  const take = (files: File[]) => {
-    if (!files[0]) return;
-    generateState.extraInputs.set(id, files[0]);
+  const take = async (files: File[]) => {
+    const file = files[0];
+    if (!file) return;
+    if (!video && !(await decodesAsPicture(file))) return showError(notAPicture(file));
+    generateState.extraInputs.set(id, file);
     buildExtraInputs(p);
   };
   const body = chosen
@@ -69,8 +73,8 @@ function inputTile(p: Preset, node: UiNode, video: boolean): HTMLElement {
     : [el("span", { class: "plus" }, ["+"]), el("span", { class: "tile-name" }, [name])];
   const attrs: Record<string, string> = { "data-node": id, "aria-label": name };
   if (mask) attrs.title = MASK_TIP;
-  const open = mask ? () => paintMask(id) : () => pickFiles(video ? "video/*" : "image/*", false, take);
-  const t = tile(body, attrs, open, take);
+  const open = mask ? () => paintMask(id) : () => pickFiles(video ? "video/*" : "image/*", false, (f) => void take(f));
+  const t = tile(body, attrs, open, (f) => void take(f));
   if (mask) t.classList.add("mask");
   return t;
 }

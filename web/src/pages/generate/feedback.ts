@@ -1,6 +1,7 @@
 // The Generate page's progress strip, error box, Cancel and Generate label.
 import { setEngineState } from "../../frame/engine_state";
 import { find } from "../../ui/el";
+import { showMessage } from "../../ui/message_line";
 
 const setText = (id: string, text: string) => {
   const node = find(id);
@@ -16,9 +17,7 @@ export function setProgress(percent: number, text: string, eta = ""): void {
 
 export function showError(text: string): void {
   const box = find("error");
-  if (!box) return;
-  box.textContent = text;
-  box.hidden = false;
+  if (box) showMessage(box, text);
 }
 
 export function hideError(): void {

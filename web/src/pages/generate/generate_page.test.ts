@@ -9,6 +9,9 @@ import { FakeHost } from "../../host/fake_host";
 import { presetList } from "../../presets/preset_list";
 import type { Preset, PresetFields } from "../../presets/preset_types";
 import { need } from "../../ui/el";
+
+// These files stand for pictures; whether one decodes is the browser's business.
+vi.mock("../../ui/picture_file", () => ({ decodesAsPicture: () => Promise.resolve(true), notAPicture: () => "" }));
 import { checkAllPresets } from "../presets/preset_cards";
 import { generateState } from "./generate_state";
 import { readGenerateControls } from "./read_controls";
@@ -159,7 +162,7 @@ describe("the Advanced panel", () => {
 });
 
 describe("tiles and the snapshot", () => {
-  it("revokes the previews of rebuilt tiles, and a snapshot keeps the files it saw", () => {
+  it("revokes the previews of rebuilt tiles, and a snapshot keeps the files it saw", async () => {
     const created: string[] = [];
     const revoked: string[] = [];
     vi.spyOn(URL, "createObjectURL").mockImplementation(() => {
@@ -174,14 +177,15 @@ describe("tiles and the snapshot", () => {
     selectPreset(p);
     const tile = () => need("extra-inputs").querySelector<HTMLElement>(".input-tile")!;
     expect(tile().textContent).toBe("+Style reference");
-    const drop = (name: string) => {
+    const drop = async (name: string) => {
       const dt = new DataTransfer();
       dt.items.add(new File(["x"], name, { type: "image/png" }));
       tile().dispatchEvent(Object.assign(new Event("drop"), { dataTransfer: dt }));
+      await new Promise((r) => setTimeout(r, 0));
     };
-    drop("one.png");
+    await drop("one.png");
     const before = readGenerateControls();
-    drop("two.png");
+    await drop("two.png");
     expect(revoked).toEqual([created[0]]);
     expect(before.extras.get("2")?.name).toBe("one.png");
     expect(readGenerateControls().extras.get("2")?.name).toBe("two.png");

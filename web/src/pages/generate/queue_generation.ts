@@ -2,6 +2,7 @@
 import { pageState } from "../../core/page_state";
 import { invoke } from "../../host/bridge";
 import { pressJobs, pressRefusal, type PressControls } from "../../jobs/generate_press";
+import { pressQueuing, whileQueuing } from "../../jobs/press_queuing";
 import { addPromptHistory } from "../../jobs/prompt_history";
 import { runQueue } from "../../jobs/queue_runner";
 import { appendJob } from "../../jobs/render_job";
@@ -20,21 +21,27 @@ async function onBattery(): Promise<boolean> {
   }
 }
 
-/** `controls` were read at the press, before anything here waits. */
+/**
+ * `controls` were read at the press, before anything here waits. A press while the previous one is still
+ * being queued is the same press twice (a double click) and queues nothing more.
+ */
 export async function queueGeneration(controls: PressControls): Promise<void> {
   if (pageState.browsingWhileStarting || !controls.preset) {
     showError(STARTING);
     return;
   }
+  if (pressQueuing()) return;
   hideError();
   const refusal = pressRefusal(controls);
   if (refusal) {
     showError(refusal);
     return;
   }
-  if (await onBattery()) showError(ON_BATTERY);
-  addPromptHistory(controls.prompt);
-  pressJobs(controls).forEach(appendJob);
-  renderQueueList();
+  await whileQueuing(async () => {
+    if (await onBattery()) showError(ON_BATTERY);
+    addPromptHistory(controls.prompt);
+    pressJobs(controls).forEach(appendJob);
+    renderQueueList();
+  });
   await runQueue();
 }

@@ -1,6 +1,7 @@
 // Making a preset current: every control of the page follows it.
 import { pageState } from "../../core/page_state";
 import { standaloneMode } from "../../presets/presets_config";
+import { isNativePreset } from "../../presets/native_presets";
 import type { Preset } from "../../presets/preset_types";
 import { el, need } from "../../ui/el";
 import { markCurrentCard } from "../presets/preset_cards";
@@ -33,7 +34,8 @@ function showRows(p: Preset): void {
   const f = p.fields;
   need("film-row").hidden = !f.film;
   need("format-row").hidden = f.size.length === 0 && f.sizeDrivers.length === 0;
-  need("length-row").hidden = f.frames.length === 0;
+  // A built-in preset's clip length is the engine's own "Clip length" control.
+  need("length-row").hidden = f.frames.length === 0 || isNativePreset(p);
   const pane = need("source-pane");
   const dimmed = !hasImage(p) && !hasVideo(p);
   pane.classList.toggle("dimmed", dimmed);

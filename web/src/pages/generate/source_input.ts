@@ -4,11 +4,14 @@ import { hideError, showError } from "./feedback";
 import { generateState } from "./generate_state";
 import { isVideoFile } from "../../core/video_file";
 import { acceptFileDrops } from "../../ui/file_drops";
+import { decodesAsPicture, notAPicture } from "../../ui/picture_file";
 
 export const NEEDS_VIDEO = "This preset works on a video. Drop an MP4 or MOV clip.";
 export const NEEDS_IMAGE = "This preset needs a still image. Switch to Video to Video for clips.";
 
 let previewUrl: string | null = null;
+/** Counts the files offered; a file whose check ends after a newer one arrived is not taken. */
+let offered = 0;
 
 function dropPreviewUrl(): void {
   if (previewUrl) URL.revokeObjectURL(previewUrl);
@@ -20,14 +23,20 @@ const presetTakesVideo = () => {
   return !!f && (!!f.video || f.videos.length > 0);
 };
 
-/** Takes a file as the source when it fits the current preset; answers whether it did. */
-export function setSourceFile(file: File): boolean {
+/** Takes a file as the source when it fits the current preset (a still must decode); answers whether it did. */
+export async function setSourceFile(file: File): Promise<boolean> {
+  const mine = ++offered;
   const video = isVideoFile(file);
   if (generateState.currentPreset) {
     const wantsVideo = presetTakesVideo();
     if (wantsVideo && !video) return (showError(NEEDS_VIDEO), false);
     if (!wantsVideo && video) return (showError(NEEDS_IMAGE), false);
   }
+  if (!video && !(await decodesAsPicture(file))) {
+    if (mine === offered) showError(notAPicture(file));
+    return false;
+  }
+  if (mine !== offered) return false;
   generateState.sourceFile = file;
   dropPreviewUrl();
   previewUrl = URL.createObjectURL(file);
@@ -96,8 +105,8 @@ export function wireSourceInput(): void {
   });
   input.addEventListener("change", () => {
     const file = input.files?.[0];
-    if (file) setSourceFile(file);
+    if (file) void setSourceFile(file);
     input.value = "";
   });
-  acceptFileDrops(drop, ([file]) => setSourceFile(file!));
+  acceptFileDrops(drop, ([file]) => void setSourceFile(file!));
 }

@@ -1,14 +1,25 @@
 // "4 variations" under the result pane.
 import { lastFinishedJob, runQueue } from "../../jobs/queue_runner";
-import { appendJob } from "../../jobs/render_job";
+import { appendJob, type RenderJob } from "../../jobs/render_job";
 import { variationJobs } from "../../jobs/variations";
 import { need } from "../../ui/el";
 import { renderQueueList } from "../queue/queue_page";
 import { setProgress } from "./feedback";
 
+/** The render whose variations were last queued: once is enough, a second press (a double click) is void. */
+let varied: RenderJob | null = null;
+
+/** The button works for a finished render whose variations are not queued yet. */
+export function variationsAvailable(): boolean {
+  const job = lastFinishedJob();
+  return job !== null && job !== varied;
+}
+
 function queueVariations(): void {
   const job = lastFinishedJob();
-  if (!job) return;
+  if (!job || job === varied) return;
+  varied = job;
+  need<HTMLButtonElement>("btn-vars").disabled = true;
   variationJobs(job).forEach(appendJob);
   renderQueueList();
   void runQueue();
