@@ -78,6 +78,10 @@ class SettingsPage(SettingsPageTestCase):
         self.assertEqual(lines["Licences"], "View model licences")
         self.assertFalse(shown(self.app, "engine-profile"))
         self.assertFalse(shown(self.app, "engine-open"))
+        # Describe and the self-test need the ComfyUI engine: the standalone page does not offer them.
+        wait_until(lambda: "GPU memory" in text_of(self.app, "models-body"), what="the models panel")
+        self.assertNotIn("Caption", text_of(self.app, "models-body"))
+        self.assertFalse(shown(self.app, "smoke-run"))
         self.assertEqual(self.app.execute("return document.querySelector('.shortcut-note').textContent;"),
                          "Shortcuts Ctrl+Enter generate · Ctrl+1…7 switch page · Esc close overlay")
         self.press_button("#licences-open")
@@ -135,11 +139,12 @@ class SettingsPage(SettingsPageTestCase):
         type_text(self.app, "#shared-models", shelf)
         readies = app_log(self.world).count("splash 100 Ready")
         self.press_button("#models-use")
-        wait_until(lambda: text_of(self.app, "shared-status") == "Model folder saved. Applying…", what="the new folder")
         # The studio is still shown for a moment before start-up runs again: wait for that run's end.
         wait_until(lambda: app_log(self.world).count("splash 100 Ready") == readies + 1, timeout=60,
                    what="start-up with the new folder")
         wait_for_studio(self.app, timeout=60)
+        wait_until(lambda: text_of(self.app, "shared-status") == "Model folder applied: the engines restarted with it.",
+                   what="the status saying the folder is in use")
         click(self.app, '#nav a[data-page="settings"]')
         wait_until(lambda: self.lines().get("Shared models") == shelf, what="the new folder in the summary")
         with open(os.path.join(self.world.home, "models-root.txt"), encoding="utf-8") as f:

@@ -10,6 +10,8 @@ import { el, find } from "../../ui/el";
 import { onePixelPng } from "../../jobs/one_pixel_png";
 
 const BUSY = "Wait for the current render to finish.";
+/** A caption that came back proves the model is there, whatever the program's file check says. */
+let captionRan = false;
 const gb = (mb: number) => (mb / 1024).toFixed(1);
 
 export function gpuMemoryText(mem: GpuMem | null): string {
@@ -29,16 +31,19 @@ export async function refreshModelsPanel(): Promise<void> {
     invoke("caption_model_ready").catch(() => false),
     invoke("gpu_mem").catch(() => null),
   ]);
+  const present = ready === true || captionRan;
+  // Describe and Match style run on the ComfyUI engine only; the standalone mode has no caption model.
+  const captionLine = el("p", {}, [
+    el("b", {}, ["Caption"]),
+    " Describe / Match style model ",
+    el("span", { class: present ? "good" : "bad" }, [present ? "ready" : "not downloaded"]),
+  ]);
   body.replaceChildren(
-    el("p", {}, [
-      el("b", {}, ["Caption"]),
-      " Describe / Match style model ",
-      el("span", { class: ready === true ? "good" : "bad" }, [ready === true ? "ready" : "not downloaded"]),
-    ]),
+    ...(standaloneMode() ? [] : [captionLine]),
     el("p", {}, [el("b", {}, ["GPU memory"]), ` ${gpuMemoryText(mem)}`]),
   );
   const caption = find("caption-dl");
-  if (caption) caption.textContent = ready === true ? "Warm up caption model" : "Download caption model (1.5 GB)";
+  if (caption) caption.textContent = present ? "Warm up caption model" : "Download caption model (1.5 GB)";
 }
 
 async function freeGpuMemory(): Promise<void> {
@@ -56,6 +61,7 @@ async function prepareCaptionModel(button: HTMLButtonElement): Promise<void> {
   const timer = setInterval(() => info(`Preparing caption model… ${Math.floor((Date.now() - started) / 1000)}s`), 1000);
   try {
     await captionImage(onePixelPng("zorv_warm.png"), "prompt_gen_tags");
+    captionRan = true;
     info("Caption model ready.");
   } catch (e) {
     info(`Failed: ${errorText(e)}`);

@@ -4,6 +4,7 @@ import { runQueue } from "../../jobs/queue_runner";
 import { appendJob } from "../../jobs/render_job";
 import { selfTestJobs } from "../../jobs/self_test";
 import { presetList } from "../../presets/preset_list";
+import { standaloneMode } from "../../presets/presets_config";
 import { find } from "../../ui/el";
 import { renderQueueList } from "../queue/queue_page";
 
@@ -18,5 +19,8 @@ export function queueSelfTest(): void {
 }
 
 export function wireSelfTest(): void {
-  find("smoke-run")?.addEventListener("click", queueSelfTest);
+  const button = find("smoke-run");
+  // The self-test renders the featured workflow presets, which only the ComfyUI engine runs.
+  if (button && standaloneMode()) button.closest<HTMLElement>(".settings-row")!.hidden = true;
+  button?.addEventListener("click", queueSelfTest);
 }

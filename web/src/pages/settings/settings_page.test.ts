@@ -7,6 +7,7 @@ import { loadPageMarkup } from "../../frame/page_markup.test_support";
 import { setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import { scanModelFiles, setIncompleteModels } from "../../jobs/model_scan";
+import { whileQueuing } from "../../jobs/press_queuing";
 import { jobList, type RenderJob } from "../../jobs/render_job";
 import type { Preset } from "../../presets/preset_types";
 import { need } from "../../ui/el";
@@ -104,14 +105,14 @@ describe("summary", () => {
 });
 
 describe("models panel", () => {
-  it("is drawn again when the page is shown and after a model scan", async () => {
-    host.on("caption_model_ready", () => true);
+  it("is drawn again when the page is shown and after a model scan, without a caption line when standalone", async () => {
+    host.on("caption_model_ready", () => false).on("gpu_mem", () => ({ used_mb: 1024, total_mb: 8192, free_mb: 7168 }));
     await pageHooks.settingsShown();
-    expect(text("models-body")).toContain("model ready");
-    host.on("caption_model_ready", () => false).on("scan_models", () => []);
+    expect(text("models-body")).toBe("GPU memory 1.0 of 8.0 GB in use · 7.0 GB free");
+    host.on("gpu_mem", () => null).on("scan_models", () => []);
     await scanModelFiles(afterModelScan);
     await flush();
-    expect(text("models-body")).toContain("model not downloaded");
+    expect(text("models-body")).toBe("GPU memory unknown");
   });
 });
 
@@ -151,6 +152,15 @@ describe("shared model folder", () => {
     need("models-use").click();
     await flush();
     registerPageHooks({ livePreviewRuns: () => false });
+    expect(text("shared-status")).toBe(FOLDER_BUSY);
+    // A Generate press still waiting to enter the queue counts as queued work.
+    let queued = () => undefined as void;
+    const press = whileQueuing(() => new Promise<void>((r) => (queued = r)));
+    need("shared-status").textContent = "";
+    need("models-use").click();
+    await flush();
+    queued();
+    await press;
     expect(text("shared-status")).toBe(FOLDER_BUSY);
     expect(calls("set_root")).toEqual([]);
 

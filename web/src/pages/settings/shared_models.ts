@@ -3,27 +3,33 @@ import { bootStudio } from "../../boot/boot_studio";
 import { errorText } from "../../core/error_text";
 import { pageHooks } from "../../core/page_hooks";
 import { invoke } from "../../host/bridge";
+import { pressQueuing } from "../../jobs/press_queuing";
 import { queueBusy } from "../../jobs/queue_runner";
 import { need } from "../../ui/el";
+import { showMessage } from "../../ui/message_line";
 import { stopEngines } from "./engine_restart";
 
 export const FOLDER_BUSY = "Finish or cancel the render queue and stop Live before changing the model folder.";
 
 async function useModelFolder(path: string): Promise<void> {
   const status = need("shared-status");
-  if (queueBusy() || pageHooks.livePreviewRuns()) {
-    status.textContent = FOLDER_BUSY;
+  if (queueBusy() || pressQueuing() || pageHooks.livePreviewRuns()) {
+    showMessage(status, FOLDER_BUSY);
     return;
   }
   try {
     await invoke("set_root", { path });
-    status.textContent = "Model folder saved. Applying…";
+    showMessage(status, "Model folder saved. Applying…");
     await stopEngines();
   } catch (e) {
-    status.textContent = errorText(e);
+    showMessage(status, errorText(e));
     return;
   }
   await bootStudio();
+  // Start-up shows its own failure on the splash; the studio back on screen means the folder is in use.
+  status.textContent = need("app").hidden
+    ? "Model folder saved; the engines did not start with it."
+    : "Model folder applied: the engines restarted with it.";
 }
 
 export function wireSharedModels(): void {
