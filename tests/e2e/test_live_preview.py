@@ -175,12 +175,14 @@ class LiveOnComfy(ComfyProgram):
 class LiveStandalone(StudioOnBundledEngine):
     world_class = MockCaptureBundledWorld
 
-    def test_start_in_the_standalone_mode_refuses_and_opens_no_capture(self):
+    def test_the_standalone_mode_says_why_as_the_page_opens_and_start_cannot_be_pressed(self):
         self.show("live")
-        click(self.app, "#live-start")
         self.assertEqual(text_of(self.app, "live-status"), STANDALONE)
+        self.assertEqual(self.app.execute("return ['live-start', 'live-preset'].map(id => document.getElementById(id).disabled);"),
+                         [True, True])
         self.assertTrue(self.app.execute("return document.getElementById('live-source').srcObject === null;"))
-        self.assertFalse(self.app.execute("return document.getElementById('live-start').disabled;"))
+        settle(self.app)
+        self.app.screenshot(os.path.join(ARTIFACTS, "LiveStandalone.opened.png"))
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ import unittest
 
 from bundled_engine import StudioOnBundledEngine, probe
 from frame_support import click, settle, text_of, wait_for_studio
+from generate_support import drop_file
 from harness import ARTIFACTS
 from shared_fixtures import FIXTURES, default_workflow, needs_fixtures
 from test_comfy_generate import standin
@@ -79,21 +80,24 @@ class StoryboardOnComfy(ComfyProgram):
         options = self.app.execute("return [...document.querySelectorAll('#sb-preset option')].map(o => o.textContent);")
         self.assertEqual(options, ["Harbour Clip  · text to video"])
         self.assertEqual(len(shot_rows(self.app)), 2)
-        self.plan("Harbour walk", ["dawn over the harbour", "gulls above the pier", "a ferry leaves"])
-        click(self.app, "#sb-render")
+        # One safe name for the run's shots folder and its film, whatever the typed name holds.
+        self.plan("Harbour walk: é/b", ["dawn over the harbour", "gulls above the pier", "a ferry leaves"])
+        self.app.execute("const b = document.getElementById('sb-render'); b.click(); b.click();")
         self.assertEqual(text_of(self.app, "sb-status"),
-                         '3 shots queued for "Harbour walk". They join into one clip when the last shot finishes.')
-        status = wait_until(lambda: (lambda t: t if t.startswith('"Harbour walk" is ready: ') else None)(
+                         "These shots are already in the queue; wait for them to finish before rendering again.")
+        self.assertEqual(self.app.execute("return document.querySelectorAll('#queue-list .queue-row').length;"), 3)
+        status = wait_until(lambda: (lambda t: t if t.startswith('"Harbour walk: é/b" is ready: ') else None)(
             text_of(self.app, "sb-status")), timeout=120, what="the joined film")
         films = self.joined_films()
         self.assertEqual(len(films), 1, films)
         film = films[0]
-        self.assertEqual(status, f'"Harbour walk" is ready: {os.path.basename(film)}')
-        self.assertRegex(os.path.basename(film), r"^Harbour_walk_\d+\.mp4$")
+        self.assertEqual(status, f'"Harbour walk: é/b" is ready: {os.path.basename(film)}')
+        self.assertRegex(os.path.basename(film), r"^Harbour_walk_b_\d+\.mp4$")
         self.assertAlmostEqual(probe(film)["duration"], 3.0, delta=0.3)
         # Each shot saved under the run's folder with its number in shot order.
         shots = sorted(glob.glob(os.path.join(self.world.engine_output, "storyboards", "*", "shot_*.mp4")))
         self.assertEqual([os.path.basename(s)[:7] for s in shots], ["shot_01", "shot_02", "shot_03"])
+        self.assertEqual({os.path.basename(os.path.dirname(s)) for s in shots}, {"Harbour_walk_b"})
         posted = [r["json"]["prompt"] for r in standin("/standin/state")["requests"] if r["path"] == "/prompt"]
         self.assertEqual([p["6"]["inputs"]["text"] for p in posted[-3:]],
                          ["dawn over the harbour", "gulls above the pier", "a ferry leaves"])
@@ -127,13 +131,19 @@ class StoryboardOnComfy(ComfyProgram):
 
 
 class StoryboardStandalone(StudioOnBundledEngine):
-    def test_the_standalone_mode_refuses_with_its_reason(self):
+    def test_the_standalone_mode_says_why_as_the_page_opens_and_refuses_a_text_file_as_a_shot(self):
         self.show("storyboard")
-        type_keys(self.app, "#sb-shots .sb-shot:nth-child(1) .sb-prompt", "a quiet street")
-        click(self.app, "#sb-render")
         self.assertEqual(text_of(self.app, "sb-status"), STANDALONE)
+        self.assertEqual(self.app.execute("return ['sb-render', 'sb-preset'].map(id => document.getElementById(id).disabled);"),
+                         [True, True])
+        type_keys(self.app, "#sb-shots .sb-shot:nth-child(1) .sb-prompt", "a quiet street")
+        drop_file(self.app, "#sb-shots .sb-shot:nth-child(1) .sb-image", "notes.txt", "text/plain")
+        wait_until(lambda: text_of(self.app, "sb-status") ==
+                   "notes.txt is not a picture that can be read; use a PNG, JPEG or WebP image.", what="the text file refused")
+        self.assertIsNone(self.app.execute("return document.querySelector('#sb-shots .sb-image img');"))
         self.assertEqual(self.app.execute("return document.querySelectorAll('#queue-list .queue-row').length;"), 0)
-        self.assertEqual([r["state"] for r in shot_rows(self.app)], ["", ""])
+        settle(self.app)
+        self.app.screenshot(os.path.join(ARTIFACTS, "StoryboardStandalone.opened.png"))
 
 
 if __name__ == "__main__":

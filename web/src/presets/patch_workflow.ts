@@ -5,7 +5,7 @@ import { formatSize, lengthFrames } from "./aspect_sizes";
 import { findNode } from "./graph";
 import type { PresetOverrides } from "./preset_overrides";
 import type { Preset } from "./preset_types";
-import { safeFolderName } from "./safe_folder_name";
+import { safeFolderName, storyboardFileName } from "./safe_folder_name";
 import { getWidgetValue, setWidgetValue, widgetDefault } from "./widget_access";
 
 /** What patching reads from a queued job; it writes `seedUsed`. */
@@ -105,7 +105,7 @@ export async function patchWorkflow(
 
   const project = safeFolderName(job.project ?? "");
   const board = job.board
-    ? `storyboards/${safeFolderName(job.board.name)}/shot_${String(job.board.index + 1).padStart(2, "0")}`
+    ? `storyboards/${storyboardFileName(job.board.name)}/shot_${String(job.board.index + 1).padStart(2, "0")}`
     : "";
   if (project === "" && board === "") return;
   const root = [project === "" ? "" : `projects/${project}`, board].filter((p) => p !== "").join("/");

@@ -6,3 +6,8 @@ export function safeFolderName(text: string): string {
     .replace(/ +/g, "_")
     .slice(0, 60);
 }
+
+/** A storyboard run's name in its shots' folder and its joined film alike. */
+export function storyboardFileName(name: string): string {
+  return safeFolderName(name) || "Sequence";
+}

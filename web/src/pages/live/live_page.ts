@@ -25,6 +25,7 @@ import { frameRateText, isCurrent, keptFrame, LoopFailure, newRun, runLoop, type
 export const STANDALONE_REFUSAL =
   "Live preview runs on the ComfyUI engine, which the standalone Zorv Engine mode does not start.";
 const DEFAULT_DIRECTION = "Cinematic natural light, photorealistic";
+const IDLE = "Not running. Camera and screen capture begin only after you press Start.";
 const FIRST_CHOICE = "Zorv_I2I_FLUX3_KLEIN_EDIT.json";
 
 let stream: MediaStream | null = null;
@@ -49,6 +50,9 @@ function livePresets(): Preset[] {
   return [...first, ...fits.filter((p) => p.name !== FIRST_CHOICE)];
 }
 
+/** The controls that need the ComfyUI engine; the standalone mode never starts it. */
+const COMFY_ONLY = ["live-preset", "live-source-kind", "live-resolution", "live-prompt", "live-start"];
+
 export function initLivePresets(): Promise<void> {
   const list = need<HTMLSelectElement>("live-preset");
   fillChoices(
@@ -56,6 +60,10 @@ export function initLivePresets(): Promise<void> {
     livePresets().map((p) => ({ label: p.label, value: p.id })),
     list.value,
   );
+  const standalone = standaloneMode();
+  for (const id of COMFY_ONLY) need<HTMLInputElement>(id).disabled = standalone;
+  if (standalone) status(STANDALONE_REFUSAL);
+  else if (need("live-status").textContent === STANDALONE_REFUSAL) status(IDLE);
   return Promise.resolve();
 }
 

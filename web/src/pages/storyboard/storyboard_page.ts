@@ -13,6 +13,9 @@ import { presetOverrides } from "../../presets/preset_overrides";
 import type { Preset } from "../../presets/preset_types";
 import { standaloneMode } from "../../presets/presets_config";
 import { el, need } from "../../ui/el";
+import { showMessage } from "../../ui/message_line";
+import { decodesAsPicture, notAPicture } from "../../ui/picture_file";
+import { storyboardFileName } from "../../presets/safe_folder_name";
 import { generateState } from "../generate/generate_state";
 import { currentProject } from "../generate/project_field";
 import { showResult } from "../generate/result_pane";
@@ -35,7 +38,7 @@ export const STANDALONE_REFUSAL =
   "Storyboards render on the ComfyUI engine, which the standalone Zorv Engine mode does not start. " +
   "Render the shots one by one on the Generate page instead.";
 
-const status = (text: string) => (need("sb-status").textContent = text);
+const status = (text: string) => showMessage(need("sb-status"), text);
 
 function chosenPreset(): Preset | null {
   const id = need<HTMLSelectElement>("sb-preset").value;
@@ -50,10 +53,13 @@ const rowActions: ShotRowActions = {
     need<HTMLInputElement>("sb-file").click();
   },
   takeImage(shot, file) {
-    if (shot.url !== "") URL.revokeObjectURL(shot.url);
-    shot.file = file;
-    shot.url = URL.createObjectURL(file);
-    redrawShots();
+    void decodesAsPicture(file).then((picture) => {
+      if (!picture) return status(notAPicture(file));
+      if (shot.url !== "") URL.revokeObjectURL(shot.url);
+      shot.file = file;
+      shot.url = URL.createObjectURL(file);
+      redrawShots();
+    });
   },
   redraw: () => redrawShots(),
 };
@@ -89,6 +95,12 @@ export function initStoryboard(): Promise<void> {
   if (formats.some((o) => o.value === kept)) format.value = kept;
   if (shots.length === 0) shots.push(newShot(), newShot());
   redrawShots();
+  // Said as the page opens, not after the user planned shots that cannot render here.
+  const standalone = standaloneMode();
+  need<HTMLButtonElement>("sb-render").disabled = standalone;
+  presets.disabled = standalone;
+  if (standalone) status(STANDALONE_REFUSAL);
+  else if (need("sb-status").textContent === STANDALONE_REFUSAL) status("");
   return Promise.resolve();
 }
 
@@ -127,6 +139,15 @@ function renderStoryboard(): void {
     status(refusal);
     return;
   }
+  // A second press (a double click) would queue and bill the same shots again.
+  if (
+    chosen.some((shot) =>
+      jobList.some((j) => j.id === shot.jobId && (j.status === "pending" || j.status === "running")),
+    )
+  ) {
+    status("These shots are already in the queue; wait for them to finish before rendering again.");
+    return;
+  }
   const { id, run } = startRun(need<HTMLInputElement>("sb-name").value, chosen);
   chosen.forEach((shot, index) => {
     shot.status = "queued";
@@ -156,8 +177,8 @@ export function joinStoryboard(job: RenderJob): void {
   status(step.status);
   if (step.kind !== "join") return;
   const { name, paths } = step.run;
-  // A run joins only once every shot has its clip.
-  invoke("concat_videos", { paths: paths.filter((p) => p !== undefined), name }).then(
+  // A run joins only once every shot has its clip; the film carries the same safe name as its shots' folder.
+  invoke("concat_videos", { paths: paths.filter((p) => p !== undefined), name: storyboardFileName(name) }).then(
     async (path) => {
       const item = joinedItem(path);
       showResult(item, null);
