@@ -4,7 +4,7 @@ import type { PressControls } from "../../jobs/generate_press";
 import { scanModelFiles } from "../../jobs/model_scan";
 import { cancelCurrentJob, failRunningJob, runQueue } from "../../jobs/queue_runner";
 import { hasPendingJobs } from "../../jobs/render_job";
-import { find } from "../../ui/el";
+import { need } from "../../ui/el";
 import { queueGeneration } from "../generate/queue_generation";
 import { installQueueEnv } from "../generate/queue_env";
 import { renderQueueList } from "./queue_page";
@@ -16,9 +16,9 @@ export function generateNow(read: () => PressControls): void {
 
 export function wireQueue(read: (() => PressControls) | null, afterScan: () => void = () => undefined): void {
   installQueueEnv();
-  find("cancel")?.addEventListener("click", cancelCurrentJob);
+  need("cancel").addEventListener("click", cancelCurrentJob);
   if (read) {
-    find("generate")?.addEventListener("click", () => generateNow(read));
+    need("generate").addEventListener("click", () => generateNow(read));
     // Ctrl+Enter reaches this through the studio's shortcut table.
     registerPageHooks({ generateNow: () => generateNow(read) });
   }
