@@ -5,7 +5,7 @@ import { announceOutput, outputFilePath } from "../../core/output_event";
 import { outputUrl } from "../../engines/comfy/output_url";
 import { runNativeFx } from "../../engines/native/tools";
 import { fillChoices, latestOnly, numberOf, whenShown, type Choice } from "../../ui/choices";
-import { find, need } from "../../ui/el";
+import { need } from "../../ui/el";
 
 const VIDEO = ["mp4", "mov", "mkv", "webm", "m4v"];
 
@@ -21,8 +21,7 @@ async function clipChoices(): Promise<Choice[]> {
 }
 
 export function wireCutPage(): void {
-  const section = find("cut");
-  if (!section) return;
+  const section = need("cut");
   const source = need<HTMLSelectElement>("ct-src");
   const second = need<HTMLSelectElement>("ct-src2");
   const player = need<HTMLVideoElement>("ct-vid");

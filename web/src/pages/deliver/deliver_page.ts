@@ -51,8 +51,7 @@ async function labelCodecs(select: HTMLSelectElement): Promise<void> {
 }
 
 export function wireDeliverPage(): void {
-  const section = find("deliver");
-  if (!section) return;
+  const section = need("deliver");
   const source = need<HTMLSelectElement>("dl-src");
   const quality = need<HTMLInputElement>("dl-q");
   const go = need<HTMLButtonElement>("dl-go");
@@ -111,6 +110,7 @@ export function wireDeliverPage(): void {
   need("dl-edit").addEventListener("click", () => {
     showPage("editor");
     window.dispatchEvent(new CustomEvent(EDITOR_MODE_EVENT, { detail: "edit" }));
+    // The editor's button; focusing it is a courtesy, so a missing one is no fault here.
     setTimeout(() => find("ed-export")?.focus(), FOCUS_EXPORT_MS);
   });
   const folderMessage = need("dl-omsg");

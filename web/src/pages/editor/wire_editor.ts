@@ -1,10 +1,9 @@
-// Builds the editor page once at start-up when the markup holds its section.
-import { find } from "../../ui/el";
+// Builds the editor page once at start-up.
+import { need } from "../../ui/el";
 import { EditorPage } from "./editor_page";
 
-export function wireEditorPage(): EditorPage | null {
-  const section = find("editor");
-  if (!section) return null;
+export function wireEditorPage(): EditorPage {
+  const section = need("editor");
   const page = new EditorPage(section, window.localStorage);
   page.start();
   return page;

@@ -6,7 +6,7 @@ import { announceOutput, outputFilePath } from "../../core/output_event";
 import { outputUrl } from "../../engines/comfy/output_url";
 import { runNativeAudio, type AudioResult } from "../../engines/native/tools";
 import { fillChoices, latestOnly, mirrorSlider, numberOf, whenShown } from "../../ui/choices";
-import { find, need } from "../../ui/el";
+import { need } from "../../ui/el";
 import { sourceChoices } from "./audio_sources";
 
 interface Tool {
@@ -23,8 +23,7 @@ const input = (id: string) => need<HTMLInputElement>(id);
 const chosen = (id: string) => need<HTMLSelectElement>(id).value;
 
 export function wireFairlightPage(): void {
-  const section = find("fairlight");
-  if (!section) return;
+  const section = need("fairlight");
   const ownResults: string[] = [];
   const request = latestOnly();
   const lists = [need<HTMLSelectElement>("fl-src"), need<HTMLSelectElement>("fl-esrc")];

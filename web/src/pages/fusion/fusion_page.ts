@@ -2,7 +2,7 @@
 import { entryPath, listLibrary } from "../../core/library_listing";
 import { announceOutput, outputFilePath } from "../../core/output_event";
 import { outputUrl } from "../../engines/comfy/output_url";
-import { el, find } from "../../ui/el";
+import { el, need } from "../../ui/el";
 import {
   connect,
   makeNode,
@@ -74,8 +74,7 @@ function buildMarkup(section: HTMLElement) {
 }
 
 export function wireFusionPage(): void {
-  const section = find("fusion");
-  if (!section) return;
+  const section = need("fusion");
   const ui = buildMarkup(section);
   const loaded = loadGraph();
   let graph: FusionGraph = loaded.graph;
