@@ -8,7 +8,7 @@ import { ENGINE_WEB_ADDRESS } from "../../engines/comfy/engine_control";
 import { setEngineState } from "../../frame/engine_state";
 import { invoke } from "../../host/bridge";
 import { standaloneMode } from "../../presets/presets_config";
-import { find, need } from "../../ui/el";
+import { need } from "../../ui/el";
 
 /** Stops the ComfyUI engine and, in the standalone mode, the standalone one too (its failure ignored). */
 export async function stopEngines(): Promise<void> {
@@ -36,5 +36,5 @@ export async function restartEngine(): Promise<void> {
 
 export function wireEngineRestart(): void {
   need("engine-restart").addEventListener("click", () => void restartEngine());
-  find("engine-open")?.addEventListener("click", () => void window.open(ENGINE_WEB_ADDRESS, "_blank"));
+  need("engine-open").addEventListener("click", () => void window.open(ENGINE_WEB_ADDRESS, "_blank"));
 }

@@ -5,22 +5,21 @@ import { appendJob } from "../../jobs/render_job";
 import { selfTestJobs } from "../../jobs/self_test";
 import { presetList } from "../../presets/preset_list";
 import { standaloneMode } from "../../presets/presets_config";
-import { find } from "../../ui/el";
+import { need } from "../../ui/el";
 import { renderQueueList } from "../queue/queue_page";
 
 export function queueSelfTest(): void {
   const config = pageState.presetsConfig;
   const jobs = selfTestJobs(presetList, config.featured ?? [], config.films ?? []);
   jobs.forEach(appendJob);
-  const info = find("smoke-info");
-  if (info) info.textContent = `${jobs.length} smoke jobs queued — see Queue page.`;
+  need("smoke-info").textContent = `${jobs.length} smoke jobs queued — see Queue page.`;
   renderQueueList();
   void runQueue();
 }
 
 export function wireSelfTest(): void {
-  const button = find("smoke-run");
+  const button = need("smoke-run");
   // The self-test renders the featured workflow presets, which only the ComfyUI engine runs.
-  if (button && standaloneMode()) button.closest<HTMLElement>(".settings-row")!.hidden = true;
-  button?.addEventListener("click", queueSelfTest);
+  if (standaloneMode()) button.closest<HTMLElement>(".settings-row")!.hidden = true;
+  button.addEventListener("click", queueSelfTest);
 }
