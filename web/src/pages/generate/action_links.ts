@@ -1,5 +1,5 @@
 // The Generate page's action links wired to their controls: Describe image, Match style, the prompt history.
-import { need, find } from "../../ui/el";
+import { need } from "../../ui/el";
 import { describeImage } from "./describe_image";
 import { generateState } from "./generate_state";
 import { wireMatchStyle } from "./match_style";
@@ -8,7 +8,7 @@ import { togglePromptTerm } from "./shot_builder";
 import { promptHasTerm } from "./shot_terms";
 
 export function wireGenerateActions(): void {
-  find("describe")?.addEventListener("click", () => void describeImage(generateState.sourceFile));
+  need("describe").addEventListener("click", () => void describeImage(generateState.sourceFile));
   wireMatchStyle({
     has: (term) => promptHasTerm(need<HTMLTextAreaElement>("prompt").value, term),
     add: togglePromptTerm,

@@ -4,7 +4,7 @@ import { matchStyleWords, styleTags } from "../../captions/style_words";
 import { errorText } from "../../core/error_text";
 import { setEngineState } from "../../frame/engine_state";
 import { currentJob } from "../../jobs/queue_runner";
-import { find } from "../../ui/el";
+import { need } from "../../ui/el";
 import { showError } from "./feedback";
 
 const SIDE = 64;
@@ -32,11 +32,9 @@ export async function matchStyle(file: File, terms: PromptTerms): Promise<void> 
     showError("Wait for the current render to finish.");
     return;
   }
-  const button = find<HTMLButtonElement>("style-ref");
-  if (button) {
-    button.disabled = true;
-    button.textContent = "Matching…";
-  }
+  const button = need<HTMLButtonElement>("style-ref");
+  button.disabled = true;
+  button.textContent = "Matching…";
   const url = URL.createObjectURL(file);
   try {
     const words = await pictureWords(url);
@@ -46,18 +44,16 @@ export async function matchStyle(file: File, terms: PromptTerms): Promise<void> 
     showError(`Match style failed: ${errorText(e)}`);
   } finally {
     URL.revokeObjectURL(url);
-    if (button) {
-      button.disabled = false;
-      button.textContent = "Match style";
-    }
+    button.disabled = false;
+    button.textContent = "Match style";
     setEngineState("Ready");
   }
 }
 
 export function wireMatchStyle(terms: PromptTerms): void {
-  const picker = find<HTMLInputElement>("style-file");
-  find("style-ref")?.addEventListener("click", () => picker?.click());
-  picker?.addEventListener("change", () => {
+  const picker = need<HTMLInputElement>("style-file");
+  need("style-ref").addEventListener("click", () => picker.click());
+  picker.addEventListener("change", () => {
     const file = picker.files?.[0];
     picker.value = "";
     if (file) void matchStyle(file, terms);
