@@ -6,12 +6,11 @@ import {
   toggleFavourite,
   type PromptHistoryEntry,
 } from "../../jobs/prompt_history";
-import { el, find } from "../../ui/el";
+import { el, need } from "../../ui/el";
 
 /** Puts text into the prompt as if typed, so everything that follows the prompt sees it. */
 export function setPromptText(text: string): void {
-  const area = find<HTMLTextAreaElement>("prompt");
-  if (!area) return;
+  const area = need<HTMLTextAreaElement>("prompt");
   area.value = text;
   area.dispatchEvent(new Event("input", { bubbles: true }));
 }
@@ -40,15 +39,13 @@ function historyRow(entry: PromptHistoryEntry, redraw: () => void): HTMLElement 
   ]);
   row.addEventListener("click", () => {
     setPromptText(entry.text);
-    const details = find<HTMLDetailsElement>("hist-details");
-    if (details) details.open = false;
+    need<HTMLDetailsElement>("hist-details").open = false;
   });
   return row;
 }
 
 export function renderPromptHistory(): void {
-  const list = find("prompt-history");
-  if (!list) return;
+  const list = need("prompt-history");
   const entries = historyDisplayOrder(loadPromptHistory());
   if (entries.length === 0) {
     list.replaceChildren(el("p", { class: "hist-empty" }, ["No prompts yet."]));
@@ -58,8 +55,9 @@ export function renderPromptHistory(): void {
 }
 
 export function wirePromptHistory(): void {
-  const details = find<HTMLDetailsElement>("hist-details");
-  details?.addEventListener("toggle", () => {
+  const details = need<HTMLDetailsElement>("hist-details");
+  need("prompt-history"); // drawn into whenever the history opens
+  details.addEventListener("toggle", () => {
     if (details.open) renderPromptHistory();
   });
 }
