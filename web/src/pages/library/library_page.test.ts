@@ -59,6 +59,8 @@ async function answerReview(): Promise<void> {
 
 beforeEach(() => {
   loadPageMarkup();
+  // The user is on the Library page.
+  need("library").classList.add("on");
   setOutputRoot("/data/output");
   host = new FakeHost().on("library", () => renders(3));
   setHostTransport(host);
@@ -70,6 +72,15 @@ afterEach(() => {
 });
 
 describe("the Library grid", () => {
+  it("leaves a hidden page's grid undrawn until the page is shown", async () => {
+    need("library").classList.remove("on");
+    await refreshLibrary();
+    expect(cards()).toHaveLength(0);
+    need("library").classList.add("on");
+    await refreshLibrary();
+    expect(titles()).toEqual(["render_000.png", "render_001.png", "render_002.png"]);
+  });
+
   it("shows 48 cards a page, and Show more adds the rest and hides itself", async () => {
     host.on("library", () => renders(PAGE_SIZE + 1));
     await refreshLibrary();

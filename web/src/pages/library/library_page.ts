@@ -116,10 +116,15 @@ function redrawGrid(): void {
   drawNextPage();
 }
 
-/** Fetches the listing again and redraws from its first page; never fails (a failed fetch shows none). */
+const libraryShown = () => need("grid").closest("section.page")?.classList.contains("on") !== false;
+
+/**
+ * Fetches the listing again and, while the page is shown, redraws from its first page; never fails (a
+ * failed fetch shows none). A hidden page's grid and thumbnails wait: showing the page refreshes it.
+ */
 export async function refreshLibrary(): Promise<void> {
   // An answer overtaken by a newer one is not drawn: the newer one has been, or will be.
-  if (await reloadLibrary()) redrawGrid();
+  if ((await reloadLibrary()) && libraryShown()) redrawGrid();
 }
 
 export function wireLibraryPage(): void {
