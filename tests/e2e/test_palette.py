@@ -75,8 +75,12 @@ class StudioTools(StudioOnBundledEngine):
         press(self.app, ENTER)
         self.assertTrue(self.palette_open())
         self.assertEqual(self.page(), "library")
+        # Tab stays in the palette; closing gives the focus back to the button that opened it.
+        press(self.app, "\ue004")
+        self.assertTrue(self.app.execute("return document.activeElement.id === 'palette-input';"))
         press(self.app, ESCAPE)
         wait_until(lambda: not self.palette_open(), what="the palette to close")
+        self.assertEqual(self.app.execute("return document.activeElement.id;"), "chrome-palette")
 
     def test_2_page_shortcuts_and_ctrl_enter_queue_one_job(self):
         for key, page in (("3", "library"), ("6", "settings"), ("4", "queue"), ("1", "generate")):

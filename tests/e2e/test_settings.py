@@ -87,8 +87,18 @@ class SettingsPage(SettingsPageTestCase):
         self.press_button("#licences-open")
         wait_until(lambda: self.app.execute("return !!document.querySelector('.zorv-modal');"), what="the licences")
         self.assertIn("FLUX Kommunity License", self.app.execute("return document.querySelector('.zorv-modal').textContent;"))
+        # It opens at its top with the box focused; Tab reaches Close and stays in the dialog.
+        settle(self.app)
+        self.app.screenshot(os.path.join(ARTIFACTS, "SettingsPage.licences_dialog.png"))
+        self.assertEqual(self.app.execute("const b = document.querySelector('.zorv-modal-box');"
+                                          "return [b.scrollTop, document.activeElement === b];"), [0, True])
+        press(self.app, "\ue004")
+        self.assertEqual(self.app.execute("return document.activeElement.textContent;"), "Close")
+        press(self.app, "\ue004")
+        self.assertEqual(self.app.execute("return document.activeElement.textContent;"), "Close")
         press(self.app, ESCAPE)
         wait_until(lambda: not self.app.execute("return !!document.querySelector('.zorv-modal');"), what="the dialog closed")
+        self.assertEqual(self.app.execute("return document.activeElement.id;"), "licences-open")
         self.app.execute("window.scrollTo(0, 0); document.querySelector('section.page.on').scrollTop = 0;")
 
     def test_2_cloud_keys_connect_for_the_session_and_never_reach_the_disk(self):

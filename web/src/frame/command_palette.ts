@@ -1,11 +1,13 @@
 // The command palette (Ctrl+K): a field that filters the studio's commands, arrow keys to choose,
 // Enter to run. Items are drawn as text nodes.
 import { el, need } from "../ui/el";
+import { trapFocus, type FocusTrap } from "../ui/focus_trap";
 import { filterCommands, paletteCommands, type PaletteCommand } from "./palette_commands";
 
 let commands: PaletteCommand[] = [];
 let shown: PaletteCommand[] = [];
 let selected = 0;
+let trap: FocusTrap | null = null;
 
 const dim = () => need("palette");
 const field = () => need<HTMLInputElement>("palette-input");
@@ -44,12 +46,15 @@ function openPalette(): void {
   commands = paletteCommands();
   field().value = "";
   dim().hidden = false;
+  trap = trapFocus(dim());
   filter();
   field().focus();
 }
 
 function closePalette(): void {
   dim().hidden = true;
+  trap?.release();
+  trap = null;
 }
 
 export function togglePalette(): void {

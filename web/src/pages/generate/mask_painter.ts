@@ -1,5 +1,6 @@
 // The mask painter: paint over the source picture; the mask is black where untouched, clear where painted.
 import { need } from "../../ui/el";
+import { trapFocus, type FocusTrap } from "../../ui/focus_trap";
 import { showError } from "./feedback";
 import { buildExtraInputs } from "./extra_inputs";
 import { generateState } from "./generate_state";
@@ -23,10 +24,14 @@ const dialog = () => need("mask-dlg");
 const paintLayer = () => need<HTMLCanvasElement>("mask-paint");
 const context = (c: HTMLCanvasElement) => c.getContext("2d")!;
 
+let trap: FocusTrap | null = null;
+
 function close(): void {
   painter.painting = false;
   painter.opened += 1;
   dialog().hidden = true;
+  trap?.release();
+  trap = null;
 }
 
 export function openMaskPainter(nodeId: string): void {
@@ -39,6 +44,7 @@ export function openMaskPainter(nodeId: string): void {
   context(base).clearRect(0, 0, base.width, base.height);
   context(paint).clearRect(0, 0, paint.width, paint.height);
   dialog().hidden = false;
+  trap ??= trapFocus(dialog());
   const url = URL.createObjectURL(file);
   const picture = new Image();
   picture.onload = () => {

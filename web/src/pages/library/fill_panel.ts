@@ -5,6 +5,7 @@ import { outputUrl } from "../../engines/comfy/output_url";
 import { runNativeFill, type FillParams } from "../../engines/native/tools";
 import type { JobProgress } from "../../engines/comfy/types";
 import { el } from "../../ui/el";
+import { trapFocus } from "../../ui/focus_trap";
 import { canvasPoint } from "../generate/mask_geometry";
 import { maskFromPaint, PAD_RANGE, padOf } from "./fill_values";
 import { overlayClosed, overlayOpened } from "./overlays";
@@ -175,12 +176,14 @@ export function openFillPanel(source: string, mode: FillMode, onDone: (result: s
   const panel = {
     close() {
       overlay.remove();
+      trap.release();
       overlayClosed(panel);
       if (openPanel === panel) openPanel = null;
     },
   };
   close.addEventListener("click", () => panel.close());
   document.body.append(overlay);
+  const trap = trapFocus(overlay);
   overlayOpened(panel);
   openPanel = panel;
   prompt.focus();

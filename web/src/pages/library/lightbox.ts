@@ -2,6 +2,7 @@
 // It remembers the file it shows, so its tools never act on a render that finished while it stayed open.
 import { setCurrentOutputPath } from "../../core/current_output";
 import { need } from "../../ui/el";
+import { trapFocus, type FocusTrap } from "../../ui/focus_trap";
 import { releaseVideo, showInPair } from "../../ui/media_pair";
 import { libraryKind } from "./library_kind";
 import { openModelViewer } from "./model_viewer";
@@ -10,6 +11,7 @@ import { overlayAbove } from "./overlays";
 type ShownListener = (path: string) => void;
 
 let shownPath = "";
+let trap: FocusTrap | null = null;
 const shownListeners: ShownListener[] = [];
 
 /** The full path of the file the lightbox shows ("" before the first one). */
@@ -47,6 +49,7 @@ export function openLightbox(url: string, name: string, path: string): void {
   need("lb-recreate").hidden = true;
   for (const listener of shownListeners) listener(path);
   box.hidden = false;
+  trap ??= trapFocus(box);
 }
 
 /**
@@ -57,6 +60,8 @@ export function closeLightbox(): boolean {
   const box = need("lightbox");
   if (box.hidden || overlayAbove()) return false;
   box.hidden = true;
+  trap?.release();
+  trap = null;
   releaseVideo(need<HTMLVideoElement>("lb-video"));
   return true;
 }

@@ -3,6 +3,7 @@
 // The overlay opens at once; the renderer and three.js arrive as a separate chunk on first use.
 import { errorText } from "../../core/error_text";
 import { el } from "../../ui/el";
+import { trapFocus } from "../../ui/focus_trap";
 import type { ViewerUi } from "./model_stage";
 import { overlayClosed, overlayOpened } from "./overlays";
 
@@ -33,6 +34,7 @@ export function openModelViewer(url: string, title: string): Promise<void> {
   openViewer?.close();
   const ui = viewerMarkup(title);
   document.body.append(ui.overlay);
+  const trap = trapFocus(ui.overlay);
   let release: () => void = () => undefined;
   let open = true;
   const viewer = {
@@ -41,6 +43,7 @@ export function openModelViewer(url: string, title: string): Promise<void> {
       open = false;
       release();
       ui.overlay.remove();
+      trap.release();
       overlayClosed(viewer);
       if (openViewer === viewer) openViewer = null;
     },
