@@ -3,9 +3,12 @@ H.264 and ProRes deliveries after the review dialog."""
 
 import os
 
+import re
+
 from bundled_engine import StudioOnBundledEngine, probe
 from frame_support import click, text_of
 from harness import make_video
+from keyboard_support import ESCAPE, press
 from webdriver import wait_until
 
 OPTIONS = "return [...document.getElementById(arguments[0]).options].map(o => [o.textContent, o.value]);"
@@ -15,6 +18,8 @@ class CutAndDeliver(StudioOnBundledEngine):
     @classmethod
     def prepare_world(cls, world):
         make_video(world.output_file("long.mp4"), seconds=4)
+        os.makedirs(world.output_file("takes"), exist_ok=True)
+        make_video(os.path.join(world.output_file("takes"), "long.mp4"), seconds=1)
         make_video(world.output_file("short.mp4"), seconds=2)
         os.makedirs(world.output_file("trip"), exist_ok=True)
         make_video(os.path.join(world.output_file("trip"), "beach.mp4"), seconds=1)
@@ -66,6 +71,8 @@ class CutAndDeliver(StudioOnBundledEngine):
         self.show("deliver")
         options = self.app.execute(OPTIONS, "dl-src")
         self.assertIn(["beach.mp4", "trip/beach.mp4"], options)
+        self.assertIn(["long.mp4 (output folder)", "long.mp4"], options)
+        self.assertIn(["long.mp4 (takes)", "takes/long.mp4"], options)
         self.choose("dl-src", "short.mp4")
         self.press("#dl-go")
         self.confirm_review()
@@ -94,3 +101,25 @@ class CutAndDeliver(StudioOnBundledEngine):
         click(self.app, ".zorv-modal-buttons button:first-child")
         self.assertEqual(text_of(self.app, "dl-msg"), "Export cancelled.")
         self.assertEqual(os.listdir(self.world.engine_output), before)
+        # Escape is no answer: the line keeps what it said.
+        self.app.execute("document.getElementById('dl-msg').textContent = 'Saved earlier.mp4';")
+        self.press("#dl-go")
+        wait_until(lambda: self.app.execute("return !!document.querySelector('.zorv-modal');"), what="the dialog")
+        press(self.app, ESCAPE)
+        wait_until(lambda: not self.app.execute("return !!document.querySelector('.zorv-modal');"), what="it closed")
+        self.assertEqual(text_of(self.app, "dl-msg"), "Saved earlier.mp4")
+        self.assertEqual(self.app.execute("return document.activeElement.id;"), "dl-go")
+        self.assertEqual(os.listdir(self.world.engine_output), before)
+
+    def test_deliver_names_the_encoder_that_runs_and_opens_the_output_folder_with_a_word(self):
+        self.show("deliver")
+        labels = wait_until(lambda: (lambda o: o if o[0][0] != "H.264" else None)(self.app.execute(OPTIONS, "dl-codec")),
+                            what="the encoders named")
+        encoders = self.invoke("export_encoders")["ok"]
+        nvenc = encoders["h264"] == "h264_nvenc"
+        self.assertEqual(labels[0], ["H.264 (NVENC)" if nvenc else "H.264 (CPU, libx264)", "h264"])
+        self.assertTrue(all(re.fullmatch(r"(H\.264|HEVC|AV1) \((NVENC|CPU, \w+)\)|ProRes HQ", t) for t, _ in labels),
+                        labels)
+        self.press("#dl-open")
+        self.wait_text("dl-omsg", lambda t: t.startswith("Opened"), "the folder opened")
+        self.assertEqual(text_of(self.app, "dl-omsg"), f"Opened {self.world.engine_output} in the file manager.")
