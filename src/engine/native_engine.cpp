@@ -14,6 +14,7 @@
 #include "platform/port_probe.hpp"
 #include "setup/models_root.hpp"
 #include "shell/locators.hpp"
+#include "shell/stale_temp_files.hpp"
 
 namespace zorv {
 namespace {
@@ -60,6 +61,7 @@ Result<bool> native_start(NativeEngine& slot) {
   const auto models = models_root();
   if (!models) return fail(model_folder_missing_error());
   const fs::path output = engine_output_dir(*backend);
+  remove_engine_partials(output);  // no engine runs: what a killed one was writing is left over
 
   platform::SpawnOptions o;
   o.program = python->string();

@@ -30,7 +30,14 @@ bool is_stale_scratch_folder(const fs::path& folder, const struct stat& self, ti
   return !ec;
 }
 
-void clean_folder(const fs::path& folder, bool deep, FolderWalkGuard& guard, size_t depth) {
+struct Sweep {
+  bool deep;
+  bool partials;   // the engines' partial results too
+  bool temps;      // the atomic writers' temporary files and scratch folders
+  time_t min_age;  // seconds since the last write
+};
+
+void clean_folder(const fs::path& folder, const Sweep& sweep, FolderWalkGuard& guard, size_t depth) {
   struct stat self {};
   if (::lstat(folder.c_str(), &self) != 0 || !guard.enter(folder, self, depth)) return;
   const time_t now = std::time(nullptr);
@@ -41,14 +48,16 @@ void clean_folder(const fs::path& folder, bool deep, FolderWalkGuard& guard, siz
     if (::lstat(path.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       std::error_code removed;
-      if (deep && is_scratch_folder_name(path.filename().native()) && is_stale_scratch_folder(path, st, now))
+      const bool scratch = sweep.temps && is_scratch_folder_name(path.filename().native());
+      if (sweep.deep && scratch && is_stale_scratch_folder(path, st, now))
         fs::remove_all(path, removed);
-      else if (deep)
-        clean_folder(path, deep, guard, depth + 1);
+      else if (sweep.deep)
+        clean_folder(path, sweep, guard, depth + 1);
       continue;
     }
-    if (S_ISREG(st.st_mode) && is_atomic_temp_name(path.filename().native()) && now - st.st_mtime >= kStaleSeconds)
-      ::unlink(path.c_str());
+    const std::string name = path.filename().native();
+    const bool ours = (sweep.temps && is_atomic_temp_name(name)) || (sweep.partials && is_engine_partial_name(name));
+    if (S_ISREG(st.st_mode) && ours && now - st.st_mtime >= sweep.min_age) ::unlink(path.c_str());
   }
 }
 
@@ -57,7 +66,7 @@ void clean_folder(const fs::path& folder, bool deep, FolderWalkGuard& guard, siz
 void remove_stale_temp_files(const std::vector<TempFolder>& folders) {
   for (const auto& folder : folders) {
     FolderWalkGuard guard;
-    clean_folder(folder.path, folder.deep, guard, 0);
+    clean_folder(folder.path, {folder.deep, folder.engine_output, true, kStaleSeconds}, guard, 0);
   }
 }
 
@@ -66,8 +75,18 @@ void remove_stale_temp_files_at_startup() {
   std::vector<TempFolder> folders;
   if (auto data = data_dir()) folders.push_back({*data, false});
   if (auto presets = presets_dir()) folders.push_back({*presets, false});
-  if (auto backend = backend_dir()) folders.push_back({engine_output_dir(*backend), true});
+  if (auto backend = backend_dir()) folders.push_back({engine_output_dir(*backend), true, true});
   remove_stale_temp_files(folders);
+}
+
+bool is_engine_partial_name(std::string_view name) {
+  constexpr std::string_view kMark = ".part";
+  return name.size() > 1 + kMark.size() && name.front() == '.' && name.ends_with(kMark);
+}
+
+void remove_engine_partials(const fs::path& folder) {
+  FolderWalkGuard guard;
+  clean_folder(folder, {true, true, false, 0}, guard, 0);
 }
 
 }  // namespace zorv

@@ -1,10 +1,13 @@
 """Rendering from the Generate page on the bundled standalone engine: a prompt typed and Generate clicked
 ends as a picture in the result pane, a PNG and its recipe in the output folder and a done row on the
 Queue page; a second press while rendering queues behind the first; a video job cancelled mid-run
-ends "Cancelled" and leaves no file."""
+ends "Cancelled" and leaves no file; an engine killed mid-render is said in words, shown stopped in the foot,
+leaves no partial file and comes back with the next job."""
 
+import glob
 import json
 import os
+import signal
 
 from frame_support import click, text_of, wait_for_studio
 from generate_support import choose, open_generate
@@ -32,6 +35,19 @@ def queue_rows(app):
                        "time: r.querySelector('.queue-time').textContent, text: r.textContent}));")
 
 
+def engine_group(world):
+    """The process group of the engine the program started for this world (it runs with its own group)."""
+    for cmdline in glob.glob("/proc/[0-9]*/cmdline"):
+        try:
+            with open(cmdline, "rb") as f:
+                args = f.read().split(b"\0")
+        except OSError:
+            continue
+        if any(a.endswith(b"server.py") for a in args) and world.engine_output.encode() in args:
+            return os.getpgid(int(cmdline.split("/")[2]))
+    return None
+
+
 class GenerateJobs(ProgramTestCase):
     @classmethod
     def prepare_world(cls, world):
@@ -39,6 +55,23 @@ class GenerateJobs(ProgramTestCase):
         os.symlink(os.path.join(ROOT, "engine"), os.path.join(world.home, "engine"))
         os.makedirs(os.path.join(world.backend, "runtime", "bin"))
         os.symlink("/usr/bin/python3", os.path.join(world.backend, "runtime", "bin", "python3"))
+
+    def start_long_video(self, prompt):
+        """Once earlier jobs end, queues the longest video the page offers, watching the progress strip;
+        answers the videos on disk before it."""
+        wait_for_studio(self.app, timeout=60)
+        wait_until(lambda: text_of(self.app, "queue-n") == "0", timeout=180, what="earlier jobs to end")
+        open_generate(self.app)
+        click(self.app, '#mode-bar [data-kind="Text to Video"]')
+        choose(self.app, "native-model", "wan-2.2")
+        choose(self.app, "native-quality", "best")
+        choose(self.app, "native-length", "121")
+        type_keys(self.app, "#prompt", prompt)
+        before = self.world.outputs("*.mp4")
+        self.app.execute(WATCH_STRIP)
+        self.app.execute("document.getElementById('generate').scrollIntoView({block: 'center'});")
+        click(self.app, "#generate")
+        return before
 
     def test_1_a_prompt_renders_and_a_second_press_queues_behind_it(self):
         wait_for_studio(self.app, timeout=60)
@@ -78,18 +111,7 @@ class GenerateJobs(ProgramTestCase):
         click(self.app, '#nav a[data-page="queue"]')
 
     def test_2_a_video_job_cancelled_mid_run_ends_cancelled_without_a_file(self):
-        wait_for_studio(self.app, timeout=60)
-        wait_until(lambda: text_of(self.app, "queue-n") == "0", timeout=180, what="earlier jobs to end")
-        open_generate(self.app)
-        click(self.app, '#mode-bar [data-kind="Text to Video"]')
-        choose(self.app, "native-model", "wan-2.2")
-        choose(self.app, "native-quality", "best")
-        choose(self.app, "native-length", "121")
-        type_keys(self.app, "#prompt", "waves rolling onto a beach")
-        before = self.world.outputs("*.mp4")
-        self.app.execute(WATCH_STRIP)
-        self.app.execute("document.getElementById('generate').scrollIntoView({block: 'center'});")
-        click(self.app, "#generate")
+        before = self.start_long_video("waves rolling onto a beach")
         wait_until(lambda: any(t.startswith("Rendering · step ") for t in self.app.execute("return window.__strip;")),
                    timeout=120, what="the video job to render")
         self.app.execute("document.getElementById('cancel').scrollIntoView({block: 'center'});")
@@ -98,3 +120,28 @@ class GenerateJobs(ProgramTestCase):
         self.assertEqual(queue_rows(self.app)[0]["status"], "cancelled")
         self.assertTrue(self.app.execute("return document.getElementById('cancel').hidden;"))
         self.assertEqual(self.world.outputs("*.mp4"), before)
+
+    def test_3_an_engine_killed_mid_render_is_said_in_words_and_leaves_no_partial_file(self):
+        before = self.start_long_video("a storm over the harbour")
+        partial = wait_until(lambda: glob.glob(os.path.join(self.world.engine_output, "**", ".*.mp4.part"),
+                                                recursive=True), timeout=120, what="the engine writing its video")
+        os.killpg(engine_group(self.world), signal.SIGKILL)
+
+        lost = "The Zorv Engine stopped during the render. It restarts with the next job."
+        wait_until(lambda: text_of(self.app, "error") == lost, timeout=30, what="the loss said in words")
+        self.assertTrue(self.app.execute("return !document.getElementById('error').hidden;"))
+        self.assertEqual(queue_rows(self.app)[0]["status"], "failed")
+        self.assertEqual(text_of(self.app, "engine-state"), "Stopped")
+        self.assertEqual(self.app.execute("return document.getElementById('chrome-engine').dataset.state;"), "off")
+        self.assertFalse(any(os.path.exists(p) for p in partial), partial)
+        self.assertEqual(self.world.outputs("*.mp4"), before)
+        self.app.screenshot(os.path.join(ROOT, "tests", "artifacts", "e2e", "GenerateJobs.engine_lost.png"))
+
+        # The next job starts a fresh engine and the foot follows it.
+        choose(self.app, "native-quality", "draft")
+        choose(self.app, "native-length", "49")
+        self.app.execute("document.getElementById('generate').scrollIntoView({block: 'center'});")
+        click(self.app, "#generate")
+        wait_until(lambda: queue_rows(self.app)[0]["status"] == "done", timeout=240, what="the next job done")
+        self.assertEqual(text_of(self.app, "engine-state"), "Ready")
+        self.assertEqual(len(self.world.outputs("*.mp4")), len(before) + 1)

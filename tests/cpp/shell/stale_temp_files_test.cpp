@@ -40,6 +40,9 @@ TEST(StaleTempFiles, OnlyOldTemporariesOfAtomicWritesGo) {
       {"out/storyboards/.tmp_17/shot_000.mp4", 3600, true},  // a scratch folder nobody wrote in for long
       {"out/storyboards/.tmp_18/shot_000.mp4", 0, false},    // one being written
       {"out/storyboards/.tmp_x/shot_000.mp4", 3600, false},
+      {"out/sub/.Zorv_1.mp4.part", 3600, true},  // a killed engine's partial result
+      {"out/.Zorv_2.mp4.part", 0, false},        // another instance's engine at work
+      {"data/.ffmpeg.zip.part", 3600, false},    // a download resumes from its partial file
   };
   for (const auto& c : cases) age(dir.write(c.rel, "x"), c.age);
   // A link is never followed: the file it names stays.
@@ -49,10 +52,25 @@ TEST(StaleTempFiles, OnlyOldTemporariesOfAtomicWritesGo) {
 
   for (const char* scratch : {"out/storyboards/.tmp_17", "out/storyboards/.tmp_18", "out/storyboards/.tmp_x"})
     age(dir / scratch, 3600);
-  remove_stale_temp_files({{dir / "data", false}, {dir / "out", true}});
+  remove_stale_temp_files({{dir / "data", false}, {dir / "out", true, true}});
   for (const auto& c : cases) EXPECT_EQ(!fs::exists(dir / c.rel), c.removed) << c.rel;
   EXPECT_FALSE(fs::exists(dir / "out/storyboards/.tmp_17"));
   EXPECT_TRUE(fs::exists(target));
+}
+
+TEST(StaleTempFiles, ALostEngineLeavesNoPartialResultOfAnyAge) {
+  test::TempDir dir;
+  const fs::path fresh = dir.write("out/.Zorv_1.mp4.part", "x");
+  const fs::path deep = dir.write("out/videos/.clip_upscale_ab.mp4.part", "x");
+  const fs::path whole = dir.write("out/Zorv_1.mp4", "x");
+  const fs::path temp = dir.write("out/.a.png.zorv.json.zorv-tmp-Ab12Cd", "x");  // the program's own write
+  for (const char* name : {".part", "notes.part", ".Zorv_1.mp4.part.txt"}) dir.write(fs::path("out") / name, "x");
+  remove_engine_partials(dir / "out");
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_FALSE(fs::exists(deep));
+  for (const fs::path& kept :
+       {whole, temp, dir / "out/.part", dir / "out/notes.part", dir / "out/.Zorv_1.mp4.part.txt"})
+    EXPECT_TRUE(fs::exists(kept)) << kept;
 }
 
 TEST(StaleTempFiles, AtomicWritesUseTheMarkedName) {

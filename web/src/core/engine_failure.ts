@@ -1,5 +1,6 @@
 // An engine's failure as the user reads it: one plain sentence, with the engine's whole text in the app log.
 import { logLine } from "./app_log";
+import { ENGINE_LOST } from "../engines/native/engine_lost";
 import { errorText } from "./error_text";
 
 const LONGEST_SHOWN = 160;
@@ -7,6 +8,7 @@ const LONGEST_SHOWN = 160;
 /** "<what> failed: <reason>" when the engine's reason is one short line; a pointer to the log otherwise. */
 export function engineFailure(what: string, e: unknown): string {
   const detail = errorText(e).trim();
+  if (detail === ENGINE_LOST) return ENGINE_LOST; // already one sentence, its detail already logged
   logLine(`${what} failed: ${detail}`);
   // A tool's dump (several lines of ffmpeg output) means nothing on screen.
   const plain = detail !== "" && !detail.includes("\n") && detail.length <= LONGEST_SHOWN && !/^ffmpeg\b/i.test(detail);

@@ -1,12 +1,17 @@
 // The engine indicator of the studio foot. Other parts write the state text; the pill follows it.
+import { nativeEngineLost, watchNativeEngineLost } from "../engines/native/engine_lost";
 import { need } from "../ui/el";
 
 export type EngineStyle = "busy" | "off" | "";
 
+const STOPPED = "Stopped";
+
 export function setEngineState(text: string, style: EngineStyle = ""): void {
   const state = need("engine-state");
-  state.textContent = text;
-  state.className = style;
+  // A page that ends its work says "Ready"; a standalone engine lost during that work is not.
+  const stopped = text === "Ready" && nativeEngineLost();
+  state.textContent = stopped ? STOPPED : text;
+  state.className = stopped ? "off" : style;
 }
 
 function mirror(): void {
@@ -14,13 +19,17 @@ function mirror(): void {
   need("chrome-engine").dataset.state = style.includes("off") ? "off" : style.includes("busy") ? "busy" : "ok";
 }
 
-/** Keeps the pill in step with whatever changes the state element. */
+/** Keeps the pill in step with whatever changes the state element, and with the standalone engine's loss. */
 export function wireEnginePill(): void {
   new MutationObserver(mirror).observe(need("engine-state"), {
     attributes: true,
     childList: true,
     characterData: true,
     subtree: true,
+  });
+  watchNativeEngineLost((lost) => {
+    if (lost) setEngineState(STOPPED, "off");
+    else if (need("engine-state").textContent === STOPPED) setEngineState("Ready");
   });
   mirror();
 }

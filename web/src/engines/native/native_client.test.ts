@@ -3,6 +3,7 @@ import { setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import type { JobProgress } from "../comfy/types";
 import { cancelNativeJob, generationTask, newNativeJob, runNativeGenerate } from "./generate";
+import { ENGINE_LOST, nativeEngineLost } from "./engine_lost";
 import { nativeReady, readNativeHealth } from "./health";
 import { refusalText } from "./native_http";
 import { runNativeAudio, runNativeFx, runNativeVision, sendableParams } from "./tools";
@@ -205,6 +206,28 @@ describe("runNativeGenerate", () => {
     const settled = expect(run).rejects.toThrow("Engine lost the job (HTTP 404).");
     await vi.advanceTimersByTimeAsync(250);
     await settled;
+  });
+
+  it.each([
+    ["a refused connection", "error sending request for url (http://127.0.0.1:8191/v1/jobs/j1)", true],
+    ["a cut-off answer", "error decoding response body", true],
+    ["a slow engine", "error sending request for url (http://127.0.0.1:8191/v1/jobs/j1): operation timed out", false],
+  ])("after %s mid-job, says so in words and holds the engine lost until it is ready again", async (_n, text, gone) => {
+    const { host } = engineHost({ "/v1/jobs/j1": [json(200, { state: "running" }), new Error(text)] });
+    host.on("applog", () => null);
+    const run = runNativeGenerate({ prompt: "p" }, () => undefined);
+    const settled = expect(run).rejects.toThrow(gone ? ENGINE_LOST : text);
+    await vi.advanceTimersByTimeAsync(500);
+    await settled;
+    expect(nativeEngineLost()).toBe(gone);
+    if (gone)
+      expect(host.calls.filter((c) => c.name === "applog").map((c) => c.args.line)).toEqual([
+        `Zorv Engine lost: ${text}`,
+      ]);
+
+    host.on("native_get", () => json(200, { state: "ready" }));
+    await waitNativeReady(() => undefined);
+    expect(nativeEngineLost()).toBe(false);
   });
 
   it.each([

@@ -2,6 +2,7 @@
 import { scalarText } from "../../core/scalar_text";
 import { invoke, type HttpReply } from "../../host/bridge";
 import { isRecord } from "../comfy/types";
+import { jobRequest } from "./engine_lost";
 
 export function nativeGet(path: string): Promise<HttpReply> {
   return invoke("native_get", { path });
@@ -32,7 +33,7 @@ export function refusalText(body: string): string {
 
 /** Posts a job and answers its id; a refusal fails with the engine's reason. */
 export async function submitNativeJob(body: Record<string, unknown>): Promise<string> {
-  const reply = await nativePost("/v1/jobs", body);
+  const reply = await jobRequest(() => nativePost("/v1/jobs", body));
   if (reply.status !== 200) throw new Error(refusalText(reply.body));
   return scalarText(replyRecord(reply)?.id);
 }
@@ -49,9 +50,9 @@ export interface NativeJobStatus {
 const num = (v: unknown): number => (typeof v === "number" && Number.isFinite(v) ? v : 0);
 const text = (v: unknown): string => (typeof v === "string" ? v : "");
 
-/** One look at a job; a status other than 200 means the engine no longer knows it. */
+/** One look at a job; a status other than 200 means the engine no longer knows it, no answer that it is gone. */
 export async function readNativeJob(id: string): Promise<NativeJobStatus> {
-  const reply = await nativeGet(`/v1/jobs/${encodeURIComponent(id)}`);
+  const reply = await jobRequest(() => nativeGet(`/v1/jobs/${encodeURIComponent(id)}`));
   if (reply.status !== 200) throw new Error(`Engine lost the job (HTTP ${reply.status}).`);
   const r = replyRecord(reply) ?? {};
   return {

@@ -2,6 +2,7 @@
 // while a wait runs join it, so the engine is never started twice and each caller hears the progress.
 import { invoke } from "../../host/bridge";
 import { sleep } from "../../core/sleep";
+import { nativeEngineBack } from "./engine_lost";
 import { readNativeHealth } from "./health";
 
 const LIMIT_MS = 300_000;
@@ -17,7 +18,10 @@ async function startAndWait(report: ReadyReport): Promise<void> {
   const started = Date.now();
   for (;;) {
     const health = await readNativeHealth();
-    if (health?.state === "ready") return;
+    if (health?.state === "ready") {
+      nativeEngineBack();
+      return;
+    }
     if (health?.state === "error") throw new Error(`Zorv Engine failed to start: ${String(health.error ?? "")}`);
     const elapsed = Date.now() - started;
     if (elapsed > LIMIT_MS) {

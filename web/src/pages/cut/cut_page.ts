@@ -1,5 +1,5 @@
 // The Cut page: trim one clip between In and Out, or join two, as effect jobs of the Zorv Engine.
-import { errorText } from "../../core/error_text";
+import { engineFailure } from "../../core/engine_failure";
 import { hasExtension, listLibrary } from "../../core/library_listing";
 import { announceOutput, outputFilePath } from "../../core/output_event";
 import { outputUrl } from "../../engines/comfy/output_url";
@@ -72,7 +72,7 @@ export function wireCutPage(): void {
       announceOutput(outputFilePath(file));
       await fill();
     } catch (e) {
-      message.textContent = `Failed: ${errorText(e)}`;
+      message.textContent = engineFailure(task === "trim" ? "The trim" : "The join", e);
     } finally {
       button.disabled = false;
     }

@@ -1,6 +1,6 @@
 // The Fairlight page: voice-over, transcription, a tone and noise generator and clean-up, each one
 // audio job of the Zorv Engine, run beside each other.
-import { errorText } from "../../core/error_text";
+import { engineFailure } from "../../core/engine_failure";
 import { listLibrary } from "../../core/library_listing";
 import { announceOutput, outputFilePath } from "../../core/output_event";
 import { outputUrl } from "../../engines/comfy/output_url";
@@ -133,7 +133,7 @@ export function wireFairlightPage(): void {
       message.textContent = tool.busy;
       runNativeAudio(tool.task, fields, (p) => (message.textContent = p.message || p.status))
         .then((result) => tool.done(result, message))
-        .catch((e: unknown) => (message.textContent = `Failed: ${errorText(e)}`))
+        .catch((e: unknown) => (message.textContent = engineFailure("The audio job", e)))
         .finally(() => (button.disabled = false));
     });
   }
