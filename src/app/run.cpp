@@ -12,6 +12,7 @@
 #include "app/window_events.hpp"
 #include "commands/args.hpp"
 #include "commands/dispatcher.hpp"
+#include "core/serial_worker.hpp"
 #include "shell/app_exit.hpp"
 #include "shell/app_state.hpp"
 #include "shell/keep_awake.hpp"
@@ -78,7 +79,11 @@ int run(int argc, char** argv) {
   if (auto built = shell.build(ctx.config, ctx.assets, ctx.icon_png, shell_options(argc, argv)); !built)
     stop("error while running Zorv.Ai: " + built.error());
   auto code = shell.run();
-  run_exit_cleanup(state);  // once more for a loop that ended without destroying the window
+  // No synchronous command is left running while the statics it uses go; one under way may have
+  // started an engine, so the clean-up comes after it (and once more for a loop that ended without
+  // destroying the window).
+  serial_worker().stop();
+  run_exit_cleanup(state);
   if (!code) stop("error while running Zorv.Ai: " + code.error());
   return *code;
 }

@@ -1,19 +1,27 @@
 #include "core/serial_worker.hpp"
 
-#include <thread>
-
 namespace zorv {
 
-SerialWorker::SerialWorker() {
-  std::thread([this] { run(); }).detach();
-}
+SerialWorker::SerialWorker() : thread_([this] { run(); }) {}
 
 void SerialWorker::post(std::function<void()> work) {
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return;
     queue_.push_back(std::move(work));
   }
   ready_.notify_one();
+}
+
+void SerialWorker::stop() {
+  std::deque<std::function<void()>> dropped;  // destroyed after the lock, in case a capture posts again
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    dropped.swap(queue_);
+  }
+  ready_.notify_one();
+  if (thread_.joinable()) thread_.join();
 }
 
 void SerialWorker::run() {
@@ -21,7 +29,8 @@ void SerialWorker::run() {
     std::function<void()> work;
     {
       std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return !queue_.empty(); });
+      ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
       work = std::move(queue_.front());
       queue_.pop_front();
     }
@@ -34,7 +43,7 @@ void SerialWorker::run() {
 }
 
 SerialWorker& serial_worker() {
-  static auto& worker = *new SerialWorker();  // never destroyed: its thread runs until the process ends
+  static auto& worker = *new SerialWorker();  // never destroyed: work may still post to it as the process ends
   return worker;
 }
 

@@ -26,11 +26,10 @@ void RecordingApp::allow_asset_dir(const std::filesystem::path& dir) {
   dirs_.push_back(dir);
 }
 
+// Wakes are signalled under the lock: once a waker lets go, the owner may return and destroy the app.
 void RecordingApp::run_on_main(std::function<void()> work) {
-  {
-    std::lock_guard lock(mutex_);
-    main_queue_.push_back(std::move(work));
-  }
+  std::lock_guard lock(mutex_);
+  main_queue_.push_back(std::move(work));
   cv_.notify_all();
 }
 
@@ -41,11 +40,9 @@ std::optional<std::filesystem::path> RecordingApp::resource_dir() {
 }
 
 void RecordingApp::exit(int code) {
-  {
-    std::lock_guard lock(mutex_);
-    exit_code_ = code;
-    ++wakes_;
-  }
+  std::lock_guard lock(mutex_);
+  exit_code_ = code;
+  ++wakes_;
   cv_.notify_all();
 }
 
@@ -58,6 +55,8 @@ void RecordingApp::pump_until(const std::function<bool()>& done) {
       lock.unlock();
       work();
       lock.lock();
+      ++wakes_;  // what the work changed may be what another thread's pump_until waits for
+      cv_.notify_all();
     }
     // A wake between the check and the wait is not lost: it moves the counter.
     const uint64_t seen = wakes_;
@@ -69,10 +68,8 @@ void RecordingApp::pump_until(const std::function<bool()>& done) {
 }
 
 void RecordingApp::wake() {
-  {
-    std::lock_guard lock(mutex_);
-    ++wakes_;
-  }
+  std::lock_guard lock(mutex_);
+  ++wakes_;
   cv_.notify_all();
 }
 

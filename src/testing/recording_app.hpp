@@ -34,7 +34,11 @@ class RecordingApp : public AppHandle {
 
   /** Runs queued main-thread work until `done` holds (checked after each item and each wake). */
   void pump_until(const std::function<bool()>& done);
-  /** Wakes pump_until so it re-checks its condition. */
+  /**
+   * Wakes pump_until so it re-checks its condition. A waker that sets the condition and then wakes
+   * may still be inside wake() when pump_until returns: the app must outlive it (post the change
+   * with run_on_main instead, or stop the workers first).
+   */
   void wake();
 
   std::vector<Event> events() const;

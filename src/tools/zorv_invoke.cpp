@@ -17,6 +17,8 @@
 #include "commands/args.hpp"
 #include "commands/command_table.hpp"
 #include "commands/dispatcher.hpp"
+#include "core/elastic_pool.hpp"
+#include "core/serial_worker.hpp"
 #include "shell/app_exit.hpp"
 #include "testing/recording_app.hpp"
 
@@ -132,19 +134,19 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   // Large payloads (20 MB uploads) come through standard input; synced iostreams read them slowly.
   std::ios::sync_with_stdio(false);
   if (argc == 2 && std::string_view(argv[1]) == "--commands") return print_command_table();
-  AppState state;
-  RecordingApp app;
-  app.on_event([](const RecordingApp::Event& e) { print_line("EVENT " + e.name + " " + e.payload.dump()); });
-  int code;
-  if (argc == 3) {
-    code = single_call(state, app, argv[1], argv[2]);
-  } else if (argc == 1) {
-    code = call_stream(state, app);
-  } else {
+  if (argc != 1 && argc != 3) {
     std::fprintf(stderr, "usage: zorv-invoke [NAME JSON | --commands]\n");
     return 2;
   }
-  // The same clean-up as when the program's window goes: no engine outlives the tool.
+  // Never destroyed: the engine's event link, once started, uses them from its own thread until the end.
+  static auto& state = *new AppState();
+  static auto& app = *new RecordingApp();
+  app.on_event([](const RecordingApp::Event& e) { print_line("EVENT " + e.name + " " + e.payload.dump()); });
+  const int code = argc == 3 ? single_call(state, app, argv[1], argv[2]) : call_stream(state, app);
+  // A call's worker may still be on its way out of the answer: none is left running when the
+  // statics go. Then the same clean-up as when the program's window goes.
+  serial_worker().stop();
+  task_pool().wait_idle();
   run_exit_cleanup(state);
   return code;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -54,6 +55,26 @@ TEST(SerialWorker, AFailingPieceDoesNotStopTheWorker) {
   EXPECT_TRUE(after);
 }
 
+TEST(SerialWorker, StopReturnsOnceTheRunningPieceHasFinished) {
+  SerialWorker worker;
+  std::promise<void> started, release;
+  std::atomic<bool> finished{false};
+  worker.post([&] {
+    started.set_value();
+    release.get_future().wait();
+    finished = true;
+  });
+  started.get_future().wait();
+  std::thread stopper([&] {
+    worker.stop();
+    EXPECT_TRUE(finished.load());
+  });
+  release.set_value();
+  stopper.join();
+  worker.post([] { FAIL() << "work posted after the stop ran"; });
+  worker.stop();  // a second stop on the way out is harmless
+}
+
 TEST(SerialWorker, SynchronousCommandsAnswerFromTheWorkerNotTheCaller) {
   test::Harness h;
   const auto caller = std::this_thread::get_id();
@@ -62,9 +83,11 @@ TEST(SerialWorker, SynchronousCommandsAnswerFromTheWorkerNotTheCaller) {
   Call call;
   call.name = "paths";
   Responder responder([&](const Answer&) {
-    answered_on = std::this_thread::get_id();
-    done = true;
-    h.app.wake();
+    const auto worker = std::this_thread::get_id();
+    h.app.run_on_main([&, worker] {
+      answered_on = worker;
+      done = true;
+    });
   });
   ASSERT_TRUE(invoke_handler(std::move(call), responder, h.state, h.app));
   h.app.pump_until([&] { return done.load(); });

@@ -13,10 +13,12 @@ Answer run(Harness& h, Call call) {
   auto result = std::make_shared<std::optional<Answer>>();
   auto done = std::make_shared<std::atomic<bool>>(false);
   const std::string name = call.name;
+  // The answer is taken on the pumping thread: once the call returns, no worker is still using the app.
   Responder responder([&h, result, done](const Answer& a) {
-    *result = a;
-    *done = true;
-    h.app.wake();
+    h.app.run_on_main([result, done, a] {
+      *result = a;
+      *done = true;
+    });
   });
   if (!invoke_handler(std::move(call), responder, h.state, h.app)) responder.answer(fail(command_not_found_text(name)));
   h.app.pump_until([&] { return done->load(); });
@@ -46,10 +48,7 @@ bool Harness::handled(const std::string& name, const Json& payload) {
   c.name = name;
   c.payload = payload;
   auto done = std::make_shared<std::atomic<bool>>(false);
-  Responder responder([this, done](const Answer&) {
-    *done = true;
-    app.wake();
-  });
+  Responder responder([this, done](const Answer&) { app.run_on_main([done] { *done = true; }); });
   const bool ok = invoke_handler(std::move(c), responder, state, app);
   if (ok) app.pump_until([&] { return done->load(); });
   return ok;
