@@ -9,6 +9,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -20,19 +23,50 @@ namespace {
 
 namespace fs = std::filesystem;
 
-size_t open_descriptors() {
-  size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
-  return n;
+// The inodes of the server's accepted sockets: loopback TCP entries on its port that are not listening.
+std::set<std::string> connection_inodes(int port) {
+  std::set<std::string> inodes;
+  std::ifstream table("/proc/self/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    const bool on_port = std::stoi(local.substr(local.find(':') + 1), nullptr, 16) == port;
+    if (on_port && state != "0A" && inode != "0") inodes.insert(inode);
+  }
+  return inodes;
 }
 
-// Polls until the count is back to `expected` or a generous deadline passes; answers the last count.
-size_t descriptors_settling_at(size_t expected) {
+// Every descriptor of this process, and those that serve one of the server's connections: its
+// accepted sockets and the files it reads for them.
+struct Descriptors {
+  size_t all = 0;
+  size_t serving = 0;
+};
+
+Descriptors open_descriptors(int port, const fs::path& served_dir) {
+  const std::set<std::string> sockets = connection_inodes(port);
+  Descriptors d;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    ++d.all;
+    const std::string target = fs::read_symlink(entry.path(), ec).string();
+    const bool socket = target.starts_with("socket:[") && sockets.contains(target.substr(8, target.size() - 9));
+    if (socket || target.starts_with(served_dir.string())) ++d.serving;
+  }
+  return d;
+}
+
+// Polls until `settled` holds for the count or a generous deadline passes; answers the last count.
+template <class Settled>
+Descriptors descriptors_once(int port, const fs::path& served_dir, Settled settled) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  size_t now = open_descriptors();
-  while (now != expected && std::chrono::steady_clock::now() < deadline) {
+  Descriptors now = open_descriptors(port, served_dir);
+  while (!settled(now) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::yield();
-    now = open_descriptors();
+    now = open_descriptors(port, served_dir);
   }
   return now;
 }
@@ -151,7 +185,10 @@ TEST_F(MediaServerFixture, ConnectionsTheClientClosesKeepNoDescriptor) {
     EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer.substr(0, 400);
     close(fd);
   }
-  const size_t before = descriptors_settling_at(open_descriptors());
+  // What the first answer set up for good stays in the count; what served its connection has gone.
+  const fs::path served = fs::canonical(tmp / "output");
+  const Descriptors before = descriptors_once(port, served, [](const Descriptors& d) { return d.serving == 0; });
+  ASSERT_EQ(before.serving, 0u);
 
   // The page's image loads, a client that gives up before the answer, and one that never asks.
   enum Shape { ReadAll, CloseUnread, NoRequest };
@@ -162,7 +199,10 @@ TEST_F(MediaServerFixture, ConnectionsTheClientClosesKeepNoDescriptor) {
     if (shape == ReadAll) EXPECT_EQ(read_answer(fd).rfind("HTTP/1.1 200", 0), 0u);
     close(fd);
   }
-  EXPECT_EQ(descriptors_settling_at(before), before);
+  const Descriptors after =
+      descriptors_once(port, served, [&](const Descriptors& d) { return d.serving == 0 && d.all == before.all; });
+  EXPECT_EQ(after.serving, 0u);
+  EXPECT_EQ(after.all, before.all);
 }
 
 }  // namespace
