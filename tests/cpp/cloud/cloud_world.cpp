@@ -57,7 +57,8 @@ CloudStandin::CloudStandin(const nlohmann::json& scenario, const std::string& ex
        .die_with_parent = true});
   if (!child) throw std::runtime_error(child.error());
   child_.emplace(std::move(*child));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // A second or so when idle; python and aiohttp took over 20 s with the machine's cores all busy.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (!fs::exists(ready)) {
     if (std::chrono::steady_clock::now() > deadline || child_->try_wait())
       throw std::runtime_error("the cloud stand-in did not start");
