@@ -10,7 +10,7 @@ import { invoke } from "../host/bridge";
 import { loadWorkflowPresets } from "../presets/load_workflow_presets";
 import { makeNativePresets } from "../presets/native_presets";
 import { presetList } from "../presets/preset_list";
-import { standaloneMode, type PresetsConfig } from "../presets/presets_config";
+import { standaloneMode, type PresetsConfig, setPresetsConfig, presetsConfig } from "../presets/presets_config";
 import { find, need } from "../ui/el";
 import { engineExited, engineHealth, engineLogTail, engineProfile } from "./engine_host";
 import { enginePhaseHint } from "./engine_phase";
@@ -28,7 +28,7 @@ export function inputFolderOf(output: string): string {
 async function bootStandalone(): Promise<void> {
   hideFailure();
   report(60, "Preparing studio");
-  makeNativePresets(presetList, pageState.presetsConfig);
+  makeNativePresets(presetList, presetsConfig());
   const source = find<HTMLSelectElement>("generation-source");
   if (source) {
     source.value = "native";
@@ -70,7 +70,7 @@ async function bootComfy(): Promise<void> {
   report(82, "Checking RTX");
   await checkGpu();
   report(84, "Reading workflows");
-  await loadWorkflowPresets(presetList, pageState.presetsConfig, (done, total, name) =>
+  await loadWorkflowPresets(presetList, presetsConfig(), (done, total, name) =>
     report(84 + (done / total) * 15, `Reading workflows · ${done}/${total} · ${name}`),
   );
   report(100, "Ready");
@@ -89,7 +89,7 @@ export async function bootStudio(): Promise<void> {
   showSplash();
   try {
     report(6, "Loading config");
-    pageState.presetsConfig = JSON.parse(await invoke("read_presets")) as PresetsConfig;
+    setPresetsConfig(JSON.parse(await invoke("read_presets")) as PresetsConfig);
     need<HTMLButtonElement>("browse-startup").disabled = false;
     const root = await invoke("root_check");
     if (!root.found) {

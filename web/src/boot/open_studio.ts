@@ -7,7 +7,7 @@ import { setEngineState } from "../frame/engine_state";
 import { comfyGpuLine, standaloneGpuLine } from "../presets/gpu_display_name";
 import { initialPreset } from "../presets/initial_preset";
 import { presetList } from "../presets/preset_list";
-import { standaloneMode } from "../presets/presets_config";
+import { standaloneMode, presetsConfig } from "../presets/presets_config";
 import { find, need } from "../ui/el";
 import { endBrowsing } from "./browse";
 import { showStudio } from "./splash";
@@ -23,7 +23,7 @@ export async function openStudio(): Promise<void> {
   setEngineState("Ready");
   await pageHooks.fillPresetLists();
   const model = find<HTMLSelectElement>("native-model")?.value || DEFAULT_NATIVE_MODEL;
-  const initial = initialPreset(presetList, pageState.presetsConfig, standalone ? { model } : null);
+  const initial = initialPreset(presetList, presetsConfig(), standalone ? { model } : null);
   if (initial) pageHooks.selectPreset(initial);
   await pageHooks.initStoryboard();
   await pageHooks.initLivePresets();

@@ -1,6 +1,6 @@
 // What the frame and start-up call on pages that register themselves once they are built.
 // Each hook does nothing until its page registers it, so the frame never depends on a page.
-import type { SystemStats } from "../engines/comfy/engine_control";
+import type { SystemStats } from "./engine_stats";
 import type { Preset } from "../presets/preset_types";
 
 export interface PageHooks {

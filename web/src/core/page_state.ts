@@ -1,6 +1,5 @@
 // State that several parts of the page share for its whole life; each field says who writes it.
 import type { RtxStatus } from "../host/bridge";
-import type { PresetsConfig } from "../presets/presets_config";
 
 export type { RtxStatus } from "../host/bridge";
 
@@ -10,8 +9,6 @@ export interface EnhancerNodes {
 }
 
 export interface PageState {
-  /** Read by start-up from the shipped presets file. */
-  presetsConfig: PresetsConfig;
   /** The engine's input folder, "/" separators; written by start-up. */
   engineInputFolder: string;
   /** The last GPU status answered; written by start-up, shown by Settings. */
@@ -25,7 +22,6 @@ export interface PageState {
 }
 
 export const pageState: PageState = {
-  presetsConfig: {},
   engineInputFolder: "",
   lastRtxStatus: null,
   enhancerNodes: { vsr: false, dlss: false },

@@ -4,6 +4,7 @@ import { el, find, need } from "../ui/el";
 import { navLinks, shownPage, showPage } from "./navigation";
 import { EDITOR_MODE_EVENT } from "./page_marks";
 import { clampWidth, setSidebar, sidebarState } from "./side_bar";
+import { isRecord } from "../core/is_record";
 
 export interface Workspace {
   page: string;
@@ -25,11 +26,9 @@ const BUILT_IN_WORKSPACES: ReadonlyMap<string, Workspace> = new Map([
 const NAME_HINT = "Name this layout";
 const BUILT_IN_HINT = "Built-in name, pick another";
 
-const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-
 /** A stored entry as a workspace, its width clamped; null when it has no page. */
 function readWorkspace(v: unknown): Workspace | null {
-  if (!isObject(v) || typeof v.page !== "string") return null;
+  if (!isRecord(v) || typeof v.page !== "string") return null;
   const ws: Workspace = {
     page: v.page,
     w: typeof v.w === "number" ? clampWidth(v.w) : 0,
@@ -42,7 +41,7 @@ function readWorkspace(v: unknown): Workspace | null {
 
 /** The saved workspaces by name; anything stored that is not an object reads as none. */
 export function savedWorkspaces(): Map<string, Workspace> {
-  const stored = readJson(STORAGE_KEYS.savedWorkspaces, isObject, () => ({}));
+  const stored = readJson(STORAGE_KEYS.savedWorkspaces, isRecord, () => ({}));
   const saved = new Map<string, Workspace>();
   for (const [name, value] of Object.entries(stored)) {
     const ws = readWorkspace(value);

@@ -1,5 +1,5 @@
 // What a provider branch may do to the page while it runs a job.
-import type { JobProgress } from "../engines/comfy/types";
+import type { JobProgress } from "../core/job_progress";
 
 export interface JobContext {
   /** Fills the progress strip; the time text is empty when not given. */

@@ -1,5 +1,5 @@
 // What the progress strip shows for an engine's running report.
-import type { JobProgress } from "../engines/comfy/types";
+import type { JobProgress } from "../core/job_progress";
 import { formatClock } from "./format_clock";
 
 export interface StripState {

@@ -1,5 +1,5 @@
 // Runs the page's queue: one job at a time, in the order appended, each on its job's provider.
-import type { JobProgress } from "../engines/comfy/types";
+import type { JobProgress } from "../core/job_progress";
 import type { OutputItem } from "../host/bridge";
 import { formatClock } from "./format_clock";
 import { JobCancelled, type JobContext } from "./job_context";

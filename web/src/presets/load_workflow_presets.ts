@@ -2,7 +2,8 @@
 import { invoke, type WorkflowEntry } from "../host/bridge";
 import { logLine } from "../core/app_log";
 import { nodeInfoOrNone } from "../engines/comfy/node_info";
-import { isRecord, type NodeInfoLookup, type UiWorkflow } from "../engines/comfy/types";
+import { type NodeInfoLookup, type UiWorkflow } from "../engines/comfy/types";
+import { isRecord } from "../core/is_record";
 import { analyzeWorkflow } from "./analyze_workflow";
 import { aspectSizes } from "./aspect_sizes";
 import { addMissingLoaders, addMissingSavers } from "./complete_workflow";

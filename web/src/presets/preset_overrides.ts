@@ -1,5 +1,6 @@
 // The user's changes to each preset, kept in storage and shared as one record per preset for the page's life.
 import { readStored, writeStored } from "./preset_storage";
+import { isRecord } from "../core/is_record";
 
 export interface PresetOverrides {
   seedMode: "random" | "fixed";
@@ -15,17 +16,14 @@ export function defaultOverrides(): PresetOverrides {
 const cache = new Map<string, PresetOverrides>();
 const storageKey = (id: string) => `zorv.tol.ov.${id}`;
 
-const isPlainRecord = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
-
 /** Whether a value read back from storage has the record's shape. */
 export function isPresetOverrides(v: unknown): v is PresetOverrides {
   return (
-    isPlainRecord(v) &&
+    isRecord(v) &&
     (v.seedMode === "random" || v.seedMode === "fixed") &&
     Number.isSafeInteger(v.seed) &&
-    isPlainRecord(v.values) &&
-    isPlainRecord(v.negatives) &&
+    isRecord(v.values) &&
+    isRecord(v.negatives) &&
     Object.values(v.negatives).every((t) => typeof t === "string")
   );
 }

@@ -12,6 +12,17 @@ export interface PresetsConfig {
   [key: string]: unknown;
 }
 
+let config: PresetsConfig = {};
+
+/** The shipped presets file as start-up read it ({} before). */
+export function presetsConfig(): PresetsConfig {
+  return config;
+}
+
+export function setPresetsConfig(next: PresetsConfig): void {
+  config = next;
+}
+
 let standalone: boolean | undefined;
 
 /** Fixed for the life of the page: only the exact stored text "1" selects the ComfyUI mode. */

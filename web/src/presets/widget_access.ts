@@ -1,7 +1,8 @@
 // Reading and writing a node's widget values by widget name.
 import { alignWidgetValues, listNodeInputs, specOptions } from "../engines/comfy/node_inputs";
 import { nodeInfoOrNone } from "../engines/comfy/node_info";
-import { isRecord, type NodeInfoLookup, type UiNode } from "../engines/comfy/types";
+import { type NodeInfoLookup, type UiNode } from "../engines/comfy/types";
+import { isRecord } from "../core/is_record";
 
 /** The widget's position in the node's saved list; -1 when the type is unknown or has no such widget. */
 export async function widgetIndex(

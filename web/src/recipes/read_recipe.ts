@@ -4,10 +4,9 @@
 import { invoke } from "../host/bridge";
 import type { Provider } from "../jobs/render_job";
 import type { RecipeSidecar } from "./recipe_sidecar";
+import { isRecord } from "../core/is_record";
 
 const PROVIDERS: readonly string[] = ["local", "native", "cloud", "ltx"];
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 const textOr = <T>(v: unknown, fallback: T): string | T => (typeof v === "string" ? v : fallback);
 

@@ -1,16 +1,11 @@
 // Memory release, interruption and the system stats that tell whether the engine is up.
 import { logLine } from "../../core/app_log";
 import { engineGet, enginePost } from "./engine_http";
-import { isRecord } from "./types";
+import { isRecord } from "../../core/is_record";
+import { type SystemStats } from "../../core/engine_stats";
 
 /** The engine's own page, opened in the system browser (never inside the app's web view). */
 export const ENGINE_WEB_ADDRESS = "http://127.0.0.1:8190/";
-
-export interface SystemStats {
-  version: unknown;
-  device: unknown;
-  vram: unknown;
-}
 
 export async function freeEngineMemory(): Promise<void> {
   try {

@@ -1,6 +1,6 @@
 // The engine's record of one submitted prompt, and the order in which its outputs are read.
 import { engineGet, parseJson } from "./engine_http";
-import { isRecord } from "./types";
+import { isRecord } from "../../core/is_record";
 
 export interface HistoryEntry {
   status?: { completed?: boolean; status_str?: string };

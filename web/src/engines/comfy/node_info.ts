@@ -1,6 +1,7 @@
 // Node type descriptions from the engine, fetched once per type for the life of the page.
 import { engineGet, parseJson } from "./engine_http";
-import { isRecord, type NodeInfo } from "./types";
+import { type NodeInfo } from "./types";
+import { isRecord } from "../../core/is_record";
 
 const cache: Record<string, NodeInfo> = {};
 

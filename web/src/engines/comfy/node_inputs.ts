@@ -1,5 +1,6 @@
 // Reading a node type's input list the way the engine's editor lays out saved widget values.
-import { isRecord, type InputSpec, type NodeInfo, type UiNode } from "./types";
+import { type InputSpec, type NodeInfo, type UiNode } from "./types";
+import { isRecord } from "../../core/is_record";
 
 export const WIDGET_TYPES: ReadonlySet<string> = new Set([
   "INT",

@@ -11,6 +11,11 @@ export function outputRoot(): string {
   return root;
 }
 
+/** The full path of a file at the top of the engine output folder. */
+export function outputFilePath(name: string): string {
+  return `${outputRoot()}/${name}`;
+}
+
 export interface OutputRef {
   filename?: string;
   name?: string;

@@ -19,7 +19,8 @@ import { FIXTURES } from "./fixtures.test_support";
 import { ProgramHost } from "./program_host.test_support";
 import { runComfyPrompt } from "./prompt_runner";
 import { toApiPrompt } from "./to_api_prompt";
-import type { ApiPrompt, JobProgress, UiWorkflow } from "./types";
+import type { ApiPrompt, UiWorkflow } from "./types";
+import type { JobProgress } from "../../core/job_progress";
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..", "..", "..");
 const invokePath = process.env.ZORV_INVOKE ?? "";

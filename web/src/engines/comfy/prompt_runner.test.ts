@@ -3,7 +3,8 @@ import { setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import { ENGINE_STOPPED, promptRefusalMessage, runComfyPrompt } from "./prompt_runner";
 import { runComfyTextPrompt } from "./text_runner";
-import type { ApiPrompt, JobProgress } from "./types";
+import type { ApiPrompt } from "./types";
+import type { JobProgress } from "../../core/job_progress";
 
 const PROMPT: ApiPrompt = { "3": { class_type: "KSampler", inputs: {}, _meta: { title: "Sampler" } } };
 const ID = "p-1";

@@ -4,7 +4,9 @@ import { scalarText } from "../../core/scalar_text";
 import { parseJson } from "./engine_http";
 import { outputNodeOrder, outputValues, readHistoryEntry, type HistoryEntry } from "./history";
 import { queuePrompt, type Refusal } from "./submit_prompt";
-import { isRecord, type ApiPrompt, type JobProgress } from "./types";
+import { type ApiPrompt } from "./types";
+import { isRecord } from "../../core/is_record";
+import { type JobProgress } from "../../core/job_progress";
 
 const HISTORY_POLL_MS = 5000;
 const MEDIA_NAME = /\.(mp4|webm|mov|png|jpg|jpeg|webp)$/i;

@@ -1,7 +1,8 @@
 // Queuing a prompt on the engine under this page's client id.
 import { invoke } from "../../host/bridge";
 import { enginePost, parseJson } from "./engine_http";
-import { isRecord, type ApiPrompt } from "./types";
+import { type ApiPrompt } from "./types";
+import { isRecord } from "../../core/is_record";
 
 /** Sent with ws_start and with every prompt, so the engine's messages for our prompts reach this page. */
 export const comfyClientId = `zorv-${Date.now()}`;

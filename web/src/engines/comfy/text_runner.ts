@@ -2,7 +2,8 @@
 import { engineGet, parseJson } from "./engine_http";
 import { outputValues, type HistoryEntry } from "./history";
 import { submitPrompt, type Refusal } from "./submit_prompt";
-import { isRecord, type ApiPrompt } from "./types";
+import { type ApiPrompt } from "./types";
+import { isRecord } from "../../core/is_record";
 
 const POLL_MS = 1000;
 const MAX_POLLS = 600;

@@ -3,7 +3,6 @@ import { scalarText } from "../../core/scalar_text";
 import { alignWidgetValues, comboOptions, listNodeInputs, specOptions } from "./node_inputs";
 import { nodeInfo } from "./node_info";
 import {
-  isRecord,
   MODE_BYPASSED,
   MODE_MUTED,
   normalizeLink,
@@ -17,6 +16,7 @@ import {
   type UiNode,
   type WorkflowGraph,
 } from "./types";
+import { isRecord } from "../../core/is_record";
 
 /** Chains longer than this (through reroutes, Set/Get pairs and bypassed nodes) count as broken. */
 const MAX_HOPS = 20;

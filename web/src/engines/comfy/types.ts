@@ -91,14 +91,6 @@ export interface NodeInfo {
 /** How conversion and analysis learn about node types; answers nothing for unknown types. */
 export type NodeInfoLookup = (type: string) => Promise<NodeInfo | undefined>;
 
-export interface JobProgress {
-  step: number;
-  steps: number;
-  node?: string;
-  status: "queued" | "running" | "done" | "error";
-  message?: string;
-}
-
 export const VIRTUAL_NODE_TYPES: ReadonlySet<string> = new Set([
   "MarkdownNote",
   "Note",
@@ -118,8 +110,4 @@ export function isActive(node: UiNode): boolean {
 export function normalizeLink(link: UiLink): LinkArray {
   if (Array.isArray(link)) return link;
   return [link.id, link.origin_id, link.origin_slot, link.target_id, link.target_slot, link.type];
-}
-
-export function isRecord(v: unknown): v is Record<string, unknown> {
-  return typeof v === "object" && v !== null && !Array.isArray(v);
 }

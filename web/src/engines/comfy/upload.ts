@@ -2,7 +2,7 @@
 import { invoke } from "../../host/bridge";
 import { scalarText } from "../../core/scalar_text";
 import { parseJson } from "./engine_http";
-import { isRecord } from "./types";
+import { isRecord } from "../../core/is_record";
 
 /** The engine stores uploads under the name we give, so only a plain base name is sent. */
 export function safeUploadName(name: string): string {

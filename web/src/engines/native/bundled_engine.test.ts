@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
-import type { JobProgress } from "../comfy/types";
+import type { JobProgress } from "../../core/job_progress";
 import { cancelNativeJob, newNativeJob, runNativeGenerate } from "./generate";
 import { readNativeHealth } from "./health";
 import { runNativeFx, runNativeVision } from "./tools";

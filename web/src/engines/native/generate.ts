@@ -1,7 +1,7 @@
 // Image and video generation on the standalone engine, and the cancel of the running one.
 import type { OutputItem } from "../../host/bridge";
 import { sleep } from "../../core/sleep";
-import type { JobProgress } from "../comfy/types";
+import type { JobProgress } from "../../core/job_progress";
 import { nativePost, readNativeJob, submitNativeJob } from "./native_http";
 
 export const DEFAULT_NATIVE_MODEL = "flux3-klein";

@@ -1,6 +1,6 @@
 // What the standalone engine says about itself.
 import { scalarText } from "../../core/scalar_text";
-import { isRecord } from "../comfy/types";
+import { isRecord } from "../../core/is_record";
 import { nativeGet, replyRecord } from "./native_http";
 
 export interface NativeHealth {

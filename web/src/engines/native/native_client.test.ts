@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
-import type { JobProgress } from "../comfy/types";
+import type { JobProgress } from "../../core/job_progress";
 import { cancelNativeJob, generationTask, newNativeJob, runNativeGenerate } from "./generate";
 import { ENGINE_LOST, nativeEngineLost } from "./engine_lost";
 import { nativeReady, readNativeHealth } from "./health";

@@ -1,7 +1,7 @@
 // The standalone engine's HTTP paths, reached through the program's forwarding commands.
 import { scalarText } from "../../core/scalar_text";
 import { invoke, type HttpReply } from "../../host/bridge";
-import { isRecord } from "../comfy/types";
+import { isRecord } from "../../core/is_record";
 import { jobRequest } from "./engine_lost";
 
 export function nativeGet(path: string): Promise<HttpReply> {

@@ -1,7 +1,8 @@
 // The Cut page: trim one clip between In and Out, or join two, as effect jobs of the Zorv Engine.
 import { engineFailure } from "../../core/engine_failure";
 import { hasExtension, listLibrary } from "../../core/library_listing";
-import { announceOutput, outputFilePath } from "../../core/output_event";
+import { announceOutput } from "../../core/output_event";
+import { outputFilePath } from "../../engines/comfy/output_url";
 import { outputUrl } from "../../engines/comfy/output_url";
 import { runNativeFx } from "../../engines/native/tools";
 import { fillChoices, latestOnly, numberOf, whenShown, type Choice } from "../../ui/choices";

@@ -2,7 +2,8 @@
 // audio job of the Zorv Engine, run beside each other.
 import { engineFailure } from "../../core/engine_failure";
 import { listLibrary } from "../../core/library_listing";
-import { announceOutput, outputFilePath } from "../../core/output_event";
+import { announceOutput } from "../../core/output_event";
+import { outputFilePath } from "../../engines/comfy/output_url";
 import { outputUrl } from "../../engines/comfy/output_url";
 import { runNativeAudio, type AudioResult } from "../../engines/native/tools";
 import { fillChoices, latestOnly, mirrorSlider, numberOf, whenShown } from "../../ui/choices";

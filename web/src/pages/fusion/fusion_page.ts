@@ -1,6 +1,7 @@
 // The Fusion page: a graph of generation and finishing steps, drawn, edited, stored and run.
 import { entryPath, listLibrary } from "../../core/library_listing";
-import { announceOutput, outputFilePath } from "../../core/output_event";
+import { announceOutput } from "../../core/output_event";
+import { outputFilePath } from "../../engines/comfy/output_url";
 import { outputUrl } from "../../engines/comfy/output_url";
 import { el, need } from "../../ui/el";
 import {

@@ -2,7 +2,7 @@
 // time, on a checked copy taken at the start, so edits during the run and stored oddities (a loop,
 // a wire to nowhere) can neither change nor hang it.
 import { errorText } from "../../core/error_text";
-import type { JobProgress } from "../../engines/comfy/types";
+import type { JobProgress } from "../../core/job_progress";
 import { outputUrl } from "../../engines/comfy/output_url";
 import { fileToDataUrl } from "../../engines/native/file_data_url";
 import { runNativeGenerate } from "../../engines/native/generate";

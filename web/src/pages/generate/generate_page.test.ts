@@ -1,6 +1,5 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { pageState } from "../../core/page_state";
 import { useStorage } from "../../core/storage";
 import type { UiNode } from "../../engines/comfy/types";
 import { loadPageMarkup } from "../../frame/page_markup.test_support";
@@ -17,6 +16,7 @@ import { generateState } from "./generate_state";
 import { readGenerateControls } from "./read_controls";
 import { selectPreset } from "./select_preset";
 import { wireGeneratePage } from "./wire_generate";
+import { setPresetsConfig } from "../../presets/presets_config";
 
 const stored = new Map<string, string>();
 let host: FakeHost;
@@ -64,7 +64,7 @@ beforeEach(() => {
   host = new FakeHost().on("applog", () => null);
   setHostTransport(host);
   loadPageMarkup();
-  pageState.presetsConfig = { films: ["Cinema / Kodak Vision3 500T"], defaultPrompt: "the default" };
+  setPresetsConfig({ films: ["Cinema / Kodak Vision3 500T"], defaultPrompt: "the default" });
   presetList.splice(0);
   generateState.currentPreset = null;
   generateState.extraInputs.clear();

@@ -1,7 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { pageHooks } from "../../core/page_hooks";
-import { pageState } from "../../core/page_state";
 import { useStorage } from "../../core/storage";
 import { loadPageMarkup } from "../../frame/page_markup.test_support";
 import { setHostTransport } from "../../host/bridge";
@@ -16,6 +15,7 @@ import { applyLook } from "./looks_panel";
 import { fillFormatLengthFilm } from "./output_lists";
 import { selectPreset } from "./select_preset";
 import { wireGeneratePage } from "./wire_generate";
+import { setPresetsConfig, presetsConfig } from "../../presets/presets_config";
 
 const stored = new Map<string, string>();
 const flush = () => new Promise((r) => setTimeout(r, 0));
@@ -45,10 +45,10 @@ beforeEach(() => {
   useStorage({ getItem: (k) => stored.get(k) ?? null, setItem: (k, v) => void stored.set(k, v) });
   setHostTransport(new FakeHost().on("applog", () => null));
   loadPageMarkup();
-  pageState.presetsConfig = { films: [FILM], defaultPrompt: "the default" };
-  makeNativePresets(presetList, pageState.presetsConfig);
+  setPresetsConfig({ films: [FILM], defaultPrompt: "the default" });
+  makeNativePresets(presetList, presetsConfig());
   wireGeneratePage();
-  fillFormatLengthFilm(pageState.presetsConfig);
+  fillFormatLengthFilm(presetsConfig());
   selectPreset(presetList[0]!);
 });
 

@@ -1,5 +1,4 @@
 // The mode bar: which kind of result the page offers presets for.
-import { pageState } from "../../core/page_state";
 import { presetList } from "../../presets/preset_list";
 import { need } from "../../ui/el";
 import { generateState } from "./generate_state";
@@ -8,6 +7,7 @@ import { isModeName } from "./modes";
 import { buildPresetPicker } from "./preset_picker";
 import { quickPresets } from "./quick_presets";
 import { selectPreset } from "./select_preset";
+import { presetsConfig } from "../../presets/presets_config";
 
 const modeButtons = () => need("mode-bar").querySelectorAll<HTMLButtonElement>("button[data-kind]");
 
@@ -22,8 +22,7 @@ export function setMode(mode: ModeName, pick = true): void {
   }
   if (changed || need("preset-groups").childElementCount === 0) buildPresetPicker();
   if (!pick || !changed) return;
-  const first =
-    quickPresets(mode, presetList, pageState.presetsConfig)[0] ?? presetList.find((p) => presetMode(p) === mode);
+  const first = quickPresets(mode, presetList, presetsConfig())[0] ?? presetList.find((p) => presetMode(p) === mode);
   if (first) selectPreset(first);
 }
 

@@ -1,5 +1,4 @@
 // The preset picker: quick-preset buttons and every preset of the mode, grouped by folder.
-import { pageState } from "../../core/page_state";
 import { presetList } from "../../presets/preset_list";
 import type { PresetsConfig } from "../../presets/presets_config";
 import type { Preset } from "../../presets/preset_types";
@@ -9,6 +8,7 @@ import { MODE_NAMES, presetMode } from "../../presets/preset_mode";
 import { modeCounts } from "./modes";
 import { quickPresets } from "./quick_presets";
 import { selectPreset } from "./select_preset";
+import { presetsConfig } from "../../presets/presets_config";
 
 /** The index of the first configured folder that begins the preset's path; 99 for none. */
 export function folderRank(preset: Pick<Preset, "rel">, folders: readonly string[] = []): number {
@@ -33,7 +33,7 @@ export function groupedByFolder(
   return groups;
 }
 
-const fileLabel = (p: Preset) => pageState.presetsConfig.labels?.[p.name] ?? p.label;
+const fileLabel = (p: Preset) => presetsConfig().labels?.[p.name] ?? p.label;
 
 function quickButton(p: Preset): HTMLButtonElement {
   const button = el(
@@ -53,7 +53,7 @@ function quickButton(p: Preset): HTMLButtonElement {
 
 export function buildPresetPicker(): void {
   const mode = generateState.currentMode;
-  const quick = quickPresets(mode, presetList, pageState.presetsConfig);
+  const quick = quickPresets(mode, presetList, presetsConfig());
   const area = need("preset-groups");
   area.hidden = quick.length === 0;
   if (quick.length === 0) area.replaceChildren();
@@ -66,7 +66,7 @@ export function buildPresetPicker(): void {
   const all = need<HTMLSelectElement>("preset-all");
   const ofMode = presetList.filter((p) => presetMode(p) === mode);
   all.replaceChildren(
-    ...groupedByFolder(ofMode, pageState.presetsConfig).map((g) =>
+    ...groupedByFolder(ofMode, presetsConfig()).map((g) =>
       el(
         "optgroup",
         { label: g.folder },

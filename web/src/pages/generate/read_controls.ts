@@ -1,5 +1,4 @@
 // The Generate page's controls read at one moment into a plain record, so a press queues what it saw.
-import { pageState } from "../../core/page_state";
 import type { PressControls } from "../../jobs/generate_press";
 import type { Provider } from "../../jobs/render_job";
 import { presetList } from "../../presets/preset_list";
@@ -10,6 +9,7 @@ import { generateState } from "./generate_state";
 import { type ModeName } from "../../presets/preset_mode";
 import { currentProject } from "./project_field";
 import { quickPresets } from "./quick_presets";
+import { presetsConfig } from "../../presets/presets_config";
 
 /** The page's reading of its controls: what a press needs, with the page's own file kinds and mode. */
 export interface GenerateControls extends PressControls {
@@ -69,7 +69,7 @@ export function readGenerateControls(): GenerateControls {
     stills: [...generateState.sequencerStills],
     batch: batchCount(value("batch-n")),
     batchAll: checked("batch-all"),
-    quickPresets: quickPresets(mode, presetList, pageState.presetsConfig),
+    quickPresets: quickPresets(mode, presetList, presetsConfig()),
     project: currentProject(),
   };
 }

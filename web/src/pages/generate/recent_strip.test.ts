@@ -2,7 +2,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { currentOutputPath } from "../../core/current_output";
 import { reloadLibrary } from "../../core/library_state";
-import { pageState } from "../../core/page_state";
 import { useStorage } from "../../core/storage";
 import { setOutputRoot } from "../../engines/comfy/output_url";
 import { loadPageMarkup } from "../../frame/page_markup.test_support";
@@ -10,6 +9,7 @@ import { setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import { need } from "../../ui/el";
 import { wireGeneratePage } from "./wire_generate";
+import { setPresetsConfig } from "../../presets/presets_config";
 
 const entry = (name: string, subfolder = "") => ({ name, subfolder, modified: 0, size: 1 });
 const tiles = () => [...need("recent").querySelectorAll<HTMLElement>(".recent-tile")];
@@ -28,7 +28,7 @@ beforeEach(() => {
     );
   setHostTransport(host);
   loadPageMarkup();
-  pageState.presetsConfig = {};
+  setPresetsConfig({});
   setOutputRoot("/out");
   wireGeneratePage();
 });

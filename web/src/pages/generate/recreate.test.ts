@@ -1,6 +1,5 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { pageState } from "../../core/page_state";
 import { useStorage } from "../../core/storage";
 import { loadPageMarkup } from "../../frame/page_markup.test_support";
 import { setHostTransport } from "../../host/bridge";
@@ -15,6 +14,7 @@ import { generateState } from "./generate_state";
 import { fillFormatLengthFilm } from "./output_lists";
 import { selectPreset } from "./select_preset";
 import { wireGeneratePage } from "./wire_generate";
+import { setPresetsConfig, presetsConfig } from "../../presets/presets_config";
 
 const FILM = "Cinema / Kodak Vision3 500T";
 const flush = async () => {
@@ -54,11 +54,11 @@ beforeEach(() => {
   host = new FakeHost().on("applog", () => null).on("read_sidecar", ({ path }) => sidecars.get(path) ?? null);
   setHostTransport(host);
   loadPageMarkup();
-  pageState.presetsConfig = { films: [FILM] };
-  makeNativePresets(presetList, pageState.presetsConfig);
+  setPresetsConfig({ films: [FILM] });
+  makeNativePresets(presetList, presetsConfig());
   wireGeneratePage();
   wireLightbox();
-  fillFormatLengthFilm(pageState.presetsConfig);
+  fillFormatLengthFilm(presetsConfig());
   selectPreset(presetList[0]!);
 });
 

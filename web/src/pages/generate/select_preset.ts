@@ -1,6 +1,5 @@
 // Making a preset current: every control of the page follows it.
-import { pageState } from "../../core/page_state";
-import { standaloneMode } from "../../presets/presets_config";
+import { standaloneMode, presetsConfig } from "../../presets/presets_config";
 import { isNativePreset } from "../../presets/native_presets";
 import type { Preset } from "../../presets/preset_types";
 import { el, need } from "../../ui/el";
@@ -47,7 +46,7 @@ async function takePresetPrompt(p: Preset, token: number): Promise<void> {
   if (token !== selection) return;
   const prompt = need<HTMLTextAreaElement>("prompt");
   if (text.trim() !== "") prompt.value = text;
-  else if (prompt.value.trim() === "") prompt.value = pageState.presetsConfig.defaultPrompt ?? "";
+  else if (prompt.value.trim() === "") prompt.value = presetsConfig().defaultPrompt ?? "";
   updateShotBuilder();
 }
 

@@ -1,6 +1,5 @@
 // The Generate page's controls, wired once at load; start-up fills them once the presets exist.
 import { onLibraryRefreshed } from "../../core/library_state";
-import { pageState } from "../../core/page_state";
 import { registerPageHooks } from "../../core/page_hooks";
 import { showPage } from "../../frame/navigation";
 import { need } from "../../ui/el";
@@ -20,10 +19,11 @@ import { selectPreset } from "./select_preset";
 import { updateShotBuilder, wireShotBuilder } from "./shot_builder";
 import { wireSourceInput } from "./source_input";
 import { wireVariations } from "./variations_button";
+import { presetsConfig } from "../../presets/presets_config";
 
 async function fillPresetLists(): Promise<void> {
   buildPresetPicker();
-  fillFormatLengthFilm(pageState.presetsConfig);
+  fillFormatLengthFilm(presetsConfig());
   fillLooks();
   restoreProject();
   renderPresetCards();

@@ -3,7 +3,7 @@
 import { engineFailure } from "../../core/engine_failure";
 import { outputUrl } from "../../engines/comfy/output_url";
 import { runNativeFill, type FillParams } from "../../engines/native/tools";
-import type { JobProgress } from "../../engines/comfy/types";
+import type { JobProgress } from "../../core/job_progress";
 import { el } from "../../ui/el";
 import { trapFocus } from "../../ui/focus_trap";
 import { canvasPoint } from "../generate/mask_geometry";

@@ -1,5 +1,4 @@
 // The Settings button that queues the self-test.
-import { pageState } from "../../core/page_state";
 import { runQueue } from "../../jobs/queue_runner";
 import { appendJob } from "../../jobs/render_job";
 import { selfTestJobs } from "../../jobs/self_test";
@@ -7,9 +6,10 @@ import { presetList } from "../../presets/preset_list";
 import { standaloneMode } from "../../presets/presets_config";
 import { need } from "../../ui/el";
 import { renderQueueList } from "../queue/queue_page";
+import { presetsConfig } from "../../presets/presets_config";
 
 export function queueSelfTest(): void {
-  const config = pageState.presetsConfig;
+  const config = presetsConfig();
   const jobs = selfTestJobs(presetList, config.featured ?? [], config.films ?? []);
   jobs.forEach(appendJob);
   need("smoke-info").textContent = `${jobs.length} smoke jobs queued — see Queue page.`;

@@ -14,6 +14,7 @@ import { need } from "../../ui/el";
 import { checkReport, missingModels } from "./app_check";
 import { FOLDER_BUSY } from "./shared_models";
 import { afterModelScan, renderSettings, wireSettingsPage } from "./wire_settings";
+import { setPresetsConfig } from "../../presets/presets_config";
 
 const stored = new Map<string, string>();
 let host: FakeHost;
@@ -56,7 +57,7 @@ beforeEach(async () => {
 
 describe("summary", () => {
   it("lists the engine, folders and presets, and says what is unknown when a command fails", async () => {
-    pageState.presetsConfig = { folders: ["01 Image", "02 Video"] };
+    setPresetsConfig({ folders: ["01 Image", "02 Video"] });
     pageState.lastRtxStatus = null;
     await renderSettings(undefined);
     const lines = () => [...need("settings-body").children].map((p) => p.textContent);

@@ -1,11 +1,11 @@
 // The Settings summary: where the engine, models and outputs are, as the last start-up found them.
 import { pageState } from "../../core/page_state";
 import { scalarText } from "../../core/scalar_text";
-import type { SystemStats } from "../../engines/comfy/engine_control";
+import type { SystemStats } from "../../core/engine_stats";
 import { invoke } from "../../host/bridge";
 import { showModelLicences } from "../../dialogs/licence_dialog";
 import { presetList } from "../../presets/preset_list";
-import { standaloneMode } from "../../presets/presets_config";
+import { standaloneMode, presetsConfig } from "../../presets/presets_config";
 import { el, find, need } from "../../ui/el";
 
 const STANDALONE_ENGINE_LINE = "Zorv Engine (standalone, starts on first render)";
@@ -49,7 +49,7 @@ export async function renderSummary(stats: SystemStats | undefined): Promise<voi
     line("Backend", paths?.root ?? "?"),
     line("Shared models", shared ?? "Not configured"),
     line("Output", paths?.output ?? "?"),
-    line("Presets", presetsLine(presetList.length, pageState.presetsConfig.folders)),
+    line("Presets", presetsLine(presetList.length, presetsConfig().folders)),
   );
   if (licencesLine) need("settings-body").append(licencesLine);
   const field = find<HTMLInputElement>("shared-models");

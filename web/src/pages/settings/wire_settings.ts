@@ -1,6 +1,6 @@
 // The Settings page: its buttons wired once at load; drawing it later only redraws.
 import { registerPageHooks } from "../../core/page_hooks";
-import type { SystemStats } from "../../engines/comfy/engine_control";
+import type { SystemStats } from "../../core/engine_stats";
 import { scanModelFiles } from "../../jobs/model_scan";
 import { need } from "../../ui/el";
 import { updateRunMeta } from "../generate/run_meta";

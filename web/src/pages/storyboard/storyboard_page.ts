@@ -2,7 +2,6 @@
 import { setCurrentOutputPath } from "../../core/current_output";
 import { errorText } from "../../core/error_text";
 import { pageHooks } from "../../core/page_hooks";
-import { pageState } from "../../core/page_state";
 import { outputRoot } from "../../engines/comfy/output_url";
 import { invoke, notify } from "../../host/bridge";
 import { runQueue } from "../../jobs/queue_runner";
@@ -11,7 +10,7 @@ import { presetList } from "../../presets/preset_list";
 import { presetMode } from "../../presets/preset_mode";
 import { presetOverrides } from "../../presets/preset_overrides";
 import type { Preset } from "../../presets/preset_types";
-import { standaloneMode } from "../../presets/presets_config";
+import { standaloneMode, presetsConfig } from "../../presets/presets_config";
 import { el, need } from "../../ui/el";
 import { showMessage } from "../../ui/message_line";
 import { decodesAsPicture, notAPicture } from "../../ui/picture_file";
@@ -109,7 +108,7 @@ function shotJob(preset: Preset, shot: StoryboardShot, board: NonNullable<Render
   return {
     id: nextJobId(),
     preset,
-    prompt: prompt === "" ? (pageState.presetsConfig.defaultPrompt ?? "") : prompt,
+    prompt: prompt === "" ? (presetsConfig().defaultPrompt ?? "") : prompt,
     format: need<HTMLSelectElement>("sb-format").value || "Default",
     length: shot.length,
     film: need<HTMLSelectElement>("film").value,
