@@ -5,6 +5,9 @@ import { loadPageMarkup } from "../frame/page_markup.test_support";
 import { enginePhaseHint } from "./engine_phase";
 import { failureReason } from "./splash";
 import { inputFolderOf } from "./boot_studio";
+import { makeJob } from "../jobs/job_fixtures.test_support";
+import { type QueueEnv } from "../jobs/queue_runner";
+import { type RenderJob } from "../jobs/render_job";
 
 const RTX = {
   gpu: "NVIDIA GeForce RTX 4090",
@@ -61,6 +64,21 @@ function baseHost(): FakeHost {
 }
 
 /** A fresh interface, as after a page load: module state, storage and markup all new. */
+/** A ComfyUI job that renders until something ends it, on a queue whose surroundings do nothing. */
+async function renderingLocalJob(): Promise<RenderJob> {
+  const queue = await import("../jobs/queue_runner");
+  const { appendJob } = await import("../jobs/job_list");
+  const job = makeJob({ provider: "local" });
+  const rendersOn = () => new Promise<never>(() => undefined);
+  const env = new Proxy({} as QueueEnv, {
+    get: (_env, key) => (key === "branches" ? { local: rendersOn } : key === "now" ? Date.now : () => undefined),
+  });
+  queue.setQueueEnv(env);
+  appendJob(job);
+  void queue.runQueue();
+  return job;
+}
+
 async function loadInterface() {
   vi.resetModules();
   (await import("../core/storage")).useStorage({
@@ -78,7 +96,7 @@ async function loadInterface() {
   const boot = await import("./boot_studio");
   const { pageState } = await import("../core/page_state");
   const { watchdogTick } = await import("./watchdog");
-  return { bootStudio: boot.bootStudio, pageState, selected, hooks, watchdogTick };
+  return { bootStudio: boot.bootStudio, pageState, selected, hooks, watchdogTick, renderingLocalJob };
 }
 
 beforeEach(() => {
@@ -287,11 +305,10 @@ describe("watchdog", () => {
       reason: "CUDA error: out of memory\n",
     }));
     const ui = await loadInterface();
-    const failed: string[] = [];
-    ui.hooks.registerPageHooks({ failRunningJob: (m) => void failed.push(m) });
     const boot = ui.bootStudio();
     await vi.advanceTimersByTimeAsync(1_000);
     await boot;
+    const render = await ui.renderingLocalJob();
     up = false;
     for (let i = 0; i < 4; i++) {
       const tick = ui.watchdogTick();
@@ -301,7 +318,7 @@ describe("watchdog", () => {
     expect(calls("engine_start")).toHaveLength(1 + 3);
     expect(text("engine-state")).toBe("Off");
     expect(el("chrome-engine").dataset.state).toBe("off");
-    expect(failed[0]).toBe("Engine stopped during render");
+    expect([render.status, render.error]).toEqual(["failed", "Engine stopped during render"]);
     expect(host.notices[0]).toEqual({ title: "Tolvane", body: "Engine stopped: CUDA error: out of memory" });
 
     up = true;

@@ -11,6 +11,7 @@ import { standaloneMode, presetsConfig } from "../presets/presets_config";
 import { find, need } from "../ui/el";
 import { endBrowsing } from "./browse";
 import { showStudio } from "./splash";
+import { scanModelFiles } from "../jobs/model_scan";
 
 export async function openStudio(): Promise<void> {
   endBrowsing();
@@ -28,6 +29,6 @@ export async function openStudio(): Promise<void> {
   await pageHooks.initStoryboard();
   await pageHooks.initLivePresets();
   await pageHooks.refreshLibrary();
-  pageHooks.startModelScan();
+  void scanModelFiles();
   await pageHooks.refreshSettings(stats);
 }

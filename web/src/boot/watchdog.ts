@@ -2,7 +2,6 @@
 // three times in a row. It never throws: restart failures only reach the log.
 import { logLine } from "../core/app_log";
 import { errorText } from "../core/error_text";
-import { pageHooks } from "../core/page_hooks";
 import { pageState } from "../core/page_state";
 import { sleep } from "../core/sleep";
 import { readSystemStats } from "../engines/comfy/engine_control";
@@ -13,6 +12,8 @@ import { invoke, notify } from "../host/bridge";
 import { standaloneMode } from "../presets/presets_config";
 import { need } from "../ui/el";
 import { engineExited, engineHealth, engineProfile } from "./engine_host";
+import { hasPendingJobs } from "../jobs/job_list";
+import { failRunningJob, runQueue } from "../jobs/queue_runner";
 
 const TICK_MS = 15_000;
 const MAX_RESTARTS = 3;
@@ -69,7 +70,7 @@ export async function watchdogTick(): Promise<void> {
       pageState.engineDown = false;
       setEngineState("Ready");
       logLine("watchdog: engine back");
-      if (pageHooks.hasPendingJobs()) pageHooks.runQueue();
+      if (hasPendingJobs()) void runQueue();
     }
     return;
   }
@@ -78,7 +79,7 @@ export async function watchdogTick(): Promise<void> {
     logLine("watchdog: engine down");
   }
   setEngineState("Off", "off");
-  pageHooks.failRunningJob(ENGINE_STOPPED);
+  failRunningJob(ENGINE_STOPPED);
   if (restarting || restarts >= MAX_RESTARTS) return;
   await restartEngine();
 }

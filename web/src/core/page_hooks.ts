@@ -8,8 +8,6 @@ export interface PageHooks {
   refreshLibrary(): Promise<void>;
   /** Redraws what the Settings page shows live: the engine log and the models panel. */
   settingsShown(): Promise<void>;
-  /** Redraws the render queue list. */
-  redrawQueue(): void;
   /** Fills the Settings summary, with the ComfyUI engine's statistics when there are any. */
   refreshSettings(stats: SystemStats | undefined): Promise<void>;
   /** Stops the live preview when it runs. */
@@ -26,14 +24,6 @@ export interface PageHooks {
   fillPresetLists(): Promise<void>;
   /** Makes a preset the Generate page's current one. */
   selectPreset(preset: Preset): void;
-  /** Starts the scan of the models folder. */
-  startModelScan(): void;
-  /** Whether a queued job waits for its turn. */
-  hasPendingJobs(): boolean;
-  /** Fails the running job, if any, with the message. */
-  failRunningJob(message: string): void;
-  /** Starts the queue runner. */
-  runQueue(): void;
   /** Mounts the first-run setup into `host`; calls `done` once it has finished. */
   mountSetup(host: HTMLElement, done: () => void): void;
 }
@@ -43,7 +33,6 @@ const idle = async (): Promise<void> => undefined;
 export const pageHooks: PageHooks = {
   refreshLibrary: idle,
   settingsShown: idle,
-  redrawQueue: () => undefined,
   refreshSettings: idle,
   stopLivePreview: () => undefined,
   livePreviewRuns: () => false,
@@ -52,10 +41,6 @@ export const pageHooks: PageHooks = {
   initLivePresets: idle,
   fillPresetLists: idle,
   selectPreset: () => undefined,
-  startModelScan: () => undefined,
-  hasPendingJobs: () => false,
-  failRunningJob: () => undefined,
-  runQueue: () => undefined,
   mountSetup: () => undefined,
 };
 

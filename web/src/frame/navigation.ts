@@ -41,7 +41,6 @@ function switchTo(link: HTMLAnchorElement): void {
   for (const section of pageSections()) section.classList.toggle("on", section.dataset.page === page);
   need("chrome-page").textContent = `— ${linkName(link)}`;
   if (page === "library") void pageHooks.refreshLibrary();
-  if (page === "queue") pageHooks.redrawQueue();
   if (page === "settings") void pageHooks.settingsShown();
 }
 

@@ -3,6 +3,7 @@ import { defaultOverrides } from "../presets/preset_overrides";
 import { makeNativePresets } from "../presets/native_presets";
 import type { Preset } from "../presets/preset_types";
 import { nextJobId, type JobFile, type RenderJob } from "./render_job";
+import { listJobs, removeJob } from "./job_list";
 
 const presets: Preset[] = [];
 makeNativePresets(presets, {});
@@ -34,4 +35,9 @@ export function makeJob(over: Partial<RenderJob> = {}): RenderJob {
     project: "",
     ...over,
   };
+}
+
+/** Empties the page's job list between tests. */
+export function clearJobs(): void {
+  for (const job of listJobs()) removeJob(job);
 }

@@ -10,6 +10,12 @@ export interface ModelScanEntry {
 }
 
 let incomplete: ModelScanEntry[] = [];
+const scanWatchers: (() => void)[] = [];
+
+/** Called after every scan, whatever it found. */
+export function watchModelScans(watcher: () => void): void {
+  scanWatchers.push(watcher);
+}
 
 export function incompleteModels(): readonly ModelScanEntry[] {
   return incomplete;
@@ -33,7 +39,7 @@ export function incompleteModelsOf(preset: { raw: unknown }): ModelScanEntry[] {
 }
 
 /** A failed scan counts every file as complete. */
-export async function scanModelFiles(afterScan: () => void = () => undefined): Promise<void> {
+export async function scanModelFiles(): Promise<void> {
   try {
     const answer = await invoke("scan_models");
     incomplete = Array.isArray(answer)
@@ -42,7 +48,7 @@ export async function scanModelFiles(afterScan: () => void = () => undefined): P
   } catch {
     incomplete = [];
   }
-  afterScan();
+  for (const watcher of scanWatchers) watcher();
   logLine(`model scan: ${incomplete.length} incomplete ${incomplete.map((e) => e.name).join(", ")}`);
 }
 

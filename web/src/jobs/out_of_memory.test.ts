@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { makeJob } from "./job_fixtures.test_support";
+import { makeJob, clearJobs } from "./job_fixtures.test_support";
 import { isOutOfMemory, retryAfterOom } from "./out_of_memory";
-import { jobList } from "./render_job";
+import { listJobs } from "./job_list";
 
 describe("isOutOfMemory", () => {
   it.each([
@@ -26,7 +26,7 @@ describe("retryAfterOom", () => {
       },
     };
   };
-  beforeEach(() => void (jobList.length = 0));
+  beforeEach(clearJobs);
 
   it.each([
     ["a cancelled job", { status: "cancelled" as const, error: "out of memory" }],
@@ -36,7 +36,7 @@ describe("retryAfterOom", () => {
     const { calls, deps: d } = deps();
     expect(await retryAfterOom(makeJob(over), d)).toBe(false);
     expect(calls).toEqual([]);
-    expect(jobList).toEqual([]);
+    expect(listJobs()).toEqual([]);
   });
 
   it("frees the engine's memory, waits, then queues the copy with a new id and no results", async () => {
@@ -44,7 +44,7 @@ describe("retryAfterOom", () => {
     const job = makeJob({ status: "failed", error: "out of memory", elapsed: 9, result: undefined, seedUsed: 5 });
     expect(await retryAfterOom(job, d)).toBe(true);
     expect(calls).toEqual(["free", "wait 1500", "error out of memory"]);
-    const copy = jobList[0]!;
+    const copy = listJobs()[0]!;
     expect(copy).toMatchObject({ status: "pending", retried: true, prompt: job.prompt, preset: job.preset });
     expect(copy.id).toBeGreaterThan(job.id);
     expect(["error", "elapsed", "seedUsed", "started"].filter((k) => k in copy)).toEqual([]);

@@ -1,5 +1,6 @@
 // The one automatic retry of a job that failed for lack of GPU memory.
-import { appendJob, requeueCopy, type RenderJob } from "./render_job";
+import { requeueCopy, type RenderJob } from "./render_job";
+import { appendJob } from "./job_list";
 
 const OOM_TEXTS = ["out of memory", "outofmemory", "allocation on device", "cuda error: out of memory"];
 const RETRY_NOTE =

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { OutputItem } from "../host/bridge";
 import type { JobContext } from "./job_context";
-import { makeJob } from "./job_fixtures.test_support";
+import { makeJob, clearJobs } from "./job_fixtures.test_support";
 import { retryAfterOom } from "./out_of_memory";
 import {
   cancelCurrentJob,
@@ -12,7 +12,8 @@ import {
   type Branch,
   type QueueEnv,
 } from "./queue_runner";
-import { appendJob, jobList, type RenderJob } from "./render_job";
+import { type RenderJob } from "./render_job";
+import { appendJob, listJobs } from "./job_list";
 
 const png = (filename: string): OutputItem => ({ filename, subfolder: "", type: "output" });
 
@@ -37,14 +38,13 @@ function recordingEnv(branch: Branch) {
     showError: (t) => seen.errors.push(t),
     showCancel: () => undefined,
     setRunning: () => undefined,
-    redraw: () => undefined,
     setRendering: (on) => seen.rendering.push(on),
-    showResult: (_job, item) => seen.shown.push(item.filename),
+    showResult: (item) => seen.shown.push(item.filename),
     showLiveFrame: (item) => seen.shown.push(`live ${item.filename}`),
     outputRoot: () => "/out",
     writeSidecar: (_job, path) => Promise.resolve(void seen.sidecars.push(path)),
     announceOutput: (path) => seen.outputs.push(path),
-    joinStoryboard: () => undefined,
+    shotEnded: () => undefined,
     playDoneTone: () => undefined,
     refreshLibrary: () => Promise.resolve(),
     notify: (_t, body) => seen.notices.push(body),
@@ -62,19 +62,19 @@ function recordingEnv(branch: Branch) {
 
 /** Polls until the queue has nothing running (the runner restarts itself without being awaited). */
 async function settled(): Promise<void> {
-  for (let i = 0; i < 200 && (currentJob() || jobList.some((j) => j.status === "running")); i++) {
+  for (let i = 0; i < 200 && (currentJob() || listJobs().some((j) => j.status === "running")); i++) {
     await new Promise((r) => setTimeout(r, 0));
   }
 }
 
-beforeEach(() => void (jobList.length = 0));
+beforeEach(clearJobs);
 afterEach(settled);
 
 describe("runQueue", () => {
   it("runs jobs one at a time in the order appended, and a run of them announces every job of the page", async () => {
     const { seen } = recordingEnv((job) => {
       seen.order.push(job.id);
-      expect(jobList.filter((j) => j.status === "running")).toEqual([job]);
+      expect(listJobs().filter((j) => j.status === "running")).toEqual([job]);
       if (job.prompt === "fails") return Promise.reject(new Error("bad"));
       return Promise.resolve([png(`${job.id}.png`), png(`${job.id}_raw_.png`)]);
     });
@@ -170,7 +170,7 @@ describe("cancel and the watchdog", () => {
     await run;
     expect([job.status, job.error]).toEqual(["cancelled", "Cancelled"]);
     expect(seen.errors).toEqual(["Cancelled"]);
-    expect(jobList).toHaveLength(1);
+    expect(listJobs()).toHaveLength(1);
   });
 
   it("refuses to cancel a cloud job and lets it finish", async () => {
@@ -216,12 +216,12 @@ describe("out-of-memory retry through the queue", () => {
     appendJob(job);
     await runQueue();
     await settled();
-    expect(jobList.map((j) => [j.status, j.retried ?? false])).toEqual([
+    expect(listJobs().map((j) => [j.status, j.retried ?? false])).toEqual([
       ["failed", false],
       ["failed", true],
     ]);
     expect(seen.strip.filter((t) => t === "/free")).toHaveLength(1);
-    const copy = jobList[1]!;
+    const copy = listJobs()[1]!;
     expect(copy.id).not.toBe(job.id);
     expect(copy.overrides).toEqual(job.overrides);
     expect(copy.overrides).not.toBe(job.overrides);

@@ -4,30 +4,26 @@ import type { OutputItem } from "../host/bridge";
 import { formatClock } from "./format_clock";
 import { JobCancelled, type JobContext } from "./job_context";
 import { runningStrip } from "./progress_text";
-import { firstPendingJob, hasPendingJobs, jobList, type Provider, type RenderJob } from "./render_job";
+import { countJobs, firstPendingJob, hasPendingJobs, jobChanged, setJobStatus } from "./job_list";
+import type { QueueView } from "./queue_views";
+import type { Provider, RenderJob } from "./render_job";
 import { chooseResult, outputPath } from "./result_choice";
 
 export type Branch = (job: RenderJob, ctx: JobContext) => Promise<OutputItem[]>;
 
-/** Everything the runner touches outside the queue; the page gives the real one, tests fakes. */
-export interface QueueEnv {
+/**
+ * Everything the runner touches outside the queue: the engines, the program, and what the pages show
+ * (jobs/queue_env.ts gives the real one, tests fakes). The job list's own watchers see every job change.
+ */
+export interface QueueEnv extends QueueView {
   branches: Record<Provider, Branch>;
   /** Whether the job's engine can take it now; a job that cannot stays pending. */
   canStart(job: RenderJob): Promise<boolean>;
   now(): number;
-  progress(percent: number, text: string, eta?: string): void;
-  showError(text: string): void;
-  showCancel(shown: boolean): void;
-  setRunning(running: boolean): void;
-  redraw(): void;
   setRendering(on: boolean): void;
-  showResult(job: RenderJob, item: OutputItem): void;
-  showLiveFrame(item: OutputItem): void;
   outputRoot(): string;
   writeSidecar(job: RenderJob, path: string): Promise<void>;
   announceOutput(path: string): void;
-  joinStoryboard(job: RenderJob): void;
-  playDoneTone(): void;
   refreshLibrary(): Promise<void>;
   notify(title: string, body: string): void;
   retryAfterOom(job: RenderJob): Promise<void>;
@@ -72,13 +68,20 @@ export function cancelCurrentJob(): void {
   env.stopEngineJob(job);
 }
 
+/** The Queue page's Remove: the pending job loses its turn; with nothing left to run, the machine may sleep. */
+export function cancelPendingJob(job: RenderJob): void {
+  if (job.status !== "pending") return;
+  setJobStatus(job, "cancelled");
+  if (!queueBusy()) env?.setRendering(false);
+}
+
 /** The watchdog's verdict on a ComfyUI job whose engine went away; once per job. */
 export function failRunningJob(message: string): void {
   if (!current || providerOf(current.job) !== "local" || current.abort.signal.aborted) return;
   current.job.status = "failed";
   current.job.error = message;
   current.abort.abort(message);
-  env?.redraw();
+  jobChanged(current.job);
 }
 
 function onReport(job: RenderJob, p: JobProgress, e: QueueEnv): void {
@@ -98,14 +101,14 @@ async function finishWithResult(job: RenderJob, result: OutputItem, e: QueueEnv)
   if (job.live) e.showLiveFrame(result);
   else {
     lastFinished = job;
-    e.showResult(job, result);
+    e.showResult(result, job.file);
   }
   const path = outputPath(e.outputRoot(), result);
   if (!job.live) {
     await e.writeSidecar(job, path);
     e.announceOutput(path);
   }
-  if (job.board) e.joinStoryboard(job);
+  if (job.board) e.shotEnded(job);
   e.progress(100, `Done · ${formatClock(job.elapsed ?? 0)}`, "");
   if (!job.live) {
     e.playDoneTone();
@@ -121,7 +124,7 @@ async function finishWithout(job: RenderJob, e: QueueEnv): Promise<void> {
   }
   e.progress(0, job.status === "cancelled" ? "Cancelled" : "Failed", "");
   await e.retryAfterOom(job);
-  if (job.board && job.status === "failed") e.joinStoryboard(job);
+  if (job.board && job.status === "failed") e.shotEnded(job);
 }
 
 async function finishFailed(job: RenderJob, failure: unknown, e: QueueEnv): Promise<void> {
@@ -137,12 +140,12 @@ async function finishFailed(job: RenderJob, failure: unknown, e: QueueEnv): Prom
   e.showError(job.error);
   e.progress(0, "Failed", "");
   await e.retryAfterOom(job);
-  if (job.board) e.joinStoryboard(job);
+  if (job.board) e.shotEnded(job);
 }
 
 function queueFinishedText(): string {
-  const done = jobList.filter((j) => j.status === "done").length;
-  const failed = jobList.filter((j) => j.status === "failed").length;
+  const done = countJobs("done");
+  const failed = countJobs("failed");
   return `Queue finished: ${done} done${failed > 0 ? `, ${failed} failed` : ""}.`;
 }
 
@@ -150,7 +153,7 @@ async function endStep(job: RenderJob, e: QueueEnv): Promise<void> {
   current = null;
   e.showCancel(false);
   e.setRunning(false);
-  e.redraw();
+  jobChanged(job);
   const next = firstPendingJob();
   if (!next) {
     // Whatever ended the last job, nothing runs now: the window may close and the machine sleep.
@@ -190,7 +193,7 @@ export async function runQueue(): Promise<void> {
   job.status = "running";
   job.started = e.now();
   e.setRendering(true);
-  e.redraw();
+  jobChanged(job);
   e.setRunning(true);
   e.showCancel(true);
   try {

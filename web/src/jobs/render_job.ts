@@ -1,4 +1,4 @@
-// The queue's job record and the page's one list of jobs.
+// The queue's job record: what a press, a shot or a live frame asks the queue to render.
 import type { OutputItem } from "../host/bridge";
 import type { PresetOverrides } from "../presets/preset_overrides";
 import type { Preset } from "../presets/preset_types";
@@ -52,7 +52,6 @@ export interface RenderJob {
   retried?: boolean;
 }
 
-export const jobList: RenderJob[] = [];
 let counter = 0;
 
 export function nextJobId(): number {
@@ -80,16 +79,4 @@ export function requeueCopy(job: RenderJob): RenderJob {
   delete copy.started;
   delete copy.seedUsed;
   return copy;
-}
-
-export function appendJob(job: RenderJob): void {
-  jobList.push(job);
-}
-
-export function firstPendingJob(): RenderJob | undefined {
-  return jobList.find((j) => j.status === "pending");
-}
-
-export function hasPendingJobs(): boolean {
-  return firstPendingJob() !== undefined;
 }

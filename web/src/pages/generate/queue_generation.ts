@@ -5,8 +5,7 @@ import { pressJobs, pressRefusal, type PressControls } from "../../jobs/generate
 import { pressQueuing, whileQueuing } from "../../jobs/press_queuing";
 import { addPromptHistory } from "../../jobs/prompt_history";
 import { runQueue } from "../../jobs/queue_runner";
-import { appendJob } from "../../jobs/render_job";
-import { renderQueueList } from "../queue/queue_page";
+import { appendJob } from "../../jobs/job_list";
 import { hideError, showError } from "./feedback";
 
 const STARTING = "The engine is still starting. Generation becomes available when ready.";
@@ -41,7 +40,6 @@ export async function queueGeneration(controls: PressControls): Promise<void> {
     if (await onBattery()) showError(ON_BATTERY);
     addPromptHistory(controls.prompt);
     pressJobs(controls).forEach(appendJob);
-    renderQueueList();
   });
   await runQueue();
 }

@@ -1,6 +1,6 @@
 // The one-line recipe under a file in the lightbox, built from text nodes.
 import { formatClock } from "../../jobs/format_clock";
-import type { RecipeSidecar } from "../../recipes/recipe_sidecar";
+import type { RecipeSidecar } from "../../jobs/recipe_sidecar";
 import { el, type Child } from "../../ui/el";
 import { filmText } from "./output_lists";
 

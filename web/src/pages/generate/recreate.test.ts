@@ -7,7 +7,7 @@ import { FakeHost } from "../../host/fake_host";
 import { makeNativePresets } from "../../presets/native_presets";
 import { presetList } from "../../presets/preset_list";
 import { presetOverrides } from "../../presets/preset_overrides";
-import type { RecipeSidecar } from "../../recipes/recipe_sidecar";
+import type { RecipeSidecar } from "../../jobs/recipe_sidecar";
 import { need } from "../../ui/el";
 import { openLightbox, wireLightbox } from "../library/lightbox";
 import { generateState } from "./generate_state";

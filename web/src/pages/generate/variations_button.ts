@@ -1,9 +1,9 @@
 // "4 variations" under the result pane.
 import { lastFinishedJob, runQueue } from "../../jobs/queue_runner";
-import { appendJob, type RenderJob } from "../../jobs/render_job";
+import { type RenderJob } from "../../jobs/render_job";
+import { appendJob } from "../../jobs/job_list";
 import { variationJobs } from "../../jobs/variations";
 import { need } from "../../ui/el";
-import { renderQueueList } from "../queue/queue_page";
 import { setProgress } from "./feedback";
 
 /** The render whose variations were last queued: once is enough, a second press (a double click) is void. */
@@ -21,7 +21,6 @@ function queueVariations(): void {
   varied = job;
   need<HTMLButtonElement>("btn-vars").disabled = true;
   variationJobs(job).forEach(appendJob);
-  renderQueueList();
   void runQueue();
   setProgress(0, "4 variations queued");
 }

@@ -20,6 +20,10 @@ import { updateShotBuilder, wireShotBuilder } from "./shot_builder";
 import { wireSourceInput } from "./source_input";
 import { wireVariations } from "./variations_button";
 import { presetsConfig } from "../../presets/presets_config";
+import { wireQueueControls } from "./queue_controls";
+import { readGenerateControls } from "./read_controls";
+import { updateRunMeta } from "./run_meta";
+import { watchModelScans } from "../../jobs/model_scan";
 
 async function fillPresetLists(): Promise<void> {
   buildPresetPicker();
@@ -43,6 +47,9 @@ export function wireGeneratePage(): void {
   wireCompare();
   wireVariations();
   wireRecreate();
+  wireQueueControls(readGenerateControls);
+  // The run summary warns of the model files the last scan found incomplete.
+  watchModelScans(updateRunMeta);
   need("recent-all").addEventListener("click", () => showPage("library"));
   onLibraryRefreshed((entries) => {
     refreshRecentRenders(entries);

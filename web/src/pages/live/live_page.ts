@@ -4,23 +4,24 @@ import { errorText } from "../../core/error_text";
 import { pageHooks, registerPageHooks } from "../../core/page_hooks";
 import { sleep } from "../../core/sleep";
 import { interruptEngine } from "../../engines/comfy/engine_control";
-import { outputRoot } from "../../engines/comfy/output_url";
+import { outputRoot, outputUrl } from "../../engines/comfy/output_url";
 import { invoke, type OutputItem } from "../../host/bridge";
 import { incompleteModelsOf } from "../../jobs/model_scan";
 import { currentJob, queueBusy, runQueue } from "../../jobs/queue_runner";
 import { outputPath } from "../../jobs/result_choice";
-import { appendJob, jobList, nextJobId, type RenderJob } from "../../jobs/render_job";
+import { nextJobId, type RenderJob } from "../../jobs/render_job";
+import { appendJob, listJobs, removeJob, setJobStatus } from "../../jobs/job_list";
 import { presetList } from "../../presets/preset_list";
 import { presetMode } from "../../presets/preset_mode";
 import { presetOverrides } from "../../presets/preset_overrides";
 import type { Preset } from "../../presets/preset_types";
 import { standaloneMode } from "../../presets/presets_config";
-import { writeRecipeSidecar } from "../../recipes/recipe_sidecar";
+import { writeRecipeSidecar } from "../../jobs/recipe_sidecar";
 import { fillChoices } from "../../ui/choices";
 import { need } from "../../ui/el";
-import { renderQueueList } from "../queue/queue_page";
 import { captureErrorText, type SourceKind } from "./capture_errors";
 import { frameRateText, isCurrent, keptFrame, LoopFailure, newRun, runLoop, type LoopDeps } from "./live_loop";
+import { registerQueueView } from "../../jobs/queue_views";
 
 export const STANDALONE_REFUSAL =
   "Live preview runs on the ComfyUI engine, which the standalone Zorv Engine mode does not start.";
@@ -130,7 +131,7 @@ export async function stopLive(): Promise<void> {
   if (!running && !stream && !opening) return;
   newRun();
   releaseCapture();
-  for (const job of jobList) if (job.live && job.status === "pending") job.status = "cancelled";
+  for (const job of listJobs()) if (job.live && job.status === "pending") setJobStatus(job, "cancelled");
   if (currentJob()?.live) await interruptEngine().catch(() => undefined);
   button("live-start").disabled = false;
   button("live-stop").disabled = true;
@@ -142,7 +143,7 @@ export async function stopLive(): Promise<void> {
 /** A frame of a preview just stopped may still be ending; the new loop waits for it by itself. */
 function otherWorkQueued(): boolean {
   const running = currentJob();
-  return (running !== null && !running.live) || jobList.some((j) => j.status === "pending" && !j.live);
+  return (running !== null && !running.live) || listJobs().some((j) => j.status === "pending" && !j.live);
 }
 
 function startRefusal(preset: Preset | undefined): string | null {
@@ -164,11 +165,7 @@ function loopDeps(preset: Preset, surface: HTMLCanvasElement, size: number): Loo
       appendJob(job);
       void runQueue();
     },
-    dismiss: (job) => {
-      const at = jobList.indexOf(job);
-      if (at >= 0) jobList.splice(at, 1);
-      renderQueueList();
-    },
+    dismiss: removeJob,
     discard: async (item) => {
       await invoke("discard_live_frame", { filename: item.filename, subfolder: item.subfolder });
     },
@@ -252,7 +249,15 @@ async function saveFrame(): Promise<void> {
   }
 }
 
+/** The queue's answer for a live job: the AI frame beside the source. */
+function showLiveFrame(item: OutputItem): void {
+  const img = need<HTMLImageElement>("live-output");
+  img.src = outputUrl(item);
+  img.hidden = false;
+}
+
 export function wireLivePage(): void {
+  registerQueueView({ showLiveFrame });
   button("live-start").addEventListener("click", () => void startLive());
   button("live-stop").addEventListener("click", () => void stopLive());
   button("live-save").addEventListener("click", () => void saveFrame());

@@ -1,12 +1,14 @@
 // The Queue page: every job of the page's life, newest first, with the counter in the frame.
 import { showPage } from "../../frame/navigation";
 import { formatClock } from "../../jobs/format_clock";
-import { cancelCurrentJob, currentJob, runQueue } from "../../jobs/queue_runner";
-import { appendJob, jobList, requeueCopy, type RenderJob } from "../../jobs/render_job";
+import { appendJob, countJobs, listJobs, watchJobs } from "../../jobs/job_list";
+import { cancelCurrentJob, cancelPendingJob, currentJob, runQueue } from "../../jobs/queue_runner";
+import { queueViews } from "../../jobs/queue_views";
+import { requeueCopy, type RenderJob } from "../../jobs/render_job";
 import { el, need } from "../../ui/el";
 
 export function queueCount(): number {
-  return jobList.filter((j) => j.status === "pending").length + (currentJob() ? 1 : 0);
+  return countJobs("pending") + (currentJob() ? 1 : 0);
 }
 
 /** The small line under a row's prompt: Format, Length, status and the start of the error. */
@@ -16,24 +18,11 @@ export function jobMetaLine(job: RenderJob): string {
   return `${parts.join("")}${job.status}${error}`;
 }
 
-export interface QueueActions {
-  showJob(job: RenderJob): void;
-  /** A pending job was removed. */
-  removed(): void;
-}
-
-let actions: QueueActions = { showJob: () => undefined, removed: () => undefined };
-
-export function setQueueActions(next: QueueActions): void {
-  actions = next;
-}
-
 function again(job: RenderJob): void {
   const copy = requeueCopy(job);
   // A shot run again is a separate render; it does not rejoin its storyboard.
   delete copy.board;
   appendJob(copy);
-  renderQueueList();
   void runQueue();
 }
 
@@ -45,18 +34,12 @@ function rowButtons(job: RenderJob): HTMLElement[] {
   };
   const buttons: HTMLElement[] = [];
   if (job.status === "running") buttons.push(button("Cancel", cancelCurrentJob));
-  if (job.status === "pending")
-    buttons.push(
-      button("Remove", () => {
-        job.status = "cancelled";
-        renderQueueList();
-        actions.removed();
-      }),
-    );
-  if (job.status === "done" && job.result)
+  if (job.status === "pending") buttons.push(button("Remove", () => cancelPendingJob(job)));
+  const result = job.result;
+  if (job.status === "done" && result)
     buttons.push(
       button("Show", () => {
-        actions.showJob(job);
+        queueViews.showResult(result, null);
         showPage("generate");
       }),
     );
@@ -77,12 +60,19 @@ function jobRow(job: RenderJob): HTMLElement {
   ]);
 }
 
-export function renderQueueList(): void {
+function renderQueueList(): void {
   need("queue-n").textContent = String(queueCount());
   const list = need("queue-list");
-  if (jobList.length === 0) {
+  const jobs = listJobs();
+  if (jobs.length === 0) {
     list.replaceChildren(el("p", { class: "queue-empty" }, ["No jobs yet. Generate adds one; more presses queue up."]));
     return;
   }
-  list.replaceChildren(...[...jobList].reverse().map(jobRow));
+  list.replaceChildren(...jobs.reverse().map(jobRow));
+}
+
+/** The list and the frame's counter follow every change of the queue. */
+export function wireQueuePage(): void {
+  watchJobs(renderQueueList);
+  renderQueueList();
 }

@@ -1,11 +1,10 @@
 // The Settings button that queues the self-test.
 import { runQueue } from "../../jobs/queue_runner";
-import { appendJob } from "../../jobs/render_job";
+import { appendJob } from "../../jobs/job_list";
 import { selfTestJobs } from "../../jobs/self_test";
 import { presetList } from "../../presets/preset_list";
 import { standaloneMode } from "../../presets/presets_config";
 import { need } from "../../ui/el";
-import { renderQueueList } from "../queue/queue_page";
 import { presetsConfig } from "../../presets/presets_config";
 
 export function queueSelfTest(): void {
@@ -13,7 +12,6 @@ export function queueSelfTest(): void {
   const jobs = selfTestJobs(presetList, config.featured ?? [], config.films ?? []);
   jobs.forEach(appendJob);
   need("smoke-info").textContent = `${jobs.length} smoke jobs queued — see Queue page.`;
-  renderQueueList();
   void runQueue();
 }
 

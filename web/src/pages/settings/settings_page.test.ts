@@ -8,13 +8,15 @@ import { setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import { scanModelFiles, setIncompleteModels } from "../../jobs/model_scan";
 import { whileQueuing } from "../../jobs/press_queuing";
-import { jobList, type RenderJob } from "../../jobs/render_job";
+import { type RenderJob } from "../../jobs/render_job";
+import { appendJob } from "../../jobs/job_list";
 import type { Preset } from "../../presets/preset_types";
 import { need } from "../../ui/el";
 import { checkReport, missingModels } from "./app_check";
 import { FOLDER_BUSY } from "./shared_models";
-import { afterModelScan, renderSettings, wireSettingsPage } from "./wire_settings";
+import { renderSettings, wireSettingsPage } from "./wire_settings";
 import { setPresetsConfig } from "../../presets/presets_config";
+import { clearJobs } from "../../jobs/job_fixtures.test_support";
 
 const stored = new Map<string, string>();
 let host: FakeHost;
@@ -111,7 +113,7 @@ describe("models panel", () => {
     await pageHooks.settingsShown();
     expect(text("models-body")).toBe("GPU memory 1.0 of 8.0 GB in use · 7.0 GB free");
     host.on("gpu_mem", () => null).on("scan_models", () => []);
-    await scanModelFiles(afterModelScan);
+    await scanModelFiles();
     await flush();
     expect(text("models-body")).toBe("GPU memory unknown");
   });
@@ -145,10 +147,10 @@ describe("cloud keys", () => {
 describe("shared model folder", () => {
   it("refuses while a job waits or the live preview runs, and shows the program's refusal", async () => {
     typeInto("shared-models", "/somewhere");
-    jobList.push({ status: "pending" } as RenderJob);
+    appendJob({ status: "pending" } as RenderJob);
     need("models-use").click();
     await flush();
-    jobList.length = 0;
+    clearJobs();
     registerPageHooks({ livePreviewRuns: () => true });
     need("models-use").click();
     await flush();

@@ -1,9 +1,8 @@
 // The Settings page: its buttons wired once at load; drawing it later only redraws.
 import { registerPageHooks } from "../../core/page_hooks";
 import type { SystemStats } from "../../core/engine_stats";
-import { scanModelFiles } from "../../jobs/model_scan";
+import { scanModelFiles, watchModelScans } from "../../jobs/model_scan";
 import { need } from "../../ui/el";
-import { updateRunMeta } from "../generate/run_meta";
 import { wireAccountLine } from "./account_line";
 import { checkAppAndModels } from "./app_check";
 import { wireCloudKeys } from "./cloud_keys";
@@ -16,12 +15,6 @@ import { renderRtxCard } from "./rtx_card";
 import { wireSelfTest } from "./self_test_button";
 import { renderSummary, wireSummary } from "./settings_summary";
 import { wireSharedModels } from "./shared_models";
-
-/** What follows every scan of the models folder: the run summary and the models panel show its result. */
-export function afterModelScan(): void {
-  updateRunMeta();
-  void refreshModelsPanel();
-}
 
 export async function renderSettings(stats: SystemStats | undefined): Promise<void> {
   renderRtxCard();
@@ -44,7 +37,9 @@ export function wireSettingsPage(): void {
   wireSharedModels();
   wireCloudKeys();
   wireAccountLine();
-  need("update-check").addEventListener("click", () => void checkAppAndModels(() => scanModelFiles(afterModelScan)));
+  need("update-check").addEventListener("click", () => void checkAppAndModels(scanModelFiles));
   registerPageHooks({ refreshSettings: renderSettings, settingsShown });
+  // The models panel shows what every scan of the models folder found.
+  watchModelScans(() => void refreshModelsPanel());
   void refreshModelsPanel();
 }

@@ -5,7 +5,8 @@ import { pageHooks } from "../../core/page_hooks";
 import { outputRoot } from "../../engines/comfy/output_url";
 import { invoke, notify } from "../../host/bridge";
 import { runQueue } from "../../jobs/queue_runner";
-import { appendJob, jobList, nextJobId, type RenderJob } from "../../jobs/render_job";
+import { nextJobId, type RenderJob } from "../../jobs/render_job";
+import { appendJob, listJobs } from "../../jobs/job_list";
 import { presetList } from "../../presets/preset_list";
 import { presetMode } from "../../presets/preset_mode";
 import { presetOverrides } from "../../presets/preset_overrides";
@@ -17,8 +18,6 @@ import { decodesAsPicture, notAPicture } from "../../ui/picture_file";
 import { storyboardFileName } from "../../presets/safe_folder_name";
 import { generateState } from "../generate/generate_state";
 import { currentProject } from "../generate/project_field";
-import { showResult } from "../generate/result_pane";
-import { renderQueueList } from "../queue/queue_page";
 import { drawShots, type ShotRowActions } from "./shot_rows";
 import {
   bookShotJob,
@@ -32,6 +31,7 @@ import {
   takesImage,
   type StoryboardShot,
 } from "./storyboard_model";
+import { registerQueueView, queueViews } from "../../jobs/queue_views";
 
 export const STANDALONE_REFUSAL =
   "Storyboards render on the ComfyUI engine, which the standalone Zorv Engine mode does not start. " +
@@ -141,7 +141,7 @@ function renderStoryboard(): void {
   // A second press (a double click) would queue and bill the same shots again.
   if (
     chosen.some((shot) =>
-      jobList.some((j) => j.id === shot.jobId && (j.status === "pending" || j.status === "running")),
+      listJobs().some((j) => j.id === shot.jobId && (j.status === "pending" || j.status === "running")),
     )
   ) {
     status("These shots are already in the queue; wait for them to finish before rendering again.");
@@ -155,7 +155,6 @@ function renderStoryboard(): void {
     appendJob(job);
   });
   redrawShots();
-  renderQueueList();
   void runQueue();
   status(`${run.total} shots queued for "${run.name}". They join into one clip when the last shot finishes.`);
 }
@@ -169,8 +168,8 @@ function notifyDesktop(body: string): void {
 }
 
 /** The queue's call for every finished or failed shot job. */
-export function joinStoryboard(job: RenderJob): void {
-  const step = bookShotJob(job, outputRoot(), jobList);
+function joinStoryboard(job: RenderJob): void {
+  const step = bookShotJob(job, outputRoot(), listJobs());
   if (step.kind === "none") return;
   redrawShots();
   status(step.status);
@@ -180,7 +179,7 @@ export function joinStoryboard(job: RenderJob): void {
   invoke("concat_videos", { paths: paths.filter((p) => p !== undefined), name: storyboardFileName(name) }).then(
     async (path) => {
       const item = joinedItem(path);
-      showResult(item, null);
+      queueViews.showResult(item, null);
       // The film is what the result pane shows, so the result tools act on it.
       setCurrentOutputPath(path.replace(/\\/g, "/"));
       status(readyText(name, item.filename));
@@ -192,6 +191,7 @@ export function joinStoryboard(job: RenderJob): void {
 }
 
 export function wireStoryboardPage(): void {
+  registerQueueView({ shotEnded: joinStoryboard });
   const file = need<HTMLInputElement>("sb-file");
   file.addEventListener("change", () => {
     const picked = file.files?.[0];

@@ -2,7 +2,7 @@
 // field is checked before use: a recipe without its preset, prompt, format or length is none at all,
 // and any other field of the wrong type counts as missing.
 import { invoke } from "../host/bridge";
-import type { Provider } from "../jobs/render_job";
+import type { Provider } from "./render_job";
 import type { RecipeSidecar } from "./recipe_sidecar";
 import { isRecord } from "../core/is_record";
 

@@ -2,7 +2,7 @@
 import { logLine } from "../core/app_log";
 import { errorText } from "../core/error_text";
 import { invoke } from "../host/bridge";
-import type { Provider, RenderJob } from "../jobs/render_job";
+import type { Provider, RenderJob } from "./render_job";
 
 export const APP_NAME = "Tolvane 2.0.0-alpha.3";
 

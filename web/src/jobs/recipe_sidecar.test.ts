@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
-import { builtIn, makeJob, testFile } from "../jobs/job_fixtures.test_support";
+import { builtIn, makeJob, testFile } from "./job_fixtures.test_support";
 import type { Preset } from "../presets/preset_types";
 import { parseRecipe, readRecipe } from "./read_recipe";
 import { recipeOf, recipeText, writeRecipeSidecar } from "./recipe_sidecar";

@@ -1,0 +1,24 @@
+// Generate and Cancel, Ctrl+Enter's hook, and the parts of the page the queue reports into: the progress
+// strip, the error box, the result pane and the done tone.
+import { registerPageHooks } from "../../core/page_hooks";
+import type { PressControls } from "../../jobs/generate_press";
+import { cancelCurrentJob } from "../../jobs/queue_runner";
+import { registerQueueView } from "../../jobs/queue_views";
+import { need } from "../../ui/el";
+import { playDoneTone } from "./done_tone";
+import { setProgress, showCancel, showError, setRunning } from "./feedback";
+import { queueGeneration } from "./queue_generation";
+import { showResult } from "./result_pane";
+
+/** Generate from the button or Ctrl+Enter; the controls are read at once, before anything waits. */
+function generateNow(read: () => PressControls): void {
+  void queueGeneration(read());
+}
+
+export function wireQueueControls(read: () => PressControls): void {
+  need("cancel").addEventListener("click", cancelCurrentJob);
+  need("generate").addEventListener("click", () => generateNow(read));
+  // Ctrl+Enter reaches this through the studio's shortcut table.
+  registerPageHooks({ generateNow: () => generateNow(read) });
+  registerQueueView({ progress: setProgress, showError, showCancel, setRunning, showResult, playDoneTone });
+}
