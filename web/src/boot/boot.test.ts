@@ -89,7 +89,7 @@ async function loadInterface() {
   loadPageMarkup();
   const hooks = await import("../core/page_hooks");
   const selected: string[] = [];
-  hooks.registerPageHooks({ selectPreset: (p) => void selected.push(p.name) });
+  (await import("../presets/current_preset")).usePresetChooser((p) => void selected.push(p.name));
   (await import("../frame/assemble")).assembleFrame();
   (await import("./splash_buttons")).wireSplashButtons();
   (await import("./root_pick")).wireRootPick();

@@ -12,6 +12,7 @@ import { find, need } from "../ui/el";
 import { endBrowsing } from "./browse";
 import { showStudio } from "./splash";
 import { scanModelFiles } from "../jobs/model_scan";
+import { choosePreset } from "../presets/current_preset";
 
 export async function openStudio(): Promise<void> {
   endBrowsing();
@@ -25,7 +26,7 @@ export async function openStudio(): Promise<void> {
   await pageHooks.fillPresetLists();
   const model = find<HTMLSelectElement>("native-model")?.value || DEFAULT_NATIVE_MODEL;
   const initial = initialPreset(presetList, presetsConfig(), standalone ? { model } : null);
-  if (initial) pageHooks.selectPreset(initial);
+  if (initial) choosePreset(initial);
   await pageHooks.initStoryboard();
   await pageHooks.initLivePresets();
   await pageHooks.refreshLibrary();

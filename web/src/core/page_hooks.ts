@@ -1,7 +1,6 @@
 // What the frame and start-up call on pages that register themselves once they are built.
 // Each hook does nothing until its page registers it, so the frame never depends on a page.
 import type { SystemStats } from "./engine_stats";
-import type { Preset } from "../presets/preset_types";
 
 export interface PageHooks {
   /** Reloads the Library listing. */
@@ -22,8 +21,6 @@ export interface PageHooks {
   initLivePresets(): Promise<void>;
   /** Fills the pages' preset, format, look and project lists and the preset cards once the list is built. */
   fillPresetLists(): Promise<void>;
-  /** Makes a preset the Generate page's current one. */
-  selectPreset(preset: Preset): void;
   /** Mounts the first-run setup into `host`; calls `done` once it has finished. */
   mountSetup(host: HTMLElement, done: () => void): void;
 }
@@ -40,7 +37,6 @@ export const pageHooks: PageHooks = {
   initStoryboard: idle,
   initLivePresets: idle,
   fillPresetLists: idle,
-  selectPreset: () => undefined,
   mountSetup: () => undefined,
 };
 

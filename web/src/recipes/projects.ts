@@ -13,6 +13,18 @@ export function storeProject(text: string): void {
   writeText(STORAGE_KEYS.project, text.trim());
 }
 
+let chosen = "";
+
+/** The project the Generate page's field holds, trimmed: Storyboard files its shots under it too. */
+export function chosenProject(): string {
+  return chosen;
+}
+
+/** The Generate page tells each new text of its field. */
+export function setChosenProject(text: string): void {
+  chosen = text.trim();
+}
+
 /** The distinct project folders of the listing and that of the current project, by character code. */
 export function projectFolders(entries: readonly LibraryEntry[], current: string): string[] {
   const names = new Set<string>();

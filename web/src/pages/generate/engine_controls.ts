@@ -6,6 +6,7 @@ import { type ModeName } from "../../presets/preset_mode";
 import { isVideoMode } from "./modes";
 import { setMode } from "./mode_bar";
 import { generationSource } from "./read_controls";
+import { currentPreset } from "../../presets/current_preset";
 
 const VIDEO_MODELS = new Set(["wan-2.2", "ltx-2.5"]);
 const NO_EDIT_MODELS = new Set(["z-image-turbo", "qwen-image", "ideogram-4"]);
@@ -66,7 +67,7 @@ function onModelChange(): void {
     .querySelectorAll("option")
     .forEach((o, i) => (o.textContent = texts[i] ?? ""));
   const source = need<HTMLSelectElement>("generation-source").value;
-  if (presetList.length === 0 || !generateState.currentPreset || source !== "native") return;
+  if (presetList.length === 0 || !currentPreset() || source !== "native") return;
   const next = modeForModel(model, generateState.currentMode);
   if (next) setMode(next);
 }

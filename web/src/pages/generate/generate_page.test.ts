@@ -11,12 +11,14 @@ import { need } from "../../ui/el";
 
 // These files stand for pictures; whether one decodes is the browser's business.
 vi.mock("../../ui/picture_file", () => ({ decodesAsPicture: () => Promise.resolve(true), notAPicture: () => "" }));
-import { checkAllPresets } from "../presets/preset_cards";
+import { checkAllPresets } from "../../presets/check_presets";
 import { generateState } from "./generate_state";
 import { readGenerateControls } from "./read_controls";
 import { selectPreset } from "./select_preset";
 import { wireGeneratePage } from "./wire_generate";
 import { setPresetsConfig } from "../../presets/presets_config";
+import { setCurrentPreset } from "../../presets/current_preset";
+import { wirePresetsPage } from "../presets/wire_presets_page";
 
 const stored = new Map<string, string>();
 let host: FakeHost;
@@ -66,7 +68,7 @@ beforeEach(() => {
   loadPageMarkup();
   setPresetsConfig({ films: ["Cinema / Kodak Vision3 500T"], defaultPrompt: "the default" });
   presetList.splice(0);
-  generateState.currentPreset = null;
+  setCurrentPreset(null);
   generateState.extraInputs.clear();
   wireGeneratePage();
 });
@@ -194,6 +196,8 @@ describe("tiles and the snapshot", () => {
   it("shares one running check among every caller", async () => {
     host.on("engine_get", () => ({ status: 404, body: "" }));
     presetList.push(preset("F", { id: 6, type: "T" }));
+    // The Presets page's button follows the check.
+    wirePresetsPage();
     const one = checkAllPresets();
     expect(checkAllPresets()).toBe(one);
     expect(need<HTMLButtonElement>("presets-check").disabled).toBe(true);

@@ -6,12 +6,12 @@ import type { ExposedControl, Preset, PresetFields } from "../../presets/preset_
 import { controlValueFromText, seedFromText } from "./advanced_values";
 import { modeForModel, modeForSource } from "./engine_controls";
 import { tileName } from "./extra_inputs";
-import { paintCanvasSize } from "./mask_geometry";
+import { paintCanvasSize } from "../../ui/mask_geometry";
 import { isVideoFile } from "../../core/video_file";
 import { presetMode } from "../../presets/preset_mode";
 import { modeCounts } from "./modes";
 import { groupedByFolder } from "./preset_picker";
-import { cardCheckText, cardSummary, presetDescription, runMetaParts } from "./preset_texts";
+import { cardCheckText, cardSummary, presetDescription, runMetaParts } from "../../presets/preset_texts";
 import { quickPresetNames, quickPresets } from "./quick_presets";
 import { batchCount } from "./read_controls";
 import { promptHasTerm, randomCinematic, SHOT_GROUPS, toggledPrompt, withoutShotTerms } from "./shot_terms";

@@ -1,11 +1,9 @@
-// What the Generate page holds between presses: the current preset and mode and the chosen files.
-import type { Preset } from "../../presets/preset_types";
+// What the Generate page holds between presses: the current mode and the chosen files (the current preset
+// is presets/current_preset.ts, which other pages read too).
 import { type ModeName } from "../../presets/preset_mode";
 import { INITIAL_MODE } from "./modes";
 
 export interface GenerateState {
-  /** The selected preset; null until start-up selects one. */
-  currentPreset: Preset | null;
   currentMode: ModeName;
   /** The one source image or video. */
   sourceFile: File | null;
@@ -16,7 +14,6 @@ export interface GenerateState {
 }
 
 export const generateState: GenerateState = {
-  currentPreset: null,
   currentMode: INITIAL_MODE,
   sourceFile: null,
   extraInputs: new Map(),

@@ -10,12 +10,12 @@ import { presetList } from "../../presets/preset_list";
 import { presetOverrides } from "../../presets/preset_overrides";
 import { loadLooks, type Look } from "../../recipes/looks";
 import { need } from "../../ui/el";
-import { generateState } from "./generate_state";
 import { applyLook } from "./looks_panel";
 import { fillFormatLengthFilm } from "./output_lists";
 import { selectPreset } from "./select_preset";
 import { wireGeneratePage } from "./wire_generate";
 import { setPresetsConfig, presetsConfig } from "../../presets/presets_config";
+import { currentPreset } from "../../presets/current_preset";
 
 const stored = new Map<string, string>();
 const flush = () => new Promise((r) => setTimeout(r, 0));
@@ -98,14 +98,14 @@ describe("My looks", () => {
     choose("looks", "Dusk");
     await flush();
     await flush();
-    expect(generateState.currentPreset?.id).toBe("native:Text to Video");
+    expect(currentPreset()?.id).toBe("native:Text to Video");
     expect([value("prompt"), value("format"), value("length"), value("film")]).toEqual([
       "waves at dusk",
       "9:16",
       "5 s",
       FILM,
     ]);
-    expect(presetOverrides(generateState.currentPreset!)).toEqual(look().ov);
+    expect(presetOverrides(currentPreset()!)).toEqual(look().ov);
     expect(JSON.parse(stored.get("zorv.tol.ov.native:Text to Video")!)).toEqual(look().ov);
   });
 

@@ -5,10 +5,10 @@ import { loadLooks, saveLooks, withLook, withoutLook, type Look } from "../../re
 import { el, need } from "../../ui/el";
 import { buildAdvancedPanel } from "./advanced_panel";
 import { showError } from "./feedback";
-import { generateState } from "./generate_state";
 import { updateRunMeta } from "./run_meta";
 import { presetPromptTaken, selectPreset } from "./select_preset";
 import { updateShotBuilder } from "./shot_builder";
+import { currentPreset } from "../../presets/current_preset";
 
 const select = () => need<HTMLSelectElement>("looks");
 const value = (id: string) => need<HTMLSelectElement | HTMLTextAreaElement>(id).value;
@@ -45,7 +45,7 @@ export async function applyLook(look: Look): Promise<void> {
   // Selecting writes the preset's own prompt once it has been looked up; the look's comes after it.
   await presetPromptTaken();
   await nextTurn();
-  if (token !== applying || generateState.currentPreset !== preset) return;
+  if (token !== applying || currentPreset() !== preset) return;
   need<HTMLTextAreaElement>("prompt").value = look.prompt;
   chooseIfOffered("format", look.format);
   chooseIfOffered("length", look.length);
@@ -56,7 +56,7 @@ export async function applyLook(look: Look): Promise<void> {
 }
 
 function saveLook(): void {
-  const preset = generateState.currentPreset;
+  const preset = currentPreset();
   if (!preset) return;
   const answer = window.prompt("Name this look", select().value || `${preset.label} look`);
   const name = answer?.trim() ?? "";

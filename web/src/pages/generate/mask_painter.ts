@@ -4,7 +4,8 @@ import { trapFocus, type FocusTrap } from "../../ui/focus_trap";
 import { showError } from "./feedback";
 import { buildExtraInputs } from "./extra_inputs";
 import { generateState } from "./generate_state";
-import { canvasPoint, paintCanvasSize } from "./mask_geometry";
+import { canvasPoint, paintCanvasSize } from "../../ui/mask_geometry";
+import { currentPreset } from "../../presets/current_preset";
 
 export const NO_SOURCE = "Drop the source image first; the mask is painted over it.";
 export const SOURCE_UNREADABLE = "The source could not be opened as a picture, so no mask can be painted over it.";
@@ -93,7 +94,7 @@ function setErase(erase: boolean): void {
 /** Black and opaque at full size; the paint layer, stretched over it, takes the opacity away. */
 function useMask(): void {
   const nodeId = painter.nodeId;
-  const preset = generateState.currentPreset;
+  const preset = currentPreset();
   const full = document.createElement("canvas");
   full.width = painter.fullW;
   full.height = painter.fullH;
@@ -106,7 +107,7 @@ function useMask(): void {
   full.toBlob((blob) => {
     if (!blob || nodeId === null) return;
     generateState.extraInputs.set(nodeId, new File([blob], "zorv_mask.png", { type: "image/png" }));
-    if (preset && preset === generateState.currentPreset) buildExtraInputs(preset);
+    if (preset && preset === currentPreset()) buildExtraInputs(preset);
   }, "image/png");
 }
 

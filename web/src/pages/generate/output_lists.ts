@@ -2,12 +2,10 @@
 import type { PresetsConfig } from "../../presets/presets_config";
 import { el, need } from "../../ui/el";
 import { updateRunMeta } from "./run_meta";
+import { filmText } from "../../presets/preset_texts";
 
 export const FORMATS = ["Default", "16:9", "9:16", "1:1", "4:5", "2.39:1"];
 export const LENGTHS = ["Default", "3 s", "5 s", "8 s", "10 s"];
-
-/** A film entry's text loses its first "Cinema / ". */
-export const filmText = (entry: string) => entry.replace("Cinema / ", "");
 
 function fill(id: string, entries: readonly string[], text: (v: string) => string = (v) => v): void {
   const list = need<HTMLSelectElement>(id);

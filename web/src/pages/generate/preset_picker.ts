@@ -9,6 +9,7 @@ import { modeCounts } from "./modes";
 import { quickPresets } from "./quick_presets";
 import { selectPreset } from "./select_preset";
 import { presetsConfig } from "../../presets/presets_config";
+import { currentPreset } from "../../presets/current_preset";
 
 /** The index of the first configured folder that begins the preset's path; 99 for none. */
 export function folderRank(preset: Pick<Preset, "rel">, folders: readonly string[] = []): number {
@@ -42,7 +43,7 @@ function quickButton(p: Preset): HTMLButtonElement {
       type: "button",
       class: p.name.toUpperCase().includes("MAIN") ? "main" : null,
       title: `${p.label} · ${p.folder}`,
-      "aria-pressed": String(p === generateState.currentPreset),
+      "aria-pressed": String(p === currentPreset()),
       "data-preset": p.id,
     },
     [fileLabel(p)],
@@ -74,7 +75,7 @@ export function buildPresetPicker(): void {
       ),
     ),
   );
-  const current = generateState.currentPreset;
+  const current = currentPreset();
   all.value = current && ofMode.includes(current) ? current.id : "";
 
   const counts = modeCounts(presetList);

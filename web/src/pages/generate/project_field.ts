@@ -1,7 +1,7 @@
 // The project field of the Generate page, and the two lists of known projects (its suggestions and the
 // Library's filter), rebuilt from every new listing.
 import type { LibraryEntry } from "../../core/library_listing";
-import { projectFolders, projectLabel, storedProject, storeProject } from "../../recipes/projects";
+import { projectFolders, projectLabel, setChosenProject, storedProject, storeProject } from "../../recipes/projects";
 import { el, find, need } from "../../ui/el";
 
 const field = () => need<HTMLInputElement>("project");
@@ -13,11 +13,13 @@ export function currentProject(): string {
 /** Start-up: the field shows the stored project. */
 export function restoreProject(): void {
   field().value = storedProject();
+  setChosenProject(field().value);
 }
 
 /** Recreate puts a render's project back without storing it. */
 export function showProject(text: string): void {
   field().value = text;
+  setChosenProject(text);
 }
 
 export function refreshProjectLists(entries: readonly LibraryEntry[]): void {
@@ -36,5 +38,8 @@ export function refreshProjectLists(entries: readonly LibraryEntry[]): void {
 }
 
 export function wireProjectField(): void {
-  field().addEventListener("input", () => storeProject(field().value));
+  field().addEventListener("input", () => {
+    storeProject(field().value);
+    setChosenProject(field().value);
+  });
 }

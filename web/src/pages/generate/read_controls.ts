@@ -10,6 +10,7 @@ import { type ModeName } from "../../presets/preset_mode";
 import { currentProject } from "./project_field";
 import { quickPresets } from "./quick_presets";
 import { presetsConfig } from "../../presets/presets_config";
+import { currentPreset } from "../../presets/current_preset";
 
 /** The page's reading of its controls: what a press needs, with the page's own file kinds and mode. */
 export interface GenerateControls extends PressControls {
@@ -46,7 +47,7 @@ function wholeOr(text: string, fallback: number): number {
 }
 
 export function readGenerateControls(): GenerateControls {
-  const preset = generateState.currentPreset;
+  const preset = currentPreset();
   const mode = generateState.currentMode;
   return {
     preset,

@@ -10,11 +10,12 @@ import { presetOverrides } from "../../presets/preset_overrides";
 import type { RecipeSidecar } from "../../jobs/recipe_sidecar";
 import { need } from "../../ui/el";
 import { openLightbox, wireLightbox } from "../library/lightbox";
-import { generateState } from "./generate_state";
 import { fillFormatLengthFilm } from "./output_lists";
 import { selectPreset } from "./select_preset";
 import { wireGeneratePage } from "./wire_generate";
 import { setPresetsConfig, presetsConfig } from "../../presets/presets_config";
+import { currentPreset } from "../../presets/current_preset";
+import { wireLightboxRecipe } from "../library/lightbox_recipe";
 
 const FILM = "Cinema / Kodak Vision3 500T";
 const flush = async () => {
@@ -58,6 +59,7 @@ beforeEach(() => {
   makeNativePresets(presetList, presetsConfig());
   wireGeneratePage();
   wireLightbox();
+  wireLightboxRecipe();
   fillFormatLengthFilm(presetsConfig());
   selectPreset(presetList[0]!);
 });
@@ -123,7 +125,7 @@ describe("Recreate", () => {
     await flush();
     need("lb-recreate").click();
     await flush();
-    const preset = generateState.currentPreset!;
+    const preset = currentPreset()!;
     expect(preset.id).toBe("native:Image to Image");
     expect([value("prompt"), value("format"), value("film")]).toEqual(["a <b>lighthouse</b> & sea", "16:9", FILM]);
     expect(presetOverrides(preset)).toMatchObject({ seedMode: "fixed", seed: 0, values: { "1:steps": 8 } });
@@ -146,7 +148,7 @@ describe("Recreate", () => {
     await flush();
     need("lb-recreate").click();
     await flush();
-    expect(presetOverrides(generateState.currentPreset!).seedMode).toBe("random");
+    expect(presetOverrides(currentPreset()!).seedMode).toBe("random");
     expect([value("generation-source"), value("project")]).toEqual(["local", "Mine"]);
 
     sidecars.set("/o/b.png", JSON.stringify(recipe({ preset: { id: "x", label: "Gone", file: "gone.json" } })));

@@ -1,61 +1,24 @@
-// The recipe of the file in the lightbox, and "Recreate", which puts that render's preset, prompt,
-// choices, seed and source selection back on the Generate page.
-import { logLine } from "../../core/app_log";
+// "Recreate": a render's recipe, handed over from the Library's lightbox, puts that render's preset,
+// prompt, choices, seed and source selection back on the Generate page.
 import { showPage } from "../../frame/navigation";
 import { presetList } from "../../presets/preset_list";
 import { presetOverrides } from "../../presets/preset_overrides";
 import type { Preset } from "../../presets/preset_types";
-import { readRecipe } from "../../jobs/read_recipe";
 import type { RecipeSidecar } from "../../jobs/recipe_sidecar";
 import { need } from "../../ui/el";
-import { closeLightbox, onLightboxShown, setLightboxLine } from "../library/lightbox";
 import { showError } from "./feedback";
 import { applyLook, chooseIfOffered } from "./looks_panel";
 import { showProject } from "./project_field";
-import { recipeLine } from "./recipe_line";
-
-let held: RecipeSidecar | null = null;
-// The lightbox may move on to another file before a read answers; only the newest read may show.
-let reading = 0;
-
-export async function showRecipe(path: string): Promise<void> {
-  const token = ++reading;
-  held = null;
-  const line = need("lb-recipe");
-  const button = need("lb-recreate");
-  line.hidden = true;
-  button.hidden = true;
-  if (path === "") return;
-  let recipe: RecipeSidecar | null;
-  try {
-    recipe = await readRecipe(path);
-  } catch (e) {
-    if (token !== reading) return;
-    const reason = e instanceof Error ? e.message : String(e);
-    logLine(`recipe of ${path}: ${reason}`);
-    line.textContent = reason;
-    line.hidden = false;
-    return;
-  }
-  if (token !== reading || !recipe) return;
-  held = recipe;
-  line.replaceChildren(...recipeLine(recipe));
-  line.hidden = false;
-  button.hidden = false;
-}
+import { useRecreate } from "../../jobs/recreate_request";
 
 function installedPreset(r: RecipeSidecar): Preset | undefined {
   return presetList.find((p) => p.id === r.preset.id) ?? presetList.find((p) => p.name === r.preset.file);
 }
 
-async function recreate(): Promise<void> {
-  const recipe = held;
-  if (!recipe) return;
+/** False when the render's preset is no longer installed. */
+async function recreate(recipe: RecipeSidecar): Promise<boolean> {
   const preset = installedPreset(recipe);
-  if (!preset) {
-    setLightboxLine("That preset is no longer installed.");
-    return;
-  }
+  if (!preset) return false;
   const overrides = structuredClone(presetOverrides(preset));
   overrides.seedMode = recipe.seed === null ? "random" : "fixed";
   if (recipe.seed !== null) overrides.seed = recipe.seed;
@@ -73,7 +36,6 @@ async function recreate(): Promise<void> {
   if (recipe.cloudDuration !== undefined) chooseIfOffered("cloud-video-seconds", String(recipe.cloudDuration));
   if (recipe.project !== "") showProject(recipe.project);
 
-  closeLightbox();
   showPage("generate");
   if (preset.fields.image) {
     showError(
@@ -82,9 +44,9 @@ async function recreate(): Promise<void> {
         : "Settings restored with the same seed. Drop the source image and press Generate.",
     );
   }
+  return true;
 }
 
 export function wireRecreate(): void {
-  onLightboxShown((path) => void showRecipe(path));
-  need("lb-recreate").addEventListener("click", () => void recreate());
+  useRecreate(recreate);
 }

@@ -1,11 +1,11 @@
 // The run summary under the batch controls: what a press would render, and a warning when it cannot.
 import { incompleteModelsOf } from "../../jobs/model_scan";
 import { el, need } from "../../ui/el";
-import { generateState } from "./generate_state";
-import { runMetaParts } from "./preset_texts";
+import { runMetaParts } from "../../presets/preset_texts";
+import { currentPreset } from "../../presets/current_preset";
 
 export function updateRunMeta(): void {
-  const p = generateState.currentPreset;
+  const p = currentPreset();
   const meta = need("run-meta");
   if (!p) return meta.replaceChildren();
   const parts = runMetaParts(p, need<HTMLSelectElement>("format").value, need<HTMLSelectElement>("length").value);

@@ -3,19 +3,18 @@ import { standaloneMode, presetsConfig } from "../../presets/presets_config";
 import { isNativePreset } from "../../presets/native_presets";
 import type { Preset } from "../../presets/preset_types";
 import { el, need } from "../../ui/el";
-import { markCurrentCard } from "../presets/preset_cards";
 import { buildAdvancedPanel } from "./advanced_panel";
 import { buildExtraInputs } from "./extra_inputs";
-import { generateState } from "./generate_state";
 import { presetMode } from "../../presets/preset_mode";
 import { MODE_SUBTITLES } from "./modes";
 import { setMode } from "./mode_bar";
 import { markPickedPreset } from "./preset_picker";
 import { presetPromptText } from "./preset_prompt";
-import { presetDescription } from "./preset_texts";
+import { presetDescription } from "../../presets/preset_texts";
 import { updateRunMeta } from "./run_meta";
 import { updateShotBuilder } from "./shot_builder";
 import { applySourceKind } from "./source_input";
+import { setCurrentPreset } from "../../presets/current_preset";
 
 const hasImage = (p: Preset) => !!p.fields.image || p.fields.images.length > 0;
 const hasVideo = (p: Preset) => !!p.fields.video || p.fields.videos.length > 0;
@@ -52,7 +51,7 @@ async function takePresetPrompt(p: Preset, token: number): Promise<void> {
 
 export function selectPreset(p: Preset): void {
   const token = ++selection;
-  generateState.currentPreset = p;
+  setCurrentPreset(p);
   markPickedPreset(p);
   need("preset-desc").replaceChildren(el("strong", {}, [p.folder]), " ", presetDescription(p));
   showRows(p);
@@ -66,6 +65,5 @@ export function selectPreset(p: Preset): void {
   setMode(mode, false);
   buildAdvancedPanel(p);
   updateRunMeta();
-  markCurrentCard();
   promptTaken = takePresetPrompt(p, token);
 }

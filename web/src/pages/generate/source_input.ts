@@ -5,6 +5,7 @@ import { generateState } from "./generate_state";
 import { isVideoFile } from "../../core/video_file";
 import { acceptFileDrops } from "../../ui/file_drops";
 import { decodesAsPicture, notAPicture } from "../../ui/picture_file";
+import { currentPreset } from "../../presets/current_preset";
 
 export const NEEDS_VIDEO = "This preset works on a video. Drop an MP4 or MOV clip.";
 export const NEEDS_IMAGE = "This preset needs a still image. Switch to Video to Video for clips.";
@@ -19,7 +20,7 @@ function dropPreviewUrl(): void {
 }
 
 const presetTakesVideo = () => {
-  const f = generateState.currentPreset?.fields;
+  const f = currentPreset()?.fields;
   return !!f && (!!f.video || f.videos.length > 0);
 };
 
@@ -27,7 +28,7 @@ const presetTakesVideo = () => {
 export async function setSourceFile(file: File): Promise<boolean> {
   const mine = ++offered;
   const video = isVideoFile(file);
-  if (generateState.currentPreset) {
+  if (currentPreset()) {
     const wantsVideo = presetTakesVideo();
     if (wantsVideo && !video) return (showError(NEEDS_VIDEO), false);
     if (!wantsVideo && video) return (showError(NEEDS_IMAGE), false);

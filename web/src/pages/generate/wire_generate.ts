@@ -3,7 +3,6 @@ import { onLibraryRefreshed } from "../../core/library_state";
 import { registerPageHooks } from "../../core/page_hooks";
 import { showPage } from "../../frame/navigation";
 import { need } from "../../ui/el";
-import { renderPresetCards, useCardChoice } from "../presets/preset_cards";
 import { wireCompare } from "./compare";
 import { wireEngineControls } from "./engine_controls";
 import { useMaskPainter } from "./extra_inputs";
@@ -24,13 +23,15 @@ import { wireQueueControls } from "./queue_controls";
 import { readGenerateControls } from "./read_controls";
 import { updateRunMeta } from "./run_meta";
 import { watchModelScans } from "../../jobs/model_scan";
+import { presetsChanged } from "../../presets/preset_list";
+import { usePresetChooser } from "../../presets/current_preset";
 
 async function fillPresetLists(): Promise<void> {
   buildPresetPicker();
   fillFormatLengthFilm(presetsConfig());
   fillLooks();
   restoreProject();
-  renderPresetCards();
+  presetsChanged();
   return Promise.resolve();
 }
 
@@ -56,7 +57,7 @@ export function wireGeneratePage(): void {
     refreshProjectLists(entries);
   });
   useMaskPainter(openMaskPainter);
-  useCardChoice(selectPreset);
+  usePresetChooser(selectPreset);
   updateShotBuilder();
-  registerPageHooks({ fillPresetLists, selectPreset });
+  registerPageHooks({ fillPresetLists });
 }

@@ -6,7 +6,7 @@ import { runNativeFill, type FillParams } from "../../engines/native/tools";
 import type { JobProgress } from "../../core/job_progress";
 import { el } from "../../ui/el";
 import { trapFocus } from "../../ui/focus_trap";
-import { canvasPoint } from "../generate/mask_geometry";
+import { canvasPoint } from "../../ui/mask_geometry";
 import { maskFromPaint, PAD_RANGE, padOf } from "./fill_values";
 import { overlayClosed, overlayOpened } from "./overlays";
 

@@ -13,6 +13,7 @@ import { openLightbox, wireLightbox } from "./lightbox";
 import { wireLightboxTools } from "./lightbox_tools";
 import { libraryKind } from "./library_kind";
 import { Thumbnails } from "./thumbnails";
+import { wireLightboxRecipe } from "./lightbox_recipe";
 
 export const PAGE_SIZE = 48;
 
@@ -130,6 +131,7 @@ export async function refreshLibrary(): Promise<void> {
 export function wireLibraryPage(): void {
   thumbnails = new Thumbnails(need("grid").closest("section.page") ?? need("grid"));
   wireLightbox();
+  wireLightboxRecipe();
   wireLightboxTools();
   // A note about the last delete holds only until the user does something else on the page.
   const page = need("grid").closest("section.page") ?? need("grid");

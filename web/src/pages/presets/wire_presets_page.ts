@@ -1,7 +1,10 @@
-// The Presets page's Reload link and its check button.
+// The Presets page: its Reload link and check button, and the cards following the presets and the current one.
 import { bootStudio } from "../../boot/boot_studio";
 import { need } from "../../ui/el";
-import { checkAllPresets } from "./preset_cards";
+import { checkAllPresets } from "../../presets/check_presets";
+import { watchCurrentPreset } from "../../presets/current_preset";
+import { watchPresets } from "../../presets/preset_list";
+import { markCurrentCard, renderPresetCards } from "./preset_cards";
 
 export function wirePresetsPage(): void {
   need("presets-reload").addEventListener("click", (e) => {
@@ -9,4 +12,6 @@ export function wirePresetsPage(): void {
     void bootStudio();
   });
   need("presets-check").addEventListener("click", () => void checkAllPresets());
+  watchPresets(renderPresetCards);
+  watchCurrentPreset(markCurrentCard);
 }

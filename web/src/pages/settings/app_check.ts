@@ -4,11 +4,11 @@ import { errorText } from "../../core/error_text";
 import { scalarText } from "../../core/scalar_text";
 import { readSystemStats } from "../../engines/comfy/engine_control";
 import { gigabytes, incompleteModels, incompleteModelsOf, type ModelScanEntry } from "../../jobs/model_scan";
-import { presetList } from "../../presets/preset_list";
+import { presetList, presetsChanged } from "../../presets/preset_list";
 import type { Preset } from "../../presets/preset_types";
 import { standaloneMode } from "../../presets/presets_config";
 import { el, need } from "../../ui/el";
-import { checkAllPresets, renderPresetCards } from "../presets/preset_cards";
+import { checkAllPresets } from "../../presets/check_presets";
 
 const expectedGb = (e: ModelScanEntry) => (e.expected === 0 ? "?" : gigabytes(e.expected));
 
@@ -89,7 +89,7 @@ export async function checkAppAndModels(scanModels: () => Promise<void>): Promis
     const missing = missingModels(presetList);
     await scanModels();
     addIncompleteIssues(presetList);
-    renderPresetCards();
+    presetsChanged();
     const stats = standaloneMode() ? undefined : await readSystemStats();
     info.replaceChildren(...checkReport(presetList, missing, incompleteModels(), scalarText(stats?.version)));
   } catch (e) {

@@ -16,8 +16,7 @@ import { el, need } from "../../ui/el";
 import { showMessage } from "../../ui/message_line";
 import { decodesAsPicture, notAPicture } from "../../ui/picture_file";
 import { storyboardFileName } from "../../presets/safe_folder_name";
-import { generateState } from "../generate/generate_state";
-import { currentProject } from "../generate/project_field";
+import { chosenProject } from "../../recipes/projects";
 import { drawShots, type ShotRowActions } from "./shot_rows";
 import {
   bookShotJob,
@@ -32,6 +31,7 @@ import {
   type StoryboardShot,
 } from "./storyboard_model";
 import { registerQueueView, queueViews } from "../../jobs/queue_views";
+import { currentPreset } from "../../presets/current_preset";
 
 export const STANDALONE_REFUSAL =
   "Storyboards render on the ComfyUI engine, which the standalone Zorv Engine mode does not start. " +
@@ -41,7 +41,7 @@ const status = (text: string) => showMessage(need("sb-status"), text);
 
 function chosenPreset(): Preset | null {
   const id = need<HTMLSelectElement>("sb-preset").value;
-  return presetList.find((p) => p.id === id) ?? generateState.currentPreset;
+  return presetList.find((p) => p.id === id) ?? currentPreset();
 }
 
 let pickingFor: StoryboardShot | null = null;
@@ -85,7 +85,7 @@ function presetGroups(): HTMLOptGroupElement[] {
 export function initStoryboard(): Promise<void> {
   const presets = need<HTMLSelectElement>("sb-preset");
   presets.replaceChildren(...presetGroups());
-  const current = generateState.currentPreset;
+  const current = currentPreset();
   if (current && !current.fields.still && presetList.includes(current)) presets.value = current.id;
   const format = need<HTMLSelectElement>("sb-format");
   const kept = format.value;
@@ -117,7 +117,7 @@ function shotJob(preset: Preset, shot: StoryboardShot, board: NonNullable<Render
     extras: new Map(),
     stills: [],
     status: "pending",
-    project: currentProject(),
+    project: chosenProject(),
     board,
   };
 }

@@ -1,7 +1,7 @@
 // The one-line descriptions of a preset: under the picker, in the run summary and on its card.
-import { formatSize, lengthFrames } from "../../presets/aspect_sizes";
-import type { Preset } from "../../presets/preset_types";
-import { presetMode } from "../../presets/preset_mode";
+import { formatSize, lengthFrames } from "./aspect_sizes";
+import type { Preset } from "./preset_types";
+import { presetMode } from "./preset_mode";
 
 const baseSize = (p: Preset) => (p.fields.baseW > 0 && p.fields.baseH > 0 ? `${p.fields.baseW}×${p.fields.baseH}` : "");
 const family = (p: Preset) => (p.fields.family === "other" ? "" : p.fields.family);
@@ -38,3 +38,6 @@ export function cardCheckText(issues: readonly { node: string; problem: string }
   const head = `${issues.length} problem${issues.length === 1 ? "" : "s"}`;
   return [head, ...issues.slice(0, 4).map((i) => `${i.node}: ${i.problem}`)].join("\n");
 }
+
+/** A film entry's text loses its first "Cinema / ". */
+export const filmText = (entry: string) => entry.replace("Cinema / ", "");

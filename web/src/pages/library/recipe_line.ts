@@ -2,7 +2,7 @@
 import { formatClock } from "../../jobs/format_clock";
 import type { RecipeSidecar } from "../../jobs/recipe_sidecar";
 import { el, type Child } from "../../ui/el";
-import { filmText } from "./output_lists";
+import { filmText } from "../../presets/preset_texts";
 
 const PROMPT_SHOWN = 320;
 
