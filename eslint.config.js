@@ -1,7 +1,8 @@
 // Lint for the interface and the TypeScript tests: type-checked rules that catch real faults
-// (promises nobody awaits or catches, loose equality), and the one-bridge rule.
+// (promises nobody awaits or catches, loose equality), the one-bridge rule and the interface's layer table.
 import js from "@eslint/js";
 import tseslint from "typescript-eslint";
+import { layerImports } from "./lint/layer_imports.js";
 
 // Only web/src/host/ may speak to the native shell.
 const shellTransport = {
@@ -9,25 +10,35 @@ const shellTransport = {
   message: "Reach the program through host/bridge.ts.",
 };
 
-// Which way the interface's layers import (docs/architecture.md). A folder's sources may not import the
-// layers named for it; tests may, to put layers together.
-const layer = (name, why) => ({ group: [`**/${name}/**`], message: why });
-const pages = layer("pages", "Only pages/wire_pages.ts and start-up reach the pages; others call core/page_hooks.ts.");
-const frame = layer("frame", "The frame sits above this layer; it calls down through core/page_hooks.ts.");
-const boot = layer("boot", "The boot sequence is start-up's; lower layers do not call it.");
-const dialogs = layer("dialogs", "Dialogs belong to pages, frame and boot.");
-const ui = layer("ui", "Widgets belong to pages, frame and boot.");
-const editor = layer("editor", "The editor model belongs to pages.");
-const layerRules = [
-  [
-    ["web/src/host/**/*.ts"],
-    [{ group: ["../**"], message: "The bridge stands alone: it imports nothing of the interface." }],
-  ],
-  [["web/src/core/**/*.ts"], [pages, frame, boot, dialogs, ui, editor]],
-  [["web/src/{engines,presets,editor}/**/*.ts"], [pages, frame, boot]],
-  [["web/src/{ui,dialogs}/**/*.ts"], [pages, frame, boot]],
-  [["web/src/frame/**/*.ts"], [pages, boot]],
-  [["web/src/boot/**/*.ts"], [pages]],
+// The interface's layers, top to bottom (docs/architecture.md). A unit is a folder ("boot/"), a file, or
+// each folder below one ("pages/*/": every page is its own unit, and pages do not import each other). A
+// source imports its own unit and the layers its layer names, nothing else; a folder missing here fails.
+const interfaceLayers = [
+  {
+    name: "start-up",
+    units: ["main.ts", "start_interface.ts"],
+    imports: "start-up wiring boot frame core host styles",
+  },
+  { name: "wiring", units: ["pages/wire_pages.ts"], imports: "pages boot frame jobs core" },
+  {
+    name: "pages",
+    units: ["pages/*/"],
+    imports: "boot frame dialogs ui account captions recipes jobs editor presets engines core host",
+  },
+  { name: "boot", units: ["boot/"], imports: "frame ui jobs presets engines core host" },
+  { name: "frame", units: ["frame/"], imports: "dialogs ui presets engines core host" },
+  { name: "dialogs", units: ["dialogs/"], imports: "ui editor presets engines core host" },
+  { name: "ui", units: ["ui/"], imports: "editor presets engines core host" },
+  { name: "account", units: ["account/"], imports: "core host" },
+  { name: "captions", units: ["captions/"], imports: "engines core host" },
+  { name: "jobs", units: ["jobs/"], imports: "recipes presets engines core host" },
+  { name: "recipes", units: ["recipes/"], imports: "presets core host" },
+  { name: "editor", units: ["editor/"], imports: "core host" },
+  { name: "presets", units: ["presets/"], imports: "engines core host" },
+  { name: "engines", units: ["engines/*/"], imports: "core host" },
+  { name: "core", units: ["core/"], imports: "host" },
+  { name: "host", units: ["host/"], imports: "" },
+  { name: "styles", units: ["styles/"], imports: "" },
 ];
 const restricted = (patterns) => ["error", { patterns }];
 
@@ -64,17 +75,15 @@ export default tseslint.config(
       ],
     },
   },
-  ...layerRules.map(([files, patterns]) => ({
-    files,
-    ignores: ["**/*.test.ts", "**/*.test_support.ts"],
-    rules: {
-      "@typescript-eslint/no-restricted-imports": restricted(
-        files[0].startsWith("web/src/host/") ? patterns : [shellTransport, ...patterns],
-      ),
-    },
-  })),
   {
-    files: ["web/src/host/**/*.test.ts"],
+    files: ["web/src/**/*.ts"],
+    // Tests may put layers together.
+    ignores: ["**/*.test.ts", "**/*.test_support.ts", "**/*.setup_support.ts"],
+    plugins: { interface: { rules: { layers: layerImports } } },
+    rules: { "interface/layers": ["error", { layers: interfaceLayers }] },
+  },
+  {
+    files: ["web/src/host/**/*.ts"],
     rules: { "@typescript-eslint/no-restricted-imports": "off" },
   },
   {
