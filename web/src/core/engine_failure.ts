@@ -1,7 +1,9 @@
 // An engine's failure as the user reads it: one plain sentence, with the engine's whole text in the app log.
 import { logLine } from "./app_log";
-import { ENGINE_LOST } from "../engines/native/engine_lost";
 import { errorText } from "./error_text";
+
+/** What a job reads when the standalone engine went away under it. */
+export const ENGINE_LOST = "The Zorv Engine stopped during the render. It restarts with the next job.";
 
 const LONGEST_SHOWN = 160;
 

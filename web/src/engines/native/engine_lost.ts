@@ -1,8 +1,7 @@
 // The standalone engine gone in the middle of a job: one sentence for every page, and a state the frame shows.
 import { logLine } from "../../core/app_log";
 import { errorText } from "../../core/error_text";
-
-export const ENGINE_LOST = "The Zorv Engine stopped during the render. It restarts with the next job.";
+import { ENGINE_LOST } from "../../core/engine_failure";
 
 let lost = false;
 const watchers = new Set<(lost: boolean) => void>();
