@@ -78,8 +78,10 @@ class GenerateJobs(ProgramTestCase):
         self.app.execute(WATCH_STRIP)
         type_keys(self.app, "#prompt", "a lighthouse at dusk")
         click(self.app, "#generate")
+        # The press asks the battery state before it queues; a second press in that moment is the same
+        # press, so the second one waits until the first job is in the queue.
+        wait_until(lambda: text_of(self.app, "queue-n") == "1", what="the first job in the queue")
         click(self.app, "#generate")
-        # The press asks the battery state before it queues, so the count follows a moment later.
         wait_until(lambda: text_of(self.app, "queue-n") == "2", what="two jobs in the queue")
         self.assertEqual(self.app.execute("return document.querySelector('#generate .generate-label').textContent"),
                          "Add to queue")
