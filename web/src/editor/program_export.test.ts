@@ -13,7 +13,7 @@ import {
   writeFileSync,
 } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
+import { basename, dirname, extname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { setHostTransport } from "../host/bridge";
@@ -336,7 +336,12 @@ describe.skipIf(!ready)("timeline export through the real program", { timeout: 1
     const script = lastRun[lastRun.indexOf("-filter_complex_script") + 1] ?? "";
     expect(script.startsWith(join(env.TMPDIR ?? "", "zorv-editor", "filter_"))).toBe(true);
     expect(lastRun).not.toContain("@FILTER@");
-    expect(lastRun.at(-2)).toBe(out);
+    // ffmpeg writes a hidden name beside the output, renamed over it once whole.
+    const written = lastRun.at(-2) ?? "";
+    expect(dirname(written)).toBe(dirname(out));
+    expect(basename(written).startsWith(`.${basename(out)}.`)).toBe(true);
+    expect(extname(written)).toBe(extname(out));
+    expect(existsSync(written)).toBe(false);
   });
 
   it("has the timeline's length, size, rate and a stereo 48 kHz sound track", () => {
