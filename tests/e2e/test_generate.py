@@ -97,6 +97,10 @@ class GenerateStandalone(ProgramTestCase):
         self.app.screenshot(os.path.join(ARTIFACTS, "GenerateStandalone.image_to_image.png"))
 
     def test_5_a_refusal_shows_where_the_user_looks_and_a_file_that_is_no_picture_is_refused(self):
+        # The window's size and the page's scroll are put back for the tests after this one.
+        rect = self.app.window_rect()
+        self.addCleanup(self.app.set_window_rect, width=rect["width"], height=rect["height"])
+        self.addCleanup(self.app.execute, "document.getElementById('mode-bar').scrollIntoView({block: 'start'});")
         self.app.set_window_rect(width=1280, height=880)
         click(self.app, '#mode-bar button[data-kind="Image to Image"]')
         drop_file(self.app, "#drop", "still.png", "image/png")
