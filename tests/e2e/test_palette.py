@@ -137,7 +137,8 @@ class StudioTools(StudioOnBundledEngine):
         wait_until(lambda: self.app.execute("return document.readyState === 'complete' && !!document.getElementById('ws-sel');"),
                    what="the reload")
         wait_for_studio(self.app)
-        self.assertEqual(self.app.execute(SIDE_WIDTH), 360)
+        # The side bar takes its stored width as the studio is laid out, a moment after it shows.
+        wait_until(lambda: self.app.execute(SIDE_WIDTH) == 360, what="the clamped side bar")
         self.app.execute("document.getElementById('ws-handle').dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));")
         choose(self.app, "ws-sel", "s:Huge")
         wait_until(lambda: self.page() == "queue" and self.app.execute(SIDE_WIDTH) == 360, what="the clamped workspace")
