@@ -1,33 +1,28 @@
 // Runs the real ffmpeg with the builder's output on clips generated here, then measures the file.
-import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { addAsset, placeClip, setClipProps, setClipSpeed, trimClip } from "./edit_ops";
 import { buildTimelineExport, FILTER_PLACEHOLDER } from "./export_graph";
+import { programRuns, run } from "../host/run_program.test_support";
+import { meanVolume } from "./ffmpeg_measures.test_support";
 import { channelTransfer } from "./grade_maths";
 import { newProject, normalizeGrade, type EditorProject } from "./project";
 
-const hasFfmpeg = spawnSync("ffmpeg", ["-version"]).status === 0 && spawnSync("ffprobe", ["-version"]).status === 0;
+const hasFfmpeg = (await programRuns("ffmpeg", ["-version"])) && (await programRuns("ffprobe", ["-version"]));
 const W = 320;
 const H = 180;
 
-function run(program: string, args: string[]): Buffer {
-  const result = spawnSync(program, args, { maxBuffer: 64 * 1024 * 1024 });
-  if (result.status !== 0) throw new Error(`${program} failed: ${result.stderr?.toString().slice(-1500)}`);
-  return result.stdout;
-}
-
-function lavfiClip(path: string, video: string, seconds: number, tone?: number): void {
+async function lavfiClip(path: string, video: string, seconds: number, tone?: number): Promise<void> {
   const args = ["-y", "-v", "error", "-f", "lavfi", "-i", `${video}:s=${W}x${H}:r=24:d=${seconds}`];
   if (tone !== undefined) args.push("-f", "lavfi", "-i", `sine=frequency=${tone}:duration=${seconds}`);
   args.push("-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "10");
   if (tone !== undefined) args.push("-c:a", "aac");
-  run("ffmpeg", [...args, path]);
+  await run("ffmpeg", [...args, path]);
 }
 
-function frameAt(path: string, seconds: number): Buffer {
+function frameAt(path: string, seconds: number): Promise<Buffer> {
   return run("ffmpeg", [
     "-v",
     "error",
@@ -43,24 +38,6 @@ function frameAt(path: string, seconds: number): Buffer {
     "rgb24",
     "-",
   ]);
-}
-
-function meanVolume(path: string, from: number, to: number): number {
-  const result = spawnSync("ffmpeg", [
-    "-v",
-    "info",
-    "-i",
-    path,
-    "-vn",
-    "-af",
-    `atrim=${from}:${to},volumedetect`,
-    "-f",
-    "null",
-    "-",
-  ]);
-  const found = /mean_volume: (-?[\d.]+) dB/.exec(result.stderr.toString());
-  if (!found) throw new Error("no volume measured");
-  return Number(found[1]);
 }
 
 function pixel(frame: Buffer, x: number, y: number): [number, number, number] {
@@ -83,16 +60,27 @@ describe.skipIf(!hasFfmpeg)("timeline export through the real ffmpeg", () => {
   let out = "";
   let grey = "";
 
-  beforeAll(() => {
+  beforeAll(async () => {
     dir = mkdtempSync(join(tmpdir(), "zorv-export-"));
     grey = join(dir, "grey.mp4");
     const blue = join(dir, "blue.mp4");
     const still = join(dir, "still.png");
     const tone = join(dir, "tone.wav");
-    lavfiClip(grey, "color=c=0x808080", 2, 440);
-    lavfiClip(blue, "color=c=blue", 3, 880);
-    run("ffmpeg", ["-y", "-v", "error", "-f", "lavfi", "-i", "color=c=0x404040:s=160x90", "-frames:v", "1", still]);
-    run("ffmpeg", ["-y", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=220:duration=1", tone]);
+    await lavfiClip(grey, "color=c=0x808080", 2, 440);
+    await lavfiClip(blue, "color=c=blue", 3, 880);
+    await run("ffmpeg", [
+      "-y",
+      "-v",
+      "error",
+      "-f",
+      "lavfi",
+      "-i",
+      "color=c=0x404040:s=160x90",
+      "-frames:v",
+      "1",
+      still,
+    ]);
+    await run("ffmpeg", ["-y", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=220:duration=1", tone]);
 
     let p: EditorProject = newProject("Test", 24, W, H);
     const asset = (path: string, kind: "video" | "image" | "audio", seconds: number, audio: boolean) => {
@@ -130,7 +118,7 @@ describe.skipIf(!hasFfmpeg)("timeline export through the real ffmpeg", () => {
     const request = buildTimelineExport(p, { out, codec: "x264" });
     const script = join(dir, "filter.txt");
     writeFileSync(script, request.filter);
-    run(
+    await run(
       "ffmpeg",
       request.args.map((arg) => (arg === FILTER_PLACEHOLDER ? script : arg)),
     );
@@ -140,17 +128,19 @@ describe.skipIf(!hasFfmpeg)("timeline export through the real ffmpeg", () => {
     if (dir) rmSync(dir, { recursive: true, force: true });
   });
 
-  it("has the timeline's length, size, rate and a stereo 48 kHz sound track", () => {
+  it("has the timeline's length, size, rate and a stereo 48 kHz sound track", async () => {
     const probe = JSON.parse(
-      run("ffprobe", [
-        "-v",
-        "error",
-        "-show_entries",
-        "stream=codec_type,width,height,r_frame_rate,sample_rate,channels:format=duration",
-        "-of",
-        "json",
-        out,
-      ]).toString(),
+      (
+        await run("ffprobe", [
+          "-v",
+          "error",
+          "-show_entries",
+          "stream=codec_type,width,height,r_frame_rate,sample_rate,channels:format=duration",
+          "-of",
+          "json",
+          out,
+        ])
+      ).toString(),
     ) as { streams: Record<string, unknown>[]; format: { duration: string } };
     expect(Number(probe.format.duration)).toBeCloseTo(4, 1);
     const video = probe.streams.find((st) => st.codec_type === "video");
@@ -159,32 +149,32 @@ describe.skipIf(!hasFfmpeg)("timeline export through the real ffmpeg", () => {
     expect(audio).toMatchObject({ sample_rate: "48000", channels: 2 });
   });
 
-  it("mixes each clip's sound where the clip lies, sped up with it, and nothing after", () => {
-    expect(meanVolume(out, 0.6, 1.4)).toBeGreaterThan(-30);
-    expect(meanVolume(out, 2.2, 2.9)).toBeGreaterThan(-30);
-    expect(meanVolume(out, 3.1, 3.9)).toBeLessThan(-80);
+  it("mixes each clip's sound where the clip lies, sped up with it, and nothing after", async () => {
+    expect(await meanVolume(out, 0.6, 1.4)).toBeGreaterThan(-30);
+    expect(await meanVolume(out, 2.2, 2.9)).toBeGreaterThan(-30);
+    expect(await meanVolume(out, 3.1, 3.9)).toBeLessThan(-80);
   });
 
-  it("grades inside the power window as the transfer function says and leaves the rest", () => {
-    const source = pixel(frameAt(grey, 0.5), W / 2, H / 2);
-    const graded = frameAt(out, 0.5);
+  it("grades inside the power window as the transfer function says and leaves the rest", async () => {
+    const source = pixel(await frameAt(grey, 0.5), W / 2, H / 2);
+    const graded = await frameAt(out, 0.5);
     const transfer = channelTransfer(normalizeGrade({ gain: 0.5 }), 1);
     const expected = Math.round(transfer(source[1] / 255) * 255);
     expect(Math.abs(pixel(graded, W / 2, H / 2)[1] - expected)).toBeLessThanOrEqual(6);
     expect(Math.abs(pixel(graded, 4, 4)[1] - source[1])).toBeLessThanOrEqual(6);
   });
 
-  it("runs the LUT over the sped-up clip: blue becomes yellow", () => {
-    const [r, g, b] = pixel(frameAt(out, 2.5), W / 2, H / 2);
+  it("runs the LUT over the sped-up clip: blue becomes yellow", async () => {
+    const [r, g, b] = pixel(await frameAt(out, 2.5), W / 2, H / 2);
     expect(r).toBeGreaterThan(200);
     expect(g).toBeGreaterThan(200);
     expect(b).toBeLessThan(60);
   });
 
-  it("keeps a still at speed 2 on screen for its whole length, scaled and offset", () => {
+  it("keeps a still at speed 2 on screen for its whole length, scaled and offset", async () => {
     const centreX = W / 2 - 0.1 * W;
     for (const t of [3.1, 3.9]) {
-      const frame = frameAt(out, t);
+      const frame = await frameAt(out, t);
       expect(Math.abs(pixel(frame, centreX, H / 2)[1] - 64)).toBeLessThanOrEqual(6);
       expect(pixel(frame, W - 4, 4)[1]).toBeLessThanOrEqual(20);
     }

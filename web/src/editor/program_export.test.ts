@@ -1,7 +1,7 @@
 // The editor's Export command end to end through the real program: the page's exporter sends its
 // request to zorv-invoke (the program's dispatcher in-process), which runs ffmpeg from the product's
 // backend folder. The file that comes out is measured against what the timeline says.
-import { spawn, spawnSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import {
   chmodSync,
   existsSync,
@@ -20,29 +20,25 @@ import { setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
 import { addAsset, placeClip, setClipProps, setClipSpeed, trimClip } from "./edit_ops";
 import { buildTimelineExport } from "./export_graph";
+import { programRuns, run, runProgram } from "../host/run_program.test_support";
+import { meanVolume } from "./ffmpeg_measures.test_support";
 import { channelTransfer } from "./grade_maths";
 import { newProject, normalizeGrade, type ClipGrade, type EditorProject } from "./project";
 import { CPU_FALLBACK_MESSAGE, TimelineExporter, type ExportControls } from "./timeline_export";
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..", "..");
 const invokePath = process.env.ZORV_INVOKE || join(repo, "build", "zorv-invoke");
-const systemFfmpeg = spawnSync("sh", ["-c", "command -v ffmpeg"]).stdout?.toString().trim() ?? "";
-const ready = existsSync(invokePath) && systemFfmpeg !== "" && spawnSync("ffprobe", ["-version"]).status === 0;
+const systemFfmpeg = (await runProgram("sh", ["-c", "command -v ffmpeg"])).stdout.toString().trim();
+const ready = existsSync(invokePath) && systemFfmpeg !== "" && (await programRuns("ffprobe", ["-version"]));
 
 const W = 320;
 const H = 180;
 const FPS = 25;
 type Rgb = [number, number, number];
 
-function run(program: string, args: string[]): Buffer {
-  const result = spawnSync(program, args, { maxBuffer: 64 * 1024 * 1024 });
-  if (result.status !== 0) throw new Error(`${program} failed: ${result.stderr?.toString().slice(-1500)}`);
-  return result.stdout;
-}
-
 // Sources at another size and rate than the project, so the export has to scale and retime them.
-function lavfiVideo(path: string, video: string, tone: number): void {
-  run("ffmpeg", [
+async function lavfiVideo(path: string, video: string, tone: number): Promise<void> {
+  await run("ffmpeg", [
     "-y",
     "-v",
     "error",
@@ -68,8 +64,8 @@ function lavfiVideo(path: string, video: string, tone: number): void {
 }
 
 // The picture's centre at a time, from a frame brought to the project's size (the export's already is).
-function centrePixel(path: string, seconds: number): Rgb {
-  const frame = run("ffmpeg", [
+async function centrePixel(path: string, seconds: number): Promise<Rgb> {
+  const frame = await run("ffmpeg", [
     "-v",
     "error",
     "-ss",
@@ -88,24 +84,6 @@ function centrePixel(path: string, seconds: number): Rgb {
   ]);
   const at = ((H / 2) * W + W / 2) * 3;
   return [frame[at] ?? -1, frame[at + 1] ?? -1, frame[at + 2] ?? -1];
-}
-
-function meanVolume(path: string, from: number, to: number): number {
-  const result = spawnSync("ffmpeg", [
-    "-v",
-    "info",
-    "-i",
-    path,
-    "-vn",
-    "-af",
-    `atrim=${from}:${to},volumedetect`,
-    "-f",
-    "null",
-    "-",
-  ]);
-  const found = /mean_volume: (-?[\d.]+) dB/.exec(result.stderr.toString());
-  if (!found) throw new Error(`no volume measured from ${from} to ${to}`);
-  return Number(found[1]);
 }
 
 function graded(grade: Partial<ClipGrade>, source: Rgb): Rgb {
@@ -277,13 +255,13 @@ describe.skipIf(!ready)("timeline export through the real program", { timeout: 1
     grey = join(dir, "grey clip's [1].mp4");
     const blue = join(dir, "blue.mp4");
     const tone = join(dir, "tone.wav");
-    lavfiVideo(grey, "color=c=0x808080:s=640x360:r=30:d=4", 440);
-    lavfiVideo(
+    await lavfiVideo(grey, "color=c=0x808080:s=640x360:r=30:d=4", 440);
+    await lavfiVideo(
       blue,
       "color=c=blue:s=640x360:r=30:d=4,drawbox=x=0:y=0:w=iw:h=ih:color=lime:t=fill:enable='gte(t,2)'",
       880,
     );
-    run("ffmpeg", ["-y", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=220:duration=0.4", tone]);
+    await run("ffmpeg", ["-y", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=220:duration=0.4", tone]);
     project = timeline(grey, blue, tone, invertLut(dir));
     out = join(dir, "exports", "program export.mp4");
     mkdirSync(join(dir, "exports"));
@@ -344,17 +322,19 @@ describe.skipIf(!ready)("timeline export through the real program", { timeout: 1
     expect(existsSync(written)).toBe(false);
   });
 
-  it("has the timeline's length, size, rate and a stereo 48 kHz sound track", () => {
+  it("has the timeline's length, size, rate and a stereo 48 kHz sound track", async () => {
     const probe = JSON.parse(
-      run("ffprobe", [
-        "-v",
-        "error",
-        "-show_entries",
-        "stream=codec_type,codec_name,width,height,r_frame_rate,nb_frames,sample_rate,channels:format=duration",
-        "-of",
-        "json",
-        out,
-      ]).toString(),
+      (
+        await run("ffprobe", [
+          "-v",
+          "error",
+          "-show_entries",
+          "stream=codec_type,codec_name,width,height,r_frame_rate,nb_frames,sample_rate,channels:format=duration",
+          "-of",
+          "json",
+          out,
+        ])
+      ).toString(),
     ) as { streams: Record<string, unknown>[]; format: { duration: string } };
     expect(Number(probe.format.duration)).toBeCloseTo(5.6, 1);
     const video = probe.streams.find((st) => st.codec_type === "video");
@@ -363,31 +343,31 @@ describe.skipIf(!ready)("timeline export through the real program", { timeout: 1
     expect(audio).toMatchObject({ codec_name: "aac", sample_rate: "48000", channels: 2 });
   });
 
-  it("shows each clip where the timeline puts it: trims, grade, transition, speed, LUT", () => {
-    const source = centrePixel(grey, 1);
+  it("shows each clip where the timeline puts it: trims, grade, transition, speed, LUT", async () => {
+    const source = await centrePixel(grey, 1);
     const gradedGrey = graded(GRADE, source);
     const yellow: Rgb = [255, 255, 0];
     // Before the trimmed grey clip and after the last picture: the black base.
-    for (const t of [0.2, 5]) expectNear(centrePixel(out, t), [0, 0, 0], 16);
+    for (const t of [0.2, 5]) expectNear(await centrePixel(out, t), [0, 0, 0], 16);
     // The graded clip as its transfer functions say, channel by channel; the ungraded piece as the source.
-    expectNear(centrePixel(out, 1), gradedGrey, 6);
-    expectNear(centrePixel(out, 3.8), source, 6);
+    expectNear(await centrePixel(out, 1), gradedGrey, 6);
+    expectNear(await centrePixel(out, 3.8), source, 6);
     expect(gradedGrey[0] - gradedGrey[2]).toBeGreaterThan(20);
     // Half-way through the fade the LUT's yellow lies half over the graded grey.
     const half = gradedGrey.map((v, c) => (v + (yellow[c] ?? 0)) / 2) as Rgb;
-    expectNear(centrePixel(out, 1.8), half, 20);
+    expectNear(await centrePixel(out, 1.8), half, 20);
     // The inverting LUT turns blue yellow; at double speed the source's lime (inverted: magenta) is reached
     // at 2.6 s instead of 3.6 s.
-    expectNear(centrePixel(out, 2.2), yellow, 24);
-    expectNear(centrePixel(out, 3.2), [255, 0, 255], 24);
+    expectNear(await centrePixel(out, 2.2), yellow, 24);
+    expectNear(await centrePixel(out, 3.2), [255, 0, 255], 24);
   });
 
-  it("mixes each sound where its clip lies, stretched by its speed, and silence between", () => {
-    expect(meanVolume(out, 0.05, 0.35)).toBeLessThan(-60);
-    expect(meanVolume(out, 0.5, 1.5)).toBeGreaterThan(-30);
-    expect(meanVolume(out, 1.7, 3.5)).toBeGreaterThan(-30);
-    expect(meanVolume(out, 3.65, 3.95)).toBeLessThan(-60);
-    expect(meanVolume(out, 4.1, 5.5)).toBeGreaterThan(-30);
+  it("mixes each sound where its clip lies, stretched by its speed, and silence between", async () => {
+    expect(await meanVolume(out, 0.05, 0.35)).toBeLessThan(-60);
+    expect(await meanVolume(out, 0.5, 1.5)).toBeGreaterThan(-30);
+    expect(await meanVolume(out, 1.7, 3.5)).toBeGreaterThan(-30);
+    expect(await meanVolume(out, 3.65, 3.95)).toBeLessThan(-60);
+    expect(await meanVolume(out, 4.1, 5.5)).toBeGreaterThan(-30);
   });
 
   it("refuses an export whose output is one of its inputs and leaves that input as it was", async () => {

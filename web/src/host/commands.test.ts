@@ -1,17 +1,17 @@
-import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { invoke } from "./bridge";
 import { COMMAND_ARGS } from "./commands";
+import { run } from "./run_program.test_support";
 
 // Vitest runs from the repository root; the tool comes with every build of the program.
 const invokePath = process.env.ZORV_INVOKE || join(process.cwd(), "build", "zorv-invoke");
 
 describe("the interface's map of the program's commands", () => {
-  it("names every command of the C++ table, each argument by its name and kind", () => {
+  it("names every command of the C++ table, each argument by its name and kind", async () => {
     expect(existsSync(invokePath), `${invokePath} is missing: build the program first`).toBe(true);
-    const table: unknown = JSON.parse(execFileSync(invokePath, ["--commands"], { encoding: "utf8" }));
+    const table: unknown = JSON.parse((await run(invokePath, ["--commands"])).toString());
     expect(COMMAND_ARGS).toEqual(table);
   });
 

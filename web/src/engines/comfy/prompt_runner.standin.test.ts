@@ -2,13 +2,13 @@
 // a workflow folder becomes presets, a job's copy is patched and converted, and the prompt runs to its
 // image; then how a wait settles when the socket speaks, stays silent, reports an error or is interrupted.
 // Binds the engine port 8190, so it runs only when ZORV_INVOKE names the tool (scripts/test sets it).
-import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { invoke, setHostTransport } from "../../host/bridge";
+import { runProgram } from "../../host/run_program.test_support";
 import { loadWorkflowPresets } from "../../presets/load_workflow_presets";
 import { patchWorkflow, type PatchJob } from "../../presets/patch_workflow";
 import { defaultOverrides } from "../../presets/preset_overrides";
@@ -47,16 +47,14 @@ async function until<T>(what: string, read: () => Promise<T | undefined>, second
 }
 
 /** A backend whose engine is the stand-in answering node info from the fixtures' dump, and one workflow folder. */
-function backendFolder(dir: string): string {
+async function backendFolder(dir: string): Promise<string> {
   const backend = join(dir, "backend");
-  const made = spawnSync(
+  const made = await runProgram(
     "python3",
     ["-c", "import sys, fixture_backend; fixture_backend.make_backend(sys.argv[1])", backend],
-    {
-      cwd: join(repo, "tests", "standin_comfy"),
-    },
+    join(repo, "tests", "standin_comfy"),
   );
-  if (made.status !== 0) throw new Error(`fixture backend: ${made.stderr.toString()}`);
+  if (made.status !== 0) throw new Error(`fixture backend: ${made.stderr}`);
   writeFileSync(
     join(backend, "ComfyUI", "standin.json"),
     JSON.stringify({ object_info_file: join(FIXTURES, "object_info.merged.json") }),
@@ -91,7 +89,7 @@ describe.skipIf(!ready)("the ComfyUI prompt runner through the program against t
 
   beforeAll(async () => {
     dir = mkdtempSync(join(tmpdir(), "zorv-comfy-runner-"));
-    const backend = backendFolder(dir);
+    const backend = await backendFolder(dir);
     host = new ProgramHost(invokePath, {
       ...process.env,
       ZORV_BACKEND: backend,
