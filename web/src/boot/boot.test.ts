@@ -133,6 +133,15 @@ describe("standalone start (the default)", () => {
     );
   });
 
+  it("opens on a preset the model chosen on Generate can run", async () => {
+    const ui = await loadInterface();
+    (await import("../presets/generate_choices")).setChosenModel("wan-2.2");
+    const boot = ui.bootStudio();
+    await vi.advanceTimersByTimeAsync(200);
+    await boot;
+    expect(ui.selected).toEqual(["native:Image to Video"]);
+  });
+
   it("shows the model-folder chooser when no models folder is found, and starts again with the chosen one", async () => {
     host.on("root_check", () => ({ found: false, root: "", python: false, python_home: "" }));
     const ui = await loadInterface();

@@ -7,11 +7,12 @@ import { readSystemStats } from "../engines/comfy/engine_control";
 import { setOutputRoot } from "../engines/comfy/output_url";
 import { comfyClientId } from "../engines/comfy/submit_prompt";
 import { invoke } from "../host/bridge";
+import { chooseSource } from "../presets/generate_choices";
 import { loadWorkflowPresets } from "../presets/load_workflow_presets";
 import { makeNativePresets } from "../presets/native_presets";
 import { presetList } from "../presets/preset_list";
 import { standaloneMode, type PresetsConfig, setPresetsConfig, presetsConfig } from "../presets/presets_config";
-import { find, need } from "../ui/el";
+import { need } from "../ui/el";
 import { engineExited, engineHealth, engineLogTail, engineProfile } from "./engine_host";
 import { enginePhaseHint } from "./engine_phase";
 import { checkGpu } from "./gpu_check";
@@ -29,11 +30,7 @@ async function bootStandalone(): Promise<void> {
   hideFailure();
   report(60, "Preparing studio");
   makeNativePresets(presetList, presetsConfig());
-  const source = find<HTMLSelectElement>("generation-source");
-  if (source) {
-    source.value = "native";
-    source.dispatchEvent(new Event("change", { bubbles: true }));
-  }
+  chooseSource("native");
   pageState.lastRtxStatus = (await invoke("rtx_status").catch(() => null)) ?? pageState.lastRtxStatus;
   report(100, "Ready");
   await sleep(200);

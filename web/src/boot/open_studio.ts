@@ -8,11 +8,12 @@ import { comfyGpuLine, standaloneGpuLine } from "../presets/gpu_display_name";
 import { initialPreset } from "../presets/initial_preset";
 import { presetList } from "../presets/preset_list";
 import { standaloneMode, presetsConfig } from "../presets/presets_config";
-import { find, need } from "../ui/el";
+import { need } from "../ui/el";
 import { endBrowsing } from "./browse";
 import { showStudio } from "./splash";
 import { scanModelFiles } from "../jobs/model_scan";
 import { choosePreset } from "../presets/current_preset";
+import { chosenModel } from "../presets/generate_choices";
 
 export async function openStudio(): Promise<void> {
   endBrowsing();
@@ -24,7 +25,7 @@ export async function openStudio(): Promise<void> {
     : comfyGpuLine(stats?.device, stats?.vram);
   setEngineState("Ready");
   await pageHooks.fillPresetLists();
-  const model = find<HTMLSelectElement>("native-model")?.value || DEFAULT_NATIVE_MODEL;
+  const model = chosenModel() || DEFAULT_NATIVE_MODEL;
   const initial = initialPreset(presetList, presetsConfig(), standalone ? { model } : null);
   if (initial) choosePreset(initial);
   await pageHooks.initStoryboard();

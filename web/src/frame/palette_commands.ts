@@ -1,8 +1,10 @@
 // What the command palette offers, built afresh from the page each time it opens, and its filter.
-import { find, need } from "../ui/el";
+import { chooseMode, chooseModel, chooseQuality, engineModels } from "../presets/generate_choices";
+import { presetList } from "../presets/preset_list";
+import { MODE_NAMES, presetMode } from "../presets/preset_mode";
+import { find } from "../ui/el";
 import { setInterfaceLevel } from "./interface_level";
 import { navLinks } from "./navigation";
-import { shortModelName } from "./preflight_estimate";
 
 export interface PaletteCommand {
   title: string;
@@ -14,13 +16,6 @@ const PALETTE_LIMIT = 30;
 
 const oneLine = (text: string | null) => (text ?? "").trim().replace(/\s+/g, " ");
 
-function choose(id: string, value: string): void {
-  const list = find<HTMLSelectElement>(id);
-  if (!list) return;
-  list.value = value;
-  list.dispatchEvent(new Event("change", { bubbles: true }));
-}
-
 const clickOn = (id: string) => () => find(id)?.click();
 
 export function paletteCommands(): PaletteCommand[] {
@@ -30,26 +25,18 @@ export function paletteCommands(): PaletteCommand[] {
     run: () => link.click(),
   }));
   // A mode without a preset cannot be chosen, so it is not offered.
-  for (const button of need("mode-bar").querySelectorAll<HTMLButtonElement>("button[data-kind]:not(:disabled)")) {
-    const name = oneLine(button.querySelector(".mode-name")?.textContent ?? button.dataset.kind ?? "");
-    commands.push({ title: `Mode: ${name}`, group: "Create", run: () => button.click() });
+  for (const mode of MODE_NAMES.filter((m) => presetList.some((p) => presetMode(p) === m))) {
+    commands.push({ title: `Mode: ${mode}`, group: "Create", run: () => chooseMode(mode) });
   }
-  for (const option of find<HTMLSelectElement>("native-model")?.options ?? []) {
-    commands.push({
-      title: `Model: ${shortModelName(option.textContent ?? "")}`,
-      group: "Create",
-      run: () => {
-        choose("generation-source", "native");
-        choose("native-model", option.value);
-      },
-    });
+  for (const model of engineModels()) {
+    commands.push({ title: `Model: ${model.name}`, group: "Create", run: () => chooseModel(model.value) });
   }
   for (const [label, value] of [
     ["Draft", "draft"],
     ["Fast", "fast"],
     ["Best", "best"],
   ] as const) {
-    commands.push({ title: `Quality: ${label}`, group: "Create", run: () => choose("native-quality", value) });
+    commands.push({ title: `Quality: ${label}`, group: "Create", run: () => chooseQuality(value) });
   }
   commands.push(
     { title: "Generate now", group: "Create", run: clickOn("generate") },

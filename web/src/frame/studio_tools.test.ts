@@ -4,6 +4,10 @@ import { registerPageHooks } from "../core/page_hooks";
 import { useStorage } from "../core/storage";
 import { setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
+import { wireGeneratePage } from "../pages/generate/wire_generate";
+import { engineModels, setEngineModels } from "../presets/generate_choices";
+import { makeNativePresets } from "../presets/native_presets";
+import { presetList } from "../presets/preset_list";
 import { need } from "../ui/el";
 import { assembleFrame } from "./assemble";
 import { shownPage } from "./navigation";
@@ -34,6 +38,8 @@ beforeAll(() => {
   setHostTransport(host.on("native_get", () => Promise.reject(new Error("engine not running"))));
   loadPageMarkup();
   assembleFrame();
+  makeNativePresets(presetList, {});
+  wireGeneratePage();
   need("app").hidden = false;
 });
 
@@ -151,9 +157,17 @@ describe("command palette", () => {
   };
   const items = () => [...need("palette-list").children].map((li) => li.querySelector(".pal-title")!.textContent);
 
-  it("offers thirty commands and keeps those holding every fragment", () => {
+  it("offers the pages, the modes that have a preset, the models and the tools, and keeps those holding every fragment", () => {
     const all = paletteCommands();
-    expect(filterCommands(all, "")).toHaveLength(30);
+    expect(filterCommands(all, "")).toHaveLength(29);
+    expect(filterCommands([...all, ...all], "")).toHaveLength(30);
+    // The built-in presets make no video-to-video.
+    expect(titles(filterCommands(all, "mode:"))).toEqual([
+      "Mode: Text to Image",
+      "Mode: Image to Image",
+      "Mode: Text to Video",
+      "Mode: Image to Video",
+    ]);
     expect(titles(filterCommands(all, "mo fl"))).toEqual(["Model: FLUX 3 Klein"]);
     expect(titles(filterCommands(all, " GO   lib "))).toEqual(["Go to Library"]);
     expect(titles(filterCommands(all, "interface"))).toEqual(["Interface: Simple", "Interface: Pro"]);
@@ -190,8 +204,9 @@ describe("command palette", () => {
 
   it("draws page text as text, and a command chosen by the mouse sets the model", () => {
     const option = need<HTMLSelectElement>("native-model").options[1]!;
-    const before = option.textContent;
-    option.textContent = "<img src=x> Trap — odd";
+    const before = engineModels();
+    setEngineModels([{ value: option.value, name: "<img src=x> Trap" }]);
+    choose("generation-source", "cloud");
     key("k", { ctrlKey: true });
     typeQuery("trap");
     expect(need("palette-list").querySelector("img")).toBeNull();
@@ -200,7 +215,7 @@ describe("command palette", () => {
     expect(palette().hidden).toBe(true);
     expect(need<HTMLSelectElement>("native-model").value).toBe(option.value);
     expect(need<HTMLSelectElement>("generation-source").value).toBe("native");
-    option.textContent = before;
+    setEngineModels(before);
   });
 });
 

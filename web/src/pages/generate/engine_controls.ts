@@ -7,6 +7,8 @@ import { isVideoMode } from "./modes";
 import { setMode } from "./mode_bar";
 import { generationSource } from "./read_controls";
 import { currentPreset } from "../../presets/current_preset";
+import { setChosenModel, setEngineModels } from "../../presets/generate_choices";
+import { shortModelName } from "../../frame/preflight_estimate";
 
 const VIDEO_MODELS = new Set(["wan-2.2", "ltx-2.5"]);
 const NO_EDIT_MODELS = new Set(["z-image-turbo", "qwen-image", "ideogram-4"]);
@@ -58,6 +60,7 @@ function onSourceChange(): void {
 
 function onModelChange(): void {
   const model = need<HTMLSelectElement>("native-model").value;
+  setChosenModel(model);
   need("native-length-wrap").hidden = !isVideoModel(model);
   const enhance = need<HTMLInputElement>("native-enhance");
   enhance.disabled = model !== ENHANCING_MODEL;
@@ -74,7 +77,9 @@ function onModelChange(): void {
 
 export function wireEngineControls(): void {
   need("generation-source").addEventListener("change", onSourceChange);
-  need("native-model").addEventListener("change", onModelChange);
+  const models = need<HTMLSelectElement>("native-model");
+  models.addEventListener("change", onModelChange);
+  setEngineModels([...models.options].map((o) => ({ value: o.value, name: shortModelName(o.textContent ?? "") })));
   onSourceChange();
   onModelChange();
 }

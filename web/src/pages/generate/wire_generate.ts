@@ -7,7 +7,7 @@ import { wireCompare } from "./compare";
 import { wireEngineControls } from "./engine_controls";
 import { useMaskPainter } from "./extra_inputs";
 import { openMaskPainter, wireMaskPainter } from "./mask_painter";
-import { wireModeBar } from "./mode_bar";
+import { setMode, wireModeBar } from "./mode_bar";
 import { fillLooks, wireLooks } from "./looks_panel";
 import { fillFormatLengthFilm, wireOutputLists } from "./output_lists";
 import { buildPresetPicker, wirePresetPicker } from "./preset_picker";
@@ -25,6 +25,7 @@ import { updateRunMeta } from "./run_meta";
 import { watchModelScans } from "../../jobs/model_scan";
 import { presetsChanged } from "../../presets/preset_list";
 import { usePresetChooser } from "../../presets/current_preset";
+import { useGenerateChooser } from "../../presets/generate_choices";
 
 async function fillPresetLists(): Promise<void> {
   buildPresetPicker();
@@ -33,6 +34,29 @@ async function fillPresetLists(): Promise<void> {
   restoreProject();
   presetsChanged();
   return Promise.resolve();
+}
+
+/** A choice made from outside the page goes through the list's own change handler, as a pick there would. */
+function chooserOf(id: string): (value: string) => void {
+  const list = need<HTMLSelectElement>(id);
+  return (value) => {
+    list.value = value;
+    list.dispatchEvent(new Event("change", { bubbles: true }));
+  };
+}
+
+function wireChooser(): void {
+  const source = chooserOf("generation-source");
+  const model = chooserOf("native-model");
+  useGenerateChooser({
+    source,
+    model: (value) => {
+      source("native");
+      model(value);
+    },
+    mode: setMode,
+    quality: chooserOf("native-quality"),
+  });
 }
 
 export function wireGeneratePage(): void {
@@ -58,6 +82,7 @@ export function wireGeneratePage(): void {
   });
   useMaskPainter(openMaskPainter);
   usePresetChooser(selectPreset);
+  wireChooser();
   updateShotBuilder();
   registerPageHooks({ fillPresetLists });
 }
