@@ -43,6 +43,7 @@ Answer cmd_reveal(Invocation&);
 Answer cmd_write_sidecar(Invocation&);
 Answer cmd_read_sidecar(Invocation&);
 Answer cmd_library(Invocation&);
+Answer cmd_sound_files(Invocation&);
 Answer cmd_thumb(Invocation&);
 Answer cmd_save_live_frame(Invocation&);
 Answer cmd_discard_live_frame(Invocation&);

@@ -19,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::array<std::string_view, 7> kMediaExtensions = {"mp4", "mov", "png", "jpg", "webm", "webp", "glb"};
+constexpr std::array<std::string_view, 10> kSoundExtensions = {"wav", "mp3", "flac", "ogg", "m4a",
+                                                               "aac", "mp4", "mov",  "mkv", "webm"};
 
 // The thumbnail cache, and the work folders of the storyboard join (".tmp_" and its time stamp),
 // whose half-made shots are no results.
@@ -34,17 +36,25 @@ bool has_excluded_component(const fs::path& path) {
                      [](const fs::path& part) { return is_excluded_component(part.native()); });
 }
 
-bool is_media_name(std::string_view name) {
+template <size_t N>
+bool has_extension(std::string_view name, const std::array<std::string_view, N>& extensions, bool any_case) {
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;
-  return std::find(kMediaExtensions.begin(), kMediaExtensions.end(), name.substr(dot + 1)) != kMediaExtensions.end();
+  const std::string extension = any_case ? ascii_lower(name.substr(dot + 1)) : std::string(name.substr(dot + 1));
+  return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
+
+bool is_media_name(std::string_view name) { return has_extension(name, kMediaExtensions, false); }
+
+// Files people bring in for the audio tools come from recorders and phones, often as "TAKE1.WAV".
+bool is_sound_name(std::string_view name) { return has_extension(name, kSoundExtensions, true); }
 
 uint64_t seconds_since_1970(const struct stat& st) { return st.st_mtim.tv_sec > 0 ? uint64_t(st.st_mtim.tv_sec) : 0; }
 
 struct Walk {
   const fs::path& root;
   std::vector<LibraryEntry>& entries;
+  ListedName listed;
   FolderWalkGuard guard;
 };
 
@@ -61,7 +71,7 @@ void walk_folder(Walk& walk, const fs::path& folder, size_t depth) {
       continue;
     }
     const std::string name = path.filename().native();
-    if (name.empty() || name[0] == '.' || has_excluded_component(path) || !is_media_name(name)) continue;
+    if (name.empty() || name[0] == '.' || has_excluded_component(path) || !walk.listed(name)) continue;
     // A FIFO or a device named like a picture would hang whoever opens it; a link leading out of the
     // folder would show a file the page may not load.
     if (!S_ISREG(st.st_mode) || !walk.guard.stays_inside(path)) continue;
@@ -72,16 +82,7 @@ void walk_folder(Walk& walk, const fs::path& folder, size_t depth) {
   }
 }
 
-}  // namespace
-
-void walk_outputs(const fs::path& root, std::vector<LibraryEntry>& entries) {
-  struct stat st {};
-  if (::stat(root.c_str(), &st) != 0) return;
-  Walk walk{root, entries, {}};
-  if (walk.guard.enter(root, st, 0)) walk_folder(walk, root, 0);
-}
-
-Answer library_listing() {
+Answer listing(ListedName listed) {
   const auto backend = backend_dir();
   if (!backend) return fail(std::string(kRootNotFoundText));
   const fs::path output = engine_output_dir(*backend);
@@ -90,7 +91,7 @@ Answer library_listing() {
   if (fs::directory_iterator probe(output, ec); ec && ec != std::errc::no_such_file_or_directory)
     return fail("The output folder " + path_text(output) + " cannot be read: " + os_error_text(ec.value()));
   std::vector<LibraryEntry> entries;
-  walk_outputs(output, entries);
+  walk_outputs(output, entries, listed);
   std::stable_sort(entries.begin(), entries.end(),
                    [](const LibraryEntry& a, const LibraryEntry& b) { return a.modified > b.modified; });
   if (entries.size() > kLibraryLimit) entries.resize(kLibraryLimit);
@@ -102,5 +103,17 @@ Answer library_listing() {
                       {"size", e.size}});
   return answer;
 }
+
+}  // namespace
+
+void walk_outputs(const fs::path& root, std::vector<LibraryEntry>& entries, ListedName listed) {
+  struct stat st {};
+  if (::stat(root.c_str(), &st) != 0) return;
+  Walk walk{root, entries, listed, {}};
+  if (walk.guard.enter(root, st, 0)) walk_folder(walk, root, 0);
+}
+
+Answer library_listing() { return listing(is_media_name); }
+Answer sound_listing() { return listing(is_sound_name); }
 
 }  // namespace zorv

@@ -1,8 +1,10 @@
 #pragma once
-// The Library listing: the newest media files anywhere below the engine output folder.
+// The listings of the engine output folder: the Library's media files, and the files with sound that
+// the audio tools read; each the newest files anywhere below the folder.
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/call.hpp"
@@ -18,10 +20,17 @@ struct LibraryEntry {
   uint64_t size = 0;
 };
 
-/** Appends every listed media file below `root`, depth first, in the system's listing order. */
-void walk_outputs(const std::filesystem::path& root, std::vector<LibraryEntry>& entries);
+/** Whether a listing keeps a file of this name. */
+using ListedName = bool (*)(std::string_view name);
 
-/** The kLibraryLimit newest files of the engine output folder, newest first. */
+/** Appends every listed file below `root`, depth first, in the system's listing order. */
+void walk_outputs(const std::filesystem::path& root, std::vector<LibraryEntry>& entries, ListedName listed);
+
+/** The kLibraryLimit newest media files (pictures, videos, models) of the output folder, newest first. */
 Answer library_listing();
+
+/** The kLibraryLimit newest audio and video files of the output folder, newest first. Audio stays out
+ *  of the Library's listing, whose pages show pictures and videos only. */
+Answer sound_listing();
 
 }  // namespace zorv

@@ -207,7 +207,7 @@ TEST(Dispatcher, AsyncArgumentErrorsAreAnsweredFromTheTask) {
 }
 
 TEST(Dispatcher, EveryCommandAnswers) {
-  // With every argument well-formed, each of the 58 reaches its body (built or not) and answers once.
+  // With every argument well-formed, each command reaches its body (built or not) and answers once.
   // Folders point at a fixture, so no body touches the real product or data folders.
   test::TempDir dir;
   dir.write("home/presets/presets.json", "{}");

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "media_fixture.hpp"
 #include "support/link_diamonds.hpp"
@@ -14,13 +16,18 @@ namespace {
 namespace fs = std::filesystem;
 using test::MediaFixture;
 
-std::set<std::string> listed_paths(const Json& answer) {
-  std::set<std::string> paths;
+std::vector<std::string> listed_order(const Json& answer) {
+  std::vector<std::string> paths;
   for (const auto& e : answer) {
     const std::string sub = e["subfolder"];
-    paths.insert(sub.empty() ? std::string(e["name"]) : sub + "/" + std::string(e["name"]));
+    paths.push_back(sub.empty() ? std::string(e["name"]) : sub + "/" + std::string(e["name"]));
   }
   return paths;
+}
+
+std::set<std::string> listed_paths(const Json& answer) {
+  const auto order = listed_order(answer);
+  return {order.begin(), order.end()};
 }
 
 TEST(Library, ListsMediaByExactExtensionAndSkipsCachesAndHiddenFiles) {
@@ -36,6 +43,40 @@ TEST(Library, ListsMediaByExactExtensionAndSkipsCachesAndHiddenFiles) {
   EXPECT_EQ(listed_paths(*answer),
             (std::set<std::string>{"a.mp4", "b.mov", "c.png", "d.jpg", "e.webm", "f.webp", "g.glb", "projects/p1/h.png",
                                    ".hidden-folder/i.png", ".tmpish/j.png", ".tmp_12ab/k.png"}));
+}
+
+TEST(Library, SoundFilesAreAudioAndVideoInAnyCaseNewestFirstAndStayOutOfTheLibrary) {
+  MediaFixture fx;
+  long long second = 1'700'000'000;
+  for (const char* rel : {"a.wav",
+                          "B.MP3",
+                          "c.flac",
+                          "d.ogg",
+                          "e.m4a",
+                          "f.aac",
+                          "g.mp4",
+                          "h.MOV",
+                          "i.mkv",
+                          "j.webm",
+                          "takes/k.wav",
+                          "p.png",
+                          "q.jpg",
+                          "r.glb",
+                          "s.webp",
+                          "t.wav.txt",
+                          "noext",
+                          ".hidden.wav",
+                          ".zorvthumbs/u.wav",
+                          ".tmp/v.wav"})
+    test::set_mtime(fx.output_file(rel), second++);
+  const auto sounds = fx.harness().call("sound_files");
+  ASSERT_TRUE(sounds.ok()) << sounds.error();
+  EXPECT_EQ(listed_order(*sounds), (std::vector<std::string>{"takes/k.wav", "j.webm", "i.mkv", "h.MOV", "g.mp4",
+                                                             "f.aac", "e.m4a", "d.ogg", "c.flac", "B.MP3", "a.wav"}));
+  EXPECT_EQ(sounds->back(), (Json{{"name", "a.wav"}, {"subfolder", ""}, {"modified", 1'700'000'000}, {"size", 1}}));
+  const auto library = fx.harness().call("library");
+  ASSERT_TRUE(library.ok()) << library.error();
+  EXPECT_EQ(listed_paths(*library), (std::set<std::string>{"g.mp4", "j.webm", "p.png", "q.jpg", "r.glb", "s.webp"}));
 }
 
 TEST(Library, AnswersTheTwoHundredNewestWithSizesAndTimes) {
@@ -129,9 +170,11 @@ TEST(Library, AnOutputFolderThatCannotBeReadIsAnError) {
 TEST(Library, MissingFolderIsEmptyAndNoBackendIsAnError) {
   MediaFixture fx;
   EXPECT_EQ(*fx.harness().call("library"), Json::array());
+  EXPECT_EQ(*fx.harness().call("sound_files"), Json::array());
   test::ScopedEnv env;
   env.set("ZORV_DATA", (fx.dir() / "nothing").string()).set("ZORV_BACKEND", (fx.dir() / "nothing").string());
   EXPECT_EQ(fx.harness().call("library").error(), "root not found");
+  EXPECT_EQ(fx.harness().call("sound_files").error(), "root not found");
 }
 
 }  // namespace

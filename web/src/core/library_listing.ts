@@ -7,6 +7,11 @@ export function listLibrary(): Promise<LibraryEntry[]> {
   return invoke("library");
 }
 
+/** The audio and video files the audio tools read; the Library's listing carries no audio. */
+export function listSoundFiles(): Promise<LibraryEntry[]> {
+  return invoke("sound_files");
+}
+
 /** The entry's path relative to the output folder. */
 export function entryPath(entry: LibraryEntry): string {
   return entry.subfolder ? `${entry.subfolder}/${entry.name}` : entry.name;

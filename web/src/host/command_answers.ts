@@ -109,6 +109,7 @@ export interface CommandAnswers {
   /** The sidecar's text, or null when the render has none. */
   read_sidecar: string | null;
   library: LibraryEntry[];
+  sound_files: LibraryEntry[];
   /** The thumbnail's path. */
   thumb: string;
   save_live_frame: OutputItem;

@@ -33,6 +33,7 @@ export const COMMAND_ARGS = {
   write_sidecar: { path: "path", json: "text" },
   read_sidecar: { path: "path" },
   library: {},
+  sound_files: {},
   thumb: { path: "path" },
   save_live_frame: { filename: "path", subfolder: "path" },
   discard_live_frame: { filename: "path", subfolder: "path" },

@@ -7,18 +7,16 @@ import { NO_FILES, NO_LISTING, sourceChoices } from "./audio_sources";
 const entry = (name: string, subfolder = ""): LibraryEntry => ({ name, subfolder, modified: 0, size: 1 });
 
 describe("the audio page's source lists", () => {
-  it.each<[string, string[], LibraryEntry[] | undefined, string[]]>([
-    ["no listing and no results", [], undefined, [NO_LISTING]],
-    ["a listing with nothing usable", [], [entry("a.png"), entry("b.mp4", "trip")], [NO_FILES]],
-    ["the page's own results when the listing fails", ["tone.wav"], undefined, ["tone.wav"]],
+  it.each<[string, LibraryEntry[] | undefined, string[]]>([
+    ["a note when the folder could not be listed", undefined, [NO_LISTING]],
+    ["a note when nothing lies at the top of the folder", [entry("deep.wav", "takes")], [NO_FILES]],
     [
-      "own results first, then top-level audio and video in listing order, each once",
-      ["clean.wav", "tone.WAV"],
-      [entry("clip.MOV"), entry("still.jpg"), entry("deep.mp4", "p"), entry("clean.wav"), entry("talk.webm")],
-      ["clean.wav", "tone.WAV", "clip.MOV", "talk.webm"],
+      "the top-level files in the order answered, newest first",
+      [entry("new.wav"), entry("deep.mp4", "p"), entry("clip.MOV"), entry("old.flac")],
+      ["new.wav", "clip.MOV", "old.flac"],
     ],
-  ])("offers %s", (_name, own, listing, labels) => {
-    expect(sourceChoices(own, listing).map((c) => c.label)).toEqual(labels);
+  ])("offers %s", (_name, listing, labels) => {
+    expect(sourceChoices(listing).map((c) => c.label)).toEqual(labels);
   });
 
   it("keeps the user's choice while it is listed, and falls back to the first entry", () => {

@@ -1,18 +1,15 @@
-// The files the audio page offers as sources: its own results since the program started (the
-// library listing has no audio files), then the listing's top-level audio and video files.
-import { hasExtension, type LibraryEntry } from "../../core/library_listing";
+// The files the audio page offers as sources: the audio and video files at the top of the output
+// folder, newest first as the program lists them.
+import type { LibraryEntry } from "../../core/library_listing";
 import type { Choice } from "../../ui/choices";
-
-export const AUDIO_OR_VIDEO = ["wav", "mp3", "flac", "ogg", "m4a", "aac", "mp4", "mov", "mkv", "webm"];
 
 export const NO_FILES = "No audio or video in the output folder";
 export const NO_LISTING = "Open in the app to list files";
 
-/** `listing` is undefined when the library could not be listed. */
-export function sourceChoices(ownResults: readonly string[], listing: readonly LibraryEntry[] | undefined): Choice[] {
-  const names = [...ownResults, ...(listing ?? []).filter((e) => e.subfolder === "").map((e) => e.name)].filter(
-    (name, i, all) => hasExtension(name, AUDIO_OR_VIDEO) && all.indexOf(name) === i,
-  );
+/** `listing` is the program's sound listing, or undefined when it could not be listed. */
+export function sourceChoices(listing: readonly LibraryEntry[] | undefined): Choice[] {
+  if (!listing) return [{ label: NO_LISTING, value: "" }];
+  const names = listing.filter((e) => e.subfolder === "").map((e) => e.name);
   if (names.length > 0) return names.map((name) => ({ label: name, value: name }));
-  return [{ label: listing ? NO_FILES : NO_LISTING, value: "" }];
+  return [{ label: NO_FILES, value: "" }];
 }

@@ -1,7 +1,7 @@
 // The Fairlight page: voice-over, transcription, a tone and noise generator and clean-up, each one
 // audio job of the Zorv Engine, run beside each other.
 import { engineFailure } from "../../core/engine_failure";
-import { listLibrary } from "../../core/library_listing";
+import { listSoundFiles } from "../../core/library_listing";
 import { announceOutput } from "../../core/output_event";
 import { outputFilePath } from "../../engines/comfy/output_url";
 import { outputUrl } from "../../engines/comfy/output_url";
@@ -25,15 +25,14 @@ const chosen = (id: string) => need<HTMLSelectElement>(id).value;
 
 export function wireFairlightPage(): void {
   const section = need("fairlight");
-  const ownResults: string[] = [];
   const request = latestOnly();
   const lists = [need<HTMLSelectElement>("fl-src"), need<HTMLSelectElement>("fl-esrc")];
 
   const fill = async () => {
     const current = request();
-    const listing = await listLibrary().catch(() => undefined);
+    const listing = await listSoundFiles().catch(() => undefined);
     if (!current()) return;
-    const choices = sourceChoices(ownResults, listing);
+    const choices = sourceChoices(listing);
     for (const list of lists) fillChoices(list, choices, list.value);
   };
 
@@ -45,14 +44,13 @@ export function wireFairlightPage(): void {
     if (start) void player.play().catch(() => undefined);
   };
 
-  /** A sound result: played, announced to the editor, and offered as a source from now on. */
+  /** A sound result: played, announced to the editor, and offered at the top of the sources. */
   const soundDone = (playerId: string, start: boolean) => (result: AudioResult, message: HTMLElement) => {
     const file = result.files[0];
     if (file === undefined) throw new Error("Audio job failed");
     play(playerId, file, start);
     message.textContent = `Saved ${file}`;
     announceOutput(outputFilePath(file));
-    ownResults.unshift(file);
     void fill();
   };
 
