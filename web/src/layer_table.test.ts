@@ -22,7 +22,7 @@ describe("the interface's layer table", () => {
     ["the job queue importing a page", "jobs/queue_runner.ts", 'import { a } from "../pages/queue/queue_page";'],
     ["core importing an engine", "core/output_event.ts", 'import { a } from "../engines/comfy/output_url";'],
     ["core importing presets, for a type only", "core/page_state.ts", 'import type { A } from "../presets/a";'],
-    ["the frame importing a page", "frame/panels.ts", 'import { a } from "../pages/generate/feedback";'],
+    ["the frame importing a page", "frame/shortcuts.ts", 'import { a } from "../pages/generate/feedback";'],
     ["start-up importing a page past the wiring", "start_interface.ts", 'import { a } from "./pages/live/live_page";'],
     ["the frame importing boot", "frame/navigation.ts", 'import { a } from "../boot/splash";'],
     ["one engine client importing the other", "engines/native/health.ts", 'import { a } from "../comfy/types";'],

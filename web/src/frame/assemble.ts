@@ -1,12 +1,10 @@
-// Wires the frame that the page markup already holds: title bar, navigation, marks, panels, indicators.
+// Wires the frame that the page markup already holds: title bar, navigation, marks, indicators.
 import { need } from "../ui/el";
 import { wirePalette } from "./command_palette";
 import { wireEnginePill } from "./engine_state";
 import { wireInterfaceLevel } from "./interface_level";
 import { wireNavigation } from "./navigation";
 import { wirePageMarks } from "./page_marks";
-import { wirePanelFolding } from "./panels";
-import { wirePreflight } from "./preflight_panel";
 import { wireShortcuts } from "./shortcuts";
 import { wireSideBar } from "./side_bar";
 import { hideComfyOnlyControls } from "./standalone_controls";
@@ -24,13 +22,10 @@ export function assembleFrame(): void {
   wireTitleBar();
   wireNavigation();
   wirePageMarks();
-  wirePanelFolding();
   wireEnginePill();
   wirePaletteButton();
   hideComfyOnlyControls();
   wireInterfaceLevel();
-  // After the folding panels, so the pre-flight panel does not fold.
-  wirePreflight();
   wirePalette();
   wireSideBar();
   wireWorkspaces();

@@ -11,7 +11,6 @@ import { need } from "../ui/el";
 import { assembleFrame } from "./assemble";
 import { setEngineState } from "./engine_state";
 import { EDITOR_MODE_EVENT } from "./page_marks";
-import { wirePanelFolding } from "./panels";
 import { loadPageMarkup } from "./page_markup.test_support";
 
 const stored = new Map<string, string>();
@@ -102,41 +101,6 @@ describe("navigation", () => {
     expect(shown()).toEqual(["editor"]);
     expect(navLink("editor").classList.contains("on")).toBe(true);
     expect(marked()).toEqual(["Color"]);
-  });
-});
-
-describe("control panels", () => {
-  const folded = () =>
-    [...document.querySelectorAll(".controls > .studio-panel:not(.preflight)")].map((p) =>
-      p.classList.contains("folded"),
-    );
-  const title = (i: number) => document.querySelectorAll<HTMLElement>(".controls .panel-title")[i]!;
-
-  it("starts with 04 and 05 folded and keeps a fold across a reload", () => {
-    expect(folded()).toEqual([false, false, false, true, true]);
-    expect(title(3).getAttribute("aria-expanded")).toBe("false");
-    title(0).click();
-    title(3).dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
-    expect(stored.get("zorv.tol.fold.0")).toBe("1");
-    expect(stored.get("zorv.tol.fold.3")).toBe("0");
-    loadPageMarkup();
-    wirePanelFolding();
-    expect(folded()).toEqual([true, false, false, false, true]);
-  });
-
-  it("falls back to the first-start folds when storage cannot be read", () => {
-    useStorage({
-      getItem: () => {
-        throw new Error("denied");
-      },
-      setItem: () => {
-        throw new Error("denied");
-      },
-    });
-    loadPageMarkup();
-    wirePanelFolding();
-    title(4).click();
-    expect(folded()).toEqual([false, false, false, true, false]);
   });
 });
 

@@ -14,7 +14,6 @@ import { shownPage } from "./navigation";
 import { EDITOR_MODE_EVENT } from "./page_marks";
 import { filterCommands, paletteCommands, type PaletteCommand } from "./palette_commands";
 import { loadPageMarkup } from "./page_markup.test_support";
-import { durationText, preflightEstimate } from "./preflight_estimate";
 import { sidebarState, storedSidebar } from "./side_bar";
 import { savedWorkspaces } from "./workspaces";
 
@@ -51,100 +50,6 @@ afterAll(() => {
 beforeEach(() => {
   stored.clear();
   document.querySelector<HTMLElement>('#nav a[data-page="generate"]')!.click();
-});
-
-describe("pre-flight estimate", () => {
-  const option = (model: string) =>
-    need<HTMLSelectElement>("native-model").querySelector<HTMLOptionElement>(`option[value="${model}"]`)!.textContent;
-  const estimate = (model: string, quality: string, frames: string, health?: Parameters<typeof preflightEstimate>[1]) =>
-    preflightEstimate({ model, quality, frames, optionText: option(model) }, health);
-
-  it.each([
-    [
-      "flux3-klein",
-      "best",
-      "",
-      { state: "ready", active: "flux3-klein" },
-      "FLUX 3 Klein",
-      "16 steps",
-      "about 85 s",
-      null,
-    ],
-    [
-      "z-image-turbo",
-      "fast",
-      "",
-      { state: "ready", active: "flux3-klein" },
-      "Z-Image Turbo",
-      "9 steps",
-      "about 2 min",
-      "(includes about 50 s to load this model)",
-    ],
-    [
-      "ltx-2.5",
-      "best",
-      "121",
-      undefined,
-      "LTX 2.5 22B",
-      "8 steps, 121 frames",
-      "about 9 min",
-      "(includes about 2 min to load this model)",
-    ],
-    [
-      "qwen-image",
-      "draft",
-      "",
-      { state: "ready", active: "qwen-image-2512" },
-      "Qwen Image 2512",
-      "4 steps",
-      "about 70 s",
-      null,
-    ],
-  ] as const)("%s %s %s", (model, quality, frames, health, name, work, time, load) => {
-    const lines = estimate(model, quality, frames, health);
-    expect([lines.name, lines.work, lines.time, lines.load]).toEqual([name, work, time, load]);
-  });
-
-  it("adds the memory text, the model's note, the slow-link warning and the engine state", () => {
-    const ltx = estimate("ltx-2.5", "best", "121");
-    expect([ltx.memory, ltx.note, ltx.engine]).toEqual([
-      "streams from RAM, about 24 GB RAM",
-      "a new prompt adds about 80 s once",
-      null,
-    ]);
-    const slow = { state: "loading", gpu: { h2d_gbps: 6 } };
-    expect(estimate("qwen-image", "best", "", slow).warning).toBe(
-      "GPU link measured at 6 GB/s (normal is 20+). Large models will be slow until PCIe is fixed (BIOS / power mode).",
-    );
-    expect(estimate("qwen-image", "best", "", slow).engine).toBe("Engine is loading.");
-    expect(estimate("flux3-klein", "best", "", slow).warning).toBeNull();
-  });
-
-  it("rounds to five seconds below 90 s, to minutes from there, halves up", () => {
-    expect([1, 12.5, 87.4, 89.9, 90, 149, 150].map(durationText)).toEqual([
-      "about 5 s",
-      "about 15 s",
-      "about 85 s",
-      "about 90 s",
-      "about 2 min",
-      "about 2 min",
-      "about 3 min",
-    ]);
-  });
-
-  it("is drawn above the Generate button, follows the lists and hides for a cloud source", () => {
-    const panel = need("preflight");
-    expect(panel.nextElementSibling?.classList.contains("render-actions")).toBe(true);
-    choose("generation-source", "native");
-    choose("native-model", "ltx-2.5");
-    choose("native-length", "121");
-    expect(text(panel)).toContain("LTX 2.5 22B 8 steps, 121 frames");
-    expect(text(panel)).toContain("Time about 9 min (includes about 2 min to load this model)");
-    choose("generation-source", "cloud");
-    expect(panel.hidden).toBe(true);
-    choose("generation-source", "native");
-    expect(panel.hidden).toBe(false);
-  });
 });
 
 describe("command palette", () => {

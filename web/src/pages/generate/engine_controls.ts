@@ -8,7 +8,7 @@ import { setMode } from "./mode_bar";
 import { generationSource } from "./read_controls";
 import { currentPreset } from "../../presets/current_preset";
 import { setChosenModel, setEngineModels } from "../../presets/generate_choices";
-import { shortModelName } from "../../frame/preflight_estimate";
+import { shortModelName } from "./preflight_estimate";
 
 const VIDEO_MODELS = new Set(["wan-2.2", "ltx-2.5"]);
 const NO_EDIT_MODELS = new Set(["z-image-turbo", "qwen-image", "ideogram-4"]);

@@ -7,6 +7,8 @@ import { wireCompare } from "./compare";
 import { wireEngineControls } from "./engine_controls";
 import { useMaskPainter } from "./extra_inputs";
 import { openMaskPainter, wireMaskPainter } from "./mask_painter";
+import { wirePanelFolding } from "./panel_folding";
+import { wirePreflight } from "./preflight_panel";
 import { setMode, wireModeBar } from "./mode_bar";
 import { fillLooks, wireLooks } from "./looks_panel";
 import { fillFormatLengthFilm, wireOutputLists } from "./output_lists";
@@ -60,6 +62,9 @@ function wireChooser(): void {
 }
 
 export function wireGeneratePage(): void {
+  wirePanelFolding();
+  // After the folding panels, so the pre-flight panel does not fold.
+  wirePreflight();
   wireModeBar();
   wirePresetPicker();
   wireEngineControls();

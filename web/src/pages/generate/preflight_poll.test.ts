@@ -1,11 +1,12 @@
 // @vitest-environment happy-dom
 import { afterAll, beforeAll, expect, it, vi } from "vitest";
-import { useStorage } from "../core/storage";
-import { setHostTransport } from "../host/bridge";
-import { FakeHost } from "../host/fake_host";
-import { need } from "../ui/el";
-import { assembleFrame } from "./assemble";
-import { loadPageMarkup } from "./page_markup.test_support";
+import { useStorage } from "../../core/storage";
+import { setHostTransport } from "../../host/bridge";
+import { FakeHost } from "../../host/fake_host";
+import { need } from "../../ui/el";
+import { assembleFrame } from "../../frame/assemble";
+import { loadPageMarkup } from "../../frame/page_markup.test_support";
+import { wireGeneratePage } from "./wire_generate";
 
 const answers: ((reply: { status: number; body: string }) => void)[] = [];
 const host = new FakeHost().on("native_get", () => new Promise((resolve) => answers.push(resolve)));
@@ -18,6 +19,7 @@ beforeAll(() => {
   setHostTransport(host);
   loadPageMarkup();
   assembleFrame();
+  wireGeneratePage();
   need("app").hidden = false;
   const source = need<HTMLSelectElement>("generation-source");
   source.value = "native";

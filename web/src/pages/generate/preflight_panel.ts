@@ -1,27 +1,25 @@
 // The pre-flight panel above the Generate button: the estimate of a standalone-engine render, redrawn
 // whenever one of its lists changes and after every read of the engine's health.
-import { readNativeHealth, type NativeHealth } from "../engines/native/health";
-import { el, find, need } from "../ui/el";
+import { readNativeHealth, type NativeHealth } from "../../engines/native/health";
+import { el, need } from "../../ui/el";
 import { DEFAULT_PREFLIGHT_MODEL, preflightEstimate } from "./preflight_estimate";
 
 const HEALTH_PERIOD_MS = 8000;
-const LISTS = ["generation-source", "native-model", "native-quality", "native-length"];
+
+type Lists = Record<"source" | "model" | "quality" | "length", HTMLSelectElement>;
 
 let health: NativeHealth | undefined;
 
-const list = (id: string) => find<HTMLSelectElement>(id);
-
-function draw(panel: HTMLElement): void {
-  const source = list("generation-source");
-  panel.hidden = source !== null && source.value !== "native";
+function draw(panel: HTMLElement, lists: Lists): void {
+  panel.hidden = lists.source.value !== "native";
   if (panel.hidden) return;
-  const model = list("native-model");
-  const choice = model ? model.options[model.selectedIndex] : undefined;
+  const { model } = lists;
+  const choice = model.options[model.selectedIndex];
   const lines = preflightEstimate(
     {
-      model: model?.value || DEFAULT_PREFLIGHT_MODEL,
-      quality: list("native-quality")?.value || "best",
-      frames: list("native-length")?.value ?? "",
+      model: model.value || DEFAULT_PREFLIGHT_MODEL,
+      quality: lists.quality.value || "best",
+      frames: lists.length.value,
       optionText: choice?.textContent ?? DEFAULT_PREFLIGHT_MODEL,
     },
     health,
@@ -45,15 +43,15 @@ function panelShown(panel: HTMLElement): boolean {
 }
 
 /** One read at a time, the next one timed from the answer, none while the panel cannot be seen. */
-function pollHealth(panel: HTMLElement): void {
-  const next = () => setTimeout(() => pollHealth(panel), HEALTH_PERIOD_MS);
+function pollHealth(panel: HTMLElement, lists: Lists): void {
+  const next = () => setTimeout(() => pollHealth(panel, lists), HEALTH_PERIOD_MS);
   if (!panelShown(panel)) {
     next();
     return;
   }
   void readNativeHealth().then((answer) => {
     health = answer;
-    draw(panel);
+    draw(panel, lists);
     next();
   });
 }
@@ -66,7 +64,13 @@ export function wirePreflight(): void {
     el("div", { id: "preflight-body", class: "panel-body" }),
   ]);
   actions.before(panel);
-  for (const id of LISTS) list(id)?.addEventListener("change", () => draw(panel));
-  draw(panel);
-  pollHealth(panel);
+  const lists: Lists = {
+    source: need("generation-source"),
+    model: need("native-model"),
+    quality: need("native-quality"),
+    length: need("native-length"),
+  };
+  for (const list of Object.values(lists)) list.addEventListener("change", () => draw(panel, lists));
+  draw(panel, lists);
+  pollHealth(panel, lists);
 }

@@ -1,5 +1,5 @@
 // How long and how much memory a standalone-engine render will take, before it is queued.
-import type { NativeHealth } from "../engines/native/health";
+import type { NativeHealth } from "../../engines/native/health";
 
 interface ModelCost {
   /** Seconds to load the model when the engine switches to it. */

@@ -1,6 +1,6 @@
 // The folding panels of the Generate page's control column; each remembers its state.
-import { panelFoldKey, readText, writeText } from "../core/storage";
-import { need } from "../ui/el";
+import { panelFoldKey, readText, writeText } from "../../core/storage";
+import { need } from "../../ui/el";
 
 /** Panels 04 and 05 start folded. */
 const FOLDED_AT_FIRST = 3;
