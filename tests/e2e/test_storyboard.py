@@ -1,10 +1,12 @@
 """The Storyboard page: on the ComfyUI stand-in, three shots render through the queue and join into
-one film; a failing shot leaves the run unjoined until it renders again. In the standalone mode the
-page refuses with its reason."""
+one film; a failing shot leaves the run unjoined until it renders again; an engine killed mid-run ends
+the run's shots and the run renders again once the engine is back. In the standalone mode the page
+refuses with its reason."""
 
 import glob
 import json
 import os
+import signal
 import unittest
 
 from bundled_engine import StudioOnBundledEngine, probe
@@ -14,7 +16,7 @@ from harness import ARTIFACTS
 from shared_fixtures import FIXTURES, default_workflow, needs_fixtures
 from test_comfy_generate import standin
 from test_comfy_start import ComfyProgram
-from test_generate_jobs import type_keys
+from test_generate_jobs import queue_rows, type_keys
 from webdriver import wait_until
 
 VIDEO_FOLDER = "02 Video"
@@ -129,6 +131,38 @@ class StoryboardOnComfy(ComfyProgram):
                    what="the second run to join")
         self.assertEqual(len(self.joined_films()), len(before) + 1)
 
+    def test_3_an_engine_lost_mid_run_ends_its_shots_and_a_new_run_renders_once_it_is_back(self):
+        before = self.joined_films()
+        standin("/standin/prompts", {"mode": "hold"})
+        self.plan("Lost run", ["a quiet pier", "the tide comes in", "night falls"])
+        click(self.app, "#sb-render")
+        wait_until(lambda: standin("/standin/state")["held"], timeout=30, what="the first shot held by the engine")
+        os.kill(standin("/standin/state")["pid"], signal.SIGKILL)
+
+        lost = ('"Lost run": 0 of 3 shots rendered, 3 failed. '
+                'The engine stopped during the render; render again once it is ready.')
+        wait_until(lambda: text_of(self.app, "sb-status") == lost, timeout=40, what="the run ended with the engine")
+        self.assertEqual([r["state"] for r in shot_rows(self.app)], ["failed"] * 3)
+        self.assertEqual(text_of(self.app, "error"), "Engine stopped during render")
+        self.assertEqual([r["status"] for r in queue_rows(self.app)[:3]], ["failed"] * 3)
+        # The job's end does not make the foot say Ready while the watchdog brings the engine back.
+        self.assertIn(text_of(self.app, "engine-state"), ("Off", "Restarting"))
+        self.assertNotEqual(self.app.execute("return document.getElementById('chrome-engine').dataset.state;"), "ok")
+        settle(self.app)
+        self.app.screenshot(os.path.join(ARTIFACTS, "StoryboardOnComfy.engine_lost.png"))
+        self.assertEqual(self.joined_films(), before)
+        output = self.world.engine_output
+        self.assertFalse(os.path.exists(os.path.join(output, "storyboards", "Lost_run")))
+        hidden = [p for p in glob.glob(os.path.join(output, "**", ".*"), recursive=True) if os.path.isfile(p)]
+        self.assertEqual(hidden, [])
+
+        wait_until(lambda: text_of(self.app, "engine-state") == "Ready", timeout=45, what="the engine back")
+        self.assertEqual(self.app.execute("return document.getElementById('chrome-engine').dataset.state;"), "ok")
+        click(self.app, "#sb-render")
+        wait_until(lambda: text_of(self.app, "sb-status").startswith('"Lost run" is ready: '), timeout=120,
+                   what="the new run to join")
+        self.assertEqual([r["state"] for r in shot_rows(self.app)], ["done"] * 3)
+        self.assertEqual(len(self.joined_films()), len(before) + 1)
 
 class StoryboardStandalone(StudioOnBundledEngine):
     def test_the_standalone_mode_says_why_as_the_page_opens_and_refuses_a_text_file_as_a_shot(self):

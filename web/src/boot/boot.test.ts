@@ -335,6 +335,39 @@ describe("watchdog", () => {
     expect(text("engine-state")).toBe("Ready");
     expect(logged()).toEqual(expect.arrayContaining(["watchdog: engine down", "watchdog: engine back"]));
   });
+
+  it("keeps a lost engine in the foot when a page ends its work, and a start-up that finds it back restarts the row", async () => {
+    stored.set("zorv.comfy", "1");
+    let up = true;
+    host.on("engine_get", ({ path }) => (path === "/system_stats" && up ? STATS : Promise.reject("refused")));
+    host.on("engine_health", () => ({ up: false, child_alive: false, exit_code: 3, reason: "" }));
+    const ui = await loadInterface();
+    const { setEngineState } = await import("../frame/engine_state");
+    const start = async () => {
+      const boot = ui.bootStudio();
+      await vi.advanceTimersByTimeAsync(1_000);
+      await boot;
+    };
+    const tick = async () => {
+      const ticked = ui.watchdogTick();
+      await vi.advanceTimersByTimeAsync(3_000);
+      await ticked;
+    };
+    await start();
+    up = false;
+    for (let i = 0; i < 4; i++) await tick();
+    setEngineState("Ready"); // as the page whose job just failed
+    expect([text("engine-state"), el("chrome-engine").dataset.state]).toEqual(["Off", "off"]);
+
+    // Settings' Restart engine brings it back; a later loss is restarted again, not left off.
+    up = true;
+    await start();
+    expect([text("engine-state"), ui.pageState.engineDown]).toEqual(["Ready", false]);
+    const starts = calls("engine_start").length;
+    up = false;
+    await tick();
+    expect(calls("engine_start")).toHaveLength(starts + 1);
+  });
 });
 
 describe("start-screen texts", () => {

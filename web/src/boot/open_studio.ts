@@ -11,6 +11,7 @@ import { standaloneMode, presetsConfig } from "../presets/presets_config";
 import { need } from "../ui/el";
 import { endBrowsing } from "./browse";
 import { showStudio } from "./splash";
+import { engineBack } from "./watchdog";
 import { scanModelFiles } from "../jobs/model_scan";
 import { choosePreset } from "../presets/current_preset";
 import { chosenModel } from "../presets/generate_choices";
@@ -23,7 +24,9 @@ export async function openStudio(): Promise<void> {
   need("gpu-line").textContent = standalone
     ? standaloneGpuLine(pageState.lastRtxStatus?.gpu)
     : comfyGpuLine(stats?.device, stats?.vram);
-  setEngineState("Ready");
+  // An engine the watchdog had lost answers again: its pending jobs go on, as after a tick that finds it back.
+  if (stats && pageState.engineDown) engineBack();
+  else setEngineState("Ready");
   await pageHooks.fillPresetLists();
   const model = chosenModel() || DEFAULT_NATIVE_MODEL;
   const initial = initialPreset(presetList, presetsConfig(), standalone ? { model } : null);

@@ -63,15 +63,20 @@ async function restartEngine(): Promise<void> {
   }
 }
 
+/** The engine found answering after the watchdog lost it: by a tick, or by a start-up run from Settings. */
+export function engineBack(): void {
+  pageState.engineDown = false;
+  // A start-up that brought the engine back ends the row of restarts, so a later loss is restarted again.
+  restarts = 0;
+  setEngineState("Ready");
+  logLine("watchdog: engine back");
+  if (hasPendingJobs()) void runQueue();
+}
+
 export async function watchdogTick(): Promise<void> {
   if (pageState.browsingWhileStarting || standaloneMode() || need("app").hidden) return;
   if (await readSystemStats()) {
-    if (pageState.engineDown) {
-      pageState.engineDown = false;
-      setEngineState("Ready");
-      logLine("watchdog: engine back");
-      if (hasPendingJobs()) void runQueue();
-    }
+    if (pageState.engineDown) engineBack();
     return;
   }
   if (!pageState.engineDown) {

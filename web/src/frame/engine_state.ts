@@ -1,4 +1,5 @@
 // The engine indicator of the studio foot. Other parts write the state text; the pill follows it.
+import { pageState } from "../core/page_state";
 import { nativeEngineLost, watchNativeEngineLost } from "../engines/native/engine_lost";
 import { need } from "../ui/el";
 
@@ -7,8 +8,10 @@ export type EngineStyle = "busy" | "off" | "";
 const STOPPED = "Stopped";
 
 export function setEngineState(text: string, style: EngineStyle = ""): void {
+  // A page that ends its work says "Ready"; an engine lost during that work is not. The ComfyUI
+  // watchdog's word stands until it finds the engine back; a lost standalone engine reads stopped.
+  if (text === "Ready" && pageState.engineDown) return;
   const state = need("engine-state");
-  // A page that ends its work says "Ready"; a standalone engine lost during that work is not.
   const stopped = text === "Ready" && nativeEngineLost();
   state.textContent = stopped ? STOPPED : text;
   state.className = stopped ? "off" : style;

@@ -9,9 +9,11 @@ import {
   renderRefusal,
   shots,
   shotsToRender,
+  shotsEndingWith,
   startRun,
   type StoryboardShot,
 } from "./storyboard_model";
+import { ENGINE_STOPPED } from "../../engines/comfy/prompt_runner";
 
 const ROOT = "/data/output";
 
@@ -124,6 +126,27 @@ describe("booking shot jobs into their run", () => {
     expect(list[1]!.status).toBe("queued");
     expect(bookShotJob(done(copy, "b.mp4"), ROOT, queue).kind).toBe("join");
     expect(list[1]!.status).toBe("done");
+  });
+
+  it("a shot lost with the engine ends the waiting shots of its run only, and says the shots are not at fault", () => {
+    const list = [shot("one"), shot("two"), shot("three")];
+    shots.push(...list);
+    const run = queueRun("Harbour", list);
+    const other = queueRun("Other", [shot("elsewhere")]);
+    const queue = [...run, ...other];
+    bookShotJob(done(run[0]!, "a.mp4"), ROOT, queue);
+    expect(shotsEndingWith(failed(run[1]!, "Sampler fault"), queue)).toEqual([]);
+    const lost = failed(run[1]!, ENGINE_STOPPED);
+    const ending = shotsEndingWith(lost, queue);
+    expect(ending).toEqual([run[2]]);
+    bookShotJob(lost, ROOT, queue);
+    expect(bookShotJob(failed(ending[0]!, ENGINE_STOPPED), ROOT, queue)).toEqual({
+      kind: "failed",
+      status:
+        '"Harbour": 1 of 3 shots rendered, 2 failed. The engine stopped during the render; render again once it is ready.',
+    });
+    expect(list.map((s) => s.status)).toEqual(["done", "failed", "failed"]);
+    expect(other[0]!.status).toBe("pending");
   });
 
   it("a job without a storyboard link, or of an unknown run, changes nothing", () => {

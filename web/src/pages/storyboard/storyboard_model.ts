@@ -1,4 +1,5 @@
 // The storyboard's shots and runs, kept apart from the page so the order and counting rules can be tested.
+import { ENGINE_STOPPED } from "../../engines/comfy/prompt_runner";
 import type { OutputItem } from "../../host/bridge";
 import { outputPath } from "../../jobs/result_choice";
 import type { RenderJob } from "../../jobs/render_job";
@@ -25,6 +26,8 @@ export interface StoryboardRun {
   /** Per shot in run order: the rendered clip's full path once it is there. */
   paths: (string | undefined)[];
   failed: number;
+  /** A shot failed because the engine went away: the shots are sound, the engine was not. */
+  engineLost: boolean;
   /** Per shot in run order: the id of the shot it was queued from (the list may change meanwhile). */
   shotIds: number[];
 }
@@ -69,6 +72,7 @@ export function startRun(name: string, chosen: readonly StoryboardShot[]): { id:
     total: chosen.length,
     paths: chosen.map(() => undefined),
     failed: 0,
+    engineLost: false,
     shotIds: chosen.map((s) => s.id),
   };
   const id = String(runCounter);
@@ -103,6 +107,7 @@ export function bookShotJob(job: RenderJob, outputRoot: string, queue: readonly 
     );
     if (copyPending) return { kind: "wait", status: progressText(run) };
     run.failed += 1;
+    if (job.error === ENGINE_STOPPED) run.engineLost = true;
     if (shot) shot.status = "failed";
   }
   const rendered = run.paths.filter((p) => p !== undefined).length;
@@ -110,10 +115,23 @@ export function bookShotJob(job: RenderJob, outputRoot: string, queue: readonly 
   if (rendered + run.failed < run.total) return { kind: "wait", status };
   if (run.failed > 0) {
     runs.delete(link.id);
-    return { kind: "failed", status: `${status} Fix the failed shots and render again to join.` };
+    const advice = run.engineLost
+      ? "The engine stopped during the render; render again once it is ready."
+      : "Fix the failed shots and render again to join.";
+    return { kind: "failed", status: `${status} ${advice}` };
   }
   runs.delete(link.id);
   return { kind: "join", status: `${quoted(run.name)}: joining ${run.total} shots…`, run };
+}
+
+/**
+ * The shots that end with `job` when it was lost with the engine: the others of its run still waiting.
+ * The run can never join, and they would only wait for an engine that may not come back.
+ */
+export function shotsEndingWith(job: RenderJob, queue: readonly RenderJob[]): RenderJob[] {
+  const id = job.board?.id;
+  if (id === undefined || job.status !== "failed" || job.error !== ENGINE_STOPPED) return [];
+  return queue.filter((j) => j !== job && j.status === "pending" && j.board?.id === id);
 }
 
 function progressText(run: StoryboardRun): string {

@@ -6,7 +6,7 @@ import { outputRoot } from "../../engines/comfy/output_url";
 import { invoke, notify } from "../../host/bridge";
 import { runQueue } from "../../jobs/queue_runner";
 import { nextJobId, type RenderJob } from "../../jobs/render_job";
-import { appendJob, listJobs } from "../../jobs/job_list";
+import { appendJob, listJobs, setJobStatus } from "../../jobs/job_list";
 import { presetList } from "../../presets/preset_list";
 import { presetMode } from "../../presets/preset_mode";
 import { presetOverrides } from "../../presets/preset_overrides";
@@ -28,6 +28,8 @@ import {
   shotsToRender,
   startRun,
   takesImage,
+  shotsEndingWith,
+  type JoinStep,
   type StoryboardShot,
 } from "./storyboard_model";
 import { registerQueueView, queueViews } from "../../jobs/queue_views";
@@ -169,7 +171,13 @@ function notifyDesktop(body: string): void {
 
 /** The queue's call for every finished or failed shot job. */
 function joinStoryboard(job: RenderJob): void {
-  const step = bookShotJob(job, outputRoot(), listJobs());
+  const lost = shotsEndingWith(job, listJobs());
+  for (const other of lost) {
+    other.error = job.error;
+    setJobStatus(other, "failed");
+  }
+  let step: JoinStep = { kind: "none" };
+  for (const ended of [job, ...lost]) step = bookShotJob(ended, outputRoot(), listJobs());
   if (step.kind === "none") return;
   redrawShots();
   status(step.status);
