@@ -35,6 +35,7 @@ const std::vector<Command>& table() {
       {"paths", R::Serial, {}, cmd_paths},
       {"open_output_folder", R::Serial, {}, cmd_open_output_folder},
       {"delete_output", R::Serial, {{"path", K::Path}}, cmd_delete_output},
+      {"output_file", R::Serial, {{"path", K::Path}}, cmd_output_file},
       {"reveal", R::Serial, {{"path", K::Path}}, cmd_reveal},
       {"write_sidecar", R::Serial, {{"path", K::Path}, {"json", K::Text}}, cmd_write_sidecar},
       {"read_sidecar", R::Serial, {{"path", K::Path}}, cmd_read_sidecar},

@@ -14,6 +14,7 @@ namespace zorv {
 Answer cmd_paths(Invocation&) { return app_paths(); }
 Answer cmd_open_output_folder(Invocation&) { return null_or_failure(open_output_folder()); }
 Answer cmd_delete_output(Invocation& inv) { return null_or_failure(delete_output(inv.args.text("path"))); }
+Answer cmd_output_file(Invocation& inv) { return value_or_failure(output_file_path(inv.args.text("path"))); }
 Answer cmd_reveal(Invocation& inv) { return null_or_failure(reveal_path(inv.args.text("path"))); }
 
 Answer cmd_write_sidecar(Invocation& inv) {

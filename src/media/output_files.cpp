@@ -9,6 +9,7 @@
 
 #include "core/shown_paths.hpp"
 #include "core/text.hpp"
+#include "media/containment.hpp"
 #include "media/output_folder.hpp"
 #include "media/sidecars.hpp"
 #include "platform/file_manager.hpp"
@@ -30,6 +31,18 @@ Result<void> reveal_path(std::string_view page_path) {
   std::string text(page_path);
   std::replace(text.begin(), text.end(), '\\', '/');
   return platform::show_in_folder(find_shown_path(text).value_or(std::filesystem::path(text)));
+}
+
+Result<std::string> output_file_path(std::string_view page_path) {
+  auto real = resolve_in_output_folder(page_path);
+  if (!real) return real.failure();
+  if (!path_is_regular_file(*real)) return fail("not a regular file");
+  const auto backend = backend_dir();
+  if (!backend) return fail(std::string(kRootNotFoundText));
+  const auto output = engine_output_dir(*backend);
+  auto real_output = canonical_existing(output);
+  if (!real_output) return real_output.failure();
+  return path_text(output / real->lexically_relative(*real_output));
 }
 
 Result<void> delete_output(std::string_view page_path) {

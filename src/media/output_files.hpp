@@ -12,6 +12,13 @@ Result<void> open_output_folder();
 /** Shows the named file selected in the file manager; the path is not checked ("\" read as "/"). */
 Result<void> reveal_path(std::string_view page_path);
 
+/**
+ * The full path of an existing regular file inside the output folder, under the folder as the page
+ * knows it (the name made canonical); "outside output folder" for anything that resolves elsewhere,
+ * links included, "not a regular file" for a folder or a device.
+ */
+Result<std::string> output_file_path(std::string_view page_path);
+
 /** Removes an output inside the output folder and its recipe sidecar; never a folder. */
 Result<void> delete_output(std::string_view page_path);
 

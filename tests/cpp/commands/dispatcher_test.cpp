@@ -13,7 +13,7 @@ using test::Harness;
 
 std::string err(const Answer& a) { return a ? "OK " + a->dump() : a.error(); }
 
-TEST(CommandTable, HoldsFiftyEightDistinctNamesTwentyOfThemTasks) {
+TEST(CommandTable, HoldsFiftyNineDistinctNamesTwentyOfThemTasks) {
   // The interface's own map is held to this table by its unit test, through `zorv-invoke --commands`.
   std::set<std::string> table;
   size_t task = 0;
@@ -21,8 +21,8 @@ TEST(CommandTable, HoldsFiftyEightDistinctNamesTwentyOfThemTasks) {
     table.insert(std::string(c.name));
     if (c.runs != Runs::Serial) ++task;
   }
-  EXPECT_EQ(command_table().size(), 58u);
-  EXPECT_EQ(table.size(), 58u);
+  EXPECT_EQ(command_table().size(), 59u);
+  EXPECT_EQ(table.size(), 59u);
   EXPECT_EQ(task, 20u);
 }
 
@@ -142,6 +142,7 @@ TEST(Dispatcher, NulInAPathIsRefusedBeforeTheBodySeesIt) {
   // Every text that becomes a path is read as one.
   const std::pair<const char*, const char*> paths[] = {
       {"delete_output", "path"},
+      {"output_file", "path"},
       {"reveal", "path"},
       {"write_sidecar", "path"},
       {"read_sidecar", "path"},

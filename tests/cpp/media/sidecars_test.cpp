@@ -66,5 +66,25 @@ TEST(DeleteOutput, RemovesTheFileAndItsSidecarButNeverAFolder) {
   EXPECT_TRUE(fs::exists(outside));
 }
 
+TEST(OutputFile, AnswersOnlyRegularFilesThatResolveInsideTheFolder) {
+  MediaFixture fx;
+  fx.output_file("sub/a.png");
+  const auto outside = fx.dir().write("secret.png", "x");
+  fs::create_symlink(outside, fx.output() / "link.png");
+  auto& h = fx.harness();
+  const std::string inside = (fx.output() / "sub/a.png").string();
+  EXPECT_EQ(*h.call("output_file", {{"path", "sub/a.png"}}), inside);
+  EXPECT_EQ(*h.call("output_file", {{"path", "sub/../sub\\a.png"}}), inside);
+  const std::pair<std::string, std::string> refused[] = {
+      {"../../../secret.png", "outside output folder"},
+      {outside.string(), "outside output folder"},
+      {"link.png", "outside output folder"},
+      {"sub", "not a regular file"},
+      {"", "outside output folder"},
+      {"missing.png", "No such file or directory (os error 2)"},
+  };
+  for (const auto& [path, why] : refused) EXPECT_EQ(h.call("output_file", {{"path", path}}).error(), why) << path;
+}
+
 }  // namespace
 }  // namespace zorv

@@ -104,6 +104,8 @@ export interface CommandAnswers {
   paths: AppPaths;
   open_output_folder: null;
   delete_output: null;
+  /** The file's full path under the output folder. */
+  output_file: string;
   reveal: null;
   write_sidecar: null;
   /** The sidecar's text, or null when the render has none. */

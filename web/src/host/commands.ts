@@ -29,6 +29,7 @@ export const COMMAND_ARGS = {
   paths: {},
   open_output_folder: {},
   delete_output: { path: "path" },
+  output_file: { path: "path" },
   reveal: { path: "path" },
   write_sidecar: { path: "path", json: "text" },
   read_sidecar: { path: "path" },

@@ -1,7 +1,6 @@
 // The Fusion page: a graph of generation and finishing steps, drawn, edited, stored and run.
 import { entryPath, listLibrary } from "../../core/library_listing";
 import { announceOutput } from "../../core/output_event";
-import { outputFilePath } from "../../engines/comfy/output_url";
 import { outputUrl } from "../../engines/comfy/output_url";
 import { el, need } from "../../ui/el";
 import {
@@ -16,6 +15,7 @@ import {
 } from "./graph_model";
 import { loadGraph, saveGraph } from "./graph_store";
 import { NODE_TYPES } from "./node_types";
+import { placeNode, type Box } from "./node_placement";
 import { nodeView, releasePreview, showNodeState, showPreview } from "./node_view";
 import { runFusionGraph, type NodeRunState } from "./run_graph";
 import { WireLayer, type Point } from "./wire_layer";
@@ -45,10 +45,7 @@ function buildMarkup(section: HTMLElement) {
   const nodes = el("div", { id: "fu-nodes", class: "fu-nodes" });
   const world = el("div", { class: "fu-world" });
   world.append(svg, nodes);
-  const view = el("div", { id: "fu-view", class: "fu-view", tabindex: 0, "aria-label": "Node graph" }, [
-    world,
-    el("p", { class: "fu-hint" }, [HINT]),
-  ]);
+  const view = el("div", { id: "fu-view", class: "fu-view", tabindex: 0, "aria-label": "Node graph" }, [world]);
   const run = el("button", { id: "fu-run", type: "button", class: "primary" }, ["Run graph"]);
   const clear = el("button", { id: "fu-clear", type: "button" }, ["Clear"]);
   const suggestions = el("datalist", { id: "fu-lib" });
@@ -68,6 +65,7 @@ function buildMarkup(section: HTMLElement) {
       run,
     ]),
     view,
+    el("p", { class: "fu-hint" }, [HINT]),
     status,
     suggestions,
   );
@@ -128,6 +126,26 @@ export function wireFusionPage(): void {
     renderNodes();
   };
 
+  /** Moves a node just drawn beside `last`, clear of the others and inside the visible graph. */
+  const placeAdded = (node: FusionNode, last: FusionNode | undefined) => {
+    const box = (n: FusionNode): Box | undefined => {
+      const view = nodeEl(n.id);
+      return view ? { x: n.x, y: n.y, width: view.offsetWidth, height: view.offsetHeight } : undefined;
+    };
+    const drawn = nodeEl(node.id);
+    if (!drawn) return;
+    const taken = graph.nodes.flatMap((n) => (n === node ? [] : (box(n) ?? [])));
+    const rect = ui.view.getBoundingClientRect();
+    const visible = { x: -pan.x / zoom, y: -pan.y / zoom, width: rect.width / zoom, height: rect.height / zoom };
+    const size = { width: drawn.offsetWidth, height: drawn.offsetHeight };
+    const spot = placeNode(size, last && box(last), taken, visible);
+    node.x = spot.x;
+    node.y = spot.y;
+    drawn.style.left = `${spot.x}px`;
+    drawn.style.top = `${spot.y}px`;
+    redrawWires();
+  };
+
   const replaceGraph = (next: FusionGraph, message: string) => {
     if (running) return;
     graph = next;
@@ -142,14 +160,13 @@ export function wireFusionPage(): void {
     if (!button) return;
     const type = button.dataset.add;
     if (type) {
-      const rect = ui.view.getBoundingClientRect();
-      const x = Math.round((rect.width / 2 - pan.x) / zoom - 112 + Math.random() * 40);
-      const y = Math.round((rect.height / 3 - pan.y) / zoom + Math.random() * 40);
-      const node = makeNode(type, x, y);
+      const last = graph.nodes.at(-1);
+      const node = makeNode(type, 0, 0);
       graph.nodes.push(node);
       selected = node.id;
-      save();
       renderNodes();
+      placeAdded(node, last);
+      save();
       say(`Added ${NODE_TYPES.find((t) => t.type === type)?.title ?? type}`);
     } else if (button.dataset.template) {
       replaceGraph(template(button.dataset.template as TemplateName), "Template loaded");
@@ -174,6 +191,7 @@ export function wireFusionPage(): void {
     }
     ui.run.textContent = "Running…";
     ui.run.disabled = true;
+    say("Running…");
     const started = Date.now();
     try {
       await runFusionGraph(
@@ -183,11 +201,11 @@ export function wireFusionPage(): void {
           const view = nodeEl(id);
           if (view) showNodeState(view, state, note);
         },
-        (id, value) => {
+        (id, value, path) => {
           const view = nodeEl(id);
           const url = outputUrl({ filename: value.name, subfolder: "", type: "output" });
           if (view) showPreview(view, url, value.name, value.video);
-          announceOutput(outputFilePath(value.name));
+          announceOutput(path);
         },
       );
       const errors = [...states.values()].filter((s) => s.state === "error").length;

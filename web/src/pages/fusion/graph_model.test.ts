@@ -134,9 +134,9 @@ describe("editing", () => {
     expect(t.nodes.map((n) => n.type)).toEqual(types);
     expect(t.nodes.map((n) => [n.x, n.y])).toEqual([
       [40, 60],
-      [330, 40],
-      [620, 60],
-      [910, 60],
+      [288, 40],
+      [536, 60],
+      [784, 60],
     ]);
     expect(t.nodes[1]!.params).toMatchObject(generate);
     const [p, g, s, o] = t.nodes.map((n) => n.id);

@@ -45,13 +45,14 @@ const wire = (from: FusionNode, to: FusionNode, toPort: string): FusionWire => (
 export type TemplateName = "image" | "video";
 
 export function template(name: TemplateName): FusionGraph {
+  // Columns close enough that the Output node is in view at the window's opening size.
   const prompt = makeNode("prompt", 40, 60);
   const generate =
     name === "image"
-      ? makeNode("generate", 330, 40, { model: "flux3-klein", quality: "fast" })
-      : makeNode("generate", 330, 40, { model: "ltx-2.5", quality: "fast", frames: 97 });
-  const step = name === "image" ? makeNode("upscale", 620, 60, { scale: "2" }) : makeNode("interpolate", 620, 60);
-  const output = makeNode("output", 910, 60);
+      ? makeNode("generate", 288, 40, { model: "flux3-klein", quality: "fast" })
+      : makeNode("generate", 288, 40, { model: "ltx-2.5", quality: "fast", frames: 97 });
+  const step = name === "image" ? makeNode("upscale", 536, 60, { scale: "2" }) : makeNode("interpolate", 536, 60);
+  const output = makeNode("output", 784, 60);
   return {
     nodes: [prompt, generate, step, output],
     wires: [wire(prompt, generate, "prompt"), wire(generate, step, "in"), wire(step, output, "in")],

@@ -21,11 +21,19 @@ interface Posted {
 
 /**
  * An engine whose jobs end at their first look: each answers one file named after its task and its
- * number; a job whose prompt or source holds "fail" ends in an error.
+ * number, or "../escape.png" when its prompt holds "escape"; a job whose prompt or source holds "fail"
+ * ends in an error. The output folder is "/o", holds
+ * every name but those with "missing", and refuses names that lead out of it.
  */
 function engine() {
   const host = new FakeHost();
   const jobs: Posted[] = [];
+  host.on("applog", () => null);
+  host.on("output_file", ({ path }) => {
+    if (path.startsWith("/") || path.split("/").includes("..")) throw new Error("outside output folder");
+    if (path.includes("missing")) throw new Error("No such file or directory (os error 2)");
+    return `/o/${path}`;
+  });
   host.on("native_start", () => false);
   host.on("native_post", ({ json }) => {
     jobs.push(JSON.parse(String(json)) as Posted);
@@ -39,7 +47,9 @@ function engine() {
       (typeof job.source === "string" && job.source.endsWith(".mp4"));
     if (JSON.stringify(job).includes("fail"))
       return { status: 200, body: JSON.stringify({ state: "error", message: "engine broke" }) };
-    const file = `${job.task}${jobs.indexOf(job) + 1}.${video ? "mp4" : "png"}`;
+    const file = String(job.prompt).includes("escape")
+      ? "../escape.png"
+      : `${job.task}${jobs.indexOf(job) + 1}.${video ? "mp4" : "png"}`;
     return { status: 200, body: JSON.stringify({ state: "done", step: 4, steps: 4, files: [file] }) };
   });
   setHostTransport(host);
@@ -48,11 +58,11 @@ function engine() {
 
 async function run(graph: FusionGraph) {
   const states = new Map<string, { state: NodeRunState; note: string }>();
-  const outputs: [string, MediaValue][] = [];
+  const outputs: [string, MediaValue, string][] = [];
   const done = runFusionGraph(
     graph,
     (id, state, note) => states.set(id, { state, note }),
-    (id, value) => outputs.push([id, value]),
+    (id, value, path) => outputs.push([id, value, path]),
   );
   await vi.runAllTimersAsync();
   await done;
@@ -87,7 +97,7 @@ describe("runFusionGraph", () => {
     expect(generate).not.toHaveProperty("frames");
     expect(generate!.seed).toSatisfy((s: number) => Number.isInteger(s) && s >= 0 && s < 2 ** 31);
     expect(upscale).toEqual({ model: "post", task: "upscale", prompt: "post", source: "t2i1.png", scale: 2 });
-    expect(outputs).toEqual([["o", { type: "media", name: "upscale2.png", video: false }]]);
+    expect(outputs).toEqual([["o", { type: "media", name: "upscale2.png", video: false }, "/o/upscale2.png"]]);
     expect(final).toEqual({ o: "done", u: "done", g: "done", p: "done" });
   });
 
@@ -105,8 +115,8 @@ describe("runFusionGraph", () => {
     expect(jobs[0]).toMatchObject({ model: "wan-2.2", task: "t2v", seed: 5, frames: 300 });
     const value = { type: "media", name: "t2v1.mp4", video: true };
     expect(outputs).toEqual([
-      ["o1", value],
-      ["o2", value],
+      ["o1", value, "/o/t2v1.mp4"],
+      ["o2", value, "/o/t2v1.mp4"],
     ]);
   });
 
@@ -147,7 +157,17 @@ describe("runFusionGraph", () => {
     const red = "error: The engine returned nothing";
     expect(final).toEqual({ g: red, u: red, o1: red, s: "done", v: "done", o2: "done" });
     expect(jobs.map((j) => j.task)).toEqual(["t2i", "depth"]);
-    expect(outputs).toEqual([["o2", { type: "media", name: "depth2.png", video: false }]]);
+    expect(outputs).toEqual([["o2", { type: "media", name: "depth2.png", video: false }, "/o/depth2.png"]]);
+  });
+
+  it("hands an Output node no file that lies outside the output folder, whoever named it", async () => {
+    engine();
+    const { final, outputs } = await run({
+      nodes: [node("g", "generate", { model: "flux3-klein", seed: 1, text: "escape" }), node("o", "output")],
+      wires: [w("g", "o")],
+    });
+    expect(final).toEqual({ g: "done", o: "error: ../escape.png lies outside the output folder" });
+    expect(outputs).toEqual([]);
   });
 
   it.each<[string, FusionGraph, Record<string, string>]>([
@@ -209,6 +229,30 @@ describe("runFusionGraph", () => {
       },
     ],
     [
+      "a Source whose file leads out of the output folder or is not in it",
+      {
+        nodes: [
+          node("s", "source", { file: "../../../../secret.png" }),
+          node("o", "output"),
+          node("a", "source", { file: "/etc/passwd" }),
+          node("b", "blur"),
+          node("o2", "output"),
+          node("m", "source", { file: "missing.png" }),
+          node("o3", "output"),
+        ],
+        wires: [w("s", "o"), w("a", "b"), w("b", "o2"), w("m", "o3")],
+      },
+      {
+        s: "error: ../../../../secret.png lies outside the output folder",
+        o: "error: ../../../../secret.png lies outside the output folder",
+        a: "error: /etc/passwd lies outside the output folder",
+        b: "error: /etc/passwd lies outside the output folder",
+        o2: "error: /etc/passwd lies outside the output folder",
+        m: "error: missing.png is not a file in the output folder",
+        o3: "error: missing.png is not a file in the output folder",
+      },
+    ],
+    [
       "a node of a type the page does not know",
       { nodes: [node("z", "teleport"), node("o", "output")], wires: [] },
       { o: "error: Connect a media input" },
@@ -223,8 +267,10 @@ describe("runFusionGraph", () => {
     ],
   ])("fails %s", async (_name, graph, final) => {
     const jobs = engine();
-    expect((await run(graph)).final).toEqual(final);
+    const { final: got, outputs } = await run(graph);
+    expect(got).toEqual(final);
     expect(jobs).toEqual([]);
+    expect(outputs).toEqual([]);
   });
 
   it("shows an engine failure's own text, and works on the graph as it was when the run began", async () => {

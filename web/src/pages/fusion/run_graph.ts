@@ -1,6 +1,7 @@
 // A run of the graph: every node that feeds an Output node is evaluated once, one engine job at a
 // time, on a checked copy taken at the start, so edits during the run and stored oddities (a loop,
 // a wire to nowhere) can neither change nor hang it.
+import { logLine } from "../../core/app_log";
 import { errorText } from "../../core/error_text";
 import type { JobProgress } from "../../core/job_progress";
 import { outputUrl } from "../../engines/comfy/output_url";
@@ -8,6 +9,7 @@ import { fileToDataUrl } from "../../engines/native/file_data_url";
 import { runNativeGenerate } from "../../engines/native/generate";
 import { runNativeFx, runNativePost, runNativeVision } from "../../engines/native/tools";
 import { waitNativeReady } from "../../engines/native/wait_ready";
+import { invoke } from "../../host/bridge";
 import { checkGraph, type FusionGraph, type FusionNode } from "./graph_model";
 import { VIDEO_MODELS } from "./node_types";
 
@@ -23,7 +25,8 @@ export interface MediaValue {
 export type FusionValue = { type: "text"; text: string } | MediaValue;
 
 export type OnNodeState = (id: string, state: NodeRunState, note: string) => void;
-export type OnNodeOutput = (id: string, value: MediaValue) => void;
+/** `path` is the file's full path, checked by the program to lie inside the output folder. */
+export type OnNodeOutput = (id: string, value: MediaValue, path: string) => void;
 
 const VIDEO_NAME = /\.(mp4|webm|mov|mkv)$/i;
 
@@ -44,6 +47,24 @@ async function referenceDataUrl(name: string): Promise<string> {
   if (!reply.ok) throw new Error(`Cannot read ${name}`);
   const blob = await reply.blob();
   return fileToDataUrl(new File([blob], name, { type: blob.type || "image/png" }));
+}
+
+const OUTSIDE = "outside output folder";
+
+/**
+ * The full path of a file inside the engine output folder; a name that leads out of it (by "..", an
+ * absolute path or a link) or names no file fails with a sentence for the node.
+ */
+async function outputFile(name: string): Promise<string> {
+  try {
+    return await invoke("output_file", { path: name });
+  } catch (e) {
+    const detail = errorText(e);
+    logLine(`Fusion refused ${name}: ${detail}`);
+    const sentence =
+      detail === OUTSIDE ? `${name} lies outside the output folder` : `${name} is not a file in the output folder`;
+    throw new Error(sentence, { cause: e });
+  }
 }
 
 const randomSeed = () => Math.floor(Math.random() * 2 ** 31);
@@ -107,6 +128,7 @@ export async function runFusionGraph(graph: FusionGraph, onState: OnNodeState, o
       case "source": {
         const file = text(p.file).trim();
         if (!file) throw new Error("Choose a file");
+        await outputFile(file);
         return mediaValue(file);
       }
       case "generate":
@@ -139,7 +161,7 @@ export async function runFusionGraph(graph: FusionGraph, onState: OnNodeState, o
       }
       case "output": {
         const value = await mediaInput(node, "in", "Connect a media input");
-        onOutput(node.id, value);
+        onOutput(node.id, value, await outputFile(value.name));
         return value;
       }
       default:
