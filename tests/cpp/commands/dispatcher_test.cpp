@@ -13,7 +13,7 @@ using test::Harness;
 
 std::string err(const Answer& a) { return a ? "OK " + a->dump() : a.error(); }
 
-TEST(CommandTable, HoldsFiftyNineDistinctNamesTwentyOfThemTasks) {
+TEST(CommandTable, HoldsSixtyDistinctNamesTwentyOfThemTasks) {
   // The interface's own map is held to this table by its unit test, through `zorv-invoke --commands`.
   std::set<std::string> table;
   size_t task = 0;
@@ -21,8 +21,8 @@ TEST(CommandTable, HoldsFiftyNineDistinctNamesTwentyOfThemTasks) {
     table.insert(std::string(c.name));
     if (c.runs != Runs::Serial) ++task;
   }
-  EXPECT_EQ(command_table().size(), 59u);
-  EXPECT_EQ(table.size(), 59u);
+  EXPECT_EQ(command_table().size(), 60u);
+  EXPECT_EQ(table.size(), 60u);
   EXPECT_EQ(task, 20u);
 }
 
