@@ -15,6 +15,8 @@ export interface PageHooks {
   livePreviewRuns(): boolean;
   /** Queues the Generate page's job, as its Generate button does. */
   generateNow(): void;
+  /** Shows the output folder, as Generate's button does, saying there what went wrong. */
+  openOutputFolder(): void;
   /** Fills the Storyboard page's preset and format lists and draws its shots, which stay. */
   initStoryboard(): Promise<void>;
   /** Fills the Live preview page's preset list. */
@@ -34,6 +36,7 @@ export const pageHooks: PageHooks = {
   stopLivePreview: () => undefined,
   livePreviewRuns: () => false,
   generateNow: () => undefined,
+  openOutputFolder: () => undefined,
   initStoryboard: idle,
   initLivePresets: idle,
   fillPresetLists: idle,

@@ -1,21 +1,23 @@
 // Wires the frame that the page markup already holds: title bar, navigation, marks, indicators.
 import { need } from "../ui/el";
+import { drawFootHints, labelActionButton } from "./action_labels";
 import { wirePalette } from "./command_palette";
 import { wireEnginePill } from "./engine_state";
 import { wireInterfaceLevel } from "./interface_level";
 import { wireNavigation } from "./navigation";
+import { paletteCommands } from "./palette_commands";
 import { wirePageMarks } from "./page_marks";
 import { wireShortcuts } from "./shortcuts";
 import { wireSideBar } from "./side_bar";
 import { hideComfyOnlyControls } from "./standalone_controls";
+import { toolAction } from "./studio_actions";
 import { wireTitleBar } from "./title_bar";
 import { wireWorkspaces } from "./workspaces";
 
-/** The palette button asks for the palette the way the keyboard does. */
 function wirePaletteButton(): void {
-  need("chrome-palette").addEventListener("click", () => {
-    document.dispatchEvent(new KeyboardEvent("keydown", { key: "k", code: "KeyK", ctrlKey: true, bubbles: true }));
-  });
+  const button = need("chrome-palette");
+  labelActionButton(button, "palette");
+  button.addEventListener("click", () => toolAction("palette").run());
 }
 
 export function assembleFrame(): void {
@@ -26,7 +28,8 @@ export function assembleFrame(): void {
   wirePaletteButton();
   hideComfyOnlyControls();
   wireInterfaceLevel();
-  wirePalette();
+  wirePalette(paletteCommands);
+  drawFootHints();
   wireSideBar();
   wireWorkspaces();
   wireShortcuts();

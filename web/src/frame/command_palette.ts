@@ -1,9 +1,28 @@
-// The command palette (Ctrl+K): a field that filters the studio's commands, arrow keys to choose,
+// The command palette: a field that filters the studio's commands, arrow keys to choose,
 // Enter to run. Items are drawn as text nodes.
 import { el, need } from "../ui/el";
 import { trapFocus, type FocusTrap } from "../ui/focus_trap";
-import { filterCommands, paletteCommands, type PaletteCommand } from "./palette_commands";
 
+export interface PaletteCommand {
+  title: string;
+  group: string;
+  run: () => void;
+}
+
+const PALETTE_LIMIT = 30;
+
+/** The commands whose title and group hold every word of the query, whatever the case; at most 30. */
+export function filterCommands(commands: readonly PaletteCommand[], query: string): PaletteCommand[] {
+  const words = query.toLowerCase().split(/\s+/).filter(Boolean);
+  return commands
+    .filter((c) => {
+      const text = `${c.title} ${c.group}`.toLowerCase();
+      return words.every((w) => text.includes(w));
+    })
+    .slice(0, PALETTE_LIMIT);
+}
+
+let offered: () => PaletteCommand[] = () => [];
 let commands: PaletteCommand[] = [];
 let shown: PaletteCommand[] = [];
 let selected = 0;
@@ -43,7 +62,7 @@ function filter(): void {
 }
 
 function openPalette(): void {
-  commands = paletteCommands();
+  commands = offered();
   field().value = "";
   dim().hidden = false;
   trap = trapFocus(dim());
@@ -73,7 +92,9 @@ function select(index: number): void {
   drawList();
 }
 
-export function wirePalette(): void {
+/** `offer` gives the commands afresh each time the palette opens. */
+export function wirePalette(offer: () => PaletteCommand[]): void {
+  offered = offer;
   const input = el("input", {
     id: "palette-input",
     type: "text",

@@ -4,17 +4,21 @@ import { registerPageHooks } from "../core/page_hooks";
 import { useStorage } from "../core/storage";
 import { setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
+import { wireOpenFolder } from "../pages/generate/open_folder";
 import { wireGeneratePage } from "../pages/generate/wire_generate";
 import { engineModels, setEngineModels } from "../presets/generate_choices";
 import { makeNativePresets } from "../presets/native_presets";
 import { presetList } from "../presets/preset_list";
 import { need } from "../ui/el";
+import { shortcutList } from "./action_labels";
 import { assembleFrame } from "./assemble";
 import { shownPage } from "./navigation";
 import { EDITOR_MODE_EVENT } from "./page_marks";
-import { filterCommands, paletteCommands, type PaletteCommand } from "./palette_commands";
+import { filterCommands, type PaletteCommand } from "./command_palette";
+import { paletteCommands } from "./palette_commands";
 import { loadPageMarkup } from "./page_markup.test_support";
 import { sidebarState, storedSidebar } from "./side_bar";
+import { shortcutFor } from "./studio_actions";
 import { savedWorkspaces } from "./workspaces";
 
 const stored = new Map<string, string>();
@@ -39,6 +43,7 @@ beforeAll(() => {
   assembleFrame();
   makeNativePresets(presetList, {});
   wireGeneratePage();
+  wireOpenFolder();
   need("app").hidden = false;
 });
 
@@ -107,6 +112,14 @@ describe("command palette", () => {
     expect(palette().hidden).toBe(true);
   });
 
+  it("runs Open output folder through the page that owns it", async () => {
+    key("k", { ctrlKey: true });
+    typeQuery("output folder");
+    key("Enter", {}, input());
+    await flush();
+    expect(host.calls.filter((c) => c.name === "open_output_folder")).toHaveLength(1);
+  });
+
   it("draws page text as text, and a command chosen by the mouse sets the model", () => {
     const option = need<HTMLSelectElement>("native-model").options[1]!;
     const before = engineModels();
@@ -125,6 +138,29 @@ describe("command palette", () => {
 });
 
 describe("shortcuts", () => {
+  it.each([
+    ["K", { ctrlKey: true, shiftKey: true }, "palette"],
+    ["k", { metaKey: true }, "palette"],
+    ["3", { metaKey: true }, "page:library"],
+    ["8", { ctrlKey: true }, null],
+    ["Enter", { metaKey: true }, null],
+    ["Enter", {}, null],
+    ["\\", { metaKey: true }, null],
+    ["Escape", {}, null],
+  ])("takes %s %o as %s", (k, init, name) => {
+    expect(shortcutFor(new KeyboardEvent("keydown", { key: k, ...init }))?.name ?? null).toBe(name);
+  });
+
+  it("shows each shortcut on the buttons, in the foot and in a list as the action table names it", () => {
+    expect(need("generate").title).toBe("Generate now (Ctrl+Enter)");
+    expect(text(need("generate").querySelector(".keys"))).toBe("Ctrl↵");
+    expect(need("chrome-palette").title).toBe("Command palette (Ctrl+K)");
+    expect([...need("chrome-foot").querySelectorAll(".hint")].map(text)).toEqual(["Ctrl↵ Generate", "CtrlK Commands"]);
+    const list = document.createElement("p");
+    list.append(...shortcutList(["generate", "page", "close-dialogs"]));
+    expect(list.textContent).toBe("Ctrl+Enter generate · Ctrl+1…7 switch page · Esc close overlay");
+  });
+
   it("switches pages with Ctrl+1 to Ctrl+7 in their order", () => {
     const pages = ["1", "2", "3", "4", "5", "6", "7"].map((n) => {
       key(n, { ctrlKey: true });

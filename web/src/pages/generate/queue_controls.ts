@@ -1,6 +1,7 @@
 // Generate and Cancel, Ctrl+Enter's hook, and the parts of the page the queue reports into: the progress
 // strip, the error box, the result pane and the done tone.
 import { registerPageHooks } from "../../core/page_hooks";
+import { labelActionButton } from "../../frame/action_labels";
 import type { PressControls } from "../../jobs/generate_press";
 import { cancelCurrentJob } from "../../jobs/queue_runner";
 import { registerQueueView } from "../../jobs/queue_views";
@@ -17,8 +18,10 @@ function generateNow(read: () => PressControls): void {
 
 export function wireQueueControls(read: () => PressControls): void {
   need("cancel").addEventListener("click", cancelCurrentJob);
-  need("generate").addEventListener("click", () => generateNow(read));
-  // Ctrl+Enter reaches this through the studio's shortcut table.
+  const generate = need("generate");
+  labelActionButton(generate, "generate");
+  generate.addEventListener("click", () => generateNow(read));
+  // The palette and Ctrl+Enter reach this through the studio's action table.
   registerPageHooks({ generateNow: () => generateNow(read) });
   registerQueueView({ progress: setProgress, showError, showCancel, setRunning, showResult, playDoneTone });
 }

@@ -2,7 +2,8 @@
 import { registerPageHooks } from "../../core/page_hooks";
 import type { SystemStats } from "../../core/engine_stats";
 import { scanModelFiles, watchModelScans } from "../../jobs/model_scan";
-import { need } from "../../ui/el";
+import { shortcutList } from "../../frame/action_labels";
+import { el, need } from "../../ui/el";
 import { wireAccountLine } from "./account_line";
 import { checkAppAndModels } from "./app_check";
 import { wireCloudKeys } from "./cloud_keys";
@@ -27,6 +28,11 @@ async function settingsShown(): Promise<void> {
 }
 
 export function wireSettingsPage(): void {
+  need("shortcut-note").replaceChildren(
+    el("b", {}, ["Shortcuts"]),
+    " ",
+    ...shortcutList(["generate", "page", "close-dialogs"]),
+  );
   wireSummary();
   wireEngineLog();
   wireEnginePacks();
