@@ -2,7 +2,7 @@
 import { el } from "../../ui/el";
 import type { FusionNode, ParamValue } from "./graph_model";
 import { KIND_COLOURS, nodeType, type ParamSpec, type PortSpec } from "./node_types";
-import type { NodeRunState } from "./run_graph";
+import type { NodeRunState } from "./fusion_values";
 
 export const NODE_WIDTH = 224;
 export const PREVIEW_EMPTY = "Result appears here";

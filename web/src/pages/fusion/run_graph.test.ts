@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import type { FusionGraph, FusionWire } from "./graph_model";
-import { runFusionGraph, type MediaValue, type NodeRunState } from "./run_graph";
+import type { MediaValue, NodeRunState } from "./fusion_values";
+import { runFusionGraph } from "./run_graph";
 
 const node = (id: string, type: string, params: Record<string, string | number> = {}) => ({
   id,

@@ -1,190 +1,60 @@
 // A run of the graph: every node that feeds an Output node is evaluated once, one engine job at a
 // time, on a checked copy taken at the start, so edits during the run and stored oddities (a loop,
 // a wire to nowhere) can neither change nor hang it.
-import { logLine } from "../../core/app_log";
 import { errorText } from "../../core/error_text";
-import type { JobProgress } from "../../core/job_progress";
-import { outputUrl } from "../../engines/comfy/output_url";
-import { fileToDataUrl } from "../../engines/native/file_data_url";
-import { runNativeGenerate } from "../../engines/native/generate";
-import { runNativeFx, runNativePost, runNativeVision } from "../../engines/native/tools";
-import { waitNativeReady } from "../../engines/native/wait_ready";
-import { invoke } from "../../host/bridge";
-import { checkGraph, type FusionGraph, type FusionNode } from "./graph_model";
-import { VIDEO_MODELS } from "./node_types";
+import type { FusionValue, OnNodeOutput, OnNodeState } from "./fusion_values";
+import { checkGraph, type FusionGraph, type FusionNode, type FusionWire } from "./graph_model";
+import { computeNode, type NodeInputs } from "./node_work";
 
-export type NodeRunState = "idle" | "running" | "done" | "error";
+/** One run's evaluations: each node's is started at most once, and every consumer shares it. */
+class GraphRun implements NodeInputs {
+  private readonly byId: Map<string, FusionNode>;
+  private readonly evaluations = new Map<string, Promise<FusionValue>>();
 
-export interface MediaValue {
-  type: "media";
-  /** Relative to the engine output folder. */
-  name: string;
-  video: boolean;
-}
-
-export type FusionValue = { type: "text"; text: string } | MediaValue;
-
-export type OnNodeState = (id: string, state: NodeRunState, note: string) => void;
-/** `path` is the file's full path, checked by the program to lie inside the output folder. */
-export type OnNodeOutput = (id: string, value: MediaValue, path: string) => void;
-
-const VIDEO_NAME = /\.(mp4|webm|mov|mkv)$/i;
-
-export const mediaValue = (name: string, video = VIDEO_NAME.test(name)): MediaValue => ({ type: "media", name, video });
-
-const text = (v: unknown): string => (typeof v === "string" ? v : typeof v === "number" ? String(v) : "");
-
-/** The message, else the step count when there is one, else the status. */
-function stepNote(p: JobProgress, stepWord: string): string {
-  if (p.message) return p.message;
-  return p.steps ? `${stepWord}${p.step}/${p.steps}` : p.status;
-}
-
-const messageNote = (p: JobProgress): string => p.message || p.status;
-
-async function referenceDataUrl(name: string): Promise<string> {
-  const reply = await fetch(outputUrl({ filename: name, subfolder: "", type: "output" }));
-  if (!reply.ok) throw new Error(`Cannot read ${name}`);
-  const blob = await reply.blob();
-  return fileToDataUrl(new File([blob], name, { type: blob.type || "image/png" }));
-}
-
-const OUTSIDE = "outside output folder";
-
-/**
- * The full path of a file inside the engine output folder; a name that leads out of it (by "..", an
- * absolute path or a link) or names no file fails with a sentence for the node.
- */
-async function outputFile(name: string): Promise<string> {
-  try {
-    return await invoke("output_file", { path: name });
-  } catch (e) {
-    const detail = errorText(e);
-    logLine(`Fusion refused ${name}: ${detail}`);
-    const sentence =
-      detail === OUTSIDE ? `${name} lies outside the output folder` : `${name} is not a file in the output folder`;
-    throw new Error(sentence, { cause: e });
+  constructor(
+    private readonly wires: readonly FusionWire[],
+    nodes: readonly FusionNode[],
+    private readonly onState: OnNodeState,
+    readonly onOutput: OnNodeOutput,
+  ) {
+    this.byId = new Map(nodes.map((n) => [n.id, n]));
   }
-}
 
-const randomSeed = () => Math.floor(Math.random() * 2 ** 31);
-
-export async function runFusionGraph(graph: FusionGraph, onState: OnNodeState, onOutput: OnNodeOutput): Promise<void> {
-  const { nodes, wires } = checkGraph(graph)?.graph ?? { nodes: [], wires: [] };
-  const byId = new Map(nodes.map((n) => [n.id, n]));
-  const evaluations = new Map<string, Promise<FusionValue>>();
-
-  const evaluate = (id: string): Promise<FusionValue> => {
-    let evaluation = evaluations.get(id);
+  evaluate(id: string): Promise<FusionValue> {
+    let evaluation = this.evaluations.get(id);
     if (!evaluation) {
-      evaluation = evaluateNode(byId.get(id)!);
-      evaluations.set(id, evaluation);
+      evaluation = this.evaluateNode(this.byId.get(id)!);
+      this.evaluations.set(id, evaluation);
     }
     return evaluation;
-  };
-
-  const input = async (node: FusionNode, port: string): Promise<FusionValue | undefined> => {
-    const wire = wires.find((w) => w.to === node.id && w.toPort === port);
-    return wire ? evaluate(wire.from) : undefined;
-  };
-
-  const mediaInput = async (node: FusionNode, port: string, missing: string): Promise<MediaValue> => {
-    const value = await input(node, port);
-    if (value?.type !== "media") throw new Error(missing);
-    return value;
-  };
-
-  async function generate(node: FusionNode, note: (t: string) => void): Promise<FusionValue> {
-    const wired = await input(node, "prompt");
-    const reference = await input(node, "ref");
-    const prompt = wired?.type === "text" ? wired.text : text(node.params.text);
-    if (!prompt.trim()) throw new Error("Needs a prompt");
-    if (reference?.type === "media" && reference.video) throw new Error("A reference must be an image");
-    const references = reference?.type === "media" ? [await referenceDataUrl(reference.name)] : undefined;
-    await waitNativeReady(note);
-    const model = text(node.params.model);
-    const seed = Number(node.params.seed);
-    const items = await runNativeGenerate(
-      {
-        prompt,
-        model,
-        quality: text(node.params.quality) as "draft" | "fast" | "best",
-        seed: seed >= 0 ? seed : randomSeed(),
-        references,
-        frames: VIDEO_MODELS.has(model) ? Number(node.params.frames) : undefined,
-      },
-      (p) => note(stepNote(p, "step ")),
-    );
-    const first = items[0];
-    if (!first) throw new Error("The engine returned nothing");
-    return mediaValue(first.filename);
   }
 
-  async function compute(node: FusionNode, note: (t: string) => void): Promise<FusionValue> {
-    const p = node.params;
-    switch (node.type) {
-      case "prompt":
-        return { type: "text", text: text(p.text) };
-      case "source": {
-        const file = text(p.file).trim();
-        if (!file) throw new Error("Choose a file");
-        await outputFile(file);
-        return mediaValue(file);
-      }
-      case "generate":
-        return generate(node, note);
-      case "upscale":
-      case "interpolate": {
-        const source = await mediaInput(node, "in", "Connect a media input");
-        if (node.type === "interpolate" && !source.video) throw new Error("Interpolation needs a video");
-        const params = node.type === "upscale" ? { scale: Number(p.scale) } : { factor: Number(p.factor) };
-        return mediaValue(await runNativePost(node.type, source.name, params, (r) => note(stepNote(r, ""))));
-      }
-      case "blur":
-      case "grade":
-      case "merge": {
-        const source = await mediaInput(node, node.type === "merge" ? "a" : "in", "Connect a media input");
-        const foreground = node.type === "merge" ? await mediaInput(node, "b", "Connect a foreground") : undefined;
-        const params = {
-          source2: foreground?.name,
-          amount: Number(p.amount),
-          exposure: Number(p.exposure),
-          contrast: Number(p.contrast),
-          saturation: Number(p.saturation),
-        };
-        return mediaValue(await runNativeFx(node.type, source.name, params, (r) => note(messageNote(r))));
-      }
-      case "vision": {
-        const source = await mediaInput(node, "in", "Connect an image input");
-        if (source.video) throw new Error("Vision tools take a still image");
-        return mediaValue(await runNativeVision(text(p.mode), source.name, (r) => note(messageNote(r))), false);
-      }
-      case "output": {
-        const value = await mediaInput(node, "in", "Connect a media input");
-        onOutput(node.id, value, await outputFile(value.name));
-        return value;
-      }
-      default:
-        throw new Error("Unknown node");
-    }
+  async input(node: FusionNode, port: string): Promise<FusionValue | undefined> {
+    const wire = this.wires.find((w) => w.to === node.id && w.toPort === port);
+    return wire ? this.evaluate(wire.from) : undefined;
   }
 
-  async function evaluateNode(node: FusionNode): Promise<FusionValue> {
-    onState(node.id, "running", "");
+  /** A failure turns the node red and fails every node downstream with the same text. */
+  private async evaluateNode(node: FusionNode): Promise<FusionValue> {
+    this.onState(node.id, "running", "");
     try {
-      const value = await compute(node, (note) => onState(node.id, "running", note));
-      onState(node.id, "done", "");
+      const value = await computeNode(this, node, (note) => this.onState(node.id, "running", note));
+      this.onState(node.id, "done", "");
       return value;
     } catch (e) {
-      onState(node.id, "error", errorText(e));
+      this.onState(node.id, "error", errorText(e));
       throw e;
     }
   }
+}
 
+export async function runFusionGraph(graph: FusionGraph, onState: OnNodeState, onOutput: OnNodeOutput): Promise<void> {
+  const { nodes, wires } = checkGraph(graph)?.graph ?? { nodes: [], wires: [] };
+  const run = new GraphRun(wires, nodes, onState, onOutput);
   for (const node of nodes) {
     if (node.type !== "output") continue;
     try {
-      await evaluate(node.id);
+      await run.evaluate(node.id);
     } catch {
       // shown on the node; the next Output node still runs
     }

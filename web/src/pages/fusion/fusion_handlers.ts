@@ -1,0 +1,214 @@
+// What the Fusion page's controls do: add, delete and wire nodes, replace the graph, and run it. Every
+// edit stores the graph.
+import { entryPath, listLibrary } from "../../core/library_listing";
+import { announceOutput } from "../../core/output_event";
+import { outputUrl } from "../../engines/comfy/output_url";
+import { el } from "../../ui/el";
+import { runSummary, visibleWorld } from "./fusion_model";
+import type { FusionState } from "./fusion_state";
+import { nodeElement, type FusionView } from "./fusion_view";
+import {
+  connect,
+  makeNode,
+  refuseWire,
+  removeNode,
+  template,
+  type FusionGraph,
+  type FusionNode,
+  type FusionWire,
+  type ParamValue,
+  type TemplateName,
+} from "./graph_model";
+import { saveGraph } from "./graph_store";
+import { placeNode, type Box } from "./node_placement";
+import { NODE_TYPES } from "./node_types";
+import { nodeView, releasePreview, showNodeState, showPreview } from "./node_view";
+import { runFusionGraph } from "./run_graph";
+import type { WireLayer } from "./wire_layer";
+
+const SUGGESTIONS = 400;
+
+export interface FusionPage {
+  view: FusionView;
+  state: FusionState;
+  wires: WireLayer;
+}
+
+export const say = (page: FusionPage, text: string) => (page.view.status.textContent = text);
+export const storeGraph = (page: FusionPage) => saveGraph(page.state.graph);
+export const redrawWires = (page: FusionPage) => page.wires.draw(page.state.graph.wires);
+
+export function applyTransform({ view, state }: FusionPage): void {
+  view.world.style.transform = `translate(${state.pan.x}px, ${state.pan.y}px) scale(${state.zoom})`;
+}
+
+const storeParam = (page: FusionPage) => (node: FusionNode, id: string, value: ParamValue) => {
+  node.params[id] = value;
+  storeGraph(page);
+};
+
+/** Rebuilds every node from the graph and the run states; Output previews start empty again. */
+export function drawNodes(page: FusionPage): void {
+  const { view, state } = page;
+  for (const node of view.nodes.querySelectorAll<HTMLElement>(".fu-node")) releasePreview(node);
+  const onParam = storeParam(page);
+  view.nodes.replaceChildren(
+    ...state.graph.nodes.map((n) => {
+      const drawn = nodeView(n, onParam);
+      const run = state.runs.get(n.id);
+      showNodeState(drawn, run?.state ?? "idle", run?.note ?? "");
+      drawn.classList.toggle("selected", n.id === state.selected);
+      return drawn;
+    }),
+  );
+  redrawWires(page);
+}
+
+export function selectNode({ view, state }: FusionPage, id: string): void {
+  state.selected = id;
+  for (const node of view.nodes.querySelectorAll<HTMLElement>(".fu-node"))
+    node.classList.toggle("selected", node.dataset.id === id);
+}
+
+/** Moves a node just drawn beside `last`, clear of the others and inside the visible graph. */
+function placeAdded(page: FusionPage, node: FusionNode, last: FusionNode | undefined): void {
+  const { view, state } = page;
+  const box = (n: FusionNode): Box | undefined => {
+    const drawn = nodeElement(view, n.id);
+    return drawn ? { x: n.x, y: n.y, width: drawn.offsetWidth, height: drawn.offsetHeight } : undefined;
+  };
+  const drawn = nodeElement(view, node.id);
+  if (!drawn) return;
+  const taken = state.graph.nodes.flatMap((n) => (n === node ? [] : (box(n) ?? [])));
+  const rect = view.view.getBoundingClientRect();
+  const visible = visibleWorld(state.zoom, state.pan, rect.width, rect.height);
+  const size = { width: drawn.offsetWidth, height: drawn.offsetHeight };
+  const spot = placeNode(size, last && box(last), taken, visible);
+  node.x = spot.x;
+  node.y = spot.y;
+  drawn.style.left = `${spot.x}px`;
+  drawn.style.top = `${spot.y}px`;
+  redrawWires(page);
+}
+
+function addNode(page: FusionPage, type: string): void {
+  const { graph } = page.state;
+  const last = graph.nodes.at(-1);
+  const node = makeNode(type, 0, 0);
+  graph.nodes.push(node);
+  page.state.selected = node.id;
+  drawNodes(page);
+  placeAdded(page, node, last);
+  storeGraph(page);
+  say(page, `Added ${NODE_TYPES.find((t) => t.type === type)?.title ?? type}`);
+}
+
+export function deleteNode(page: FusionPage, id: string): void {
+  removeNode(page.state.graph, id);
+  if (page.state.selected === id) page.state.selected = "";
+  storeGraph(page);
+  drawNodes(page);
+}
+
+function replaceGraph(page: FusionPage, next: FusionGraph, message: string): void {
+  if (page.state.running) return;
+  page.state.graph = next;
+  page.state.runs.clear();
+  storeGraph(page);
+  drawNodes(page);
+  say(page, message);
+}
+
+export function cutWire(page: FusionPage, index: number): void {
+  page.state.graph.wires.splice(index, 1);
+  storeGraph(page);
+  redrawWires(page);
+  say(page, "Wire removed");
+}
+
+/** Makes a wire dropped on an input, or says why it cannot be made. */
+export function proposeWire(page: FusionPage, proposal: FusionWire): void {
+  const refusal = refuseWire(page.state.graph, proposal);
+  if (refusal) {
+    say(page, refusal);
+    redrawWires(page);
+    return;
+  }
+  connect(page.state.graph, proposal);
+  storeGraph(page);
+  redrawWires(page);
+  say(page, "Connected");
+}
+
+async function runGraph(page: FusionPage): Promise<void> {
+  const { view, state } = page;
+  if (state.running) return;
+  if (!state.graph.nodes.some((n) => n.type === "output")) {
+    say(page, "Add an Output node and connect it first");
+    return;
+  }
+  state.running = true;
+  state.runs.clear();
+  for (const n of state.graph.nodes) {
+    const drawn = nodeElement(view, n.id);
+    if (drawn) showNodeState(drawn, "idle", "");
+  }
+  view.run.textContent = "Running…";
+  view.run.disabled = true;
+  say(page, "Running…");
+  const started = Date.now();
+  try {
+    await runFusionGraph(
+      state.graph,
+      (id, run, note) => {
+        state.runs.set(id, { state: run, note });
+        const drawn = nodeElement(view, id);
+        if (drawn) showNodeState(drawn, run, note);
+      },
+      (id, value, path) => {
+        const drawn = nodeElement(view, id);
+        const url = outputUrl({ filename: value.name, subfolder: "", type: "output" });
+        if (drawn) showPreview(drawn, url, value.name, value.video);
+        announceOutput(path);
+      },
+    );
+    const errors = [...state.runs.values()].filter((s) => s.state === "error").length;
+    say(page, runSummary(errors, Date.now() - started));
+  } finally {
+    state.running = false;
+    view.run.textContent = "Run graph";
+    view.run.disabled = false;
+  }
+}
+
+/** The tool bar: the Add buttons, the templates, Clear and Run graph. */
+export function toolbarClick(page: FusionPage, e: MouseEvent): void {
+  const button = e.target instanceof Element ? e.target.closest<HTMLButtonElement>("button") : null;
+  if (!button) return;
+  if (button.dataset.add) addNode(page, button.dataset.add);
+  else if (button.dataset.template)
+    replaceGraph(page, template(button.dataset.template as TemplateName), "Template loaded");
+  else if (button === page.view.clear) replaceGraph(page, { nodes: [], wires: [] }, "Cleared");
+  else if (button === page.view.run) void runGraph(page);
+}
+
+/** Delete or Backspace in the view removes the selected node, unless typed into an editor. */
+export function deleteKey(page: FusionPage, e: KeyboardEvent): void {
+  if (e.key !== "Delete" && e.key !== "Backspace") return;
+  if (e.target instanceof Element && e.target.closest("input, textarea, select")) return;
+  if (!page.state.selected) return;
+  e.preventDefault();
+  deleteNode(page, page.state.selected);
+}
+
+/** The file parameters' suggestions, asked for once; a failed listing leaves them empty. */
+export function fillSuggestions({ view }: FusionPage): void {
+  listLibrary().then(
+    (entries) => {
+      view.suggestions.replaceChildren(
+        ...entries.slice(0, SUGGESTIONS).map((entry) => el("option", { value: entryPath(entry) })),
+      );
+    },
+    () => undefined,
+  );
+}
