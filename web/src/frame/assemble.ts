@@ -9,7 +9,6 @@ import { paletteCommands } from "./palette_commands";
 import { wirePageMarks } from "./page_marks";
 import { wireShortcuts } from "./shortcuts";
 import { wireSideBar } from "./side_bar";
-import { hideComfyOnlyControls } from "./standalone_controls";
 import { toolAction } from "./studio_actions";
 import { wireTitleBar } from "./title_bar";
 import { wireWorkspaces } from "./workspaces";
@@ -26,7 +25,6 @@ export function assembleFrame(): void {
   wirePageMarks();
   wireEnginePill();
   wirePaletteButton();
-  hideComfyOnlyControls();
   wireInterfaceLevel();
   wirePalette(paletteCommands);
   drawFootHints();

@@ -132,11 +132,6 @@ describe("indicators and title bar", () => {
     await flush();
     expect(host.windowOps).toEqual(["startDragging", "toggleMaximize", "close", "minimize"]);
   });
-
-  it("hides the ComfyUI-only Settings controls in the standalone mode", () => {
-    expect(need("packs-recompute").closest(".settings-row")!.classList.contains("legacy-only")).toBe(true);
-    expect(need("engine-log").classList.contains("legacy-only")).toBe(false);
-  });
 });
 
 describe("page markup", () => {

@@ -1,10 +1,8 @@
-// The interface level: Simple hides the fine-tuning and batch panels, Pro shows every control.
+// The interface level: Simple hides the controls the pages mark pro-only, Pro shows every control.
 import { readText, STORAGE_KEYS, writeText } from "../core/storage";
 import { el, need } from "../ui/el";
 
 export type InterfaceLevel = "simple" | "pro";
-
-const PRO_ONLY_PANELS = [".controls > .p-tune", ".controls > .p-batch"];
 
 function storedLevel(): InterfaceLevel {
   return readText(STORAGE_KEYS.interfaceLevel) === "simple" ? "simple" : "pro";
@@ -22,7 +20,6 @@ export function setInterfaceLevel(level: InterfaceLevel): void {
 }
 
 export function wireInterfaceLevel(): void {
-  for (const panel of document.querySelectorAll(PRO_ONLY_PANELS.join(", "))) panel.classList.add("pro-only");
   const button = (level: InterfaceLevel, label: string, tip: string) => {
     const b = el("button", { type: "button", "data-level": level, title: tip, "aria-pressed": "false" }, [label]);
     b.addEventListener("click", () => setInterfaceLevel(level));

@@ -2,6 +2,7 @@
 import { bootStudio } from "../../boot/boot_studio";
 import { need } from "../../ui/el";
 import { checkAllPresets } from "../../presets/check_presets";
+import { standaloneMode } from "../../presets/presets_config";
 import { watchCurrentPreset } from "../../presets/current_preset";
 import { watchPresets } from "../../presets/preset_list";
 import { markCurrentCard, renderPresetCards } from "./preset_cards";
@@ -11,7 +12,10 @@ export function wirePresetsPage(): void {
     e.preventDefault();
     void bootStudio();
   });
-  need("presets-check").addEventListener("click", () => void checkAllPresets());
+  const check = need("presets-check");
+  check.addEventListener("click", () => void checkAllPresets());
+  // Checking workflows needs the ComfyUI engine.
+  if (standaloneMode()) check.classList.add("legacy-only");
   watchPresets(renderPresetCards);
   watchCurrentPreset(markCurrentCard);
 }

@@ -58,6 +58,15 @@ beforeEach(async () => {
 });
 
 describe("summary", () => {
+  it("hides the ComfyUI-only controls in the standalone mode and words the models folder for the engine", () => {
+    expect(need("packs-recompute").closest(".settings-row")!.classList.contains("legacy-only")).toBe(true);
+    expect(need("engine-log").classList.contains("legacy-only")).toBe(false);
+    expect([need("models-use").textContent, need<HTMLInputElement>("shared-models").placeholder]).toEqual([
+      "Use folder",
+      "Folder that holds your models",
+    ]);
+  });
+
   it("lists the engine, folders and presets, and says what is unknown when a command fails", async () => {
     setPresetsConfig({ folders: ["01 Image", "02 Video"] });
     pageState.lastRtxStatus = null;

@@ -6,6 +6,7 @@ import { shortcutList } from "../../frame/action_labels";
 import { el, need } from "../../ui/el";
 import { wireAccountLine } from "./account_line";
 import { checkAppAndModels } from "./app_check";
+import { hideComfyOnlyControls } from "./comfy_only_controls";
 import { wireCloudKeys } from "./cloud_keys";
 import { refreshEngineLog, wireEngineLog } from "./engine_log";
 import { wireEnginePacks } from "./engine_packs";
@@ -28,6 +29,7 @@ async function settingsShown(): Promise<void> {
 }
 
 export function wireSettingsPage(): void {
+  hideComfyOnlyControls();
   need("shortcut-note").replaceChildren(
     el("b", {}, ["Shortcuts"]),
     " ",
