@@ -1,5 +1,6 @@
 // Wires the frame that the page markup already holds: title bar, navigation, marks, indicators.
 import { need } from "../ui/el";
+import { controlsOnFirstLoad } from "../ui/media_controls";
 import { drawFootHints, labelActionButton } from "./action_labels";
 import { wirePalette } from "./command_palette";
 import { wireEnginePill } from "./engine_state";
@@ -31,4 +32,5 @@ export function assembleFrame(): void {
   wireSideBar();
   wireWorkspaces();
   wireShortcuts();
+  controlsOnFirstLoad(document);
 }
