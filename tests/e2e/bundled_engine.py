@@ -8,6 +8,8 @@ from frame_support import click, settle, text_of, wait_for_studio
 from harness import ROOT, ProgramTestCase, World
 from webdriver import wait_until
 
+OPTIONS = "return [...document.getElementById(arguments[0]).options].map(o => [o.textContent, o.value]);"
+
 
 class BundledEngineWorld(World):
     def env(self):
@@ -56,6 +58,12 @@ class StudioOnBundledEngine(ProgramTestCase):
             "return [...document.querySelectorAll('#ed-pool .ed-asset')].map(a => a.title);"),
             timeout=30, what=f"{path} in the media pool")
         self.show(back)
+
+    def listed(self, select_id):
+        """The [text, value] options of a list that its page fills when shown, once filled. The listing
+        waits its turn behind the start-up's thumbnails, which take a while on a loaded machine."""
+        return wait_until(lambda: self.app.execute(OPTIONS, select_id) or None, timeout=60,
+                          what=f"the {select_id} list")
 
     def wait_text(self, element_id, predicate, what, timeout=120):
         return wait_until(lambda: (lambda t: t if t is not None and predicate(t) else None)(text_of(self.app, element_id)),

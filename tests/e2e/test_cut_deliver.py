@@ -5,13 +5,11 @@ import os
 
 import re
 
-from bundled_engine import StudioOnBundledEngine, probe
+from bundled_engine import OPTIONS, StudioOnBundledEngine, probe
 from frame_support import click, text_of
 from harness import make_video
 from keyboard_support import ESCAPE, press
 from webdriver import wait_until
-
-OPTIONS = "return [...document.getElementById(arguments[0]).options].map(o => [o.textContent, o.value]);"
 
 
 class CutAndDeliver(StudioOnBundledEngine):
@@ -38,12 +36,14 @@ class CutAndDeliver(StudioOnBundledEngine):
 
     def test_cut_offers_top_level_clips_and_trims_half_a_second_to_one_and_a_half(self):
         self.show("cut")
-        names = [v for _, v in self.app.execute(OPTIONS, "ct-src")]
+        names = [v for _, v in self.listed("ct-src")]
         self.assertTrue({"long.mp4", "short.mp4"} <= set(names), names)
         self.assertNotIn("beach.mp4", names)
         self.choose("ct-src", "long.mp4")
         wait_until(lambda: self.app.execute("return document.getElementById('ct-vid').readyState >= 1;"),
                    what="the clip in the player")
+        # The player's own controls are built once it has a clip, not while the studio starts.
+        self.assertTrue(self.app.execute("return document.getElementById('ct-vid').controls;"))
         self.app.execute("document.getElementById('ct-vid').currentTime = 0.5;")
         wait_until(lambda: self.app.execute("return !document.getElementById('ct-vid').seeking;"), what="the seek")
         self.press("#ct-in")
@@ -59,6 +59,7 @@ class CutAndDeliver(StudioOnBundledEngine):
 
     def test_cut_joins_two_clips_into_one_as_long_as_both(self):
         self.show("cut")
+        self.listed("ct-src")
         self.choose("ct-src", "short.mp4")
         self.choose("ct-src2", "long.mp4")
         self.press("#ct-join")
@@ -69,7 +70,7 @@ class CutAndDeliver(StudioOnBundledEngine):
 
     def test_deliver_exports_h264_and_prores_after_the_review(self):
         self.show("deliver")
-        options = self.app.execute(OPTIONS, "dl-src")
+        options = self.listed("dl-src")
         self.assertIn(["beach.mp4", "trip/beach.mp4"], options)
         self.assertIn(["long.mp4 (output folder)", "long.mp4"], options)
         self.assertIn(["long.mp4 (takes)", "takes/long.mp4"], options)
@@ -95,6 +96,7 @@ class CutAndDeliver(StudioOnBundledEngine):
 
     def test_deliver_cancelled_in_the_review_exports_nothing(self):
         self.show("deliver")
+        self.listed("dl-src")
         before = os.listdir(self.world.engine_output)
         self.press("#dl-go")
         wait_until(lambda: self.app.execute("return !!document.querySelector('.zorv-modal');"), what="the dialog")

@@ -31,6 +31,7 @@ def write_wav(path, modified):
 class OnFairlight(StudioOnBundledEngine):
     def setUp(self):
         self.show("fairlight")
+        self.listed("fl-src")
 
     def saved(self, message_id):
         text = self.wait_text(message_id, lambda t: t.startswith(("Saved ", "Failed")), f"{message_id} to report",

@@ -97,6 +97,4 @@ export function wireCutPage(): void {
     }
     void runJob(join, joinMessage, "join", { source2: second.value });
   });
-
-  void fill();
 }

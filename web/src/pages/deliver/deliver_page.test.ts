@@ -31,10 +31,16 @@ beforeEach(() => {
 });
 afterEach(() => setHostTransport(null));
 
+/** The page lists the library when it is shown, as the frame shows it. */
+function showDeliverPage(): void {
+  wireDeliverPage();
+  need("deliver").classList.add("on");
+}
+
 describe("the Deliver page", () => {
   it("lists every video of the library by its path, and stops without a file", async () => {
     host.on("library", () => []);
-    wireDeliverPage();
+    showDeliverPage();
     await vi.waitFor(() => expect(options()).toEqual([["No videos in the library", ""]]));
     need("dl-go").click();
     expect(message()).toBe("Pick a video first.");
@@ -47,7 +53,7 @@ describe("the Deliver page", () => {
   it("exports with the chosen settings and reports the file even when the file manager cannot show it", async () => {
     host.on("export_video", () => "C:/zorv/output/exports/beach_h264_1.mp4");
     host.on("reveal", () => Promise.reject(new Error("no file manager")));
-    wireDeliverPage();
+    showDeliverPage();
     await vi.waitFor(() =>
       expect(options()).toEqual([
         ["film.MOV", "film.MOV"],
@@ -79,7 +85,7 @@ describe("the Deliver page", () => {
     ],
   ])("answers a review confirmed=%s with its message", async (confirm, exportVideo, text) => {
     host.on("export_video", exportVideo);
-    wireDeliverPage();
+    showDeliverPage();
     await vi.waitFor(() => expect(options()).toHaveLength(2));
     need("dl-go").click();
     await answerReview(confirm);
@@ -88,7 +94,7 @@ describe("the Deliver page", () => {
   });
 
   it("leaves the message as it was when Escape closes the review, and exports nothing", async () => {
-    wireDeliverPage();
+    showDeliverPage();
     await vi.waitFor(() => expect(options()).toHaveLength(2));
     need("dl-msg").textContent = "Saved earlier.mp4";
     need("dl-go").click();
@@ -107,7 +113,7 @@ describe("the Deliver page", () => {
       { name: "long.mp4", subfolder: "", modified: 2, size: 1 },
       { name: "short.mp4", subfolder: "trip", modified: 1, size: 1 },
     ]);
-    wireDeliverPage();
+    showDeliverPage();
     await vi.waitFor(() =>
       expect(options()).toEqual([
         ["long.mp4 (exports)", "exports/long.mp4"],
@@ -122,6 +128,8 @@ describe("the Deliver page", () => {
     host.on("export_encoders", () => ({ h264: "h264_nvenc", hevc: "libx265", av1: "libsvtav1", prores: "prores_ks" }));
     wireDeliverPage();
     expect(codecs()).toEqual(["H.264", "HEVC", "AV1", "ProRes HQ"]);
+    await Promise.resolve();
+    expect(host.calls.filter((c) => c.name === "library")).toHaveLength(0);
     need("deliver").classList.add("on");
     await vi.waitFor(() =>
       expect(codecs()).toEqual(["H.264 (NVENC)", "HEVC (CPU, libx265)", "AV1 (CPU, libsvtav1)", "ProRes HQ"]),
@@ -129,7 +137,7 @@ describe("the Deliver page", () => {
     need("deliver").classList.remove("on");
     await Promise.resolve();
     need("deliver").classList.add("on");
-    await vi.waitFor(() => expect(host.calls.filter((c) => c.name === "library")).toHaveLength(3));
+    await vi.waitFor(() => expect(host.calls.filter((c) => c.name === "library")).toHaveLength(2));
     expect(host.calls.filter((c) => c.name === "export_encoders")).toHaveLength(1);
   });
 

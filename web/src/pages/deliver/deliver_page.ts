@@ -129,6 +129,4 @@ export function wireDeliverPage(): void {
       },
     );
   });
-
-  void fill();
 }

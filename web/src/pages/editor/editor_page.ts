@@ -54,7 +54,8 @@ export class EditorPage {
   copiedGrade: ClipGrade | null = null;
   readonly media = new MediaCache();
   readonly imports: ImportQueue;
-  private readonly renderer: ClipRenderer;
+  /** Made on the first draw: a WebGL context takes a moment and memory that a page never opened does not need. */
+  private renderer: ClipRenderer | null = null;
   private readonly scopes: Scopes;
   /** Whether the viewer drew on the last frame; the renderer gives its resources up when it stops. */
   private drawing = false;
@@ -69,8 +70,6 @@ export class EditorPage {
     private readonly section: HTMLElement,
     private readonly storage: Storage,
   ) {
-    const canvas = need<HTMLCanvasElement>("ed-canvas");
-    this.renderer = GradedRenderer.create(canvas) ?? new NeutralRenderer(canvas);
     this.scopes = new Scopes(need<HTMLCanvasElement>("ed-scope"));
     this.timeline = new TimelineView(this, need("ed-tl"));
     this.inspector = new Inspector(this, need("ed-insp"));
@@ -303,7 +302,7 @@ export class EditorPage {
     const shown = this.section.classList.contains("on");
     if (!shown) {
       if (this.playing) this.stop();
-      if (this.drawing) this.renderer.release();
+      if (this.drawing) this.renderer?.release();
       this.drawing = false;
       this.lastTick = now;
       return;
@@ -322,6 +321,8 @@ export class EditorPage {
       this.timeline.followPlayhead();
     }
     this.lastTick = now;
+    const canvas = need<HTMLCanvasElement>("ed-canvas");
+    this.renderer ??= GradedRenderer.create(canvas) ?? new NeutralRenderer(canvas);
     drawViewer(this.renderer, this.media, {
       project: this.view(),
       playhead: this.playhead,

@@ -21,8 +21,11 @@ beforeEach(() => {
 afterEach(() => setHostTransport(null));
 
 describe("the Fairlight page", () => {
-  it("fills both source lists from the sound listing, and only from its newest answer", async () => {
+  it("fills both source lists from the sound listing when shown, and only from its newest answer", async () => {
     wireFairlightPage();
+    await settle();
+    expect(host.calls).toEqual([]);
+    need("fairlight").classList.add("on");
     await vi.waitFor(() => expect(options("fl-esrc")).toEqual(["new.wav", "old.mp4"]));
     expect(options("fl-src")).toEqual(["new.wav", "old.mp4"]);
 
@@ -41,6 +44,7 @@ describe("the Fairlight page", () => {
   it("stops a tool at its check without a job, its button usable", async () => {
     host.on("sound_files", () => []);
     wireFairlightPage();
+    need("fairlight").classList.add("on");
     await vi.waitFor(() => expect(options("fl-src")).toEqual([""]));
     need("fl-enh").click();
     expect(need("fl-enh-msg").textContent).toBe("Pick a file.");

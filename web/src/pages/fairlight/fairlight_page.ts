@@ -13,5 +13,4 @@ export function wireFairlightPage(): void {
   for (const [slider, shown] of view.sliders) mirrorSlider(slider, shown);
   view.refresh.addEventListener("click", () => void fillSources(page));
   whenShown(view.section, () => void fillSources(page));
-  void fillSources(page);
 }

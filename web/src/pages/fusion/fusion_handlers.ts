@@ -36,7 +36,10 @@ export interface FusionPage {
 
 export const say = (page: FusionPage, text: string) => (page.view.status.textContent = text);
 export const storeGraph = (page: FusionPage) => saveGraph(page.state.graph);
-export const redrawWires = (page: FusionPage) => page.wires.draw(page.state.graph.wires);
+// Wires are placed from the ports' on-screen boxes, which a hidden page has not got; showing it redraws them.
+export const redrawWires = (page: FusionPage) => {
+  if (page.view.section.classList.contains("on")) page.wires.draw(page.state.graph.wires);
+};
 
 export function applyTransform({ view, state }: FusionPage): void {
   view.world.style.transform = `translate(${state.pan.x}px, ${state.pan.y}px) scale(${state.zoom})`;

@@ -43,16 +43,16 @@ export function wireFusionPage(): void {
   // Not passive: the wheel zooms the graph instead of scrolling the page.
   view.view.addEventListener("wheel", (e) => zoomWheel(page, e), { passive: false });
   view.view.addEventListener("keydown", (e) => deleteKey(page, e));
-  // Port positions can only be measured while the page is shown.
-  const shown = () => view.section.classList.contains("on");
+  // The output folder is listed when the page is first shown, not while the studio starts.
+  let suggested = false;
   new MutationObserver(() => {
-    if (shown()) redrawWires(page);
+    if (!view.section.classList.contains("on")) return;
+    redrawWires(page);
+    if (!suggested) fillSuggestions(page);
+    suggested = true;
   }).observe(view.section, { attributes: true, attributeFilter: ["class"] });
-  window.addEventListener("resize", () => {
-    if (shown()) redrawWires(page);
-  });
+  window.addEventListener("resize", () => redrawWires(page));
 
   applyTransform(page);
   drawNodes(page);
-  fillSuggestions(page);
 }

@@ -49,5 +49,4 @@ export function wireSettingsPage(): void {
   registerPageHooks({ refreshSettings: renderSettings, settingsShown });
   // The models panel shows what every scan of the models folder found.
   watchModelScans(() => void refreshModelsPanel());
-  void refreshModelsPanel();
 }
