@@ -196,6 +196,11 @@ describe("browsing while the engine starts", () => {
     stored.set("zorv.comfy", "1");
     host.on("list_workflows", () => new Promise(() => undefined));
     const ui = await loadInterface();
+    const browsing = await import("../core/startup_browsing");
+    // The pages that show the wait draw it themselves.
+    (await import("../pages/generate/startup_browsing")).wireStartupBrowsing();
+    browsing.watchStartupBrowsing((await import("../pages/presets/preset_cards")).showCardsWaiting);
+    const subtitle = text("page-sub");
     // One control disabled on its own, one enabled: browsing must give each its state back.
     const generate = el("generate") as HTMLButtonElement;
     const openFolder = el("open-folder") as HTMLButtonElement;
@@ -207,11 +212,15 @@ describe("browsing while the engine starts", () => {
 
     el("browse-startup").click();
     await vi.advanceTimersByTimeAsync(0);
-    expect(ui.pageState.browsingWhileStarting).toBe(true);
+    expect(browsing.browsingWhileStarting()).toBe(true);
     expect(el("app").hidden).toBe(false);
     expect(text("engine-state")).toBe("Starting");
     expect(text("startup-note")).toBe("Engine starting · Studio browsing is available. Return to startup");
     expect(text("page-sub")).toBe("Engine is starting. Browse your studio and library; generation unlocks when ready.");
+    expect([text("preset-cards"), el("drop").tabIndex]).toEqual([
+      "Workflows will appear when the engine finishes loading.",
+      -1,
+    ]);
     expect([...document.querySelectorAll<HTMLButtonElement>("#app button")].every((b) => b.disabled)).toBe(true);
     (document.querySelector('#nav a[data-page="queue"]') as HTMLElement).click();
     expect(document.querySelector('section[data-page="queue"]')!.classList.contains("on")).toBe(true);
@@ -220,7 +229,8 @@ describe("browsing while the engine starts", () => {
     await openStudio();
     expect([generate.disabled, openFolder.disabled]).toEqual([true, false]);
     expect(document.getElementById("startup-note")).toBeNull();
-    expect(ui.pageState.browsingWhileStarting).toBe(false);
+    expect([text("page-sub"), text("preset-cards"), el("drop").tabIndex]).toEqual([subtitle, "", 0]);
+    expect(browsing.browsingWhileStarting()).toBe(false);
   });
 });
 

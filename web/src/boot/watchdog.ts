@@ -4,6 +4,7 @@ import { logLine } from "../core/app_log";
 import { errorText } from "../core/error_text";
 import { pageState } from "../core/page_state";
 import { sleep } from "../core/sleep";
+import { browsingWhileStarting } from "../core/startup_browsing";
 import { readSystemStats } from "../engines/comfy/engine_control";
 import { ENGINE_STOPPED } from "../engines/comfy/prompt_runner";
 import { comfyClientId } from "../engines/comfy/submit_prompt";
@@ -74,7 +75,7 @@ export function engineBack(): void {
 }
 
 export async function watchdogTick(): Promise<void> {
-  if (pageState.browsingWhileStarting || standaloneMode() || need("app").hidden) return;
+  if (browsingWhileStarting() || standaloneMode() || need("app").hidden) return;
   if (await readSystemStats()) {
     if (pageState.engineDown) engineBack();
     return;

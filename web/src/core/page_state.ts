@@ -15,8 +15,6 @@ export interface PageState {
   lastRtxStatus: RtxStatus | null;
   /** Whether the ComfyUI engine knows the two enhancer node types; written by start-up. */
   enhancerNodes: EnhancerNodes;
-  /** The studio is shown while the engine still starts. */
-  browsingWhileStarting: boolean;
   /** The watchdog found the ComfyUI engine gone. */
   engineDown: boolean;
 }
@@ -25,6 +23,5 @@ export const pageState: PageState = {
   engineInputFolder: "",
   lastRtxStatus: null,
   enhancerNodes: { vsr: false, dlss: false },
-  browsingWhileStarting: false,
   engineDown: false,
 };

@@ -2,6 +2,7 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { setEditorLayout, useEditorLayoutApplier, type EditorLayout } from "../core/editor_layout";
 import { registerPageHooks } from "../core/page_hooks";
 import { useStorage } from "../core/storage";
 import { setHostTransport } from "../host/bridge";
@@ -10,7 +11,6 @@ import { filterCards } from "../pages/presets/workflow_search";
 import { need } from "../ui/el";
 import { assembleFrame } from "./assemble";
 import { setEngineState } from "./engine_state";
-import { EDITOR_MODE_EVENT } from "./page_marks";
 import { loadPageMarkup } from "./page_markup.test_support";
 
 const stored = new Map<string, string>();
@@ -32,7 +32,8 @@ beforeEach(() => {
 afterEach(() => {
   useStorage(null);
   setHostTransport(null);
-  delete document.body.dataset.edmode;
+  useEditorLayoutApplier(() => undefined);
+  setEditorLayout({ mode: "edit", scopes: false });
 });
 
 describe("navigation", () => {
@@ -88,16 +89,15 @@ describe("navigation", () => {
     expect(marked()).toEqual(["Media"]);
     expect(text(need("crumb-page"))).toBe("Library");
 
-    const modes: unknown[] = [];
-    const onMode = (e: Event) => {
-      modes.push((e as CustomEvent).detail);
-      document.body.dataset.edmode = String((e as CustomEvent).detail);
-    };
-    window.addEventListener(EDITOR_MODE_EVENT, onMode);
+    // The Editor stands in: it records what it was asked and shows it.
+    const asked: Partial<EditorLayout>[] = [];
+    useEditorLayoutApplier((wanted) => {
+      asked.push(wanted);
+      setEditorLayout({ mode: wanted.mode ?? "edit", scopes: false });
+    });
     bar("Color").click();
     await flush();
-    window.removeEventListener(EDITOR_MODE_EVENT, onMode);
-    expect(modes).toEqual(["color"]);
+    expect(asked).toEqual([{ mode: "color" }]);
     expect(shown()).toEqual(["editor"]);
     expect(navLink("editor").classList.contains("on")).toBe(true);
     expect(marked()).toEqual(["Color"]);

@@ -4,6 +4,7 @@ import { registerPageHooks } from "../core/page_hooks";
 import { useStorage } from "../core/storage";
 import { setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
+import { wireEditorPage } from "../pages/editor/wire_editor";
 import { wireOpenFolder } from "../pages/generate/open_folder";
 import { wireGeneratePage } from "../pages/generate/wire_generate";
 import { engineModels, setEngineModels } from "../presets/generate_choices";
@@ -13,7 +14,6 @@ import { need } from "../ui/el";
 import { shortcutList } from "./action_labels";
 import { assembleFrame } from "./assemble";
 import { shownPage } from "./navigation";
-import { EDITOR_MODE_EVENT } from "./page_marks";
 import { filterCommands, type PaletteCommand } from "./command_palette";
 import { paletteCommands } from "./palette_commands";
 import { loadPageMarkup } from "./page_markup.test_support";
@@ -44,6 +44,7 @@ beforeAll(() => {
   makeNativePresets(presetList, {});
   wireGeneratePage();
   wireOpenFolder();
+  wireEditorPage();
   need("app").hidden = false;
 });
 
@@ -260,20 +261,11 @@ describe("side bar and workspaces", () => {
     need("ws-save").click();
     expect([name.value, name.placeholder]).toEqual(["", "Built-in name, pick another"]);
 
-    const modes: unknown[] = [];
-    const onMode = (e: Event) => {
-      modes.push((e as CustomEvent).detail);
-      document.body.dataset.edmode = String((e as CustomEvent).detail);
-    };
-    window.addEventListener(EDITOR_MODE_EVENT, onMode);
-    const scopesClicked = vi.fn(() => {
-      need("ed-scope").hidden = !need("ed-scope").hidden;
-    });
-    need("ed-scopes").addEventListener("click", scopesClicked);
-
-    document.querySelector<HTMLElement>('#nav a[data-page="editor"]')!.click();
-    document.body.dataset.edmode = "color";
-    need("ed-scope").hidden = true;
+    const bar = (mode: string) => need("pagebar").querySelector<HTMLElement>(`button[data-mode="${mode}"]`)!;
+    const editor = () => [shownPage(), document.body.dataset.edmode, need("ed-scope").hidden, sidebarState().collapsed];
+    // The Editor's own controls: colour mode shows the scopes, its Scopes button hides them again.
+    bar("color").click();
+    need("ed-scopes").click();
     name.value = "<Grade>";
     name.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
     expect(JSON.parse(stored.get("zorv.ws.saved")!)).toEqual({
@@ -291,30 +283,19 @@ describe("side bar and workspaces", () => {
       "Grade (saved)",
     ]);
 
+    choose("ws-sel", "b:Edit");
+    expect(editor()).toEqual(["editor", "edit", true, true]);
     choose("ws-sel", "b:Color");
-    expect([shownPage(), modes.at(-1), need("ed-scope").hidden, sidebarState().collapsed]).toEqual([
-      "editor",
-      "color",
-      false,
-      true,
-    ]);
+    expect(editor()).toEqual(["editor", "color", false, true]);
     choose("ws-sel", "b:Create");
     expect(shownPage()).toBe("generate");
-    document.body.dataset.edmode = "edit";
+    bar("edit").click();
     choose("ws-sel", "s:Grade");
     await flush();
-    expect([shownPage(), modes.at(-1), need("ed-scope").hidden, sidebarState().collapsed]).toEqual([
-      "editor",
-      "color",
-      true,
-      false,
-    ]);
-    expect(scopesClicked).toHaveBeenCalledTimes(2);
+    expect(editor()).toEqual(["editor", "color", true, false]);
 
     need("ws-del").click();
     expect(savedWorkspaces().size).toBe(0);
     expect(list.value).toBe("");
-    window.removeEventListener(EDITOR_MODE_EVENT, onMode);
-    delete document.body.dataset.edmode;
   });
 });

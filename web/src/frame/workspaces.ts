@@ -1,8 +1,8 @@
 // Named layouts: each switches page, side-bar width and fold, and for the editor its mode and scopes.
 import { readJson, STORAGE_KEYS, writeJson } from "../core/storage";
-import { el, find, need } from "../ui/el";
+import { chooseEditorLayout, editorLayout, type EditorMode } from "../core/editor_layout";
+import { el, need } from "../ui/el";
 import { navLinks, shownPage, showPage } from "./navigation";
-import { EDITOR_MODE_EVENT } from "./page_marks";
 import { clampWidth, setSidebar, sidebarState } from "./side_bar";
 import { isRecord } from "../core/is_record";
 
@@ -10,7 +10,7 @@ export interface Workspace {
   page: string;
   w: number;
   collapsed: boolean;
-  mode?: "edit" | "color";
+  mode?: EditorMode;
   scopes?: boolean;
 }
 
@@ -62,9 +62,7 @@ function applyWorkspace(ws: Workspace): void {
   if (!navLinks().some((a) => a.dataset.page === ws.page)) return;
   showPage(ws.page);
   if (ws.page !== "editor" || !ws.mode) return;
-  window.dispatchEvent(new CustomEvent(EDITOR_MODE_EVENT, { detail: ws.mode }));
-  const scope = find("ed-scope");
-  if (ws.scopes !== undefined && scope && !scope.hidden !== ws.scopes) find("ed-scopes")?.click();
+  chooseEditorLayout({ mode: ws.mode, scopes: ws.scopes });
 }
 
 function currentLayout(): Workspace {
@@ -72,8 +70,9 @@ function currentLayout(): Workspace {
   const side = sidebarState();
   const ws: Workspace = { page, w: side.w, collapsed: side.collapsed };
   if (page === "editor") {
-    ws.mode = document.body.dataset.edmode === "color" ? "color" : "edit";
-    ws.scopes = !find("ed-scope")?.hidden;
+    const { mode, scopes } = editorLayout();
+    ws.mode = mode;
+    ws.scopes = scopes;
   }
   return ws;
 }

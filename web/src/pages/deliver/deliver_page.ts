@@ -1,11 +1,11 @@
 // The Deliver page: re-encode a library video, hop to the editor's export, open the output folder.
 import { logLine } from "../../core/app_log";
+import { chooseEditorLayout } from "../../core/editor_layout";
 import { errorText } from "../../core/error_text";
 import { entryPath, hasExtension, listLibrary, type LibraryEntry } from "../../core/library_listing";
 import { reviewBeforeExport } from "../../dialogs/review_dialog";
 import { outputRoot } from "../../engines/comfy/output_url";
 import { showPage } from "../../frame/navigation";
-import { EDITOR_MODE_EVENT } from "../../frame/page_marks";
 import { invoke } from "../../host/bridge";
 import { fillChoices, latestOnly, mirrorSlider, whenShown, type Choice } from "../../ui/choices";
 import { find, need } from "../../ui/el";
@@ -109,7 +109,7 @@ export function wireDeliverPage(): void {
 
   need("dl-edit").addEventListener("click", () => {
     showPage("editor");
-    window.dispatchEvent(new CustomEvent(EDITOR_MODE_EVENT, { detail: "edit" }));
+    chooseEditorLayout({ mode: "edit" });
     // The editor's button; focusing it is a courtesy, so a missing one is no fault here.
     setTimeout(() => find("ed-export")?.focus(), FOCUS_EXPORT_MS);
   });

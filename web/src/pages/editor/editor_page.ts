@@ -16,8 +16,8 @@ import {
 } from "../../editor/project";
 import { TimelineExporter } from "../../editor/timeline_export";
 import { reviewBeforeExport } from "../../dialogs/review_dialog";
+import { setEditorLayout, useEditorLayoutApplier, type EditorLayout } from "../../core/editor_layout";
 import { OUTPUT_EVENT, type OutputEventDetail } from "../../core/output_event";
-import { EDITOR_MODE_EVENT } from "../../frame/page_marks";
 import { invoke } from "../../host/bridge";
 import { need } from "../../ui/el";
 import { NeutralRenderer, type ClipRenderer } from "./clip_renderer";
@@ -358,12 +358,18 @@ export class EditorPage {
 
   // --- wiring, once
 
-  private setMode(detail: unknown): void {
-    this.colourMode = detail === "color";
-    this.section.classList.toggle("color", this.colourMode);
-    document.body.dataset.edmode = this.colourMode ? "color" : "edit";
-    if (this.colourMode) need("ed-scope").hidden = false;
-    this.inspector.draw();
+  private applyLayout(wanted: Partial<EditorLayout>): void {
+    const scope = need("ed-scope");
+    if (wanted.mode) {
+      this.colourMode = wanted.mode === "color";
+      this.section.classList.toggle("color", this.colourMode);
+      document.body.dataset.edmode = wanted.mode;
+      if (this.colourMode) scope.hidden = false;
+      this.inspector.draw();
+    }
+    if (wanted.scopes !== undefined) scope.hidden = !wanted.scopes;
+    this.drawScopes();
+    setEditorLayout({ mode: this.colourMode ? "color" : "edit", scopes: !scope.hidden });
   }
 
   private placeFromPool(assetId: string): void {
@@ -392,11 +398,7 @@ export class EditorPage {
     click("ed-mark", () => this.act({ kind: "marker" }));
     click("ed-undo", () => this.act({ kind: "undo" }));
     click("ed-redo", () => this.act({ kind: "redo" }));
-    click("ed-scopes", () => {
-      const scope = need("ed-scope");
-      scope.hidden = !scope.hidden;
-      this.drawScopes();
-    });
+    click("ed-scopes", () => this.applyLayout({ scopes: need("ed-scope").hidden }));
     click("ed-import", () => void this.pickImports());
     click("ed-save", () => void saveProject(this));
     click("ed-open", () => void openProject(this));
@@ -479,7 +481,8 @@ export class EditorPage {
     this.wireKeys();
     this.timeline.wire();
     this.exporter.followProgress();
-    window.addEventListener(EDITOR_MODE_EVENT, (e) => this.setMode((e as CustomEvent).detail));
+    useEditorLayoutApplier((wanted) => this.applyLayout(wanted));
+    this.applyLayout({});
     window.addEventListener(OUTPUT_EVENT, (e) => {
       const path = (e as CustomEvent<Partial<OutputEventDetail> | null>).detail?.path;
       if (typeof path === "string") void this.imports.importRender(path);

@@ -1,5 +1,5 @@
 // The Generate press: refusals, the battery notice, the prompt history, then the jobs queued.
-import { pageState } from "../../core/page_state";
+import { browsingWhileStarting } from "../../core/startup_browsing";
 import { invoke } from "../../host/bridge";
 import { pressJobs, pressRefusal, type PressControls } from "../../jobs/generate_press";
 import { pressQueuing, whileQueuing } from "../../jobs/press_queuing";
@@ -25,7 +25,7 @@ async function onBattery(): Promise<boolean> {
  * being queued is the same press twice (a double click) and queues nothing more.
  */
 export async function queueGeneration(controls: PressControls): Promise<void> {
-  if (pageState.browsingWhileStarting || !controls.preset) {
+  if (browsingWhileStarting() || !controls.preset) {
     showError(STARTING);
     return;
   }

@@ -19,6 +19,7 @@ import { wireRecreate } from "./recreate";
 import { selectPreset } from "./select_preset";
 import { updateShotBuilder, wireShotBuilder } from "./shot_builder";
 import { wireSourceInput } from "./source_input";
+import { wireStartupBrowsing } from "./startup_browsing";
 import { wireVariations } from "./variations_button";
 import { presetsConfig } from "../../presets/presets_config";
 import { wireQueueControls } from "./queue_controls";
@@ -71,6 +72,7 @@ export function wireGeneratePage(): void {
   wireOutputLists();
   wireShotBuilder();
   wireSourceInput();
+  wireStartupBrowsing();
   wireMaskPainter();
   wireLooks();
   wireProjectField();

@@ -6,6 +6,8 @@ import { cardCheckText, cardSummary } from "../../presets/preset_texts";
 import { currentPreset, choosePreset } from "../../presets/current_preset";
 import { presetCheckRunning } from "../../presets/check_presets";
 
+const WAITING_CARDS = "Workflows will appear when the engine finishes loading.";
+
 function card(p: Preset): HTMLElement {
   const lines: Node[] = [
     el("strong", {}, [p.label]),
@@ -43,4 +45,11 @@ export function markCurrentCard(): void {
   for (const c of need("preset-cards").querySelectorAll<HTMLElement>(".preset-card")) {
     c.classList.toggle("current", c.dataset.preset === currentPreset()?.id);
   }
+}
+
+/** While the engine starts there are no workflows to show; the next drawing replaces the note. */
+export function showCardsWaiting(waiting: boolean): void {
+  const grid = need("preset-cards");
+  if (waiting) grid.textContent = WAITING_CARDS;
+  else if (grid.textContent === WAITING_CARDS) grid.replaceChildren();
 }
