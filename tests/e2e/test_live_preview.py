@@ -6,7 +6,6 @@ standalone mode Start refuses with its reason."""
 import glob
 import json
 import os
-import subprocess
 import unittest
 
 from bundled_engine import BundledEngineWorld, StudioOnBundledEngine
@@ -112,13 +111,11 @@ class LiveOnComfy(ComfyProgram):
         wait_until(lambda: self.app.execute("const i = document.getElementById('live-output');"
                                             "return !i.hidden && i.complete && i.naturalWidth > 0;"), what="the AI frame")
         requests = standin("/standin/state")["requests"]
-        uploads = [r["upload"]["filename"] for r in requests if "upload" in r]
-        self.assertIn("zorv-live.png", uploads)
-        # The frame sent is the middle square of the camera picture, at the preview resolution.
-        size = subprocess.run(["identify", "-format", "%wx%h", os.path.join(self.world.backend, "ComfyUI", "input",
-                                                                           "zorv-live.png")],
-                              capture_output=True, text=True, check=True).stdout
-        self.assertEqual(size, "512x512")
+        uploads = [r["upload"] for r in requests if "upload" in r]
+        self.assertIn("zorv-live.png", [u["filename"] for u in uploads])
+        # The frame sent is the middle square of the camera picture, at the preview resolution. (Read from the
+        # upload, not the input file: the running loop rewrites that file with each frame.)
+        self.assertEqual(uploads[-1]["png_size"], [512, 512])
         prompt = [r["json"]["prompt"] for r in requests if r["path"] == "/prompt"][-1]
         kinds = {n["class_type"] for n in prompt.values()}
         self.assertIn("PreviewImage", kinds)

@@ -246,9 +246,13 @@ class StandIn:
             return web.Response(status=400)
         name = os.path.basename(image.filename)
         os.makedirs(self.args.input_directory, exist_ok=True)
+        body = image.file.read()
         with open(os.path.join(self.args.input_directory, name), "wb") as f:
-            f.write(image.file.read())
-        self.requests[-1]["upload"] = {"filename": image.filename, "overwrite": form.get("overwrite")}
+            f.write(body)
+        # The picture's size as sent (a PNG's header), so tests need not read a file the next upload rewrites.
+        size = [int.from_bytes(body[16:20], "big"), int.from_bytes(body[20:24], "big")] \
+            if body.startswith(b"\x89PNG\r\n\x1a\n") else None
+        self.requests[-1]["upload"] = {"filename": image.filename, "overwrite": form.get("overwrite"), "png_size": size}
         return web.json_response({"name": name, "subfolder": "", "type": "input"})
 
     async def empty_ok(self, _request):
