@@ -14,18 +14,43 @@ trap "exit 143" INT TERM
 
 # Xvfb picks a free display number itself and writes it to the given descriptor once it serves it;
 # the read waits for that line (a busy machine may take many seconds), or for Xvfb to end without one.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-display=""
-read -r -t 120 display <"$work/display" || true
-[ -n "$display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+# On a starved machine Xvfb's keymap compiler can fail; a second server start then succeeds.
+start_xvfb() {
+  rm -f "$work/display" && mkfifo "$work/display"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  local server=$!
+  pids+=("$server")
+  display=""
+  read -r -t 120 display <"$work/display" || true
+  [ -n "$display" ] || { kill "$server" 2>/dev/null || true; return 1; }
+}
+for attempt in 1 2 3; do
+  start_xvfb && break
+  echo "with-display: Xvfb did not start (attempt $attempt):" >&2
+  cat "$work/xvfb.log" >&2
+done
+[ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display"
 
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-# Each probe is bounded: a busy display once held xprop for good.
-for _ in $(seq 100); do timeout 2 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+# Tests activate dialogs through the window manager, so it must be up before they start; a
+# window manager that ended during start-up is started again, with what it said shown.
+wm_up() { timeout 2 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+wm_ready=""
+for attempt in 1 2 3; do
+  openbox >"$work/openbox.log" 2>&1 &
+  wm=$!
+  pids+=("$wm")
+  deadline=$((SECONDS + 60))
+  while [ $SECONDS -lt $deadline ] && kill -0 "$wm" 2>/dev/null; do
+    wm_up && { wm_ready=1; break; }
+    sleep 0.1
+  done
+  [ -n "$wm_ready" ] && break
+  echo "with-display: openbox did not come up (attempt $attempt):" >&2
+  cat "$work/openbox.log" >&2
+  kill "$wm" 2>/dev/null || true
+done
+[ -n "$wm_ready" ] || { echo "the window manager did not start" >&2; exit 1; }
 
 # CI machines have no session bus; the web view's notifications want one.
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
