@@ -14,43 +14,46 @@ trap "exit 143" INT TERM
 
 # Xvfb picks a free display number itself and writes it to the given descriptor once it serves it;
 # the read waits for that line (a busy machine may take many seconds), or for Xvfb to end without one.
-# On a starved machine Xvfb's keymap compiler can fail; a second server start then succeeds.
 start_xvfb() {
   rm -f "$work/display" && mkfifo "$work/display"
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  local server=$!
+  server=$!
   pids+=("$server")
   display=""
   read -r -t 120 display <"$work/display" || true
-  [ -n "$display" ] || { kill "$server" 2>/dev/null || true; return 1; }
+  [ -n "$display" ]
 }
-for attempt in 1 2 3; do
-  start_xvfb && break
-  echo "with-display: Xvfb did not start (attempt $attempt):" >&2
-  cat "$work/xvfb.log" >&2
-done
-[ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$display"
 
-# Tests activate dialogs through the window manager, so it must be up before they start; a
-# window manager that ended during start-up is started again, with what it said shown.
+# Tests activate dialogs through the window manager, so it must be up before they start.
 wm_up() { timeout 2 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-wm_ready=""
-for attempt in 1 2 3; do
+start_wm() {
   openbox >"$work/openbox.log" 2>&1 &
   wm=$!
   pids+=("$wm")
-  deadline=$((SECONDS + 60))
+  local deadline=$((SECONDS + 60))
   while [ $SECONDS -lt $deadline ] && kill -0 "$wm" 2>/dev/null; do
-    wm_up && { wm_ready=1; break; }
+    wm_up && return 0
     sleep 0.1
   done
-  [ -n "$wm_ready" ] && break
-  echo "with-display: openbox did not come up (attempt $attempt):" >&2
-  cat "$work/openbox.log" >&2
-  kill "$wm" 2>/dev/null || true
+  return 1
+}
+
+# On a starved machine Xvfb's keymap compiler can fail, before or just after the server announces
+# itself; the display is then started again, with what the server and the window manager said.
+ready=""
+for attempt in 1 2 3; do
+  if start_xvfb; then
+    export DISPLAY=":$display"
+    start_wm && { ready=1; break; }
+    echo "with-display: the window manager did not come up on :$display (attempt $attempt):" >&2
+    cat "$work/openbox.log" >&2
+    kill "$wm" 2>/dev/null || true
+  fi
+  echo "with-display: Xvfb said (attempt $attempt):" >&2
+  cat "$work/xvfb.log" >&2
+  kill "$server" 2>/dev/null || true
 done
-[ -n "$wm_ready" ] || { echo "the window manager did not start" >&2; exit 1; }
+[ -n "$ready" ] || { echo "the virtual display did not start" >&2; exit 1; }
 
 # CI machines have no session bus; the web view's notifications want one.
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
