@@ -25,6 +25,7 @@ start_xvfb() {
 }
 
 # Tests activate dialogs through the window manager, so it must be up before they start.
+# Each probe is bounded: a busy display once held xprop for good.
 wm_up() { timeout 2 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 start_wm() {
   openbox >"$work/openbox.log" 2>&1 &

@@ -94,6 +94,13 @@ def png_bytes(width: int, height: int, rgb: tuple[int, int, int]) -> bytes:
             + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
 
 
+def png_size(data: bytes) -> list[int] | None:
+    """Width and height from a PNG's header; None for anything else."""
+    if not data.startswith(b"\x89PNG\r\n\x1a\n") or len(data) < 24:
+        return None
+    return list(struct.unpack(">II", data[16:24]))
+
+
 BUILT_IN_NODES = {
     "SaveImage": {"input": {"required": {"images": ["IMAGE"]}}, "output": [], "name": "SaveImage", "output_node": True},
     "EmptyLatentImage": {"input": {"required": {"width": ["INT", {"default": 512}], "height": ["INT", {"default": 512}]}},
@@ -249,10 +256,9 @@ class StandIn:
         body = image.file.read()
         with open(os.path.join(self.args.input_directory, name), "wb") as f:
             f.write(body)
-        # The picture's size as sent (a PNG's header), so tests need not read a file the next upload rewrites.
-        size = [int.from_bytes(body[16:20], "big"), int.from_bytes(body[20:24], "big")] \
-            if body.startswith(b"\x89PNG\r\n\x1a\n") else None
-        self.requests[-1]["upload"] = {"filename": image.filename, "overwrite": form.get("overwrite"), "png_size": size}
+        # The picture's size as sent, so tests need not read a file the next upload rewrites.
+        self.requests[-1]["upload"] = {"filename": image.filename, "overwrite": form.get("overwrite"),
+                                       "png_size": png_size(body)}
         return web.json_response({"name": name, "subfolder": "", "type": "input"})
 
     async def empty_ok(self, _request):
