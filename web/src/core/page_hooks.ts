@@ -9,6 +9,8 @@ export interface PageHooks {
   settingsShown(): Promise<void>;
   /** Fills the Settings summary, with the ComfyUI engine's statistics when there are any. */
   refreshSettings(stats: SystemStats | undefined): Promise<void>;
+  /** Starts the Editor's drawing, which ends by itself once the page is hidden. */
+  editorShown(): void;
   /** Stops the live preview when it runs. */
   stopLivePreview(): void;
   /** Whether the live preview runs. */
@@ -33,6 +35,7 @@ export const pageHooks: PageHooks = {
   refreshLibrary: idle,
   settingsShown: idle,
   refreshSettings: idle,
+  editorShown: () => undefined,
   stopLivePreview: () => undefined,
   livePreviewRuns: () => false,
   generateNow: () => undefined,

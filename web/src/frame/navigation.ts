@@ -42,6 +42,7 @@ function switchTo(link: HTMLAnchorElement): void {
   need("chrome-page").textContent = `— ${linkName(link)}`;
   if (page === "library") void pageHooks.refreshLibrary();
   if (page === "settings") void pageHooks.settingsShown();
+  if (page === "editor") pageHooks.editorShown();
 }
 
 export function wireNavigation(): void {

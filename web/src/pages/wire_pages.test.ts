@@ -36,3 +36,27 @@ describe("wiring every page", () => {
     },
   );
 });
+
+describe("the Editor's drawing", () => {
+  it("asks for animation frames only while the Editor is shown", async () => {
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    const runFrames = (count: number) => {
+      for (let i = 0; i < count && frames.length; i++) frames.shift()!(performance.now());
+    };
+    const show = (page: string) => document.querySelector<HTMLElement>(`nav a[data-page="${page}"]`)!.click();
+    await wireEveryPage();
+
+    runFrames(3);
+    expect(frames).toHaveLength(0);
+
+    show("editor");
+    show("editor");
+    runFrames(3);
+    expect(frames).toHaveLength(1);
+
+    show("generate");
+    runFrames(3);
+    expect(frames).toHaveLength(0);
+  });
+});

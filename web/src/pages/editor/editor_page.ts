@@ -17,6 +17,7 @@ import {
 import { TimelineExporter } from "../../editor/timeline_export";
 import { reviewBeforeExport } from "../../dialogs/review_dialog";
 import { setEditorLayout, useEditorLayoutApplier, type EditorLayout } from "../../core/editor_layout";
+import { registerPageHooks } from "../../core/page_hooks";
 import { OUTPUT_EVENT, type OutputEventDetail } from "../../core/output_event";
 import { invoke } from "../../host/bridge";
 import { need } from "../../ui/el";
@@ -59,6 +60,7 @@ export class EditorPage {
   private readonly scopes: Scopes;
   /** Whether the viewer drew on the last frame; the renderer gives its resources up when it stops. */
   private drawing = false;
+  private looping = false;
   private readonly timeline: TimelineView;
   private readonly inspector: Inspector;
   private readonly exporter: TimelineExporter;
@@ -338,10 +340,15 @@ export class EditorPage {
     if (!need("ed-scope").hidden) this.scopes.draw(need<HTMLCanvasElement>("ed-canvas"));
   }
 
+  // Frames are asked for only while the page is shown: a standing animation-frame request makes
+  // the web view composite the whole window every frame, which is costly without a GPU.
   private loop(): void {
+    if (this.looping) return;
+    this.looping = true;
     const frame = (now: number) => {
       this.tick(now);
-      requestAnimationFrame(frame);
+      if (this.section.classList.contains("on")) requestAnimationFrame(frame);
+      else this.looping = false;
     };
     requestAnimationFrame(frame);
   }
@@ -489,6 +496,7 @@ export class EditorPage {
     });
     this.refresh();
     this.showTransport();
+    registerPageHooks({ editorShown: () => this.loop() });
     this.loop();
     void this.restore();
   }
