@@ -340,8 +340,7 @@ export class EditorPage {
     if (!need("ed-scope").hidden) this.scopes.draw(need<HTMLCanvasElement>("ed-canvas"));
   }
 
-  // Frames are asked for only while the page is shown: a standing animation-frame request makes
-  // the web view composite the whole window every frame, which is costly without a GPU.
+  // Runs only while the page is shown; hidden, it would wake the page sixty times a second for nothing.
   private loop(): void {
     if (this.looping) return;
     this.looping = true;
