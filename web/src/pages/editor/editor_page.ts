@@ -300,14 +300,15 @@ export class EditorPage {
 
   // --- the animation loop
 
-  private tick(now: number): void {
+  /** Draws one frame while the page is shown; says whether it is. */
+  private tick(now: number): boolean {
     const shown = this.section.classList.contains("on");
     if (!shown) {
       if (this.playing) this.stop();
       if (this.drawing) this.renderer?.release();
       this.drawing = false;
       this.lastTick = now;
-      return;
+      return false;
     }
     this.drawing = true;
     const project = this.history.current;
@@ -334,6 +335,7 @@ export class EditorPage {
     this.drawnFrames += 1;
     if (!this.playing || this.drawnFrames % 3 === 0) this.drawScopes();
     this.showTransport();
+    return true;
   }
 
   private drawScopes(): void {
@@ -345,8 +347,7 @@ export class EditorPage {
     if (this.looping) return;
     this.looping = true;
     const frame = (now: number) => {
-      this.tick(now);
-      if (this.section.classList.contains("on")) requestAnimationFrame(frame);
+      if (this.tick(now)) requestAnimationFrame(frame);
       else this.looping = false;
     };
     requestAnimationFrame(frame);
