@@ -1,15 +1,15 @@
 #include "engine/engine_launch.hpp"
 
+#include <utility>
+
 #include "platform/engine_groups.hpp"
 
 namespace zorv {
 
 Result<platform::Child> launch_engine(platform::SpawnOptions options) {
   options.stdin_mode = platform::Stdio::Null;
-  options.own_process_group = true;
   options.die_with_parent = true;
-  options.before_exec = platform::register_engine_group;
-  return platform::Child::spawn(options);
+  return platform::spawn_in_own_group(std::move(options));
 }
 
 void end_engine(platform::Child& child) {

@@ -8,10 +8,13 @@
 namespace zorv::platform {
 
 /**
- * Remembers the process group that `leader` leads. Give it as `before_exec` of a spawn with
- * `own_process_group`, so the group is known before the child runs.
+ * Forks the watchdog unless it runs. The first spawn does it too; called at start, the fork copies a
+ * small program instead of one holding a web view.
  */
-void register_engine_group(pid_t leader);
+void start_engine_watchdog();
+
+/** Spawns `options` as the leader of its own process group, which is known before its program runs. */
+Result<Child> spawn_in_own_group(SpawnOptions options);
 
 /** Lets the groups forget a child that has ended but is not reaped yet (its id is still its own). */
 void forget_engine_group(const Child& child);

@@ -4,7 +4,6 @@
 #include <sys/types.h>
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,9 +31,9 @@ struct SpawnOptions {
   int stderr_fd = -1;              // with Stdio::Fd
   bool own_process_group = false;  // the child leads a new process group
   bool die_with_parent = false;    // SIGKILL when the spawning thread's process goes
-  // Runs in the parent with the child's pid while the child waits before exec, so the parent can
-  // note the child (its process group) before the program can do anything.
-  std::function<void(pid_t)> before_exec;
+  // The child writes its pid here (4 bytes) just before exec, so whoever reads it knows the child (its
+  // process group) before the program can do anything; and its negative when the exec failed.
+  int announce_fd = -1;
 };
 
 struct ExitStatus {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace zorv::platform {
@@ -98,12 +99,25 @@ void start_watchdog() {
 
 }  // namespace
 
-void register_engine_group(pid_t leader) {
-  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, leader, 0));
-  if (fd < 0) return;
-  std::lock_guard lock(groups_mutex);
+void start_engine_watchdog() {
   static std::once_flag once;
   std::call_once(once, start_watchdog);
+}
+
+Result<Child> spawn_in_own_group(SpawnOptions options) {
+  options.own_process_group = true;
+  // Under the lock, so the clean-up at exit sees every group that has a running program.
+  std::lock_guard lock(groups_mutex);
+  start_engine_watchdog();
+  options.announce_fd = watchdog_fd;  // the child tells the watchdog its group just before it execs
+  auto child = Child::spawn(options);
+  if (!child) return child;
+  const pid_t leader = child->pid();
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, leader, 0));
+  if (fd < 0) {
+    tell_watchdog(-leader);  // unknown here, so nothing would ever tell it to forget the id
+    return child;
+  }
   // Forget groups whose leader has been reaped since: their id may already be someone else's.
   std::erase_if(groups, [](const Group& g) {
     if (leader_unreaped(g)) return false;
@@ -112,7 +126,7 @@ void register_engine_group(pid_t leader) {
     return true;
   });
   groups.push_back({leader, fd});
-  tell_watchdog(leader);
+  return child;
 }
 
 void forget_engine_group(const Child& child) {
@@ -125,11 +139,7 @@ void forget_engine_group(const Child& child) {
   });
 }
 
-Result<Child> spawn_tied(SpawnOptions options) {
-  options.own_process_group = true;
-  options.before_exec = register_engine_group;
-  return Child::spawn(options);
-}
+Result<Child> spawn_tied(SpawnOptions options) { return spawn_in_own_group(std::move(options)); }
 
 ExitStatus wait_tied(Child& child) {
   siginfo_t info{};

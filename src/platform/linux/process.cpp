@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,9 +54,18 @@ ExitStatus decode_status(int status) {
   return s;
 }
 
-// Only async-signal-safe calls between fork and exec: everything is prepared beforehand.
-[[noreturn]] void exec_child(const SpawnOptions& o, const char* program, char* const* argv, char* const* envp,
-                             int in_fd, int out_fd, int err_fd, int report_fd, int gate_fd, pid_t parent) {
+void announce(int fd, int32_t message) {
+  if (fd < 0) return;
+  while (::write(fd, &message, sizeof message) < 0 && errno == EINTR) {
+  }
+}
+
+// Only async-signal-safe calls between vfork and exec: everything is prepared beforehand. The child
+// shares the parent's memory until it execs: it writes only its own frame (never inlined into the
+// parent's) and errno.
+[[noreturn, gnu::noinline]] void exec_child(const SpawnOptions& o, const char* program, char* const* argv,
+                                            char* const* envp, int in_fd, int out_fd, int err_fd, int report_fd,
+                                            pid_t parent) {
   const auto die = [&](int err) {
     (void)!::write(report_fd, &err, sizeof err);
     ::_exit(127);
@@ -87,21 +96,13 @@ ExitStatus decode_status(int status) {
   // Nothing of the parent's leaks into the child, whoever opened it without O_CLOEXEC.
   ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
   if (o.cwd && ::chdir(o.cwd->c_str()) != 0) die(errno);
-  if (gate_fd >= 0) {
-    // The parent closes its end once it has run `before_exec`. Another child forked meanwhile holds
-    // copies of this gate until it execs, and this one of its gate: close them all now, or two
-    // gated children could wait on each other for ever.
-    const unsigned lo = static_cast<unsigned>(std::min(report_fd, gate_fd));
-    const unsigned hi = static_cast<unsigned>(std::max(report_fd, gate_fd));
-    if (lo > 3) ::syscall(SYS_close_range, 3u, lo - 1, 0u);
-    if (hi > lo + 1) ::syscall(SYS_close_range, lo + 1, hi - 1, 0u);
-    ::syscall(SYS_close_range, hi + 1, ~0u, 0u);
-    char byte;
-    while (::read(gate_fd, &byte, 1) < 0 && errno == EINTR) {
-    }
-  }
+  // Whoever reads the announcements knows the child (and the group it leads) before its program runs.
+  const int32_t self = static_cast<int32_t>(::getpid());
+  announce(o.announce_fd, self);
   ::execve(program, argv, envp);
-  die(errno);
+  const int err = errno;
+  announce(o.announce_fd, -self);  // it never ran: forget it
+  die(err);
   ::_exit(127);
 }
 
@@ -198,40 +199,35 @@ Result<Child> Child::spawn(const SpawnOptions& o) {
     cleanup();
     return report.failure();
   }
-  PipePair gate;
-  if (o.before_exec) {
-    auto made = make_pipe();
-    if (!made) {
-      cleanup();
-      ::close(report->read);
-      ::close(report->write);
-      return made.failure();
-    }
-    gate = *made;
-  }
   const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
+  const char* path = program->c_str();
+  char* const* child_argv = argv.data();
+  char* const* child_envp = o.env ? envp.data() : environ;
+  // vfork, not fork: a copy of this program's page tables (a web view and its threads, hundreds of
+  // megabytes) would hold every thread of it for milliseconds, and each of their writes after it.
+  // Blocked signals keep the parent's handlers from running in the child before it resets them.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  // posix_spawn does the same but cannot ask for the parent-death signal.
+  const pid_t pid = ::vfork();  // NOLINT(clang-analyzer-security.insecureAPI.vfork)
+  // The child makes only async-signal-safe calls, then execs.
+  if (pid == 0)  // NOLINTNEXTLINE(clang-analyzer-unix.Vfork)
+    exec_child(o, path, child_argv, child_envp, in_fd, out_fd, err_fd, report->write, parent);
+  const int spawn_errno = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) {
-    const int e = errno;
     cleanup();
-    for (int fd : {report->read, report->write, gate.read, gate.write})
-      if (fd >= 0) ::close(fd);
-    return fail(os_error_text(e));
+    ::close(report->read);
+    ::close(report->write);
+    return fail(os_error_text(spawn_errno));
   }
-  if (pid == 0)
-    exec_child(o, program->c_str(), argv.data(), o.env ? envp.data() : environ, in_fd, out_fd, err_fd, report->write,
-               gate.read, parent);
 
   cleanup();
   ::close(report->write);
   child.pid_ = pid;
   child.own_group_ = o.own_process_group;
   if (o.own_process_group) ::setpgid(pid, pid);  // also from this side, so the group exists on return
-  if (o.before_exec) {
-    ::close(gate.read);
-    o.before_exec(pid);
-    ::close(gate.write);
-  }
   int child_errno = 0;
   ssize_t n;
   do n = ::read(report->read, &child_errno, sizeof child_errno);
