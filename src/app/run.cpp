@@ -13,6 +13,7 @@
 #include "commands/args.hpp"
 #include "commands/dispatcher.hpp"
 #include "core/serial_worker.hpp"
+#include "platform/engine_groups.hpp"
 #include "shell/app_exit.hpp"
 #include "shell/app_state.hpp"
 #include "shell/keep_awake.hpp"
@@ -47,12 +48,18 @@ webshell::ShellOptions shell_options(int argc, char** argv) {
 }  // namespace
 
 int run(int argc, char** argv) {
-  start_keep_awake_thread();
-  std::thread(remove_stale_temp_files_at_startup).detach();  // the window need not wait for it
+  // The environment first: setenv while another thread reads it (getenv) can crash that thread.
   // The browser switches the product has always given its web view; read by nothing here, kept for parity.
   if (setenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--disable-gpu --disable-gpu-compositing --disable-d3d11", 1) !=
       0)
     stop("cannot set WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
+  // WebKit's counterpart of the first switch: the web view paints on the CPU. Its GPU painting, on a
+  // machine without a GPU, runs on a software renderer that compiles shaders for each new kind of drawing,
+  // and the page's thread waited 30-60 ms a frame for it as the studio first showed. A user's value stays.
+  if (setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0) != 0) stop("cannot set WEBKIT_SKIA_ENABLE_CPU_RENDERING");
+  platform::start_engine_watchdog();
+  start_keep_awake_thread();
+  std::thread(remove_stale_temp_files_at_startup).detach();  // the window need not wait for it
 
   // Never destroyed: worker threads may still emit or answer while the process ends.
   auto& shell = *new webshell::Shell();

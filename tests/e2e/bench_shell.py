@@ -35,6 +35,14 @@ def status_kib(pid, field):
     return 0
 
 
+def comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
 def descendants(pid):
     out, todo = [], [pid]
     while todo:
@@ -90,7 +98,7 @@ def main():
         print(f"events to the page: {rate:,.0f} per second ({EVENTS} emitted from the page through the shell)")
 
         program = driver.programs()[0]
-        helpers = descendants(program)
+        helpers = [p for p in descendants(program) if comm(p).startswith("WebKit")]
         ui_peak = status_kib(program, "VmHWM")
         total = sum(status_kib(p, "VmRSS") for p in [program, *helpers])
         print(f"memory with the page shown: program peak RSS {ui_peak / 1024:.0f} MiB; "

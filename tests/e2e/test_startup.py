@@ -14,9 +14,16 @@ def environment_of(pid):
         return dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
 
 
-def children(pid):
+def comm(pid):
+    with open(f"/proc/{pid}/comm") as f:
+        return f.read()
+
+
+def web_processes(pid):
+    """The program's WebKit children (its engine watchdog, forked before any of them, is not one)."""
     with open(f"/proc/{pid}/task/{pid}/children") as f:
-        return [int(p) for p in f.read().split()]
+        children = [int(p) for p in f.read().split()]
+    return [p for p in children if comm(p).startswith("WebKit")]
 
 
 class StartupEnvironment(ProgramTestCase):
@@ -34,10 +41,15 @@ class StartupEnvironment(ProgramTestCase):
         program = self.driver.programs()[0]
         self.assertEqual(environment_of(program)[b"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"], self.user_value.encode())
         # The web processes start after the program set the variable, so they carry its value.
-        helpers = children(program)
+        helpers = web_processes(program)
         self.assertTrue(helpers)
         for pid in helpers:
             self.assertEqual(environment_of(pid)[b"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"], SWITCHES.encode())
+
+    def test_the_web_view_paints_on_the_cpu(self):
+        program = self.driver.programs()[0]
+        for pid in web_processes(program):
+            self.assertEqual(environment_of(pid)[b"WEBKIT_SKIA_ENABLE_CPU_RENDERING"], b"1")
 
 
 class WithoutDisplay(unittest.TestCase):
