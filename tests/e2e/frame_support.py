@@ -16,7 +16,9 @@ def text_of(app, element_id):
 
 
 def studio_shown(app):
-    return app.execute("return !document.getElementById('app').hidden && document.getElementById('splash').hidden;")
+    """Shown and drawn whole: the studio arrives a region a frame after the start screen."""
+    return app.execute("const a = document.getElementById('app');"
+                       " return !a.hidden && !a.dataset.arriving && document.getElementById('splash').hidden;")
 
 
 def wait_for_studio(app, timeout=30):

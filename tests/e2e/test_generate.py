@@ -6,7 +6,7 @@ import os
 import sys
 import unittest
 
-from frame_support import click, settle, text_of, wait_for_studio
+from frame_support import click, settle, studio_shown, text_of, wait_for_studio
 from generate_support import (choose, drop_file, mode_buttons, open_generate, paint_stroke, shown, type_into)
 from harness import ROOT, ProgramTestCase
 from shared_fixtures import FIXTURES, needs_fixtures
@@ -184,8 +184,8 @@ class GenerateComfy(ComfyProgram):
     @classmethod
     def start_program(cls):
         super().start_program()
-        wait_until(lambda: cls.app.execute("return document.querySelectorAll('#preset-cards .preset-card').length === 2"
-                                           " && !document.getElementById('app').hidden;"), timeout=60,
+        wait_until(lambda: studio_shown(cls.app) and cls.app.execute(
+            "return document.querySelectorAll('#preset-cards .preset-card').length === 2;"), timeout=60,
                    what="the workflow presets")
 
     def test_1_the_presets_page_shows_a_card_per_workflow_and_checks_them(self):

@@ -1,6 +1,7 @@
 // The start screen's faces: progress, failure with its detail, and leaving it for the studio.
 import { logLine } from "../core/app_log";
 import { need } from "../ui/el";
+import { arrive, stopArriving } from "./studio_arrival";
 
 export function report(percent: number, text: string): void {
   need("splash-bar").style.width = `${percent}%`;
@@ -14,12 +15,14 @@ export function setHint(text: string): void {
 
 export function showSplash(): void {
   need("splash").hidden = false;
+  stopArriving(need("app"));
   need("app").hidden = true;
 }
 
 export function showStudio(): void {
   need("splash").hidden = true;
-  need("app").hidden = false;
+  const app = need("app");
+  if (app.hidden) arrive(app);
 }
 
 /** The last six lines of the detail, or a note that there is none. */

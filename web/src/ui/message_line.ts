@@ -5,8 +5,13 @@ function inSight(line: HTMLElement): boolean {
   return box.top >= 0 && box.bottom <= window.innerHeight;
 }
 
+// A line on a page that is not shown is read when the page opens: measuring it would only lay out the studio.
+function onShownPage(line: HTMLElement): boolean {
+  return line.closest("section.page")?.classList.contains("on") !== false;
+}
+
 export function showMessage(line: HTMLElement, text: string): void {
   line.textContent = text;
   line.hidden = false;
-  if (text !== "" && !inSight(line)) line.scrollIntoView({ block: "center" });
+  if (text !== "" && onShownPage(line) && !inSight(line)) line.scrollIntoView({ block: "center" });
 }
