@@ -6,7 +6,7 @@ import statistics
 import sys
 import time
 
-from harness import BINARY, World
+from harness import BINARY, World, web_processes
 from webdriver import Driver, Session, wait_until
 
 STARTS = 5
@@ -33,28 +33,6 @@ def status_kib(pid, field):
             if line.startswith(field + ":"):
                 return int(line.split()[1])
     return 0
-
-
-def comm(pid):
-    try:
-        with open(f"/proc/{pid}/comm") as f:
-            return f.read()
-    except OSError:
-        return ""
-
-
-def descendants(pid):
-    out, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        try:
-            with open(f"/proc/{p}/task/{p}/children") as f:
-                kids = [int(k) for k in f.read().split()]
-        except OSError:
-            kids = []
-        out += kids
-        todo += kids
-    return out
 
 
 def main():
@@ -98,7 +76,7 @@ def main():
         print(f"events to the page: {rate:,.0f} per second ({EVENTS} emitted from the page through the shell)")
 
         program = driver.programs()[0]
-        helpers = [p for p in descendants(program) if comm(p).startswith("WebKit")]
+        helpers = web_processes(program)
         ui_peak = status_kib(program, "VmHWM")
         total = sum(status_kib(p, "VmRSS") for p in [program, *helpers])
         print(f"memory with the page shown: program peak RSS {ui_peak / 1024:.0f} MiB; "

@@ -65,6 +65,19 @@ def make_video(path, seconds=4):
     )
 
 
+def web_processes(pid):
+    """The program's WebKit children (its engine watchdog, forked before any of them, is not one)."""
+    def comm(child):
+        try:
+            with open(f"/proc/{child}/comm") as f:
+                return f.read()
+        except OSError:  # ended meanwhile
+            return ""
+
+    with open(f"/proc/{pid}/task/{pid}/children") as f:
+        return [p for p in (int(c) for c in f.read().split()) if comm(p).startswith("WebKit")]
+
+
 class ProgramTestCase(unittest.TestCase):
     """One program per class; `self.app` is its WebDriver session on the main view."""
 

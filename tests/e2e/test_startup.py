@@ -4,7 +4,7 @@ import os
 import subprocess
 import unittest
 
-from harness import BINARY, ProgramTestCase, World
+from harness import BINARY, ProgramTestCase, World, web_processes
 
 SWITCHES = "--disable-gpu --disable-gpu-compositing --disable-d3d11"
 
@@ -12,18 +12,6 @@ SWITCHES = "--disable-gpu --disable-gpu-compositing --disable-d3d11"
 def environment_of(pid):
     with open(f"/proc/{pid}/environ", "rb") as f:
         return dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
-
-
-def comm(pid):
-    with open(f"/proc/{pid}/comm") as f:
-        return f.read()
-
-
-def web_processes(pid):
-    """The program's WebKit children (its engine watchdog, forked before any of them, is not one)."""
-    with open(f"/proc/{pid}/task/{pid}/children") as f:
-        children = [int(p) for p in f.read().split()]
-    return [p for p in children if comm(p).startswith("WebKit")]
 
 
 class StartupEnvironment(ProgramTestCase):
