@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/files.hpp"
 #include "media_fixture.hpp"
@@ -12,6 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::MediaFixture;
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
 
 // A scripted xdg-open that records its argument; no session bus, so no file manager over D-Bus.
 class FakeDesktop {
@@ -56,8 +66,12 @@ TEST(FileManager, RevealOpensTheFolderOfAnyPathWithoutChecks) {
   auto& h = fx.harness();
   ASSERT_TRUE(h.call("reveal", {{"path", fx.output().string() + "/sub/a.png"}}).ok());
   ASSERT_TRUE(h.call("reveal", {{"path", "C:\\elsewhere\\b.png"}}).ok());
-  EXPECT_EQ(desktop.wait_for_lines(2),
-            (fx.output() / "sub").string() + "\n" + fs::current_path().string() + "/C:/elsewhere\n");
+  // Two openers run at once, so they may write in either order.
+  auto opened = split_lines(desktop.wait_for_lines(2));
+  std::vector<std::string> expected{(fx.output() / "sub").string(), fs::current_path().string() + "/C:/elsewhere"};
+  std::sort(opened.begin(), opened.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(opened, expected);
 }
 
 TEST(FileManager, NoOpenerAnswersTheSystemText) {
