@@ -9,7 +9,7 @@ namespace zorv {
 Result<platform::Child> launch_engine(platform::SpawnOptions options) {
   options.stdin_mode = platform::Stdio::Null;
   options.die_with_parent = true;
-  return platform::spawn_in_own_group(std::move(options));
+  return platform::spawn_tied(std::move(options));
 }
 
 void end_engine(platform::Child& child) {

@@ -13,16 +13,13 @@ namespace zorv::platform {
  */
 void start_engine_watchdog();
 
-/** Spawns `options` as the leader of its own process group, which is known before its program runs. */
-Result<Child> spawn_in_own_group(SpawnOptions options);
-
 /** Lets the groups forget a child that has ended but is not reaped yet (its id is still its own). */
 void forget_engine_group(const Child& child);
 
 /**
- * Spawns a tool the program waits for (ffmpeg, ffprobe, nvidia-smi): it leads its own group, which
- * is registered like an engine's, so it ends with the program however the program ends. Wait for
- * it with `wait_tied`.
+ * Spawns an engine or a tool (ffmpeg, ffprobe, nvidia-smi) as the leader of its own group, registered
+ * before its program runs, so it ends with the program however the program ends. Wait for a tool
+ * with `wait_tied`.
  */
 Result<Child> spawn_tied(SpawnOptions options);
 

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 namespace zorv::platform {
@@ -104,7 +103,7 @@ void start_engine_watchdog() {
   std::call_once(once, start_watchdog);
 }
 
-Result<Child> spawn_in_own_group(SpawnOptions options) {
+Result<Child> spawn_tied(SpawnOptions options) {
   options.own_process_group = true;
   // Under the lock, so the clean-up at exit sees every group that has a running program.
   std::lock_guard lock(groups_mutex);
@@ -138,8 +137,6 @@ void forget_engine_group(const Child& child) {
     return true;
   });
 }
-
-Result<Child> spawn_tied(SpawnOptions options) { return spawn_in_own_group(std::move(options)); }
 
 ExitStatus wait_tied(Child& child) {
   siginfo_t info{};
