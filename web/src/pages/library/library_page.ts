@@ -7,6 +7,7 @@ import { outputRoot, outputUrl } from "../../engines/comfy/output_url";
 import { invoke } from "../../host/bridge";
 import { el, need } from "../../ui/el";
 import { showMessage } from "../../ui/message_line";
+import { onShownPage } from "../../ui/shown_page";
 import { libraryCard } from "./library_card";
 import { countText, passesFilter, type LibraryFilter } from "./library_filter";
 import { openLightbox, wireLightbox } from "./lightbox";
@@ -117,7 +118,7 @@ function redrawGrid(): void {
   drawNextPage();
 }
 
-const libraryShown = () => need("grid").closest("section.page")?.classList.contains("on") !== false;
+const libraryShown = () => onShownPage(need("grid"));
 
 /**
  * Fetches the listing again and, while the page is shown, redraws from its first page; never fails (a
