@@ -27,9 +27,10 @@ class AssetScope {
    */
   ScopeCheck check(const std::filesystem::path& requested, std::filesystem::path* real = nullptr) const;
 
- private:
+  /** Any thread. True when a canonical path lies in the scope (what a descriptor was opened on). */
   bool covers(const std::filesystem::path& canonical) const;
 
+ private:
   mutable std::mutex mutex_;
   std::vector<std::string> patterns_;
   std::vector<std::filesystem::path> files_, dirs_;

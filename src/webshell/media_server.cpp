@@ -1,14 +1,13 @@
 #include "webshell/media_server.hpp"
 
-#include <fcntl.h>
 #include <libsoup/soup.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
 
+#include "platform/opened_file.hpp"
 #include "webshell/byte_range.hpp"
 #include "webshell/media_url.hpp"
 #include "webshell/mime_type.hpp"
@@ -30,10 +29,9 @@ struct ServerContext {
 // The rest of one response body, read chunk by chunk as the client takes it, so a large video
 // costs no more memory than a chunk and a file cut short while it is served ends the response.
 struct BodyStream {
-  int fd;
+  platform::OpenedFile file;
   uint64_t next;
   uint64_t end;  // exclusive
-  ~BodyStream() { close(fd); }
 };
 
 void append_next_chunk(SoupServerMessage* msg, BodyStream* stream) {
@@ -46,7 +44,7 @@ void append_next_chunk(SoupServerMessage* msg, BodyStream* stream) {
   auto* buffer = static_cast<char*>(g_malloc(want));
   ssize_t got;
   do {
-    got = pread(stream->fd, buffer, want, static_cast<off_t>(stream->next));
+    got = pread(stream->file.fd(), buffer, want, static_cast<off_t>(stream->next));
   } while (got < 0 && errno == EINTR);
   if (got <= 0) {
     g_free(buffer);
@@ -70,15 +68,15 @@ void set_safety_headers(SoupServerMessage* msg) {
 }
 
 void serve_file(SoupServerMessage* msg, const ServerContext& ctx, const std::filesystem::path& real, bool head) {
-  // Without O_NONBLOCK, opening a FIFO waits for a writer, and this runs on the window's main loop.
-  const int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // folders, FIFOs and devices
-    if (fd >= 0) close(fd);
+  // Opened once, and what was opened is checked: a link swapped in for the checked name since then
+  // leads nowhere. Folders, FIFOs and devices are not served (and are opened without a wait).
+  auto opened = platform::open_regular_file(real);
+  if (!opened || !ctx.scope->covers(opened->real_path())) {
     finish_status(msg, SOUP_STATUS_NOT_FOUND);
     return;
   }
-  std::unique_ptr<BodyStream> stream(new BodyStream{fd, 0, static_cast<uint64_t>(st.st_size)});
+  const auto size_on_disk = static_cast<uint64_t>(opened->status().st_size);
+  std::unique_ptr<BodyStream> stream(new BodyStream{std::move(*opened), 0, size_on_disk});
   const uint64_t size = stream->end;
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
   soup_message_headers_replace(headers, "Accept-Ranges", "bytes");

@@ -2,6 +2,8 @@
 
 import os
 import shutil
+import subprocess
+import sys
 import unittest
 import urllib.error
 import urllib.request
@@ -33,6 +35,22 @@ def fetch(url, method="GET", headers=None):
         return e.code, dict(e.headers), e.read()
 
 
+# Renames a regular file and a link out of the scope in turn under one name, until told to stop.
+SWAP_LOOP = """
+import os, sys
+folder, outside, stop = sys.argv[1:]
+race, spare = os.path.join(folder, "race.png"), os.path.join(folder, ".race-spare")
+with open(race, "rb") as f:
+    inside = f.read()
+while not os.path.exists(stop):
+    os.symlink(outside, spare)
+    os.replace(spare, race)
+    with open(spare, "wb") as f:
+        f.write(inside)
+    os.replace(spare, race)
+"""
+
+
 class AssetProtocol(ProgramTestCase):
     @classmethod
     def prepare_world(cls, world):
@@ -43,6 +61,11 @@ class AssetProtocol(ProgramTestCase):
         cls.video = os.path.join(world.data_output, "clip.mp4")
         make_video(cls.video)
         os.symlink(cls.copy, os.path.join(world.engine_output, "link-out.png"))
+        cls.race = os.path.join(world.engine_output, "race.png")
+        make_png(cls.race, colour="blue")
+        cls.outside = os.path.join(world.elsewhere, "outside.bin")
+        with open(cls.outside, "wb") as f:
+            f.write(b"OUTSIDE " * 4096)
         cls.blob = os.path.join(world.data_output, "several chunks.bin")
         with open(cls.blob, "wb") as f:
             f.write(os.urandom(1_500_000))
@@ -71,6 +94,36 @@ class AssetProtocol(ProgramTestCase):
         self.assertEqual(fetch(self.media_url(self.world.engine_output + "/sub"))[0], 404, "missing, inside")
         self.assertEqual(fetch(good, method="POST")[0], 405)
         self.assertEqual(fetch(good, method="DELETE")[0], 405)
+
+    def test_a_link_swapped_in_under_a_served_name_never_serves_its_target(self):
+        inside = read_bytes(self.race)
+        url = self.media_url(self.race)
+        stop = os.path.join(self.world.root, "stop-swapping")
+        swapper = subprocess.Popen([sys.executable, "-c", SWAP_LOOP, self.world.engine_output, self.outside, stop])
+        answers = {}
+        try:
+            for _ in range(3000):
+                status, _, body = fetch(url)
+                kind = "inside" if body == inside else "outside" if b"OUTSIDE" in body else status
+                answers[kind] = answers.get(kind, 0) + 1
+        finally:
+            open(stop, "w").close()
+            swapper.wait(timeout=30)
+        self.assertNotIn("outside", answers)
+        self.assertIn("inside", answers, "the file itself is still served between swaps")
+
+    def test_a_probed_file_is_served_only_when_it_read_as_media(self):
+        notes = os.path.join(self.world.elsewhere, "notes.txt")
+        with open(notes, "w") as f:
+            f.write("not media\n")
+        picture = os.path.join(self.world.elsewhere, "probed.png")
+        make_png(picture)
+        self.assertEqual(fetch(self.media_url(picture))[0], 403, "before its probe")
+        self.assertEqual(self.invoke("editor_probe", {"path": notes}), {"err": "ffprobe could not read this file"})
+        self.assertEqual(fetch(self.media_url(notes))[0], 403)
+        self.assertIn("ok", self.invoke("editor_probe", {"path": picture}))
+        status, _, body = fetch(self.media_url(picture))
+        self.assertEqual((status, body), (200, read_bytes(picture)))
 
     def test_ranges_are_answered_with_partial_content(self):
         url = self.media_url(self.blob)
