@@ -4,6 +4,8 @@
 
 #include "core/elastic_pool.hpp"
 #include "core/json.hpp"
+#include "media/containment.hpp"
+#include "platform/opened_file.hpp"
 #include "shell/locators.hpp"
 #include "shell/run_capture.hpp"
 
@@ -11,12 +13,18 @@ namespace zorv {
 namespace {
 
 // ffprobe prints an empty document ("{ }") for a file it cannot read, and exits with an error
-// status that run_capture does not keep: only a document with streams is a reading.
-bool names_streams(const std::string& document) {
+// status that run_capture does not keep. Only a video or audio stream (a picture is a video stream
+// to ffprobe) makes it media: a text file can read as subtitles or data.
+bool names_media_stream(const std::string& document) {
   const auto parsed = Json::parse(document, nullptr, false);
   if (!parsed.is_object()) return false;
   const auto streams = parsed.find("streams");
-  return streams != parsed.end() && streams->is_array() && !streams->empty();
+  if (streams == parsed.end() || !streams->is_array()) return false;
+  for (const auto& stream : *streams) {
+    const auto type = stream.is_object() ? stream.find("codec_type") : stream.end();
+    if (type != stream.end() && (*type == "video" || *type == "audio")) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -26,13 +34,18 @@ Result<std::string> probe_media(AppHandle& app, const std::string& path) {
   if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return fail("File not found: " + path);
   // ffprobe would wait for ever on a FIFO or a device.
   if (!S_ISREG(st.st_mode)) return fail("Not a regular file: " + path);
-  app.allow_asset_file(path);
+  // ffprobe reads the file opened here, and only that file, by its real path, is let into the page's
+  // scope once it read as media: the name may lead to another file by the time the probe ends.
+  auto real = canonical_existing(path);
+  auto opened = real ? platform::open_regular_file(*real) : Result<platform::OpenedFile>(real.failure());
+  if (!opened) return fail("File not found: " + path);
   auto document = run_blocking([&] {
-    return run_capture(ffprobe_path(),
-                       {"-v", "error", "-show_entries",
-                        "stream=codec_type,width,height,r_frame_rate,duration:format=duration", "-of", "json", path});
+    return run_capture(ffprobe_path(), {"-v", "error", "-show_entries",
+                                        "stream=codec_type,width,height,r_frame_rate,duration:format=duration", "-of",
+                                        "json", opened->descriptor_name()});
   });
-  if (!document || !names_streams(*document)) return fail("ffprobe could not read this file");
+  if (!document || !names_media_stream(*document)) return fail("ffprobe could not read this file");
+  app.allow_asset_file(opened->real_path());
   return std::move(*document);
 }
 

@@ -9,8 +9,8 @@ namespace zorv {
 
 /**
  * ffprobe's JSON document for the file's streams and format, exactly as printed; "ffprobe could not
- * read this file" when it names no stream (a text file, a broken download). The file is allowed
- * in the page's asset scope first, for the rest of the run, whether ffprobe then reads it or not.
+ * read this file" when it names no video or audio stream (a text file, a broken download). Only a
+ * file read as media is allowed in the page's asset scope, by its real path, for the rest of the run.
  */
 Result<std::string> probe_media(AppHandle& app, const std::string& path);
 

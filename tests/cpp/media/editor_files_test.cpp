@@ -55,7 +55,7 @@ TEST(EditorFiles, FailuresAnswerTheSystemText) {
   EXPECT_EQ(h.call("editor_read_text", {{"path", bad.string()}}).error(), "stream did not contain valid UTF-8");
 }
 
-TEST(EditorProbe, AnswersFfprobesDocumentAndAllowsTheFile) {
+TEST(EditorProbe, AnswersFfprobesDocumentAndAllowsOnlyWhatReadAsMedia) {
   test::TempDir dir;
   test::Harness h;
   const auto clip = dir / "clip.mp4";
@@ -68,17 +68,24 @@ TEST(EditorProbe, AnswersFfprobesDocumentAndAllowsTheFile) {
   EXPECT_EQ(parsed["streams"][0]["codec_type"], "video");
   EXPECT_EQ(parsed["streams"][0]["width"], 64);
   EXPECT_EQ(parsed["format"]["duration"], "1.000000");
-  EXPECT_EQ(h.app.allowed_files(), std::vector<fs::path>{clip});
-  // ffprobe answers "{ }" for a file it cannot read; that is no reading, but the file stays allowed.
+  EXPECT_EQ(h.app.allowed_files(), std::vector<fs::path>{fs::canonical(clip)});
+  // A link is probed and allowed as the file it leads to, never as its name.
+  fs::create_symlink(clip, dir / "link.mp4");
+  ASSERT_TRUE(h.call("editor_probe", {{"path", (dir / "link.mp4").string()}}).ok());
+  EXPECT_EQ(h.app.allowed_files().back(), fs::canonical(clip));
+  // ffprobe answers "{ }" for a text file, and reads subtitles as a stream of their own: neither is
+  // media, and neither is let into the page's scope.
   const auto text_file = dir.write("clip.xyz", "hello\n");
-  EXPECT_EQ(h.call("editor_probe", {{"path", text_file.string()}}).error(), "ffprobe could not read this file");
-  EXPECT_EQ(h.app.allowed_files(), (std::vector<fs::path>{clip, text_file}));
+  const auto subtitles = dir.write("words.srt", "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
+  for (const auto& refused : {text_file, subtitles})
+    EXPECT_EQ(h.call("editor_probe", {{"path", refused.string()}}).error(), "ffprobe could not read this file")
+        << refused;
   EXPECT_EQ(h.call("editor_probe", {{"path", dir.path().string()}}).error(), "File not found: " + dir.path().string());
   EXPECT_EQ(h.call("editor_probe", {{"path", "/no/such.mp4"}}).error(), "File not found: /no/such.mp4");
   EXPECT_EQ(h.app.allowed_files().size(), 2u);
 }
 
-TEST(EditorProbe, WithoutFfprobeTheFileIsStillAllowed) {
+TEST(EditorProbe, WithoutFfprobeTheFileIsNotAllowed) {
   test::TempDir dir;
   test::Harness h;
   const auto file = dir.write("x.mp4", "x");
@@ -87,7 +94,7 @@ TEST(EditorProbe, WithoutFfprobeTheFileIsStillAllowed) {
       .set("ZORV_DATA", (dir / "data").string())
       .set("ZORV_BACKEND", (dir / "none").string());
   EXPECT_EQ(h.call("editor_probe", {{"path", file.string()}}).error(), "ffprobe could not read this file");
-  EXPECT_EQ(h.app.allowed_files(), std::vector<fs::path>{file});
+  EXPECT_TRUE(h.app.allowed_files().empty());
 }
 
 }  // namespace
