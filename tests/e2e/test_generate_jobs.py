@@ -9,6 +9,7 @@ import json
 import os
 import signal
 
+from engine_lost_texts import ENGINE_LOST
 from frame_support import click, text_of, wait_for_studio
 from generate_support import choose, open_generate
 from harness import ROOT, ProgramTestCase
@@ -129,8 +130,8 @@ class GenerateJobs(ProgramTestCase):
                                                 recursive=True), timeout=120, what="the engine writing its video")
         os.killpg(engine_group(self.world), signal.SIGKILL)
 
-        lost = "The Zorv Engine stopped during the render. It restarts with the next job."
-        wait_until(lambda: text_of(self.app, "error") == lost, timeout=30, what="the loss said in words")
+        wait_until(lambda: text_of(self.app, "error") == ENGINE_LOST["standalone"], timeout=30,
+                   what="the loss said in words")
         self.assertTrue(self.app.execute("return !document.getElementById('error').hidden;"))
         self.assertEqual(queue_rows(self.app)[0]["status"], "failed")
         self.assertEqual(text_of(self.app, "engine-state"), "Stopped")

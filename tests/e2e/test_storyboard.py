@@ -10,6 +10,7 @@ import signal
 import unittest
 
 from bundled_engine import StudioOnBundledEngine, probe
+from engine_lost_texts import ENGINE_LOST
 from frame_support import click, settle, text_of, wait_for_studio
 from generate_support import drop_file
 from harness import ARTIFACTS
@@ -139,11 +140,10 @@ class StoryboardOnComfy(ComfyProgram):
         wait_until(lambda: standin("/standin/state")["held"], timeout=30, what="the first shot held by the engine")
         os.kill(standin("/standin/state")["pid"], signal.SIGKILL)
 
-        lost = ('"Lost run": 0 of 3 shots rendered, 3 failed. '
-                'The engine stopped during the render; render again once it is ready.')
+        lost = f'"Lost run": 0 of 3 shots rendered, 3 failed. {ENGINE_LOST["storyboard"]}'
         wait_until(lambda: text_of(self.app, "sb-status") == lost, timeout=40, what="the run ended with the engine")
         self.assertEqual([r["state"] for r in shot_rows(self.app)], ["failed"] * 3)
-        self.assertEqual(text_of(self.app, "error"), "Engine stopped during render")
+        self.assertEqual(text_of(self.app, "error"), ENGINE_LOST["comfy"])
         self.assertEqual([r["status"] for r in queue_rows(self.app)[:3]], ["failed"] * 3)
         # The job's end does not make the foot say Ready while the watchdog brings the engine back.
         self.assertIn(text_of(self.app, "engine-state"), ("Off", "Restarting"))

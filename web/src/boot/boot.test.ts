@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ENGINE_LOST_TEXT } from "../core/engine_lost_failure";
 import { FakeHost } from "../host/fake_host";
 import { loadPageMarkup } from "../frame/page_markup.test_support";
 import { enginePhaseHint } from "./engine_phase";
@@ -337,7 +338,7 @@ describe("watchdog", () => {
     expect(calls("engine_start")).toHaveLength(1 + 3);
     expect(text("engine-state")).toBe("Off");
     expect(el("chrome-engine").dataset.state).toBe("off");
-    expect([render.status, render.error]).toEqual(["failed", "Engine stopped during render"]);
+    expect([render.status, render.error, render.engineLost]).toEqual(["failed", ENGINE_LOST_TEXT.comfy, true]);
     expect(host.notices[0]).toEqual({ title: "Tolvane", body: "Engine stopped: CUDA error: out of memory" });
 
     up = true;

@@ -6,7 +6,6 @@ import { pageState } from "../core/page_state";
 import { sleep } from "../core/sleep";
 import { browsingWhileStarting } from "../core/startup_browsing";
 import { readSystemStats } from "../engines/comfy/engine_control";
-import { ENGINE_STOPPED } from "../engines/comfy/prompt_runner";
 import { comfyClientId } from "../engines/comfy/submit_prompt";
 import { setEngineState } from "../frame/engine_state";
 import { invoke, notify } from "../host/bridge";
@@ -14,7 +13,7 @@ import { standaloneMode } from "../presets/presets_config";
 import { need } from "../ui/el";
 import { engineExited, engineHealth, engineProfile } from "./engine_host";
 import { hasPendingJobs } from "../jobs/job_list";
-import { failRunningJob, runQueue } from "../jobs/queue_runner";
+import { loseRunningJob, runQueue } from "../jobs/queue_runner";
 
 const TICK_MS = 15_000;
 const MAX_RESTARTS = 3;
@@ -85,7 +84,7 @@ export async function watchdogTick(): Promise<void> {
     logLine("watchdog: engine down");
   }
   setEngineState("Off", "off");
-  failRunningJob(ENGINE_STOPPED);
+  loseRunningJob();
   if (restarting || restarts >= MAX_RESTARTS) return;
   await restartEngine();
 }

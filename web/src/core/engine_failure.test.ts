@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
 import { engineFailure } from "./engine_failure";
+import { ENGINE_LOST_TEXT, EngineLost } from "./engine_lost_failure";
 
 afterEach(() => setHostTransport(null));
 
@@ -14,6 +15,7 @@ describe("an engine failure on screen", () => {
     ["first line\nsecond line of a dump", IN_LOG],
     [new Error("x".repeat(200)), IN_LOG],
     [new Error("  "), IN_LOG],
+    [new EngineLost(ENGINE_LOST_TEXT.standalone), ENGINE_LOST_TEXT.standalone],
   ])("shows %j as one sentence", (error, shown) => {
     setHostTransport(new FakeHost().on("applog", () => null));
     expect(engineFailure("Extend picture", error)).toBe(shown);

@@ -1,16 +1,14 @@
 // An engine's failure as the user reads it: one plain sentence, with the engine's whole text in the app log.
 import { logLine } from "./app_log";
+import { EngineLost } from "./engine_lost_failure";
 import { errorText } from "./error_text";
-
-/** What a job reads when the standalone engine went away under it. */
-export const ENGINE_LOST = "The Zorv Engine stopped during the render. It restarts with the next job.";
 
 const LONGEST_SHOWN = 160;
 
 /** "<what> failed: <reason>" when the engine's reason is one short line; a pointer to the log otherwise. */
 export function engineFailure(what: string, e: unknown): string {
+  if (e instanceof EngineLost) return e.message; // already one sentence, its detail already logged
   const detail = errorText(e).trim();
-  if (detail === ENGINE_LOST) return ENGINE_LOST; // already one sentence, its detail already logged
   logLine(`${what} failed: ${detail}`);
   // A tool's dump (several lines of ffmpeg output) means nothing on screen.
   const plain = detail !== "" && !detail.includes("\n") && detail.length <= LONGEST_SHOWN && !/^ffmpeg\b/i.test(detail);

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { ENGINE_LOST_TEXT } from "../core/engine_lost_failure";
 import type { OutputItem } from "../host/bridge";
 import type { JobContext } from "./job_context";
 import { makeJob, clearJobs } from "./job_fixtures.test_support";
@@ -6,7 +7,7 @@ import { retryAfterOom } from "./out_of_memory";
 import {
   cancelCurrentJob,
   currentJob,
-  failRunningJob,
+  loseRunningJob,
   runQueue,
   setQueueEnv,
   type Branch,
@@ -191,7 +192,7 @@ describe("cancel and the watchdog", () => {
     const native = makeJob({ provider: "native" });
     appendJob(native);
     const run = runQueue();
-    failRunningJob("Engine stopped during render");
+    loseRunningJob();
     expect(native.status).toBe("running");
     cancelCurrentJob();
     await run;
@@ -199,10 +200,10 @@ describe("cancel and the watchdog", () => {
     const comfy = makeJob({ provider: "local" });
     appendJob(comfy);
     const second = runQueue();
-    failRunningJob("Engine stopped during render");
-    failRunningJob("again");
+    loseRunningJob();
+    loseRunningJob();
     await second;
-    expect([comfy.status, comfy.error]).toEqual(["failed", "Engine stopped during render"]);
+    expect([comfy.status, comfy.error, comfy.engineLost]).toEqual(["failed", ENGINE_LOST_TEXT.comfy, true]);
   });
 });
 

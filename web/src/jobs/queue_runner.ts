@@ -1,4 +1,5 @@
 // Runs the page's queue: one job at a time, in the order appended, each on its job's provider.
+import { ENGINE_LOST_TEXT, EngineLost } from "../core/engine_lost_failure";
 import type { JobProgress } from "../core/job_progress";
 import type { OutputItem } from "../host/bridge";
 import { formatClock } from "./format_clock";
@@ -76,11 +77,12 @@ export function cancelPendingJob(job: RenderJob): void {
 }
 
 /** The watchdog's verdict on a ComfyUI job whose engine went away; once per job. */
-export function failRunningJob(message: string): void {
+export function loseRunningJob(): void {
   if (!current || providerOf(current.job) !== "local" || current.abort.signal.aborted) return;
   current.job.status = "failed";
-  current.job.error = message;
-  current.abort.abort(message);
+  current.job.error = ENGINE_LOST_TEXT.comfy;
+  current.job.engineLost = true;
+  current.abort.abort(ENGINE_LOST_TEXT.comfy);
   jobChanged(current.job);
 }
 
@@ -137,6 +139,7 @@ async function finishFailed(job: RenderJob, failure: unknown, e: QueueEnv): Prom
   }
   job.status = "failed";
   job.error = failure instanceof Error ? failure.message : String(failure);
+  if (failure instanceof EngineLost) job.engineLost = true;
   e.showError(job.error);
   e.progress(0, "Failed", "");
   await e.retryAfterOom(job);

@@ -45,6 +45,8 @@ export interface RenderJob {
   elapsed?: number;
   result?: OutputItem;
   error?: string;
+  /** It failed because its engine went away, not because of the job itself. */
+  engineLost?: boolean;
   seedUsed?: number;
   board?: StoryboardLink;
   live?: boolean;
@@ -74,6 +76,7 @@ export function requeueCopy(job: RenderJob): RenderJob {
     stills: [...job.stills],
   };
   delete copy.error;
+  delete copy.engineLost;
   delete copy.result;
   delete copy.elapsed;
   delete copy.started;

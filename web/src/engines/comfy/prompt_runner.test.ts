@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
-import { ENGINE_STOPPED, promptRefusalMessage, runComfyPrompt } from "./prompt_runner";
+import { ENGINE_LOST_TEXT } from "../../core/engine_lost_failure";
+import { promptRefusalMessage, runComfyPrompt } from "./prompt_runner";
 import { runComfyTextPrompt } from "./text_runner";
 import type { ApiPrompt } from "./types";
 import type { JobProgress } from "../../core/job_progress";
@@ -172,7 +173,7 @@ describe("prompt runner", () => {
     await vi.advanceTimersByTimeAsync(5_000);
     controller.abort();
     expect(await result).toEqual([]);
-    expect(progress.at(-1)).toEqual({ step: 0, steps: 0, status: "error", message: ENGINE_STOPPED });
+    expect(progress.at(-1)).toEqual({ step: 0, steps: 0, status: "error", message: ENGINE_LOST_TEXT.comfy });
     const polls = historyGets();
     ws("executing", { node: null });
     await vi.advanceTimersByTimeAsync(30_000);

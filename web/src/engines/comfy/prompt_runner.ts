@@ -7,15 +7,13 @@ import { queuePrompt, type Refusal } from "./submit_prompt";
 import { type ApiPrompt } from "./types";
 import { isRecord } from "../../core/is_record";
 import { type JobProgress } from "../../core/job_progress";
+import { ENGINE_LOST_TEXT } from "../../core/engine_lost_failure";
 
 const HISTORY_POLL_MS = 5000;
 const MEDIA_NAME = /\.(mp4|webm|mov|png|jpg|jpeg|webp)$/i;
 
-/** What a wait settles with when the engine goes away under it (the watchdog aborts the wait). */
-export const ENGINE_STOPPED = "Engine stopped during render";
-
 export interface RunOptions {
-  /** Aborting settles the wait as failed; a text reason is reported, else ENGINE_STOPPED. */
+  /** Aborting settles the wait as failed; a text reason is reported, else the engine-lost sentence. */
   signal?: AbortSignal;
 }
 
@@ -100,7 +98,7 @@ function waitForEnd(
     };
     const onAbort = (): void => {
       const reason: unknown = signal?.reason;
-      fail(typeof reason === "string" && reason !== "" ? reason : ENGINE_STOPPED);
+      fail(typeof reason === "string" && reason !== "" ? reason : ENGINE_LOST_TEXT.comfy);
     };
     const poll = setInterval(() => {
       readHistoryEntry(promptId).then(

@@ -1,7 +1,7 @@
 // The standalone engine gone in the middle of a job: one sentence for every page, and a state the frame shows.
 import { logLine } from "../../core/app_log";
 import { errorText } from "../../core/error_text";
-import { ENGINE_LOST } from "../../core/engine_failure";
+import { ENGINE_LOST_TEXT, EngineLost } from "../../core/engine_lost_failure";
 
 let lost = false;
 const watchers = new Set<(lost: boolean) => void>();
@@ -41,6 +41,6 @@ export async function jobRequest<T>(request: () => Promise<T>): Promise<T> {
     if (!isTransportFailure(detail)) throw e;
     logLine(`Zorv Engine lost: ${detail}`);
     setLost(true);
-    throw new Error(ENGINE_LOST, { cause: e });
+    throw new EngineLost(ENGINE_LOST_TEXT.standalone, { cause: e });
   }
 }

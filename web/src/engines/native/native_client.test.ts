@@ -4,7 +4,7 @@ import { FakeHost } from "../../host/fake_host";
 import type { JobProgress } from "../../core/job_progress";
 import { cancelNativeJob, generationTask, newNativeJob, runNativeGenerate } from "./generate";
 import { nativeEngineLost } from "./engine_lost";
-import { ENGINE_LOST } from "../../core/engine_failure";
+import { ENGINE_LOST_TEXT, EngineLost } from "../../core/engine_lost_failure";
 import { nativeReady, readNativeHealth } from "./health";
 import { refusalText } from "./native_http";
 import { runNativeAudio, runNativeFx, runNativeVision, sendableParams } from "./tools";
@@ -217,9 +217,10 @@ describe("runNativeGenerate", () => {
     const { host } = engineHost({ "/v1/jobs/j1": [json(200, { state: "running" }), new Error(text)] });
     host.on("applog", () => null);
     const run = runNativeGenerate({ prompt: "p" }, () => undefined);
-    const settled = expect(run).rejects.toThrow(gone ? ENGINE_LOST : text);
+    const settled = expect(run).rejects.toThrow(gone ? ENGINE_LOST_TEXT.standalone : text);
     await vi.advanceTimersByTimeAsync(500);
     await settled;
+    if (gone) await expect(run).rejects.toBeInstanceOf(EngineLost);
     expect(nativeEngineLost()).toBe(gone);
     if (gone)
       expect(host.calls.filter((c) => c.name === "applog").map((c) => c.args.line)).toEqual([

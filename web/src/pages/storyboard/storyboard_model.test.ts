@@ -13,7 +13,7 @@ import {
   startRun,
   type StoryboardShot,
 } from "./storyboard_model";
-import { ENGINE_STOPPED } from "../../engines/comfy/prompt_runner";
+import { ENGINE_LOST_TEXT } from "../../core/engine_lost_failure";
 
 const ROOT = "/data/output";
 
@@ -35,6 +35,8 @@ function queueRun(name: string, list: StoryboardShot[]): RenderJob[] {
 const done = (job: RenderJob, file: string): RenderJob =>
   Object.assign(job, { status: "done", result: { filename: file, subfolder: "storyboards/Sequence", type: "output" } });
 const failed = (job: RenderJob, error = "boom"): RenderJob => Object.assign(job, { status: "failed", error });
+const lostWithEngine = (job: RenderJob): RenderJob =>
+  Object.assign(failed(job, ENGINE_LOST_TEXT.comfy), { engineLost: true });
 
 beforeEach(() => shots.splice(0));
 
@@ -136,14 +138,13 @@ describe("booking shot jobs into their run", () => {
     const queue = [...run, ...other];
     bookShotJob(done(run[0]!, "a.mp4"), ROOT, queue);
     expect(shotsEndingWith(failed(run[1]!, "Sampler fault"), queue)).toEqual([]);
-    const lost = failed(run[1]!, ENGINE_STOPPED);
+    const lost = lostWithEngine(run[1]!);
     const ending = shotsEndingWith(lost, queue);
     expect(ending).toEqual([run[2]]);
     bookShotJob(lost, ROOT, queue);
-    expect(bookShotJob(failed(ending[0]!, ENGINE_STOPPED), ROOT, queue)).toEqual({
+    expect(bookShotJob(lostWithEngine(ending[0]!), ROOT, queue)).toEqual({
       kind: "failed",
-      status:
-        '"Harbour": 1 of 3 shots rendered, 2 failed. The engine stopped during the render; render again once it is ready.',
+      status: `"Harbour": 1 of 3 shots rendered, 2 failed. ${ENGINE_LOST_TEXT.storyboard}`,
     });
     expect(list.map((s) => s.status)).toEqual(["done", "failed", "failed"]);
     expect(other[0]!.status).toBe("pending");

@@ -1,5 +1,5 @@
 // The storyboard's shots and runs, kept apart from the page so the order and counting rules can be tested.
-import { ENGINE_STOPPED } from "../../engines/comfy/prompt_runner";
+import { ENGINE_LOST_TEXT } from "../../core/engine_lost_failure";
 import type { OutputItem } from "../../host/bridge";
 import { outputPath } from "../../jobs/result_choice";
 import type { RenderJob } from "../../jobs/render_job";
@@ -107,7 +107,7 @@ export function bookShotJob(job: RenderJob, outputRoot: string, queue: readonly 
     );
     if (copyPending) return { kind: "wait", status: progressText(run) };
     run.failed += 1;
-    if (job.error === ENGINE_STOPPED) run.engineLost = true;
+    if (job.engineLost) run.engineLost = true;
     if (shot) shot.status = "failed";
   }
   const rendered = run.paths.filter((p) => p !== undefined).length;
@@ -115,9 +115,7 @@ export function bookShotJob(job: RenderJob, outputRoot: string, queue: readonly 
   if (rendered + run.failed < run.total) return { kind: "wait", status };
   if (run.failed > 0) {
     runs.delete(link.id);
-    const advice = run.engineLost
-      ? "The engine stopped during the render; render again once it is ready."
-      : "Fix the failed shots and render again to join.";
+    const advice = run.engineLost ? ENGINE_LOST_TEXT.storyboard : "Fix the failed shots and render again to join.";
     return { kind: "failed", status: `${status} ${advice}` };
   }
   runs.delete(link.id);
@@ -130,7 +128,7 @@ export function bookShotJob(job: RenderJob, outputRoot: string, queue: readonly 
  */
 export function shotsEndingWith(job: RenderJob, queue: readonly RenderJob[]): RenderJob[] {
   const id = job.board?.id;
-  if (id === undefined || job.status !== "failed" || job.error !== ENGINE_STOPPED) return [];
+  if (id === undefined || job.status !== "failed" || !job.engineLost) return [];
   return queue.filter((j) => j !== job && j.status === "pending" && j.board?.id === id);
 }
 
