@@ -1,6 +1,5 @@
 // The queue's real surroundings: the four providers, the program's flags and announcements, and the
 // views the pages registered.
-import { setCurrentOutputPath } from "../core/current_output";
 import { notifyDesktop } from "../core/notify_desktop";
 import { announceOutput } from "../core/output_event";
 import { pageHooks } from "../core/page_hooks";
@@ -33,10 +32,7 @@ export function installQueueEnv(): void {
     },
     outputRoot,
     writeSidecar: writeRecipeSidecar,
-    announceOutput: (path) => {
-      setCurrentOutputPath(path);
-      announceOutput(path);
-    },
+    announceOutput,
     refreshLibrary: () => pageHooks.refreshLibrary(),
     notify: notifyDesktop,
     retryAfterOom: async (job) =>

@@ -1,6 +1,7 @@
 // The user's changes to each preset, kept in storage and shared as one record per preset for the page's life.
 import { readStored, writeStored } from "./preset_storage";
 import { isRecord } from "../core/is_record";
+import { presetOverridesKey } from "../core/storage";
 
 export interface PresetOverrides {
   seedMode: "random" | "fixed";
@@ -14,7 +15,6 @@ export function defaultOverrides(): PresetOverrides {
 }
 
 const cache = new Map<string, PresetOverrides>();
-const storageKey = (id: string) => `zorv.tol.ov.${id}`;
 
 /** Whether a value read back from storage has the record's shape. */
 export function isPresetOverrides(v: unknown): v is PresetOverrides {
@@ -43,7 +43,7 @@ function parseOverrides(text: string | null): PresetOverrides {
 export function presetOverrides(preset: { id: string }): PresetOverrides {
   let overrides = cache.get(preset.id);
   if (!overrides) {
-    overrides = parseOverrides(readStored(storageKey(preset.id)));
+    overrides = parseOverrides(readStored(presetOverridesKey(preset.id)));
     cache.set(preset.id, overrides);
   }
   return overrides;
@@ -56,5 +56,5 @@ export function replacePresetOverrides(preset: { id: string }, overrides: Preset
 }
 
 export function savePresetOverrides(preset: { id: string }): void {
-  writeStored(storageKey(preset.id), JSON.stringify(presetOverrides(preset)));
+  writeStored(presetOverridesKey(preset.id), JSON.stringify(presetOverrides(preset)));
 }

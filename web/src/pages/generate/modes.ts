@@ -14,7 +14,6 @@ export const MODE_SUBTITLES: Record<ModeName, string> = {
 
 export const isModeName = (v: unknown): v is ModeName => (MODE_NAMES as readonly unknown[]).includes(v);
 
-export const isImageMode = (mode: ModeName) => mode.endsWith("Image");
 export const isVideoMode = (mode: ModeName) => mode === "Text to Video" || mode === "Image to Video";
 
 export function modeCounts(presets: readonly Pick<Preset, "fields">[]): Record<ModeName, number> {

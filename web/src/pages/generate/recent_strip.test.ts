@@ -1,11 +1,10 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { currentOutputPath } from "../../core/current_output";
 import { reloadLibrary } from "../../core/library_state";
 import { useStorage } from "../../core/storage";
 import { setOutputRoot } from "../../engines/comfy/output_url";
 import { loadPageMarkup } from "../../frame/page_markup.test_support";
-import { setHostTransport } from "../../host/bridge";
+import { assetUrl, setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import { need } from "../../ui/el";
 import { wireGeneratePage } from "./wire_generate";
@@ -55,7 +54,7 @@ describe("recent renders", () => {
     expect(tiles()[2]!.querySelector("img")!.hidden).toBe(true);
 
     tiles()[1]!.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter" }));
-    expect(currentOutputPath()).toBe("/out/projects/Trip/r1.png");
+    expect(need<HTMLImageElement>("out-image").src).toBe(assetUrl("/out/projects/Trip/r1.png"));
     expect(need("result-tag").textContent).toBe("Result · r1.png");
     expect(tiles().map((t) => t.classList.contains("current"))).toEqual([false, true, ...Array(6).fill(false)]);
     await reloadLibrary();

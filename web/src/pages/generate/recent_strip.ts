@@ -1,5 +1,4 @@
 // The recent-renders strip under the progress line: the eight newest files of the listing.
-import { setCurrentOutputPath } from "../../core/current_output";
 import type { LibraryEntry } from "../../core/library_listing";
 import { outputRoot } from "../../engines/comfy/output_url";
 import { assetUrl, invoke } from "../../host/bridge";
@@ -10,9 +9,8 @@ import { showResult } from "./result_pane";
 
 const SHOWN = 8;
 
-function show(entry: LibraryEntry, path: string): void {
+function show(entry: LibraryEntry): void {
   showResult({ filename: entry.name, subfolder: entry.subfolder, type: "output" }, null);
-  setCurrentOutputPath(path);
 }
 
 function tile(entry: LibraryEntry): HTMLElement {
@@ -25,11 +23,11 @@ function tile(entry: LibraryEntry): HTMLElement {
   );
   t.dataset.name = entry.name;
   t.classList.toggle("current", isCurrentRender(entry.name));
-  t.addEventListener("click", () => show(entry, path));
+  t.addEventListener("click", () => show(entry));
   t.addEventListener("keydown", (e) => {
     if (e.key !== "Enter" && e.key !== " ") return;
     e.preventDefault();
-    show(entry, path);
+    show(entry);
   });
   invoke("thumb", { path })
     .then((thumb) => {

@@ -25,14 +25,13 @@ const watchers = vi.hoisted(() => {
 });
 
 import type { LibraryEntry } from "../../core/library_listing";
-import { currentOutputPath, setCurrentOutputPath } from "../../core/current_output";
 import { setOutputRoot } from "../../engines/comfy/output_url";
 import { loadPageMarkup } from "../../frame/page_markup.test_support";
 import { setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import { el, need } from "../../ui/el";
 import { PAGE_SIZE, refreshLibrary, wireLibraryPage } from "./library_page";
-import { closeLightbox } from "./lightbox";
+import { closeLightbox, lightboxPath } from "./lightbox";
 import { toolSource } from "./lightbox_tools";
 
 let host: FakeHost;
@@ -162,10 +161,7 @@ describe("cards", () => {
     expect(host.calls.at(-1)).toEqual({ name: "reveal", args: { path: "\\data\\output\\render_001.png" } });
     card.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
     expect(need("lightbox").hidden).toBe(false);
-    expect([need("lb-name").textContent, currentOutputPath()]).toEqual([
-      "render_001.png",
-      "/data/output/render_001.png",
-    ]);
+    expect([need("lb-name").textContent, lightboxPath()]).toEqual(["render_001.png", "/data/output/render_001.png"]);
   });
 
   it("a still in the lightbox hides the export controls and Smooth motion, a clip shows them", async () => {
@@ -215,12 +211,11 @@ describe("cards", () => {
 });
 
 describe("the lightbox's export and tools", () => {
-  it("exports the file the lightbox shows, even after a newer render became current", async () => {
+  it("exports the file the lightbox shows", async () => {
     host.on("library", () => [entry("clip.mp4", "projects/Trip")]);
     host.on("export_video", () => "/data/output/exports/clip_1440p.mp4").on("reveal", () => null);
     await refreshLibrary();
     cards()[0]!.click();
-    setCurrentOutputPath("/data/output/newer.mp4");
     type("exp-size", "1440", "change");
     need("lb-export").click();
     await answerReview();

@@ -1,6 +1,5 @@
 // The lightbox: one file of the Library shown over the whole window, with its export and result tools.
 // It remembers the file it shows, so its tools never act on a render that finished while it stayed open.
-import { setCurrentOutputPath } from "../../core/current_output";
 import { need } from "../../ui/el";
 import { trapFocus, type FocusTrap } from "../../ui/focus_trap";
 import { releaseVideo, showInPair } from "../../ui/media_pair";
@@ -24,10 +23,6 @@ export function onLightboxShown(listener: ShownListener): void {
   shownListeners.push(listener);
 }
 
-export function lightboxOpen(): boolean {
-  return !need("lightbox").hidden;
-}
-
 /** Writes a line under the picture: a tool's outcome, or the file's name. */
 export function setLightboxLine(text: string): void {
   need("lb-name").textContent = text;
@@ -42,7 +37,6 @@ export function openLightbox(url: string, name: string, path: string): void {
   showInPair(need<HTMLImageElement>("lb-image"), need<HTMLVideoElement>("lb-video"), url, still);
   setLightboxLine(name);
   shownPath = path;
-  setCurrentOutputPath(path);
   const box = need("lightbox");
   for (const part of box.querySelectorAll<HTMLElement>("[data-video-only]")) part.hidden = still;
   need("lb-recipe").hidden = true;

@@ -1,6 +1,6 @@
 // The lightbox's export and result tools. Each acts on the file the lightbox shows and disables only its
 // own button until its job ends; the outcome goes into the name line of whatever the lightbox shows then.
-import { fileNameOf } from "../../core/current_output";
+import { fileNameOf } from "./file_name";
 import { engineFailure } from "../../core/engine_failure";
 import { errorText } from "../../core/error_text";
 import { notifyDesktop } from "../../core/notify_desktop";

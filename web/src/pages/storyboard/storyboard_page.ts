@@ -1,5 +1,4 @@
 // The Storyboard page: shots planned in order, each rendered as a queue job, joined into one clip at the end.
-import { setCurrentOutputPath } from "../../core/current_output";
 import { errorText } from "../../core/error_text";
 import { pageHooks } from "../../core/page_hooks";
 import { outputRoot } from "../../engines/comfy/output_url";
@@ -188,8 +187,6 @@ function joinStoryboard(job: RenderJob): void {
     async (path) => {
       const item = joinedItem(path);
       queueViews.showResult(item, null);
-      // The film is what the result pane shows, so the result tools act on it.
-      setCurrentOutputPath(path.replace(/\\/g, "/"));
       status(readyText(name, item.filename));
       notifyDesktop(`Storyboard "${name}" is ready.`);
       await pageHooks.refreshLibrary();
