@@ -1,6 +1,7 @@
 // The editor's autosave in the page's storage. Restoring checks the text like a project file and
 // probes every asset again: the program lets the page load a media file only once it has been
 // probed in this run, and a file that has gone is reported instead of failing later.
+import { errorText } from "../core/error_text";
 import { invoke } from "../host/bridge";
 import type { EditorProject } from "./project";
 import { readProject, serializeProject } from "./project_file";
@@ -46,7 +47,7 @@ export async function restoreAutosave(
   try {
     read = readProject(text);
   } catch (e) {
-    return { kind: "refused", reason: e instanceof Error ? e.message : String(e) };
+    return { kind: "refused", reason: errorText(e) };
   }
   return {
     kind: "restored",

@@ -1,5 +1,6 @@
 // Reader of 3D LUT files (".cube"), their cache for the life of the page, and the lookup the
 // preview applies to pixel blocks.
+import { errorText } from "../core/error_text";
 import { invoke } from "../host/bridge";
 
 export interface CubeLut {
@@ -66,7 +67,7 @@ export function loadLut(path: string): Promise<CubeLut> {
       cache.set(path, lut);
       return lut;
     } catch (e) {
-      failures.set(path, e instanceof Error ? e.message : String(e));
+      failures.set(path, errorText(e));
       throw e;
     } finally {
       reading.delete(path);

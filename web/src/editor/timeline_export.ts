@@ -1,5 +1,6 @@
 // The editor's Export command: review, save dialog, one ffmpeg run through the program, and one
 // retry on the CPU encoder when an NVIDIA encoder is not there. The page supplies the controls.
+import { errorText } from "../core/error_text";
 import { suggestedFileName } from "../core/suggested_file_name";
 import { invoke, listen } from "../host/bridge";
 import { buildTimelineExport, type ExportCodec } from "./export_graph";
@@ -20,10 +21,6 @@ export const CANCELLED_MESSAGE = "Export cancelled.";
 
 function fileName(path: string): string {
   return path.split(/[\\/]/).pop() ?? path;
-}
-
-function errorText(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
 }
 
 export class TimelineExporter {

@@ -1,5 +1,6 @@
 // Runs the page's queue: one job at a time, in the order appended, each on its job's provider.
 import { ENGINE_LOST_TEXT, EngineLost } from "../core/engine_lost_failure";
+import { errorText } from "../core/error_text";
 import type { JobProgress } from "../core/job_progress";
 import type { OutputItem } from "../host/bridge";
 import { formatClock } from "./format_clock";
@@ -138,7 +139,7 @@ async function finishFailed(job: RenderJob, failure: unknown, e: QueueEnv): Prom
     return;
   }
   job.status = "failed";
-  job.error = failure instanceof Error ? failure.message : String(failure);
+  job.error = errorText(failure);
   if (failure instanceof EngineLost) job.engineLost = true;
   e.showError(job.error);
   e.progress(0, "Failed", "");

@@ -1,4 +1,5 @@
 // Builds the ComfyUI-mode preset list from the workflow files of the configured folders.
+import { errorText } from "../core/error_text";
 import { invoke, type WorkflowEntry } from "../host/bridge";
 import { logLine } from "../core/app_log";
 import { nodeInfoOrNone } from "../engines/comfy/node_info";
@@ -83,7 +84,7 @@ export async function loadWorkflowPresets(
       const preset = await buildPreset(entry, config, lookup);
       if (preset) list.push(preset);
     } catch (e) {
-      logLine(`skip ${entry.rel}: ${e instanceof Error ? e.message : String(e)}`);
+      logLine(`skip ${entry.rel}: ${errorText(e)}`);
     }
   }
   if (list.length === 0) throw new Error("No usable workflows found.");

@@ -1,4 +1,5 @@
 // Memory release, interruption and the system stats that tell whether the engine is up.
+import { errorText } from "../../core/error_text";
 import { logLine } from "../../core/app_log";
 import { engineGet, enginePost } from "./engine_http";
 import { isRecord } from "../../core/is_record";
@@ -32,7 +33,7 @@ export async function readSystemStats(): Promise<SystemStats | undefined> {
     const device = Array.isArray(parsed.devices) && isRecord(parsed.devices[0]) ? parsed.devices[0] : {};
     return { version: system.comfyui_version, device: device.name, vram: device.vram_total };
   } catch (e) {
-    logLine(`systemStats failed: ${e instanceof Error ? e.message : String(e)}`);
+    logLine(`systemStats failed: ${errorText(e)}`);
     return undefined;
   }
 }

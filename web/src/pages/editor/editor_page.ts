@@ -1,5 +1,6 @@
 // The editor page: holds the undo history, the preview, the playhead and the selection, and ties
 // the project bar, viewer, transport, timeline, inspector, media pool and export together.
+import { errorText } from "../../core/error_text";
 import { writeAutosave, restoreAutosave, probeWithProgram } from "../../editor/autosave";
 import { addMarker, deleteClip, placeClip, splitClip } from "../../editor/edit_ops";
 import type { ExportCodec } from "../../editor/export_graph";
@@ -37,10 +38,6 @@ import { drawViewer } from "./viewer";
 
 const MEDIA_FILTER =
   "Media|*.mp4;*.mov;*.mkv;*.webm;*.avi;*.m4v;*.png;*.jpg;*.jpeg;*.webp;*.bmp;*.wav;*.mp3;*.flac;*.m4a;*.aac;*.ogg|All files|*.*";
-
-function errorText(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
-}
 
 export class EditorPage {
   history = new EditHistory(newProject());

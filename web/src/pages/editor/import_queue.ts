@@ -1,6 +1,7 @@
 // One queue for every import into the media pool. A batch probes its files first and is applied
 // to the project that is current when it commits, so edits made while it probes are kept; a
 // batch started before an Open is dropped; a render announced twice is imported once.
+import { errorText } from "../../core/error_text";
 import { addAsset } from "../../editor/edit_ops";
 import type { EditorProject } from "../../editor/project";
 import { fileName, readProbe, type ProbedMedia } from "./media_probe";
@@ -10,10 +11,6 @@ export interface ImportHost {
   current(): EditorProject;
   commit(project: EditorProject): void;
   error(text: string): void;
-}
-
-function errorText(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
 }
 
 /** Paths compared the way renders are announced: every "\" as "/". */

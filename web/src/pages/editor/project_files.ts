@@ -1,4 +1,5 @@
 // Save and Open of ".zorvedit" project files.
+import { errorText } from "../../core/error_text";
 import { logLine } from "../../core/app_log";
 import { suggestedFileName } from "../../core/suggested_file_name";
 import { invoke } from "../../host/bridge";
@@ -8,10 +9,6 @@ import type { EditorPage } from "./editor_page";
 import { fileName } from "./media_probe";
 
 const PROJECT_FILTER = "Zorv project|*.zorvedit";
-
-function errorText(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
-}
 
 export async function saveProject(page: EditorPage): Promise<void> {
   let path = page.filePath;

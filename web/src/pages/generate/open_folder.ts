@@ -1,4 +1,5 @@
 // "Open output folder" shows the engine's output folder in the file manager.
+import { errorText } from "../../core/error_text";
 import { registerPageHooks } from "../../core/page_hooks";
 import { invoke } from "../../host/bridge";
 import { need } from "../../ui/el";
@@ -8,7 +9,7 @@ export function wireOpenFolder(): void {
   const openFolder = () => {
     message.textContent = "";
     invoke("open_output_folder").catch((e: unknown) => {
-      message.textContent = e instanceof Error ? e.message : String(e);
+      message.textContent = errorText(e);
     });
   };
   need("open-folder").addEventListener("click", openFolder);

@@ -1,5 +1,6 @@
 // The recipe of the file in the lightbox, and "Recreate", which hands that render's recipe to the
 // Generate page.
+import { errorText } from "../../core/error_text";
 import { logLine } from "../../core/app_log";
 import { readRecipe } from "../../jobs/read_recipe";
 import type { RecipeSidecar } from "../../jobs/recipe_sidecar";
@@ -25,7 +26,7 @@ export async function showRecipe(path: string): Promise<void> {
     recipe = await readRecipe(path);
   } catch (e) {
     if (token !== reading) return;
-    const reason = e instanceof Error ? e.message : String(e);
+    const reason = errorText(e);
     logLine(`recipe of ${path}: ${reason}`);
     line.textContent = reason;
     line.hidden = false;

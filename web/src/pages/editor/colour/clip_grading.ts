@@ -1,5 +1,6 @@
 // Ties the colour panel to the page for one clip: live changes preview on the current project,
 // final ones commit, and the grade commands run as single steps.
+import { errorText } from "../../../core/error_text";
 import { setClipProps } from "../../../editor/edit_ops";
 import { defaultGrade, findClip, normalizeGrade, type ClipGrade } from "../../../editor/project";
 import type { EditorPage } from "../editor_page";
@@ -21,7 +22,7 @@ export function clipGradeSource(page: EditorPage, clipId: string): GradeSource {
         next = setClipProps(from, clipId, { grade: fields });
       } catch (e) {
         // A live change the operation refuses keeps the preview that was there.
-        if (!live) page.message(e instanceof Error ? e.message : String(e), true);
+        if (!live) page.message(errorText(e), true);
         return;
       }
       if (live) page.setPreview(next, false);

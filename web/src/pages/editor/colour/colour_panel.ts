@@ -1,6 +1,7 @@
 // The colour panel that stands in the inspector's place in colour mode: wheels, curves, primaries,
 // a 3D LUT, a power window and the grade commands for one clip. Its controls stay in place while
 // the same clip is shown, so a press, a drag or a double-click is never cut short by a redraw.
+import { errorText } from "../../../core/error_text";
 import { loadLut } from "../../../editor/cube_lut";
 import type { ClipGrade, PowerWindow } from "../../../editor/project";
 import { invoke } from "../../../host/bridge";
@@ -158,7 +159,7 @@ class ClipPanel {
       await loadLut(path);
     } catch (e) {
       if (request !== this.lutRequest) return;
-      this.lutText.textContent = e instanceof Error ? e.message : String(e);
+      this.lutText.textContent = errorText(e);
       this.lutText.classList.add("error");
       return;
     }
