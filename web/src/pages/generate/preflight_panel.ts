@@ -2,6 +2,7 @@
 // whenever one of its lists changes and after every read of the engine's health.
 import { readNativeHealth, type NativeHealth } from "../../engines/native/health";
 import { el, need } from "../../ui/el";
+import { onShownPage } from "../../ui/shown_page";
 import { DEFAULT_PREFLIGHT_MODEL, preflightEstimate } from "./preflight_estimate";
 
 const HEALTH_PERIOD_MS = 8000;
@@ -39,7 +40,7 @@ function draw(panel: HTMLElement, lists: Lists): void {
 
 /** Whether the user can see the panel: the studio and the Generate page shown, a standalone source chosen. */
 function panelShown(panel: HTMLElement): boolean {
-  return !panel.hidden && !need("app").hidden && panel.closest("section.page")?.classList.contains("on") === true;
+  return !panel.hidden && !need("app").hidden && onShownPage(panel);
 }
 
 /** One read at a time, the next one timed from the answer, none while the panel cannot be seen. */
