@@ -1,26 +1,15 @@
 // The mode bar: which kind of result the page offers presets for.
 import { presetList } from "../../presets/preset_list";
-import { need } from "../../ui/el";
-import { generateState } from "./generate_state";
 import { presetMode, type ModeName } from "../../presets/preset_mode";
 import { isModeName } from "./modes";
-import { buildPresetPicker } from "./preset_picker";
 import { quickPresets } from "./quick_presets";
 import { selectPreset } from "./select_preset";
 import { presetsConfig } from "../../presets/presets_config";
-
-const modeButtons = () => need("mode-bar").querySelectorAll<HTMLButtonElement>("button[data-kind]");
+import { modeButtons, showMode } from "./shown_mode";
 
 /** Makes `mode` current; with `pick`, a changed mode also selects its first quick preset (or first preset). */
 export function setMode(mode: ModeName, pick = true): void {
-  const changed = mode !== generateState.currentMode;
-  generateState.currentMode = mode;
-  for (const button of modeButtons()) {
-    const on = button.dataset.kind === mode;
-    button.classList.toggle("on", on);
-    button.setAttribute("aria-selected", String(on));
-  }
-  if (changed || need("preset-groups").childElementCount === 0) buildPresetPicker();
+  const changed = showMode(mode);
   if (!pick || !changed) return;
   const first = quickPresets(mode, presetList, presetsConfig())[0] ?? presetList.find((p) => presetMode(p) === mode);
   if (first) selectPreset(first);

@@ -7,7 +7,6 @@ import { generateState } from "./generate_state";
 import { MODE_NAMES, presetMode } from "../../presets/preset_mode";
 import { modeCounts } from "./modes";
 import { quickPresets } from "./quick_presets";
-import { selectPreset } from "./select_preset";
 import { presetsConfig } from "../../presets/presets_config";
 import { currentPreset } from "../../presets/current_preset";
 
@@ -37,7 +36,7 @@ export function groupedByFolder(
 const fileLabel = (p: Preset) => presetsConfig().labels?.[p.name] ?? p.label;
 
 function quickButton(p: Preset): HTMLButtonElement {
-  const button = el(
+  return el(
     "button",
     {
       type: "button",
@@ -48,8 +47,6 @@ function quickButton(p: Preset): HTMLButtonElement {
     },
     [fileLabel(p)],
   );
-  button.addEventListener("click", () => selectPreset(p));
-  return button;
 }
 
 export function buildPresetPicker(): void {
@@ -95,12 +92,4 @@ export function markPickedPreset(p: Preset): void {
   }
   const all = need<HTMLSelectElement>("preset-all");
   all.value = p.id;
-}
-
-export function wirePresetPicker(): void {
-  const all = need<HTMLSelectElement>("preset-all");
-  all.addEventListener("change", () => {
-    const chosen = presetList.find((p) => p.id === all.value);
-    if (chosen) selectPreset(chosen);
-  });
 }

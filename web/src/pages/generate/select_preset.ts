@@ -7,7 +7,6 @@ import { buildAdvancedPanel } from "./advanced_panel";
 import { buildExtraInputs } from "./extra_inputs";
 import { presetMode } from "../../presets/preset_mode";
 import { MODE_SUBTITLES } from "./modes";
-import { setMode } from "./mode_bar";
 import { markPickedPreset } from "./preset_picker";
 import { presetPromptText } from "./preset_prompt";
 import { presetDescription } from "../../presets/preset_texts";
@@ -15,6 +14,7 @@ import { updateRunMeta } from "./run_meta";
 import { updateShotBuilder } from "./shot_builder";
 import { applySourceKind } from "./source_input";
 import { setCurrentPreset } from "../../presets/current_preset";
+import { showMode } from "./shown_mode";
 
 const hasImage = (p: Preset) => !!p.fields.image || p.fields.images.length > 0;
 const hasVideo = (p: Preset) => !!p.fields.video || p.fields.videos.length > 0;
@@ -62,7 +62,7 @@ export function selectPreset(p: Preset): void {
   need("result-empty").textContent = p.fields.still ? "Image appears here" : "Video appears here";
   applySourceKind(hasVideo(p));
   need("describe").hidden = standaloneMode() || hasVideo(p) || !hasImage(p);
-  setMode(mode, false);
+  showMode(mode);
   buildAdvancedPanel(p);
   updateRunMeta();
   promptTaken = takePresetPrompt(p, token);
