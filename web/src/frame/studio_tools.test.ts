@@ -13,7 +13,7 @@ import { presetList } from "../presets/preset_list";
 import { need } from "../ui/el";
 import { shortcutList } from "./action_labels";
 import { assembleFrame } from "./assemble";
-import { shownPage } from "./navigation";
+import { navLinks, shownPage } from "./navigation";
 import { filterCommands, type PaletteCommand } from "./command_palette";
 import { paletteCommands } from "./palette_commands";
 import { loadPageMarkup } from "./page_markup.test_support";
@@ -70,7 +70,14 @@ describe("command palette", () => {
 
   it("offers the pages, the modes that have a preset, the models and the tools, and keeps those holding every fragment", () => {
     const all = paletteCommands();
-    expect(filterCommands(all, "")).toHaveLength(29);
+    const pages = navLinks().map((link) => `Go to ${text(link)}`);
+    const models = engineModels().map((m) => `Model: ${m.name}`);
+    const tools = ["Generate now", "Open output folder", "Interface: Simple", "Interface: Pro"];
+    const qualities = ["Quality: Draft", "Quality: Fast", "Quality: Best"];
+    expect([pages.length, models.length]).not.toContain(0);
+    expect(titles(all)).toEqual(expect.arrayContaining([...pages, ...models, ...qualities, ...tools]));
+    expect(new Set(titles(all)).size).toBe(all.length);
+    for (const command of all) expect(filterCommands(all, command.title)).toContain(command);
     expect(filterCommands([...all, ...all], "")).toHaveLength(30);
     // The built-in presets make no video-to-video.
     expect(titles(filterCommands(all, "mode:"))).toEqual([
