@@ -5,12 +5,16 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { addAsset, placeClip, setClipProps, setClipSpeed, trimClip } from "./edit_ops";
 import { buildTimelineExport, FILTER_PLACEHOLDER } from "./export_graph";
+import { toolsFound } from "../host/needed_tools.test_support";
 import { programRuns, run } from "../host/run_program.test_support";
 import { meanVolume } from "./ffmpeg_measures.test_support";
 import { channelTransfer } from "./grade_maths";
 import { newProject, normalizeGrade, type EditorProject } from "./project";
 
-const hasFfmpeg = (await programRuns("ffmpeg", ["-version"])) && (await programRuns("ffprobe", ["-version"]));
+const hasFfmpeg = toolsFound({
+  ffmpeg: await programRuns("ffmpeg", ["-version"]),
+  ffprobe: await programRuns("ffprobe", ["-version"]),
+});
 const W = 320;
 const H = 180;
 

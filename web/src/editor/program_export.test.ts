@@ -20,6 +20,7 @@ import { setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
 import { addAsset, placeClip, setClipProps, setClipSpeed, trimClip } from "./edit_ops";
 import { buildTimelineExport } from "./export_graph";
+import { toolsFound } from "../host/needed_tools.test_support";
 import { programRuns, run, runProgram } from "../host/run_program.test_support";
 import { meanVolume } from "./ffmpeg_measures.test_support";
 import { channelTransfer } from "./grade_maths";
@@ -29,7 +30,11 @@ import { CPU_FALLBACK_MESSAGE, TimelineExporter, type ExportControls } from "./t
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..", "..");
 const invokePath = process.env.ZORV_INVOKE || join(repo, "build", "zorv-invoke");
 const systemFfmpeg = (await runProgram("sh", ["-c", "command -v ffmpeg"])).stdout.toString().trim();
-const ready = existsSync(invokePath) && systemFfmpeg !== "" && (await programRuns("ffprobe", ["-version"]));
+const ready = toolsFound({
+  "zorv-invoke": existsSync(invokePath),
+  ffmpeg: systemFfmpeg !== "",
+  ffprobe: await programRuns("ffprobe", ["-version"]),
+});
 
 const W = 320;
 const H = 180;

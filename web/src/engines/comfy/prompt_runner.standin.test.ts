@@ -8,6 +8,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { invoke, setHostTransport } from "../../host/bridge";
+import { toolsFound } from "../../host/needed_tools.test_support";
 import { runProgram } from "../../host/run_program.test_support";
 import { loadWorkflowPresets } from "../../presets/load_workflow_presets";
 import { patchWorkflow, type PatchJob } from "../../presets/patch_workflow";
@@ -24,7 +25,10 @@ import type { JobProgress } from "../../core/job_progress";
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..", "..", "..");
 const invokePath = process.env.ZORV_INVOKE ?? "";
-const ready = invokePath !== "" && existsSync(invokePath) && existsSync(join(FIXTURES, "object_info.merged.json"));
+// Without the shared fixtures it skips with their notice; without the tool it fails in CI.
+const ready =
+  existsSync(join(FIXTURES, "object_info.merged.json")) &&
+  toolsFound({ "zorv-invoke (ZORV_INVOKE)": invokePath !== "" && existsSync(invokePath) });
 const FOLDER = "01 Image";
 
 interface StandInState {
