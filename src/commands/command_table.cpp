@@ -1,6 +1,6 @@
 #include "commands/command_table.hpp"
 
-#include <array>
+#include <unordered_map>
 
 #include "commands/command_handlers.hpp"
 
@@ -96,16 +96,14 @@ const std::vector<Command>& table() {
   return commands;
 }
 
-// Commands grouped by name length, so a lookup compares only names that can match.
-constexpr size_t kMinName = 5, kMaxName = 20;
-
-const std::array<std::vector<const Command*>, kMaxName + 1>& by_length() {
-  static const auto groups = [] {
-    std::array<std::vector<const Command*>, kMaxName + 1> g;
-    for (const auto& c : table()) g[c.name.size()].push_back(&c);
-    return g;
+// Built once from the table: a lookup hashes the name whatever its length.
+const std::unordered_map<std::string_view, const Command*>& by_name() {
+  static const auto index = [] {
+    std::unordered_map<std::string_view, const Command*> names;
+    for (const auto& c : table()) names.emplace(c.name, &c);
+    return names;
   }();
-  return groups;
+  return index;
 }
 
 }  // namespace
@@ -113,10 +111,8 @@ const std::array<std::vector<const Command*>, kMaxName + 1>& by_length() {
 std::span<const Command> command_table() { return table(); }
 
 const Command* find_command(std::string_view name) {
-  if (name.size() < kMinName || name.size() > kMaxName) return nullptr;
-  for (const Command* c : by_length()[name.size()])
-    if (c->name == name) return c;
-  return nullptr;
+  const auto found = by_name().find(name);
+  return found == by_name().end() ? nullptr : found->second;
 }
 
 }  // namespace zorv

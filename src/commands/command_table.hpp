@@ -1,5 +1,5 @@
 #pragma once
-// The program's 57 commands as data: name, where the body runs, its arguments, its handler.
+// The program's commands as data: name, where the body runs, its arguments, its handler.
 #include <span>
 #include <string_view>
 #include <vector>

@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <set>
+#include <vector>
 
 #include "commands/command_table.hpp"
+#include "commands/dispatcher.hpp"
+#include "core/elastic_pool.hpp"
+#include "core/serial_worker.hpp"
 #include "support/invoke.hpp"
 #include "support/temp_dir.hpp"
 
@@ -13,17 +22,61 @@ using test::Harness;
 
 std::string err(const Answer& a) { return a ? "OK " + a->dump() : a.error(); }
 
-TEST(CommandTable, HoldsSixtyDistinctNamesTwentyOfThemTasks) {
-  // The interface's own map is held to this table by its unit test, through `zorv-invoke --commands`.
-  std::set<std::string> table;
-  size_t task = 0;
+TEST(CommandTable, EveryCommandIsFoundByItsName) {
+  // A name found as another entry is a name held twice. The interface's own map is held to this table
+  // by its unit test, through `zorv-invoke --commands`.
+  for (const auto& c : command_table()) EXPECT_EQ(find_command(c.name), &c) << c.name;
+}
+
+TEST(Dispatcher, EachCommandRunsWhereItsKindSays) {
+  // The serial worker is held while every command with a required argument is called without it, so
+  // each answers its argument error at once from wherever it runs: tasks while the worker is held,
+  // synchronous commands only after it is let go. A task queued behind the worker ends the wait unmet.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = true;
+  size_t tasks_due = 0, tasks_answered = 0;
+  std::set<std::string> answered_while_held;
+  std::set<std::string> serial;
+  serial_worker().post([&] {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(30), [&] { return tasks_answered == tasks_due; });
+    held = false;
+  });
+  AppState state;
+  RecordingApp app;
+  std::vector<std::string> called;
   for (const auto& c : command_table()) {
-    table.insert(std::string(c.name));
-    if (c.runs != Runs::Serial) ++task;
+    const bool required =
+        std::any_of(c.args.begin(), c.args.end(), [](const ArgSpec& a) { return a.kind != ArgKind::OptText; });
+    if (!required) continue;  // without an argument to refuse, the body itself would run
+    const std::string name(c.name);
+    {
+      std::lock_guard lock(mutex);
+      if (c.runs == Runs::Serial)
+        serial.insert(name);
+      else
+        ++tasks_due;
+    }
+    called.push_back(name);
+    Responder responder([&, name, task = c.runs != Runs::Serial](const Answer&) {
+      std::lock_guard lock(mutex);
+      if (held) answered_while_held.insert(name);
+      if (task) ++tasks_answered;
+      changed.notify_all();
+    });
+    Call call;
+    call.name = name;
+    ASSERT_TRUE(invoke_handler(std::move(call), responder, state, app)) << name;
   }
-  EXPECT_EQ(command_table().size(), 60u);
-  EXPECT_EQ(table.size(), 60u);
-  EXPECT_EQ(task, 20u);
+  // The worker runs in order: once a probe posted after the calls runs, every synchronous one has answered.
+  std::promise<void> drained;
+  serial_worker().post([&] { drained.set_value(); });
+  drained.get_future().wait();
+  task_pool().wait_idle();
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(tasks_answered, tasks_due);
+  for (const auto& name : called) EXPECT_EQ(answered_while_held.count(name), serial.count(name) ? 0u : 1u) << name;
 }
 
 TEST(Dispatcher, NamesThatAreNoCommand) {
