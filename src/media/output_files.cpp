@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -28,9 +27,8 @@ Result<void> open_output_folder() {
 }
 
 Result<void> reveal_path(std::string_view page_path) {
-  std::string text(page_path);
-  std::replace(text.begin(), text.end(), '\\', '/');
-  return platform::show_in_folder(find_shown_path(text).value_or(std::filesystem::path(text)));
+  const std::filesystem::path shown(page_path);
+  return platform::show_in_folder(find_shown_path(shown).value_or(shown));
 }
 
 Result<std::string> output_file_path(std::string_view page_path) {

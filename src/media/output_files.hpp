@@ -9,7 +9,7 @@ namespace zorv {
 /** Creates the engine output folder when missing and opens it in the file manager. */
 Result<void> open_output_folder();
 
-/** Shows the named file selected in the file manager; the path is not checked ("\" read as "/"). */
+/** Shows the named file selected in the file manager; the path is not checked. */
 Result<void> reveal_path(std::string_view page_path);
 
 /**

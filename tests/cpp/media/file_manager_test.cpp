@@ -64,11 +64,15 @@ TEST(FileManager, RevealOpensTheFolderOfAnyPathWithoutChecks) {
   MediaFixture fx;
   FakeDesktop desktop(fx);
   auto& h = fx.harness();
+  // A backslash is a byte of a name here, never a separator.
+  const auto backslashed = fx.output_file("sub/a\\b.png", "png");
   ASSERT_TRUE(h.call("reveal", {{"path", fx.output().string() + "/sub/a.png"}}).ok());
+  ASSERT_TRUE(h.call("reveal", {{"path", backslashed.string()}}).ok());
   ASSERT_TRUE(h.call("reveal", {{"path", "C:\\elsewhere\\b.png"}}).ok());
-  // Two openers run at once, so they may write in either order.
-  auto opened = split_lines(desktop.wait_for_lines(2));
-  std::vector<std::string> expected{(fx.output() / "sub").string(), fs::current_path().string() + "/C:/elsewhere"};
+  // The openers run at once, so they may write in either order.
+  auto opened = split_lines(desktop.wait_for_lines(3));
+  std::vector<std::string> expected{(fx.output() / "sub").string(), backslashed.parent_path().string(),
+                                    fs::current_path().string()};
   std::sort(opened.begin(), opened.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(opened, expected);

@@ -158,7 +158,7 @@ describe("cards", () => {
     const card = cards()[1]!;
     card.querySelector<HTMLButtonElement>("button[title='Show in folder']")!.click();
     expect(need("lightbox").hidden).toBe(true);
-    expect(host.calls.at(-1)).toEqual({ name: "reveal", args: { path: "\\data\\output\\render_001.png" } });
+    expect(host.calls.at(-1)).toEqual({ name: "reveal", args: { path: "/data/output/render_001.png" } });
     card.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
     expect(need("lightbox").hidden).toBe(false);
     expect([need("lb-name").textContent, lightboxPath()]).toEqual(["render_001.png", "/data/output/render_001.png"]);

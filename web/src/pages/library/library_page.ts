@@ -94,7 +94,7 @@ function cardFor(entry: LibraryEntry): HTMLElement {
   const path = fullPath(entry);
   const { card, image, unreadable } = libraryCard(entry, url, {
     open: () => openLightbox(url, entry.name, path),
-    reveal: () => void invoke("reveal", { path: path.replace(/\//g, "\\") }).catch(() => undefined),
+    reveal: () => void invoke("reveal", { path }).catch(() => undefined),
     remove: () => void deleteEntry(entry, card, path),
   });
   // A model's tile is its own picture; its "thumbnail" would be the .glb file itself.
