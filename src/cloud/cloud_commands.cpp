@@ -6,13 +6,13 @@
 namespace zorv {
 
 Answer cmd_cloud_key(Invocation& inv) {
-  auto connected = cloud::connect_cloud_key(inv.state, inv.args.text("key"));
+  auto connected = cloud::connect_key(inv.state, CloudService::Images, inv.args.text("key"));
   if (!connected) return connected.failure();
   return Json(*connected);
 }
 
 Answer cmd_cloud_video_key(Invocation& inv) {
-  auto connected = cloud::connect_video_key(inv.state, inv.args.text("key"));
+  auto connected = cloud::connect_key(inv.state, CloudService::Video, inv.args.text("key"));
   if (!connected) return connected.failure();
   return Json(*connected);
 }

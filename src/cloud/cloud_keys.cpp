@@ -1,51 +1,43 @@
 #include "cloud/cloud_keys.hpp"
 
+#include <array>
 #include <system_error>
+#include <type_traits>
 
 #include "core/text.hpp"
 
 namespace zorv::cloud {
 namespace {
 
-// A lock that cannot be taken (std::mutex::lock reports it by throwing) answers the key's own text.
-template <class Key, class F>
-auto with_key_locked(Key& key, std::string_view lock_text, F&& f) -> Result<decltype(f(key.key))> {
+// Answered when a key's lock cannot be taken (std::mutex::lock reports it by throwing), by service.
+constexpr std::array<std::string_view, kCloudServices> kLockTexts = {"Credential storage unavailable",
+                                                                     "Credential state unavailable"};
+
+template <class F>
+Result<std::invoke_result_t<F, std::string&>> with_key_locked(AppState& state, CloudService service, F&& f) {
+  CloudKey& slot = state.cloud_keys[service];
   try {
-    std::lock_guard lock(key.mutex);
-    return f(key.key);
+    std::lock_guard lock(slot.mutex);
+    return f(slot.key);
   } catch (const std::system_error&) {
-    return fail(std::string(lock_text));
+    return fail(std::string(kLockTexts[static_cast<std::size_t>(service)]));
   }
 }
 
-template <class Key>
-Result<bool> connect(Key& key, std::string_view given, std::string_view lock_text) {
+}  // namespace
+
+Result<bool> connect_key(AppState& state, CloudService service, std::string_view given) {
   // Tested before trimming: a key pasted with a line break is refused, not quietly repaired.
   if (given.find_first_of("\r\n") != std::string_view::npos) return fail("Invalid API key");
   const std::string trimmed(trim(given));
-  return with_key_locked(key, lock_text, [&](std::string& held) {
+  return with_key_locked(state, service, [&](std::string& held) {
     held = trimmed;
     return !held.empty();
   });
 }
 
-template <class Key>
-Result<std::string> copy(Key& key, std::string_view lock_text) {
-  return with_key_locked(key, lock_text, [](const std::string& held) { return held; });
+Result<std::string> copy_key(AppState& state, CloudService service) {
+  return with_key_locked(state, service, [](const std::string& held) { return held; });
 }
-
-}  // namespace
-
-Result<bool> connect_cloud_key(AppState& state, std::string_view given) {
-  return connect(state.cloud_key, given, kCloudKeyLockText);
-}
-
-Result<bool> connect_video_key(AppState& state, std::string_view given) {
-  return connect(state.video_key, given, kVideoKeyLockText);
-}
-
-Result<std::string> copy_cloud_key(AppState& state) { return copy(state.cloud_key, kCloudKeyLockText); }
-
-Result<std::string> copy_video_key(AppState& state) { return copy(state.video_key, kVideoKeyLockText); }
 
 }  // namespace zorv::cloud

@@ -1,6 +1,6 @@
 #pragma once
-// The two cloud API keys: held in memory only, replaced by the key commands, copied by the cloud
-// commands for the length of one job.
+// The cloud services' API keys: held in memory only, replaced by the key commands, copied by the
+// cloud commands for the length of one job.
 #include <string>
 #include <string_view>
 
@@ -9,16 +9,10 @@
 
 namespace zorv::cloud {
 
-inline constexpr std::string_view kCloudKeyLockText = "Credential storage unavailable";
-inline constexpr std::string_view kVideoKeyLockText = "Credential state unavailable";
+/** Replaces the service's held key by `given` trimmed; true when a key is now connected. */
+Result<bool> connect_key(AppState& state, CloudService service, std::string_view given);
 
-/** Replaces the held OpenAI key by `given` trimmed; true when a key is now connected. */
-Result<bool> connect_cloud_key(AppState& state, std::string_view given);
-/** The same for the LTX key. */
-Result<bool> connect_video_key(AppState& state, std::string_view given);
-
-/** A copy of the held key (empty when none is connected), taken under its lock. */
-Result<std::string> copy_cloud_key(AppState& state);
-Result<std::string> copy_video_key(AppState& state);
+/** A copy of the service's held key (empty when none is connected), taken under its lock. */
+Result<std::string> copy_key(AppState& state, CloudService service);
 
 }  // namespace zorv::cloud

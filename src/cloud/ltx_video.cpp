@@ -191,7 +191,7 @@ std::string clip_still_on_service(const std::optional<std::filesystem::path>& re
 
 Result<Json> generate_cloud_video(AppState& state, const VideoJob& job) {
   if (auto checked = check_video_job(job); !checked) return checked.failure();
-  auto key = copy_video_key(state);
+  auto key = copy_key(state, CloudService::Video);
   if (!key) return key.failure();
   if (key->empty()) return fail("Connect an LTX API key in Settings first");
   if (job.image)

@@ -60,7 +60,7 @@ Result<std::string> image_from_answer(const std::string& body) {
 
 Result<Json> generate_cloud_image(AppState& state, const ImageJob& job) {
   if (auto checked = check_image_job(job); !checked) return checked.failure();
-  auto key = copy_cloud_key(state);
+  auto key = copy_key(state, CloudService::Images);
   if (!key) return key.failure();
   if (key->empty()) return fail("Connect an OpenAI API key in Settings first.");
 

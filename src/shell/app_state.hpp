@@ -1,6 +1,8 @@
 #pragma once
-// The five managed values and the three process-wide flags. Each value has its own lock.
+// The managed values and the three process-wide flags. Each value has its own lock.
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -9,14 +11,19 @@
 
 namespace zorv {
 
-struct VideoKey {
+/** The cloud services whose API keys the program holds. */
+enum class CloudService : std::size_t { Images, Video };
+inline constexpr std::size_t kCloudServices = 2;
+
+struct CloudKey {
   std::mutex mutex;
   std::string key;  // empty: not connected. Held in memory only.
 };
 
-struct CloudKey {
-  std::mutex mutex;
-  std::string key;
+/** One key for each cloud service, each behind its own lock. */
+struct CloudKeys {
+  CloudKey& operator[](CloudService service) { return slots[static_cast<std::size_t>(service)]; }
+  std::array<CloudKey, kCloudServices> slots;
 };
 
 struct Engine {
@@ -36,8 +43,7 @@ struct PowerPlan {
 
 /** Registered in this order at start-up; lives until the process ends. */
 struct AppState {
-  VideoKey video_key;
-  CloudKey cloud_key;
+  CloudKeys cloud_keys;
   Engine engine;
   NativeEngine native_engine;
   PowerPlan power_plan;

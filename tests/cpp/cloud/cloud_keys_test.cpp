@@ -13,7 +13,8 @@ TEST(CloudKeys, ConnectTrimDisconnectAndRefuseLineBreaks) {
   Harness h;
   for (const char* command : {"cloud_key", "cloud_video_key"}) {
     SCOPED_TRACE(command);
-    auto& held = std::string(command) == "cloud_key" ? h.state.cloud_key.key : h.state.video_key.key;
+    auto& held = std::string(command) == "cloud_key" ? h.state.cloud_keys[CloudService::Images].key
+                                                     : h.state.cloud_keys[CloudService::Video].key;
     EXPECT_EQ(*h.call(command, {{"key", " \tsk-abc def\u3000"}}), true);
     EXPECT_EQ(held, "sk-abc def");
 
@@ -36,15 +37,15 @@ TEST(CloudKeys, TheTwoKeysAreIndependent) {
   EXPECT_EQ(*h.call("cloud_key", {{"key", "sk-image"}}), true);
   EXPECT_EQ(*h.call("cloud_video_key", {{"key", "ltx-video"}}), true);
   EXPECT_EQ(*h.call("cloud_key", {{"key", ""}}), false);
-  EXPECT_EQ(h.state.cloud_key.key, "");
-  EXPECT_EQ(h.state.video_key.key, "ltx-video");
+  EXPECT_EQ(h.state.cloud_keys[CloudService::Images].key, "");
+  EXPECT_EQ(h.state.cloud_keys[CloudService::Video].key, "ltx-video");
 }
 
 TEST(CloudKeys, ArgumentMustBeText) {
   Harness h;
   EXPECT_FALSE(h.call("cloud_key", Json::object()).ok());
   EXPECT_FALSE(h.call("cloud_video_key", {{"key", 5}}).ok());
-  EXPECT_EQ(h.state.video_key.key, "");
+  EXPECT_EQ(h.state.cloud_keys[CloudService::Video].key, "");
 }
 
 TEST(ProjectSubfolder, MakesSafeFolderNames) {

@@ -64,7 +64,7 @@ fs::path record_of(const CloudWorld& w, const std::string& id) {
 // text and the number of requests the stand-in saw.
 std::pair<std::string, size_t> run_job(CloudWorld& w, const nlohmann::json& overrides) {
   CloudStandin standin(job_scenario(overrides), "Bearer " + w.key);
-  w.h.state.video_key.key = w.key;
+  w.h.state.cloud_keys[CloudService::Video].key = w.key;
   const auto text = error_of(w.h.call("cloud_generate_video", args()));
   return {text, standin.requests().size()};
 }
@@ -89,7 +89,7 @@ TEST(CloudVideo, InputChecksComeBeforeAnyRequest) {
   };
   for (const auto& c : without_key) EXPECT_EQ(error_of(w.h.call("cloud_generate_video", c.args)), c.error);
 
-  w.h.state.video_key.key = w.key;
+  w.h.state.cloud_keys[CloudService::Video].key = w.key;
   const std::string image_error = "Cloud source image must be PNG, JPEG or WebP under 20 MB";
   std::string too_big = "data:image/png;base64,";
   too_big.resize(cloud::kMaxSourceImageBytes + 1, 'A');
@@ -152,7 +152,7 @@ TEST(CloudVideo, AStartImageSelectsImageToVideoAndGoesUnchangedIntoTheBody) {
                             {"GET /v2/image-to-video/i-9", {completed("https://media.ltx.studio/i-9.mp4")}},
                             {"GET /i-9.mp4", {clip_reply(kMp4)}}}}},
                          "Bearer " + w.key);
-    w.h.state.video_key.key = w.key;
+    w.h.state.cloud_keys[CloudService::Video].key = w.key;
     auto a = args("p");
     a["image"] = image;
     const auto answer = w.h.call("cloud_generate_video", a);
@@ -300,7 +300,7 @@ TEST(CloudVideo, ADownloadThatFailsInPassingIsTriedAgainWithGrowingPauses) {
 TEST(CloudVideo, AJobThatNeverFinishesIsAskedExactly180Times) {
   CloudWorld w;
   CloudStandin standin(job_scenario({{kStatus, {reply(200, R"({"status":"Completed"})")}}}), "Bearer " + w.key);
-  w.h.state.video_key.key = w.key;
+  w.h.state.cloud_keys[CloudService::Video].key = w.key;
   EXPECT_EQ(error_of(w.h.call("cloud_generate_video", args())), kRunningTooLong);
   const auto r = standin.requests();
   ASSERT_EQ(r.size(), 1u + 180u);
@@ -385,7 +385,7 @@ TEST(CloudVideo, AFullDiskLeavesNoPartOfTheClip) {
   rlimit old{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
   CloudStandin standin(job_scenario({{kClip, {clip_reply(big_clip)}}}), "Bearer " + w.key);
-  w.h.state.video_key.key = w.key;
+  w.h.state.cloud_keys[CloudService::Video].key = w.key;
   const rlimit small{.rlim_cur = 4096, .rlim_max = old.rlim_max};
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   const auto text = error_of(w.h.call("cloud_generate_video", args()));
@@ -401,7 +401,7 @@ TEST(CloudVideo, SavesIntoTheEngineOutputFolderOfADataFolderBackendAndReplacesAn
   CloudWorld w(/*comfy_backend=*/false);
   w.dir.write("data/output/Zorv_LTX_abc_123.mp4", "an older clip of the same job");
   CloudStandin standin(job_scenario(), "Bearer " + w.key);
-  w.h.state.video_key.key = w.key;
+  w.h.state.cloud_keys[CloudService::Video].key = w.key;
   const auto answer = w.h.call("cloud_generate_video", args());
   ASSERT_TRUE(answer.ok()) << answer.error();
   EXPECT_EQ((*answer)["subfolder"], "");

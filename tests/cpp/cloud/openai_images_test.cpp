@@ -35,12 +35,12 @@ TEST(CloudImage, InputChecksComeBeforeAnyRequest) {
   std::string long_prompt;
   for (int i = 0; i < 16000; ++i) long_prompt += "\u00e9";  // 32,000 bytes, 16,000 characters
 
-  w.h.state.cloud_key.key = w.key;
+  w.h.state.cloud_keys[CloudService::Images].key = w.key;
   EXPECT_EQ(error_of(generate(w, " \t\n ")), "Enter a valid prompt");
   EXPECT_EQ(error_of(generate(w, long_prompt + "a")), "Enter a valid prompt");
   EXPECT_EQ(error_of(generate(w, "a cat", "1024X1024")), "Unsupported cloud image size");
   EXPECT_EQ(error_of(generate(w, "a cat", " 1024x1024")), "Unsupported cloud image size");
-  w.h.state.cloud_key.key.clear();
+  w.h.state.cloud_keys[CloudService::Images].key.clear();
   EXPECT_EQ(error_of(generate(w, long_prompt)), "Connect an OpenAI API key in Settings first.");
   EXPECT_TRUE(standin.requests().empty());
 }
@@ -103,7 +103,7 @@ TEST(CloudImage, EveryFailureAfterTheKeyIsOneRequestAndNoFile) {
     SCOPED_TRACE(c.reply.dump());
     CloudWorld w;
     CloudStandin standin(scenario(c.reply), "Bearer " + w.key);
-    w.h.state.cloud_key.key = w.key;
+    w.h.state.cloud_keys[CloudService::Images].key = w.key;
     EXPECT_EQ(error_of(generate(w, "a cat")), c.error);
     EXPECT_EQ(standin.requests().size(), 1u);
     EXPECT_FALSE(fs::exists(w.output()));
@@ -113,7 +113,7 @@ TEST(CloudImage, EveryFailureAfterTheKeyIsOneRequestAndNoFile) {
 TEST(CloudImage, SavesIntoTheEngineOutputFolderOfADataFolderBackend) {
   CloudWorld w(/*comfy_backend=*/false);
   CloudStandin standin(scenario(reply(200, image_answer(kPng).dump())), "Bearer " + w.key);
-  w.h.state.cloud_key.key = w.key;
+  w.h.state.cloud_keys[CloudService::Images].key = w.key;
   const auto answer = generate(w, "a cat", "1024x1536", " /.. ");
   ASSERT_TRUE(answer.ok()) << answer.error();
   EXPECT_EQ((*answer)["subfolder"], "");
@@ -125,7 +125,7 @@ TEST(CloudImage, NoBackendFolderKeepsNothing) {
   CloudWorld w;
   fs::remove(w.backend / "runtime.ready");
   CloudStandin standin(scenario(reply(200, image_answer(kPng).dump())), "Bearer " + w.key);
-  w.h.state.cloud_key.key = w.key;
+  w.h.state.cloud_keys[CloudService::Images].key = w.key;
   EXPECT_EQ(error_of(generate(w, "a cat")), "Private backend unavailable");
   EXPECT_FALSE(fs::exists(w.backend / "ComfyUI/output"));
 }
@@ -134,7 +134,7 @@ TEST(CloudImage, AnUnwritableOutputFolderAnswersTheSystemText) {
   CloudWorld w;
   w.dir.write("product/backend/ComfyUI/output/projects", "a file where the folder goes");
   CloudStandin standin(scenario(reply(200, image_answer(kPng).dump())), "Bearer " + w.key);
-  w.h.state.cloud_key.key = w.key;
+  w.h.state.cloud_keys[CloudService::Images].key = w.key;
   const auto answer = generate(w, "a cat", "1024x1024", "P");
   ASSERT_FALSE(answer.ok());
   EXPECT_THAT(answer.error(), testing::MatchesRegex(".* \\(os error [0-9]+\\)"));
