@@ -4,10 +4,13 @@
 #include <archive_entry.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "core/text.hpp"
+#include "setup/disk_space.hpp"
+#include "shell/app_log.hpp"
 
 namespace zorv {
 namespace {
@@ -60,16 +63,39 @@ Result<void> check_entry(archive_entry* entry, const fs::path& name) {
   return {};
 }
 
-Result<void> copy_data(archive* reader, archive* writer) {
+/** Why an unpack stopped; `disk_full` tells a full disk from a broken or hostile archive. */
+struct ExtractFailure {
+  std::string text;
+  bool disk_full = false;
+};
+
+ExtractFailure write_failure(archive* writer, const fs::path& name) {
+  return {"cannot write " + name.string() + ": " + archive_error(writer), is_disk_full_error(archive_errno(writer))};
+}
+
+// The disk writer answers a failed write with a warning and pads the file with zeros when the entry
+// ends, so anything but a clean write is a failure here.
+std::optional<ExtractFailure> copy_data(archive* reader, archive* writer, const fs::path& name) {
   for (;;) {
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     const int r = archive_read_data_block(reader, &block, &size, &offset);
-    if (r == ARCHIVE_EOF) return {};
-    if (r < ARCHIVE_WARN) return fail(archive_error(reader));
-    if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN) return fail(archive_error(writer));
+    if (r == ARCHIVE_EOF) return std::nullopt;
+    if (r != ARCHIVE_OK) return ExtractFailure{archive_error(reader)};
+    if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) return write_failure(writer, name);
   }
+}
+
+/** A regular file on disk must hold as many bytes as its entry says. */
+std::optional<ExtractFailure> check_written_size(archive_entry* entry, const fs::path& on_disk, const fs::path& name) {
+  if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) || !archive_entry_size_is_set(entry))
+    return std::nullopt;
+  std::error_code ec;
+  const auto size = fs::file_size(on_disk, ec);
+  if (ec || size != static_cast<uintmax_t>(archive_entry_size(entry)))
+    return ExtractFailure{"entry written short: " + name.string()};
+  return std::nullopt;
 }
 
 /** Links that point back up through other links can pass the name test; resolve each on disk. */
@@ -90,17 +116,15 @@ Result<void> check_links_on_disk(const fs::path& root) {
   return {};
 }
 
-}  // namespace
-
-Result<void> extract_archive_safely(const fs::path& archive_path, const fs::path& dest) {
+std::optional<ExtractFailure> extract(const fs::path& archive_path, const fs::path& dest) {
   // Links on the way to the folder itself are resolved first: the writer refuses to follow any.
   std::error_code ec;
   const fs::path root = fs::canonical(dest, ec);
-  if (ec) return fail("extraction folder unavailable");
+  if (ec) return ExtractFailure{"extraction folder unavailable"};
 
   ReaderPtr reader(archive_read_new(), archive_read_free);
   WriterPtr writer(archive_write_disk_new(), archive_write_free);
-  if (!reader || !writer) return fail("out of memory");
+  if (!reader || !writer) return ExtractFailure{"out of memory"};
   archive_read_support_filter_all(reader.get());
   archive_read_support_format_tar(reader.get());
   archive_read_support_format_gnutar(reader.get());
@@ -108,39 +132,52 @@ Result<void> extract_archive_safely(const fs::path& archive_path, const fs::path
   archive_write_disk_set_options(
       writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
   if (archive_read_open_filename(reader.get(), archive_path.c_str(), 1 << 16) != ARCHIVE_OK)
-    return fail(archive_error(reader.get()));
+    return ExtractFailure{archive_error(reader.get())};
 
   for (;;) {
     archive_entry* entry = nullptr;
     const int r = archive_read_next_header(reader.get(), &entry);
     if (r == ARCHIVE_EOF) break;
-    if (r < ARCHIVE_WARN) return fail(archive_error(reader.get()));
+    if (r < ARCHIVE_WARN) return ExtractFailure{archive_error(reader.get())};
     const char* raw_name = archive_entry_pathname(entry);
     const fs::path name = fs::path(raw_name ? raw_name : "").lexically_normal();
     if (name == "." || name == "./") continue;  // the archive's own top folder
-    if (auto ok = check_entry(entry, name); !ok) return ok;
+    if (auto ok = check_entry(entry, name); !ok) return ExtractFailure{ok.error()};
 
     archive_entry_set_pathname(entry, (root / name).c_str());
     if (const char* hard = archive_entry_hardlink(entry))
       archive_entry_set_hardlink(entry, (root / fs::path(hard).lexically_normal()).c_str());
     archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
 
-    if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) return fail(archive_error(writer.get()));
+    if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) return write_failure(writer.get(), name);
     if (archive_entry_size(entry) > 0 || archive_entry_filetype(entry) == AE_IFREG)
-      if (auto copied = copy_data(reader.get(), writer.get()); !copied) return copied;
-    if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) return fail(archive_error(writer.get()));
+      if (auto failed = copy_data(reader.get(), writer.get(), name)) return failed;
+    if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) return write_failure(writer.get(), name);
+    if (auto failed = check_written_size(entry, root / name, name)) return failed;
   }
-  if (archive_write_close(writer.get()) < ARCHIVE_WARN) return fail(archive_error(writer.get()));
-  return check_links_on_disk(root);
+  if (archive_write_close(writer.get()) < ARCHIVE_WARN) return ExtractFailure{archive_error(writer.get())};
+  if (auto links = check_links_on_disk(root); !links) return ExtractFailure{links.error()};
+  return std::nullopt;
 }
 
-Result<void> unpack_into_empty_folder(const fs::path& archive, const fs::path& folder, const std::string& failed_text) {
+}  // namespace
+
+Result<void> extract_archive_safely(const fs::path& archive_path, const fs::path& dest) {
+  if (auto failed = extract(archive_path, dest)) return fail(failed->text);
+  return {};
+}
+
+Result<void> unpack_into_empty_folder(const fs::path& archive, const fs::path& folder, const std::string& name,
+                                      const std::string& failed_text) {
   std::error_code ec;
   fs::remove_all(folder, ec);  // a failure shows up as the creation's or the unpack's
   fs::create_directories(folder, ec);
-  if (ec) return fail(os_error_text(ec));
-  if (!extract_archive_safely(archive, folder)) return fail(failed_text);
-  return {};
+  if (ec) return fail(is_disk_full_error(ec.value()) ? disk_full_text(name, folder.parent_path()) : os_error_text(ec));
+  const auto failed = extract(archive, folder);
+  if (!failed) return {};
+  append_app_log("setup: unpacking " + name + " failed: " + failed->text);
+  fs::remove_all(folder, ec);
+  return fail(failed->disk_full ? disk_full_text(name, folder.parent_path()) : failed_text);
 }
 
 }  // namespace zorv

@@ -18,10 +18,12 @@ namespace zorv {
 Result<void> extract_archive_safely(const std::filesystem::path& archive, const std::filesystem::path& dest);
 
 /**
- * Deletes the folder with everything in it, creates it anew and extracts into it. A folder that
- * cannot be created answers the system's text; any problem with the archive answers `failed_text`.
+ * Deletes the folder with everything in it, creates it anew and extracts into it. On a failure the
+ * folder is removed again and the answer is a text for the user: a full disk names `name` and the
+ * folder's parent, any other problem with the archive answers `failed_text` (the detail goes to the
+ * app log). A folder that cannot be created answers the system's text.
  */
 Result<void> unpack_into_empty_folder(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                                      const std::string& failed_text);
+                                      const std::string& name, const std::string& failed_text);
 
 }  // namespace zorv

@@ -4,6 +4,7 @@
 
 #include "core/text.hpp"
 #include "setup/archive_extract.hpp"
+#include "setup/disk_space.hpp"
 #include "setup/downloader.hpp"
 #include "setup/path_claim.hpp"
 #include "setup/setup_progress.hpp"
@@ -48,7 +49,7 @@ Result<void> install_program(const fs::path& from, const fs::path& folder, const
   if (ec) {
     std::error_code cleanup;
     fs::remove(staged, cleanup);
-    return fail(os_error_text(ec));
+    return fail(is_disk_full_error(ec.value()) ? disk_full_text(kDisplayName, folder) : os_error_text(ec));
   }
   return {};
 }
@@ -91,15 +92,24 @@ Result<std::string> setup_ffmpeg(AppHandle& app) {
 
   emit_setup_progress(app, "unpack", kDisplayName);
   const fs::path unpacked = *data / "ffmpeg.tmp";
-  if (auto done = unpack_into_empty_folder(archive, unpacked, "Unpacking ffmpeg failed."); !done) return done.failure();
-  const auto build = find_build_folder(unpacked);
-  if (!build) return fail("ffmpeg not found in the archive.");
   std::error_code ec;
+  // Whatever fails from here on, nothing of this attempt stays: a new one downloads again anyway.
+  const auto discard = [&](Failure failure) {
+    fs::remove_all(unpacked, ec);
+    fs::remove(archive, ec);
+    return failure;
+  };
+  if (auto done = unpack_into_empty_folder(archive, unpacked, kDisplayName, "Unpacking ffmpeg failed."); !done)
+    return discard(done.failure());
+  const auto build = find_build_folder(unpacked);
+  if (!build) return discard(fail("ffmpeg not found in the archive."));
   fs::create_directories(installed, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return discard(fail(os_error_text(ec)));
   // ffprobe first: ffmpeg's presence is what the locator goes by.
-  if (auto ok = install_program(*build / "bin" / kFfprobeName, installed, kFfprobeName); !ok) return ok.failure();
-  if (auto ok = install_program(*build / "bin" / kFfmpegName, installed, kFfmpegName); !ok) return ok.failure();
+  if (auto ok = install_program(*build / "bin" / kFfprobeName, installed, kFfprobeName); !ok)
+    return discard(ok.failure());
+  if (auto ok = install_program(*build / "bin" / kFfmpegName, installed, kFfmpegName); !ok)
+    return discard(ok.failure());
   fs::remove_all(unpacked, ec);
   fs::remove(archive, ec);
   emit_setup_progress(app, "done", kDisplayName);

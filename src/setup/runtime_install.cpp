@@ -87,8 +87,12 @@ Result<void> download_parts(AppHandle& app, const RuntimePack& pack, const fs::p
   return {};
 }
 
-/** Puts the unpacked tree in place; the previous runtime comes back when the move fails. */
-Result<void> replace_runtime(const fs::path& unpacked, const fs::path& runtime, const fs::path& previous) {
+/**
+ * Puts the unpacked tree in place and then writes the marker, so a marker always describes the tree
+ * beside it; when either step fails the previous runtime and its marker are as they were.
+ */
+Result<void> replace_runtime(const fs::path& unpacked, const fs::path& runtime, const fs::path& previous,
+                             const fs::path& marker, const std::string& version) {
   std::error_code ec;
   fs::remove_all(previous, ec);
   const bool had_runtime = path_exists(runtime);
@@ -96,11 +100,19 @@ Result<void> replace_runtime(const fs::path& unpacked, const fs::path& runtime, 
     fs::rename(runtime, previous, ec);
     if (ec) return fail(os_error_text(ec));
   }
-  fs::rename(unpacked, runtime, ec);
-  if (ec) {
+  const auto restore_previous = [&] {
     std::error_code restore_ec;
     if (had_runtime) fs::rename(previous, runtime, restore_ec);
+  };
+  fs::rename(unpacked, runtime, ec);
+  if (ec) {
+    restore_previous();
     return fail(os_error_text(ec));
+  }
+  if (auto marked = write_file_atomic(marker, version); !marked) {
+    fs::rename(runtime, unpacked, ec);  // back to the staging folder, which the caller removes
+    restore_previous();
+    return marked;
   }
   fs::remove_all(previous, ec);
   return {};
@@ -132,13 +144,21 @@ Result<std::string> setup_runtime(AppHandle& app, const std::string& manifest_ur
 
   emit_setup_progress(app, "unpack", kDisplayName);
   const fs::path unpacked = *data / "runtime.tmp";
-  if (auto done = unpack_into_empty_folder(archive, unpacked, "Unpacking the runtime failed."); !done)
-    return done.failure();
+  // Whatever fails from here on, nothing of this attempt stays: a new one downloads again anyway.
+  const auto discard = [&](Failure failure) {
+    fs::remove_all(unpacked, ec);
+    fs::remove(archive, ec);
+    return failure;
+  };
+  if (auto done = unpack_into_empty_folder(archive, unpacked, "the Python runtime", "Unpacking the runtime failed.");
+      !done)
+    return discard(done.failure());
   if (!path_is_file(unpacked / kRuntimePython))
-    return fail(std::string("The runtime pack has no ") + kRuntimePython + " at its top level.");
+    return discard(fail(std::string("The runtime pack has no ") + kRuntimePython + " at its top level."));
   const fs::path runtime = *data / "runtime";
-  if (auto placed = replace_runtime(unpacked, runtime, *data / "runtime.old"); !placed) return placed.failure();
-  if (auto marked = write_file_atomic(*data / "runtime.ready", pack->version); !marked) return marked.failure();
+  if (auto placed = replace_runtime(unpacked, runtime, *data / "runtime.old", *data / "runtime.ready", pack->version);
+      !placed)
+    return discard(placed.failure());
   fs::remove(archive, ec);
   emit_setup_progress(app, "done", kDisplayName);
   return path_text(runtime);

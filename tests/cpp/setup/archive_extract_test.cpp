@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "support/temp_dir.hpp"
+#include "small_disk.hpp"
 #include "tar_fixture.hpp"
 
 namespace zorv {
@@ -91,13 +92,29 @@ TEST(ArchiveExtract, UnpackIntoEmptyFolderClearsLeftOversAndNamesTheFailure) {
   const auto archive = tmp / "pack.tar.gz";
   test::write_tar_gz(archive, {TarEntry::file("new", "1")});
   tmp.write("work/stale", "old");
-  ASSERT_TRUE(unpack_into_empty_folder(archive, tmp / "work", "Unpacking failed.").ok());
+  ASSERT_TRUE(unpack_into_empty_folder(archive, tmp / "work", "the pack", "Unpacking failed.").ok());
   EXPECT_TRUE(fs::exists(tmp / "work/new"));
   EXPECT_FALSE(fs::exists(tmp / "work/stale"));
   const auto bad = tmp.write("bad.tar.gz", "garbage");
-  auto r = unpack_into_empty_folder(bad, tmp / "work", "Unpacking failed.");
+  auto r = unpack_into_empty_folder(bad, tmp / "work", "the pack", "Unpacking failed.");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "Unpacking failed.");
+  EXPECT_FALSE(fs::exists(tmp / "work"));  // nothing half unpacked stays
+}
+
+TEST(ArchiveExtract, AFullDiskFailsTheUnpackAndNamesWhatDidNotFit) {
+  // The disk writer answers a failed write with a mere warning and pads the file with zeros.
+  test::TempDir tmp;
+  const auto archive = tmp / "pack.tar.gz";
+  const std::string big(3 << 20, 'b');
+  test::write_tar_gz(archive, {TarEntry::file("lib/small", "s"), TarEntry::file("lib/big", big)});
+  const test::SmallDisk disk(tmp / "disk", 2 << 20);
+  if (disk.unavailable()) GTEST_SKIP() << *disk.unavailable();
+  EXPECT_FALSE(extract_archive_safely(archive, tmp.mkdir("disk/direct")).ok());
+  auto r = unpack_into_empty_folder(archive, tmp / "disk/work", "the pack", "Unpacking failed.");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "The disk is full: the pack does not fit in " + (tmp / "disk").string() + ".");
+  EXPECT_FALSE(fs::exists(tmp / "disk/work"));
 }
 
 }  // namespace

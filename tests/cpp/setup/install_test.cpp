@@ -12,6 +12,7 @@
 #include "setup_world.hpp"
 #include "shell/locators.hpp"
 #include "support/tls_standin.hpp"
+#include "small_disk.hpp"
 #include "tar_fixture.hpp"
 
 namespace zorv {
@@ -272,7 +273,26 @@ TEST_F(Install, ABrokenPackNeverReplacesTheInstalledRuntime) {
     EXPECT_EQ(test::read_whole(w.data / "runtime" / kRuntimePython), old_python) << c.what;
     EXPECT_EQ(test::read_whole(w.data / "runtime.ready"), "1") << c.what;
     EXPECT_FALSE(fs::exists(w.dir / "evil")) << c.what;
+    EXPECT_FALSE(fs::exists(w.data / "runtime.tmp")) << c.what;
   }
+}
+
+TEST_F(Install, APackThatDoesNotFitOnTheDiskLeavesTheInstalledRuntimeAndNothingElse) {
+  const test::SmallDisk disk(w.data, 3 << 20);
+  if (disk.unavailable()) GTEST_SKIP() << *disk.unavailable();
+  w.install_fake_runtime("1");
+  const auto old_python = test::read_whole(w.data / "runtime" / kRuntimePython);
+  const std::string library(4 << 20, 'L');  // compresses to a few kilobytes, so the download fits
+  const std::string digest = serve_tar(
+      kPackUrl, {TarEntry::file("bin/python3", "#!/bin/sh\n", 0755), TarEntry::file("lib/libpython.so", library)});
+  serve_manifest({{"url", kPackUrl}, {"sha256", digest}});
+  auto r = setup_runtime();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "The disk is full: the Python runtime does not fit in " + w.data.string() + ".");
+  EXPECT_EQ(test::read_whole(w.data / "runtime" / kRuntimePython), old_python);
+  EXPECT_EQ(test::read_whole(w.data / "runtime.ready"), "1");
+  EXPECT_FALSE(fs::exists(w.data / "runtime.tmp"));
+  EXPECT_FALSE(fs::exists(w.data / "downloads/runtime.archive"));
 }
 
 TEST_F(Install, FfmpegRefusals) {

@@ -1,0 +1,42 @@
+#include "setup/disk_space.hpp"
+
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/text.hpp"
+
+namespace zorv {
+
+std::optional<uint64_t> free_bytes_in(const std::filesystem::path& folder) {
+  struct statvfs info {};
+  if (::statvfs(folder.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+bool is_disk_full_error(int error_number) { return error_number == ENOSPC || error_number == EDQUOT; }
+
+std::string needs_more_space_text(const std::string& name, uint64_t needed, uint64_t free,
+                                  const std::filesystem::path& folder) {
+  return name + " needs " + decimal_size_text(needed) + "; " + decimal_size_text(free) + " is free in " +
+         path_text(folder) + ".";
+}
+
+std::string disk_full_text(const std::string& name, const std::filesystem::path& folder) {
+  return "The disk is full: " + name + " does not fit in " + path_text(folder) + ".";
+}
+
+std::string decimal_size_text(uint64_t bytes) {
+  char text[32];
+  const auto value = static_cast<double>(bytes);
+  if (bytes >= 1'000'000'000)
+    std::snprintf(text, sizeof text, "%.1f GB", value / 1e9);
+  else if (bytes >= 1'000'000)
+    std::snprintf(text, sizeof text, "%.1f MB", value / 1e6);
+  else
+    std::snprintf(text, sizeof text, "%.0f KB", value / 1e3);
+  return text;
+}
+
+}  // namespace zorv

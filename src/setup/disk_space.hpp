@@ -1,0 +1,26 @@
+#pragma once
+// Room on the disk a setup step writes to, and the words for its lack.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zorv {
+
+/** Bytes this user may still write on the disk that holds `folder`; none when it cannot be told. */
+std::optional<uint64_t> free_bytes_in(const std::filesystem::path& folder);
+
+/** The system's errors for a full disk: no space left, or the user's quota used up. */
+bool is_disk_full_error(int error_number);
+
+/** "<name> needs 7.8 GB; 3.1 GB is free in <folder>." */
+std::string needs_more_space_text(const std::string& name, uint64_t needed, uint64_t free,
+                                  const std::filesystem::path& folder);
+
+/** "The disk is full: <name> does not fit in <folder>." */
+std::string disk_full_text(const std::string& name, const std::filesystem::path& folder);
+
+/** Decimal sizes as the setup wizard writes them: "7.8 GB" from 1 GB on, "12.5 MB" from 1 MB, else "340 KB". */
+std::string decimal_size_text(uint64_t bytes);
+
+}  // namespace zorv
