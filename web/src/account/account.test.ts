@@ -177,6 +177,14 @@ describe("service client and account line", () => {
       "The service answered without a sign-in token.",
     ],
     [
+      { status: 200, body: JSON.stringify({ token: "t", tier: "free" }) },
+      "The service's sign-in answer could not be read: it names no account.",
+    ],
+    [
+      { status: 200, body: JSON.stringify({ token: "t", email: " ", tier: "free" }) },
+      "The service's sign-in answer could not be read: it names no account.",
+    ],
+    [
       { status: 301, body: JSON.stringify({ token: "t", email: "a@b", tier: "free" }) },
       "The service has moved (HTTP 301).",
     ],

@@ -60,7 +60,10 @@ async function authenticate(kind: "login" | "register", email: string, password:
   }
   // An answer without a token would make every later request carry no credential, or a wrong one.
   if (typeof body.token !== "string" || !body.token) throw new Error("The service answered without a sign-in token.");
-  const account = { token: body.token, email: textOf(body.email), tier: textOf(body.tier) };
+  // A token for nobody would show as signed in with no one named.
+  const named = textOf(body.email);
+  if (!named.trim()) throw new Error("The service's sign-in answer could not be read: it names no account.");
+  const account = { token: body.token, email: named, tier: textOf(body.tier) };
   await keepAccount(account);
   return account;
 }
