@@ -41,8 +41,11 @@ net::HttpRequest https_get(const std::string& url, long stall_seconds) {
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
-std::string status_text(long status) {
+std::string status_text(long status, bool token_sent) {
   const std::string code = std::to_string(status);
+  if ((status == 401 || status == 403) && token_sent)
+    return "HTTP " + code +
+           ": the Hugging Face token was refused; check it, and that the model's licence was accepted.";
   if (status == 401 || status == 403)
     return "HTTP " + code + ": this file needs a Hugging Face token and an accepted licence.";
   return "HTTP " + code + " from the server.";
@@ -136,7 +139,8 @@ Result<void> download_verified(const DownloadRequest& request) {
   DownloadProgressThrottle progress;
 
   net::HttpRequest http = https_get(request.url, request.stall_seconds);
-  if (request.token && !request.token->empty()) http.headers.push_back("Authorization: Bearer " + *request.token);
+  const bool token_sent = request.token && !request.token->empty();
+  if (token_sent) http.headers.push_back("Authorization: Bearer " + *request.token);
   http.on_head = [&](long status) { state.final_status = status; };
   http.on_progress = [&](uint64_t, uint64_t total) {
     state.total = total;
@@ -164,14 +168,14 @@ Result<void> download_verified(const DownloadRequest& request) {
 
   auto response = net::perform(http);
   if (state.local_error) return fail(*state.local_error);
-  if (state.refused_status) return fail(status_text(state.final_status));
+  if (state.refused_status) return fail(status_text(state.final_status, token_sent));
   if (!response) {
     if (is_refused_scheme(response.error())) return fail(kHttpsOnlyText);
     if (is_success(state.final_status)) return fail("Download interrupted: " + response.error());
     append_app_log("setup: downloading " + request.name + " failed: " + response.error());
     return fail("Connection failed: the server " + net::transport_failure_words(response.error()) + ".");
   }
-  if (!is_success(response->status)) return fail(status_text(response->status));
+  if (!is_success(response->status)) return fail(status_text(response->status, token_sent));
   if (!file.is_open()) {
     if (auto opened = file.open(); !opened) return opened;  // an empty body still makes the file
   }

@@ -11,6 +11,7 @@ import tarfile
 
 from frame_support import click, settle, text_of, wait_for_studio
 from harness import ARTIFACTS, ProgramTestCase, World
+from keyboard_support import type_text
 from service_standins import ROUTED_PROGRAM, RoutedWorld, StandIn, routing_env
 from webdriver import Driver, Session, WebDriverError, wait_until
 
@@ -87,7 +88,8 @@ class FirstRunSetup(ProgramTestCase):
                         {"body_file": ffmpeg_file})
         cls.hosts.route("github.com" + DIGESTS_PATH,
                         {"body": f"{hashlib.sha256(ffmpeg).hexdigest()}  {os.path.basename(FFMPEG_PATH)}\n"})
-        cls.hosts.route("huggingface.co" + MODEL_PATH, {"body": "not the published weights"})
+        cls.hosts.route("huggingface.co" + MODEL_PATH, {"status": 401, "body": "Invalid credentials"},
+                        {"body": "not the published weights"})
 
     @classmethod
     def start_program(cls):
@@ -122,16 +124,25 @@ class FirstRunSetup(ProgramTestCase):
         self.assertEqual(bar_width(self.app), "0%")
         self.assertFalse(os.path.exists(os.path.join(self.world.data, "ffmpeg", "ffmpeg")))
 
+        # The row is not marked gated, yet the host refuses it: the token typed goes with it and, refused, is said so.
+        type_text(self.app, "#su-tok", " hf_typed ")
+        click(self.app, "#su-dl")
+        refused = ("FLUX.2 klein 4B (image): HTTP 401: the Hugging Face token was refused; "
+                   "check it, and that the model's licence was accepted.")
+        wait_until(lambda: text_of(self.app, "su-msg") == refused, timeout=30, what="the refused token")
+        self.assertTrue(os.path.isfile(os.path.join(self.world.data, "ffmpeg", "ffmpeg")))
+        self.assertEqual(self.requests_for(self.hosts, MODEL_PATH)[0]["headers"].get("authorization"),
+                         "Bearer hf_typed")
+
         click(self.app, "#su-dl")
         expected = ("FLUX.2 klein 4B (image): Checksum mismatch for flux-2-klein-4b.safetensors; "
                     "the download was discarded.")
         wait_until(lambda: text_of(self.app, "su-msg") == expected, timeout=30, what="the checksum message")
-        self.assertTrue(os.path.isfile(os.path.join(self.world.data, "ffmpeg", "ffmpeg")))
         models = os.path.join(self.world.data, "models", "diffusion_models")
         self.assertEqual(os.listdir(models) if os.path.isdir(models) else [], [])
         self.assertFalse(self.app.execute("return document.getElementById('su-dl').disabled;"))
-        # The row needs no token, so none is sent, whatever the field holds.
-        self.assertNotIn("authorization", self.requests_for(self.hosts, MODEL_PATH)[0]["headers"])
+        self.assertEqual(self.requests_for(self.hosts, MODEL_PATH)[1]["headers"].get("authorization"),
+                         "Bearer hf_typed")
 
     def test_2_download_engine_installs_the_runtime_once_and_start_up_goes_on(self):
         # The service fails first with an error page: the message says the service failed.

@@ -338,13 +338,21 @@ TEST_F(Install, ModelPathsThatCouldLeaveTheModelsFolderAreRefused) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(Install, AGatedModelAsksForAToken) {
+TEST_F(Install, AGatedModelAsksForATokenAndSaysWhenTheOneSentWasRefused) {
   server.route("models.test/gated", {{{"status", 403}}});
-  auto r = w.h.call("setup_model",
-                    {{"url", "https://models.test/gated"}, {"rel", "unet/g.safetensors"}, {"token", nullptr}});
+  const auto call = [&](const nlohmann::json& token) {
+    return w.h.call("setup_model",
+                    {{"url", "https://models.test/gated"}, {"rel", "unet/g.safetensors"}, {"token", token}});
+  };
+  auto r = call(nullptr);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "HTTP 403: this file needs a Hugging Face token and an accepted licence.");
   EXPECT_FALSE(server.requests().at(0)["headers"].contains("authorization"));
+  r = call("hf_wrong");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(),
+            "HTTP 403: the Hugging Face token was refused; check it, and that the model's licence was accepted.");
+  EXPECT_EQ(server.requests().at(1)["headers"].value("authorization", ""), "Bearer hf_wrong");
 }
 
 /** Runs `install` on two threads at once; answers both results. */

@@ -127,7 +127,7 @@ describe("setup wizard", () => {
     expect(done).toBe(0);
   });
 
-  it("installs ffmpeg and the ticked models, sending the token only to rows that need it", async () => {
+  it("installs ffmpeg and the ticked models, sending the typed token with every row, gated or not", async () => {
     await mount();
     q<HTMLInputElement>("su-tok").value = "  hf_secret  ";
     q("su-dl").click();
@@ -138,15 +138,14 @@ describe("setup wizard", () => {
         url: MODEL_URL,
         rel: "diffusion_models/flux-2-klein-4b.safetensors",
         sha256: "ec3d4e733a771f61c052fb4856c48b336c55eaf2c65487c2a1faeb9bbda7a343",
-        token: null,
+        token: "hf_secret",
       },
     ]);
 
-    const { SETUP_MODELS } = await import("./setup_models");
-    (SETUP_MODELS[0] as { gated: boolean }).gated = true;
+    q<HTMLInputElement>("su-tok").value = "   ";
     q("su-dl").click();
     await settle();
-    expect(calls("setup_model")[1]!.args.token).toBe("hf_secret");
+    expect(calls("setup_model")[1]!.args.token).toBeNull();
   });
 
   it.each<["setup_ffmpeg" | "setup_model", string]>([

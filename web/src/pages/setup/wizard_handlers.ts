@@ -92,7 +92,7 @@ export const installRuntime = (wizard: Wizard) =>
 
 export const installFfmpegAndModels = (wizard: Wizard) =>
   action(wizard, async (fail) => {
-    const typed = wizard.view.token.value.trim();
+    const token = wizard.view.token.value.trim() || null;
     try {
       await invoke("setup_ffmpeg");
     } catch (e) {
@@ -107,8 +107,8 @@ export const installFfmpegAndModels = (wizard: Wizard) =>
           url: entry.url,
           rel: entry.rel,
           sha256: entry.sha256,
-          // The token goes only to the files that need it.
-          token: entry.gated && typed ? typed : null,
+          // Every row gets it: a host may gate a file that the list does not mark.
+          token,
         });
       } catch (e) {
         fail(`${entry.name}: ${errorText(e)}`);
