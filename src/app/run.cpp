@@ -13,6 +13,7 @@
 #include "commands/args.hpp"
 #include "commands/dispatcher.hpp"
 #include "core/serial_worker.hpp"
+#include "platform/descriptor_limit.hpp"
 #include "platform/engine_groups.hpp"
 #include "shell/app_exit.hpp"
 #include "shell/app_state.hpp"
@@ -57,6 +58,7 @@ int run(int argc, char** argv) {
   // machine without a GPU, runs on a software renderer that compiles shaders for each new kind of drawing,
   // and the page's thread waited 30-60 ms a frame for it as the studio first showed. A user's value stays.
   if (setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0) != 0) stop("cannot set WEBKIT_SKIA_ENABLE_CPU_RENDERING");
+  platform::raise_descriptor_limit();
   platform::start_engine_watchdog();
   start_keep_awake_thread();
   std::thread(remove_stale_temp_files_at_startup).detach();  // the window need not wait for it

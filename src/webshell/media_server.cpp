@@ -9,6 +9,7 @@
 
 #include "platform/opened_file.hpp"
 #include "webshell/byte_range.hpp"
+#include "webshell/loopback_listener.hpp"
 #include "webshell/media_url.hpp"
 #include "webshell/mime_type.hpp"
 #include "webshell/random_token.hpp"
@@ -156,6 +157,7 @@ MediaServer::MediaServer(const AssetScope& scope, std::string app_origin)
     : scope_(scope), app_origin_(std::move(app_origin)), token_(random_token()) {}
 
 MediaServer::~MediaServer() {
+  listener_.reset();
   if (server_) g_object_unref(server_);
 }
 
@@ -164,17 +166,10 @@ Result<void> MediaServer::start() {
   auto* ctx = new ServerContext{&scope_, app_origin_, token_};
   soup_server_add_handler(server_, nullptr, handle_request, ctx,
                           [](gpointer p) { delete static_cast<ServerContext*>(p); });
-  GError* error = nullptr;
-  if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-    std::string text = std::string("the media server could not listen: ") + error->message;
-    g_error_free(error);
-    return fail(text);
-  }
-  GSList* uris = soup_server_get_uris(server_);
-  const int port = uris ? g_uri_get_port(static_cast<GUri*>(uris->data)) : -1;
-  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  if (port <= 0) return fail("the media server has no port");
-  origin_ = "http://127.0.0.1:" + std::to_string(port);
+  listener_ = std::make_unique<LoopbackListener>(server_);
+  const auto port = listener_->start();
+  if (!port) return fail("the media server could not listen: " + port.error());
+  origin_ = "http://127.0.0.1:" + std::to_string(*port);
   return {};
 }
 

@@ -2,6 +2,7 @@
 // Local media for the page over loopback HTTP: the web view's media backend plays only its own
 // protocols, not the app scheme. Every path carries this run's token; only files inside the asset
 // scope are answered, GET and HEAD only, with byte ranges so video can seek.
+#include <memory>
 #include <string>
 
 #include "core/result.hpp"
@@ -10,6 +11,8 @@
 typedef struct _SoupServer SoupServer;
 
 namespace zorv::webshell {
+
+class LoopbackListener;
 
 class MediaServer {
  public:
@@ -33,6 +36,7 @@ class MediaServer {
   std::string token_;
   std::string origin_;
   SoupServer* server_ = nullptr;
+  std::unique_ptr<LoopbackListener> listener_;
 };
 
 }  // namespace zorv::webshell

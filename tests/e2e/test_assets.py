@@ -1,7 +1,9 @@
 """Local files through the media server: only inside the asset scope, with the run's token."""
 
 import os
+import resource
 import shutil
+import socket
 import subprocess
 import sys
 import unittest
@@ -124,6 +126,27 @@ class AssetProtocol(ProgramTestCase):
         self.assertIn("ok", self.invoke("editor_probe", {"path": picture}))
         status, _, body = fetch(self.media_url(picture))
         self.assertEqual((status, body), (200, read_bytes(picture)))
+
+    def test_a_flood_of_idle_connections_leaves_the_server_and_the_program_working(self):
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        flood = 1100
+        if hard != resource.RLIM_INFINITY and hard < flood + 200:
+            self.skipTest(f"this test's descriptor limit is {hard}")
+        resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, flood + 200), hard))
+        url = self.media_url(self.image)
+        port = int(url.split("/")[2].split(":")[1])
+        idle = []
+        try:
+            for _ in range(flood):
+                idle.append(socket.create_connection(("127.0.0.1", port), timeout=10))
+            status, _, body = fetch(url)
+            self.assertEqual((status, body), (200, read_bytes(self.image)), "answered during the flood")
+            self.assertIn("ok", self.invoke("library"), "the program still has descriptors")
+        finally:
+            for s in idle:
+                s.close()
+            resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
+        self.assertEqual(fetch(url)[0], 200, "answered after it")
 
     def test_ranges_are_answered_with_partial_content(self):
         url = self.media_url(self.blob)

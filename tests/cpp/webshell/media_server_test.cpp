@@ -2,6 +2,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -15,7 +16,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/descriptor_limit.hpp"
 #include "support/temp_dir.hpp"
+#include "webshell/loopback_listener.hpp"
 #include "webshell/media_server.hpp"
 
 namespace zorv::webshell {
@@ -98,6 +101,7 @@ struct MediaServerFixture : ::testing::Test {
 
   int connect_client() const {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return fd;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -203,6 +207,53 @@ TEST_F(MediaServerFixture, ConnectionsTheClientClosesKeepNoDescriptor) {
       descriptors_once(port, served, [&](const Descriptors& d) { return d.serving == 0 && d.all == before.all; });
   EXPECT_EQ(after.serving, 0u);
   EXPECT_EQ(after.all, before.all);
+}
+
+// Any local process may connect without the token: a flood of connections that never ask holds
+// no more than the cap of the server's descriptors, and a request that comes is still answered.
+TEST_F(MediaServerFixture, AFloodOfIdleConnectionsIsCappedAndARequestIsStillAnswered) {
+  platform::raise_descriptor_limit();
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  constexpr int kFlood = 1100;
+  if (limit.rlim_cur < 2 * kFlood) GTEST_SKIP() << "the descriptor limit is " << limit.rlim_cur;
+  std::vector<int> idle;
+  for (int i = 0; i < kFlood; ++i) idle.push_back(connect_client());
+  const std::string answer = exchange(connect_client(), request);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, 200);
+  const fs::path served = fs::canonical(tmp / "output");
+  const auto held = descriptors_once(
+      port, served, [](const Descriptors& d) { return d.serving <= LoopbackListener::kMaxConnections; });
+  EXPECT_LE(held.serving, LoopbackListener::kMaxConnections);
+  for (int fd : idle) close(fd);
+}
+
+TEST_F(MediaServerFixture, AConnectionThatSendsNoRequestIsClosedAndAHalfRequestToo) {
+  for (const std::string sent : {"", "GET /"}) {
+    const int fd = connect_client();
+    ASSERT_EQ(write(fd, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    timeval patience{LoopbackListener::kRequestSeconds * 6, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    char byte;
+    EXPECT_EQ(read(fd, &byte, 1), 0) << "closed by the server, not left open (\"" << sent << "\")";
+    close(fd);
+  }
+}
+
+TEST_F(MediaServerFixture, OnceDescriptorsAreFreeAgainTheServerAcceptsAgain) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const size_t in_use = open_descriptors(port, tmp.path()).all;
+  rlimit tight = saved;
+  tight.rlim_cur = in_use + 40;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  // Clients and the server share this process's descriptors: the clients take them all.
+  std::vector<int> clients;
+  for (int fd; clients.size() < 200 && (fd = connect_client()) >= 0;) clients.push_back(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  for (int fd : clients) close(fd);
+  const std::string answer = exchange(connect_client(), request);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, 200);
 }
 
 }  // namespace
