@@ -61,7 +61,8 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path, uint64_t 
     return fail(S_ISDIR(st.st_mode) ? os_error_text(EISDIR) : name + " is not a regular file");
   }
   const auto too_large = [&](uint64_t size) {
-    return fail(name + " is too large: " + size_text(size) + ", more than the " + size_text(limit) + " allowed");
+    const auto [shown_size, shown_limit] = size_texts_apart(size, limit);
+    return fail(name + " is too large: " + shown_size + ", more than the " + shown_limit + " allowed");
   };
   if (static_cast<uint64_t>(st.st_size) > limit) {
     ::close(fd);

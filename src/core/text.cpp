@@ -1,8 +1,10 @@
 #include "core/text.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 namespace zorv {
@@ -146,18 +148,43 @@ std::string_view trim(std::string_view text) {
   return text.substr(a, b - a);
 }
 
-std::string size_text(uint64_t bytes) {
-  constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
-  if (bytes < 1024) return std::to_string(bytes) + " bytes";
-  double value = static_cast<double>(bytes);
+namespace {
+
+constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+
+// The unit size_text shows a size in: its index in kUnits, or none below a KiB.
+std::optional<size_t> shown_unit(uint64_t bytes) {
+  if (bytes < 1024) return std::nullopt;
   size_t unit = 0;
-  for (value /= 1024; value >= 1024 && unit + 1 < std::size(kUnits); value /= 1024) ++unit;
-  char text[32];
-  if (value == static_cast<double>(static_cast<uint64_t>(value)))
-    std::snprintf(text, sizeof text, "%llu %s", static_cast<unsigned long long>(value), kUnits[unit]);
-  else
-    std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  for (double value = static_cast<double>(bytes) / 1024; value >= 1024 && unit + 1 < std::size(kUnits); value /= 1024)
+    ++unit;
+  return unit;
+}
+
+std::string figure(uint64_t bytes, size_t unit, int decimals) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.*f %s", decimals, static_cast<double>(bytes) / std::pow(1024.0, unit + 1),
+                kUnits[unit]);
   return text;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> size_texts_apart(uint64_t a, uint64_t b) {
+  const auto unit = shown_unit(a);
+  if (a == b || !unit || unit != shown_unit(b) || figure(a, *unit, 1) != figure(b, *unit, 1))
+    return {size_text(a), size_text(b)};
+  for (int decimals = 2; decimals <= 3; ++decimals)
+    if (figure(a, *unit, decimals) != figure(b, *unit, decimals))
+      return {figure(a, *unit, decimals), figure(b, *unit, decimals)};
+  return {std::to_string(a) + " bytes", std::to_string(b) + " bytes"};
+}
+
+std::string size_text(uint64_t bytes) {
+  const auto unit = shown_unit(bytes);
+  if (!unit) return std::to_string(bytes) + " bytes";
+  const double value = static_cast<double>(bytes) / std::pow(1024.0, *unit + 1);
+  return figure(bytes, *unit, value == std::floor(value) ? 0 : 1);
 }
 
 }  // namespace zorv

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zorv {
@@ -27,6 +28,12 @@ std::string os_error_text(const std::error_code& ec);
 
 /** A size in bytes as people read it: "512 bytes", "4 KiB", "300.0 MiB", "1.2 GiB". */
 std::string size_text(uint64_t bytes);
+
+/**
+ * Two sizes as people read them, with figures that differ whenever the sizes do: more decimals in
+ * one unit when size_text shows them alike ("4.0 MiB" beside "4 MiB"), down to counts of bytes.
+ */
+std::pair<std::string, std::string> size_texts_apart(uint64_t a, uint64_t b);
 
 /** The text with ASCII letters lower-cased (header names, extensions, tool output). */
 std::string ascii_lower(std::string_view text);

@@ -68,5 +68,25 @@ TEST(Timestamp, NanosecondsInDecimal) {
   EXPECT_EQ(t->find_first_not_of("0123456789"), std::string::npos);
 }
 
+TEST(SizeTextsApart, TwoSizesThatDifferNeverShowTheSameFigure) {
+  constexpr uint64_t kMiB = 1 << 20;
+  const struct {
+    uint64_t size, limit;
+    const char *shown_size, *shown_limit;
+  } cases[] = {
+      {300 * kMiB, 4 * kMiB, "300 MiB", "4 MiB"},  // apart already: as size_text shows them
+      {1536, 1024, "1.5 KiB", "1 KiB"},
+      {1000, 999, "1000 bytes", "999 bytes"},
+      {4 * kMiB + 50 * 1024, 4 * kMiB, "4.05 MiB", "4.00 MiB"},
+      {4 * kMiB + 1, 4 * kMiB, "4194305 bytes", "4194304 bytes"},  // one byte over
+      {2 * kMiB, 2 * kMiB, "2 MiB", "2 MiB"},
+  };
+  for (const auto& c : cases) {
+    const auto [size, limit] = size_texts_apart(c.size, c.limit);
+    EXPECT_EQ(size, c.shown_size) << c.size;
+    EXPECT_EQ(limit, c.shown_limit) << c.size;
+  }
+}
+
 }  // namespace
 }  // namespace zorv

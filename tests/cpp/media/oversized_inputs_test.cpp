@@ -30,9 +30,11 @@ TEST(OversizedInputs, EachReaderRefusesAFileBeyondItsKindsLimit) {
   const auto sidecar_of = [&](const char* name) { return fx.output() / (std::string(name) + ".zorv.json"); };
   fx.output_file("big.png");
   fx.output_file("at_limit.png");
+  fx.output_file("one_over.png");
   fx.output_file("pipe.png");
   sized_file(sidecar_of("big.png"), 300 * kMiB);
   sized_file(sidecar_of("at_limit.png"), 4 * kMiB);
+  sized_file(sidecar_of("one_over.png"), 4 * kMiB + 1);
   ASSERT_EQ(::mkfifo(sidecar_of("pipe.png").c_str(), 0600), 0);
   sized_file(workflows / "big.json", 400 * kMiB);
   sized_file(workflows / "ok.json", 8 * kMiB);
@@ -48,6 +50,9 @@ TEST(OversizedInputs, EachReaderRefusesAFileBeyondItsKindsLimit) {
        {{"path", (fx.output() / "big.png").string()}},
        recipe_failure + "big.png.zorv.json is too large: 300 MiB, more than the 4 MiB allowed"},
       {"read_sidecar", {{"path", (fx.output() / "at_limit.png").string()}}, ""},
+      {"read_sidecar",
+       {{"path", (fx.output() / "one_over.png").string()}},
+       recipe_failure + "one_over.png.zorv.json is too large: 4194305 bytes, more than the 4194304 bytes allowed"},
       {"read_sidecar",
        {{"path", (fx.output() / "pipe.png").string()}},
        recipe_failure + "pipe.png.zorv.json is not a regular file"},
