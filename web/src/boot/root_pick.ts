@@ -3,6 +3,7 @@ import { errorText } from "../core/error_text";
 import { pageHooks } from "../core/page_hooks";
 import { invoke } from "../host/bridge";
 import { need } from "../ui/el";
+import { onPress } from "../ui/press_guard";
 import { setHint } from "./splash";
 
 let rerun: () => Promise<void> = async () => undefined;
@@ -30,6 +31,12 @@ async function useFolder(): Promise<void> {
   }
 }
 
+/** One start-up at a time: a press while the folder is being set and the studio starts again does nothing. */
 export function wireRootPick(): void {
-  need("root-use").addEventListener("click", () => void useFolder());
+  const guard = onPress(need("root-use"), useFolder);
+  need("root-path").addEventListener("keydown", (e) => {
+    if (e.key !== "Enter" || e.isComposing) return;
+    e.preventDefault();
+    guard.press(useFolder, e);
+  });
 }

@@ -3,6 +3,8 @@
 // system's fonts. Drawn in one frame it held the page's thread for 50-70 ms on a machine that paints
 // without a GPU, and every answer from the program waited behind it. Shown a region a frame, no frame
 // holds it for long; the regions still to come are not drawn (frame.css).
+import { focusLost, focusShownPage } from "../frame/navigation";
+
 const STEPS = ["bars", "foot", "page", "controls"] as const;
 
 let arrival = 0;
@@ -21,6 +23,8 @@ export function arrive(app: HTMLElement): void {
       requestAnimationFrame(next);
     } else {
       delete app.dataset.arriving;
+      // The keyboard starts in the page, not on the title bar's buttons above it.
+      if (focusLost()) focusShownPage();
     }
   };
   // The first callback comes before the frame that draws the bars: the foot waits for the one after.

@@ -1,7 +1,7 @@
 // The shared frame of the modal dialogs: a translucent backdrop above every other layer with the
 // dialog box centred on it. The keyboard stays inside the box while it is open and goes back where
 // it was when it closes. Escape inside the frame closes it; a click on the backdrop does not.
-import { trapFocus } from "../ui/focus_trap";
+import { openModal } from "../ui/modal_stack";
 
 export interface ModalFrame {
   backdrop: HTMLElement;
@@ -35,7 +35,6 @@ export function modalFrame(container: HTMLElement, label: string, onEscape: () =
   box.style.cssText = "box-sizing:border-box;width:calc(100% - 48px);max-width:720px;max-height:86vh;overflow:auto";
   box.tabIndex = -1;
   backdrop.append(box);
-  const trap = trapFocus(box);
   let open = true;
   const frame: ModalFrame = {
     backdrop,
@@ -44,13 +43,10 @@ export function modalFrame(container: HTMLElement, label: string, onEscape: () =
       if (!open) return;
       open = false;
       backdrop.remove();
-      trap.release();
+      modal.release();
     },
   };
-  backdrop.addEventListener("keydown", (event) => {
-    if (event.key !== "Escape") return;
-    event.preventDefault();
-    event.stopPropagation();
+  const modal = openModal(box, () => {
     frame.close();
     onEscape();
   });

@@ -203,6 +203,7 @@ class Controls implements ExportControls {
   message = (text: string, error: boolean) => void this.messages.push(`${error ? "error" : "info"} ${text}`);
   progress = (p: number | null) => void this.progress_shown.push(p);
   stopPlayback = () => undefined;
+  busy = () => undefined;
 }
 
 // The timeline, 25 fps, 320x180, 5.6 s:

@@ -20,6 +20,7 @@ class Controls implements ExportControls {
   message = (text: string, error: boolean) => void this.log.push(`${error ? "error" : "info"} ${text}`);
   progress = (p: number | null) => void this.log.push(`progress ${p}`);
   stopPlayback = () => void this.log.push("stop");
+  busy = (on: boolean) => void this.log.push(on ? "busy" : "idle");
 }
 
 function setup(
@@ -59,11 +60,13 @@ describe("TimelineExporter", () => {
     expect(exportsOf(host)[0]?.endsWith("/out/trip.mp4")).toBe(true);
     expect(host.calls.at(-1)).toEqual({ name: "reveal", args: { path: "/out/trip.mp4" } });
     expect(controls.log).toEqual([
+      "busy",
       "review this timeline",
       "stop",
       "progress 0",
       "progress null",
       "info Exported trip.mp4",
+      "idle",
     ]);
     expect(exporter.exporting).toBe(false);
   });
@@ -76,7 +79,7 @@ describe("TimelineExporter", () => {
     await exporter.export(timeline, "hevc");
     expect(exportsOf(host).map((a) => a.includes("libx264"))).toEqual([false, true]);
     expect(controls.log).toContain(`info ${CPU_FALLBACK_MESSAGE}`);
-    expect(controls.log.at(-1)).toBe("info Exported trip.mp4");
+    expect(controls.log.at(-2)).toBe("info Exported trip.mp4");
   });
 
   it.each([
@@ -90,7 +93,7 @@ describe("TimelineExporter", () => {
     const { host, controls, exporter } = setup([() => Promise.reject(new Error(failure))]);
     await exporter.export(timeline, codec);
     expect(exportsOf(host)).toHaveLength(1);
-    expect(controls.log.slice(-2)).toEqual(["progress null", `error ${failure}`]);
+    expect(controls.log.slice(-3)).toEqual(["progress null", `error ${failure}`, "idle"]);
   });
 
   it("does not retry after Cancel and reports progress only while running", async () => {
@@ -107,13 +110,34 @@ describe("TimelineExporter", () => {
     await running;
     expect(host.calls.map((c) => c.name)).toEqual(["editor_pick", "editor_export", "editor_export_cancel"]);
     expect(controls.log).toEqual([
+      "busy",
       "review this timeline",
       "stop",
       "progress 0",
       "progress 0.5",
       "progress null",
       "info Export cancelled.",
+      "idle",
     ]);
+  });
+
+  it("takes one export at a time from the press on: a press while the save dialog is open does nothing", async () => {
+    let choose: (paths: string[]) => void = () => undefined;
+    let fail: (e: Error) => void = () => undefined;
+    const { host, controls, exporter } = setup([() => new Promise((_resolve, reject) => (fail = reject))]);
+    host.on("editor_pick", () => new Promise((resolve) => (choose = resolve)));
+    const first = exporter.export(timeline, "h264");
+    expect([exporter.exporting, controls.log[0]]).toEqual([true, "busy"]);
+    await expect.poll(() => host.calls.length).toBe(1);
+    await exporter.export(timeline, "h264");
+    choose(["/out/trip.mp4"]);
+    await expect.poll(() => exportsOf(host).length).toBe(1);
+    await exporter.cancel();
+    fail(new Error("ffmpeg failed: killed"));
+    await first;
+    expect(host.calls.map((c) => c.name)).toEqual(["editor_pick", "editor_export", "editor_export_cancel"]);
+    expect(controls.log.filter((l) => l.startsWith("review"))).toHaveLength(1);
+    expect(controls.log.slice(-2)).toEqual(["info Export cancelled.", "idle"]);
   });
 
   it("stops quietly when the review is not confirmed or no file is chosen", async () => {
@@ -122,7 +146,7 @@ describe("TimelineExporter", () => {
     expect(declined.host.calls).toEqual([]);
     const noFile = setup([], true, []);
     await noFile.exporter.export(timeline, "h264");
-    expect(noFile.controls.log).toEqual(["review this timeline"]);
+    expect(noFile.controls.log).toEqual(["busy", "review this timeline", "idle"]);
   });
 
   it("suggests a name the file dialog takes, shows its failure and an empty timeline as errors", async () => {
@@ -132,7 +156,7 @@ describe("TimelineExporter", () => {
     const refused = "The file dialog does not accept a single quote in the suggested file name.";
     const badName = setup([], true, new Error(refused));
     await badName.exporter.export(timeline, "h264");
-    expect(badName.controls.log).toEqual(["review this timeline", `error ${refused}`]);
+    expect(badName.controls.log).toEqual(["busy", "review this timeline", `error ${refused}`, "idle"]);
     const empty = setup([]);
     await empty.exporter.export(() => newProject(), "h264");
     expect(exportsOf(empty.host)).toEqual([]);

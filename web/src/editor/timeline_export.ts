@@ -14,6 +14,8 @@ export interface ExportControls {
   /** Shows the progress box at a fraction from 0 to 1, or hides it for null. */
   progress(fraction: number | null): void;
   stopPlayback(): void;
+  /** The Export button's state: set at the press, before any dialog opens, and cleared when it is all over. */
+  busy(on: boolean): void;
 }
 
 export const CPU_FALLBACK_MESSAGE = "NVENC unavailable here, using CPU encoder.";
@@ -24,13 +26,15 @@ function fileName(path: string): string {
 }
 
 export class TimelineExporter {
+  /** From the press to the end: one export at a time, also while its dialogs are open. */
+  private pressed = false;
   private running = false;
   private cancelled = false;
 
   constructor(private readonly controls: ExportControls) {}
 
   get exporting(): boolean {
-    return this.running;
+    return this.pressed;
   }
 
   /** Follows "editor-progress" for the life of the page; answers the unsubscribe function. */
@@ -49,7 +53,18 @@ export class TimelineExporter {
 
   /** `current` is read once the review is confirmed, so later edits do not change the run. */
   async export(current: () => EditorProject, codec: ExportCodec): Promise<void> {
-    if (this.running) return;
+    if (this.pressed) return;
+    this.pressed = true;
+    this.controls.busy(true);
+    try {
+      await this.reviewAndRun(current, codec);
+    } finally {
+      this.pressed = false;
+      this.controls.busy(false);
+    }
+  }
+
+  private async reviewAndRun(current: () => EditorProject, codec: ExportCodec): Promise<void> {
     if (!(await this.controls.review("this timeline"))) return;
     const project = current();
     let out: string | undefined;

@@ -1,5 +1,7 @@
 // Wires the frame that the page markup already holds: title bar, navigation, marks, indicators.
 import { need } from "../ui/el";
+import { wireKeyboardUse } from "../ui/keyboard_use";
+import { wireDoubleClickGuard } from "../ui/press_guard";
 import { controlsOnFirstLoad } from "../ui/media_controls";
 import { drawFootHints, labelActionButton } from "./action_labels";
 import { wirePalette } from "./command_palette";
@@ -32,5 +34,7 @@ export function assembleFrame(): void {
   wireSideBar();
   wireWorkspaces();
   wireShortcuts();
+  wireKeyboardUse(document);
+  wireDoubleClickGuard(document);
   controlsOnFirstLoad(document);
 }

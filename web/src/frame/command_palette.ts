@@ -1,7 +1,8 @@
 // The command palette: a field that filters the studio's commands, arrow keys to choose,
 // Enter to run. Items are drawn as text nodes.
 import { el, need } from "../ui/el";
-import { trapFocus, type FocusTrap } from "../ui/focus_trap";
+import { openModal, type Modal } from "../ui/modal_stack";
+import { focusLost, focusShownPage } from "./navigation";
 
 export interface PaletteCommand {
   title: string;
@@ -26,12 +27,12 @@ let offered: () => PaletteCommand[] = () => [];
 let commands: PaletteCommand[] = [];
 let shown: PaletteCommand[] = [];
 let selected = 0;
-let trap: FocusTrap | null = null;
+let modal: Modal | null = null;
 
 const dim = () => need("palette");
 const field = () => need<HTMLInputElement>("palette-input");
 
-function paletteOpen(): boolean {
+export function paletteOpen(): boolean {
   return !dim().hidden;
 }
 
@@ -65,15 +66,16 @@ function openPalette(): void {
   commands = offered();
   field().value = "";
   dim().hidden = false;
-  trap = trapFocus(dim());
+  modal = openModal(dim(), closePalette);
   filter();
   field().focus();
 }
 
 function closePalette(): void {
   dim().hidden = true;
-  trap?.release();
-  trap = null;
+  modal?.release();
+  modal = null;
+  if (focusLost()) focusShownPage();
 }
 
 export function togglePalette(): void {
@@ -122,7 +124,6 @@ export function wirePalette(offer: () => PaletteCommand[]): void {
       ArrowDown: () => select(selected + 1),
       ArrowUp: () => select(selected - 1),
       Enter: () => run(shown[selected]),
-      Escape: closePalette,
     };
     const act = Object.hasOwn(keys, e.key) ? keys[e.key] : undefined;
     if (!act || e.ctrlKey || e.metaKey) return;

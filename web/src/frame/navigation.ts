@@ -29,6 +29,21 @@ export function pageName(page: string): string {
   return link ? linkName(link) : page;
 }
 
+/** Whether the keyboard is on nothing the user sees: the page's body, or a control of a page not shown. */
+export function focusLost(): boolean {
+  const active = document.activeElement;
+  if (!(active instanceof HTMLElement) || active === document.body) return true;
+  return active.closest("[hidden], section.page:not(.on)") !== null;
+}
+
+/** Puts the keyboard on the shown page: its main input when it has one, else the page itself. */
+export function focusShownPage(): void {
+  const section = pageSections().find((s) => s.classList.contains("on"));
+  if (!section) return;
+  if (!section.hasAttribute("tabindex")) section.tabIndex = -1;
+  (section.querySelector<HTMLElement>("[data-main-input]") ?? section).focus({ preventScroll: true });
+}
+
 function switchTo(link: HTMLAnchorElement): void {
   const page = link.dataset.page ?? "";
   for (const a of navLinks()) {
@@ -40,6 +55,8 @@ function switchTo(link: HTMLAnchorElement): void {
   if (page !== "live") pageHooks.stopLivePreview();
   for (const section of pageSections()) section.classList.toggle("on", section.dataset.page === page);
   need("chrome-page").textContent = `— ${linkName(link)}`;
+  // A key or a card switched the page: the keyboard goes along instead of staying on the hidden one.
+  if (focusLost()) focusShownPage();
   if (page === "library") void pageHooks.refreshLibrary();
   if (page === "settings") void pageHooks.settingsShown();
   if (page === "editor") pageHooks.editorShown();

@@ -4,7 +4,7 @@ import { pageHooks } from "../core/page_hooks";
 import { chooseMode, chooseModel, chooseQuality, engineModels } from "../presets/generate_choices";
 import { presetList } from "../presets/preset_list";
 import { MODE_NAMES, presetMode } from "../presets/preset_mode";
-import { togglePalette } from "./command_palette";
+import { paletteOpen, togglePalette } from "./command_palette";
 import { setInterfaceLevel } from "./interface_level";
 import { navLinks } from "./navigation";
 import { toggleSidebar } from "./side_bar";
@@ -28,6 +28,8 @@ export interface StudioAction {
   run: () => void;
   /** Offered and run only while this holds. */
   enabled?: () => boolean;
+  /** Whether its key acts while a modal is open (none: it does not; the modal's own keys do). */
+  inModal?: () => boolean;
 }
 
 /** Ctrl+1 to Ctrl+7, in this order. */
@@ -79,11 +81,6 @@ function choiceActions(): StudioAction[] {
   return [...modes, ...models, ...qualities];
 }
 
-/** Closes every open dialog element. The lightbox closes itself on Escape and lets go of its video. */
-function closeDialogs(): void {
-  for (const d of document.querySelectorAll<HTMLDialogElement>("dialog[open]")) d.close();
-}
-
 const TOOLS: readonly StudioAction[] = [
   {
     name: "generate",
@@ -96,16 +93,16 @@ const TOOLS: readonly StudioAction[] = [
   { name: "open-folder", label: "Open output folder", group: "Library", run: () => pageHooks.openOutputFolder() },
   { name: "level-simple", label: "Interface: Simple", group: "View", run: () => setInterfaceLevel("simple") },
   { name: "level-pro", label: "Interface: Pro", group: "View", run: () => setInterfaceLevel("pro") },
-  { name: "palette", label: "Command palette", keys: { key: "k", mod: "mod" }, hint: "commands", run: togglePalette },
-  { name: "side-bar", label: "Hide or show the side bar", keys: { key: "\\", mod: "ctrl" }, run: toggleSidebar },
   {
-    name: "close-dialogs",
-    label: "Close dialogs",
-    keys: { key: "Escape" },
-    hint: "close overlay",
-    run: closeDialogs,
-    enabled: () => document.querySelector("dialog[open]") !== null,
+    name: "palette",
+    label: "Command palette",
+    keys: { key: "k", mod: "mod" },
+    hint: "commands",
+    run: togglePalette,
+    // Its key closes it again; under any other modal it does not open.
+    inModal: paletteOpen,
   },
+  { name: "side-bar", label: "Hide or show the side bar", keys: { key: "\\", mod: "ctrl" }, run: toggleSidebar },
 ];
 
 export const isEnabled = (action: StudioAction) => action.enabled?.() ?? true;
@@ -129,8 +126,12 @@ function pressed(keys: Keys, e: KeyboardEvent): boolean {
   return true;
 }
 
-/** The enabled action a key press runs, or null when the studio leaves the key alone. */
-export function shortcutFor(e: KeyboardEvent): StudioAction | null {
+/**
+ * The enabled action a key press runs, or null when the studio leaves the key alone. While a modal is
+ * open only the actions that belong to it act. Escape is the modal stack's own.
+ */
+export function shortcutFor(e: KeyboardEvent, inModal = false): StudioAction | null {
   const keyed = [...pageActions(), ...TOOLS];
-  return keyed.find((a) => a.keys && pressed(a.keys, e) && isEnabled(a)) ?? null;
+  const acts = (a: StudioAction) => isEnabled(a) && (!inModal || (a.inModal?.() ?? false));
+  return keyed.find((a) => a.keys && pressed(a.keys, e) && acts(a)) ?? null;
 }

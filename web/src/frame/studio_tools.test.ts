@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { registerPageHooks } from "../core/page_hooks";
+import { reviewBeforeExport } from "../dialogs/review_dialog";
 import { useStorage } from "../core/storage";
 import { setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
@@ -25,9 +26,10 @@ const stored = new Map<string, string>();
 const host = new FakeHost();
 const flush = () => new Promise((r) => setTimeout(r, 0));
 const text = (e: Element | null) => (e?.textContent ?? "").trim();
-const key = (k: string, init: KeyboardEventInit = {}, target: EventTarget = document) => {
+// As the keyboard does: to the focused element.
+const key = (k: string, init: KeyboardEventInit = {}, target?: EventTarget) => {
   const e = new KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true, ...init });
-  target.dispatchEvent(e);
+  (target ?? document.activeElement ?? document.body).dispatchEvent(e);
   return e;
 };
 const choose = (id: string, value: string) => {
@@ -154,7 +156,6 @@ describe("shortcuts", () => {
     ["Enter", { metaKey: true }, null],
     ["Enter", {}, null],
     ["\\", { metaKey: true }, null],
-    ["Escape", {}, null],
   ])("takes %s %o as %s", (k, init, name) => {
     expect(shortcutFor(new KeyboardEvent("keydown", { key: k, ...init }))?.name ?? null).toBe(name);
   });
@@ -165,8 +166,8 @@ describe("shortcuts", () => {
     expect(need("chrome-palette").title).toBe("Command palette (Ctrl+K)");
     expect([...need("chrome-foot").querySelectorAll(".hint")].map(text)).toEqual(["Ctrl↵ Generate", "CtrlK Commands"]);
     const list = document.createElement("p");
-    list.append(...shortcutList(["generate", "page", "close-dialogs"]));
-    expect(list.textContent).toBe("Ctrl+Enter generate · Ctrl+1…7 switch page · Esc close overlay");
+    list.append(...shortcutList(["generate", "page"]));
+    expect(list.textContent).toBe("Ctrl+Enter generate · Ctrl+1…7 switch page");
   });
 
   it("switches pages with Ctrl+1 to Ctrl+7 in their order", () => {
@@ -185,15 +186,27 @@ describe("shortcuts", () => {
     registerPageHooks({ generateNow: () => undefined });
   });
 
-  it("closes open dialog elements on Escape and leaves the key alone otherwise", () => {
-    const dialog = document.createElement("dialog");
-    document.body.append(dialog);
-    dialog.setAttribute("open", "");
-    dialog.close = () => dialog.removeAttribute("open");
+  it("leaves every key but the palette's own to an open modal, which Escape closes wherever the focus is", async () => {
+    const generateNow = vi.fn();
+    registerPageHooks({ generateNow });
+    const answer = reviewBeforeExport("this timeline");
+    const inDialog = document.activeElement;
+    expect(inDialog?.closest("[role=dialog]")).not.toBeNull();
+    key("3", { ctrlKey: true }, inDialog!);
+    key("Enter", { ctrlKey: true }, inDialog!);
+    key("k", { ctrlKey: true }, inDialog!);
+    key("\\", { ctrlKey: true }, inDialog!);
+    expect([shownPage(), need("palette").hidden, sidebarState().collapsed]).toEqual(["generate", true, false]);
+    expect(generateNow).not.toHaveBeenCalled();
+    expect(document.activeElement).toBe(inDialog);
+    // The focus dropped on the page (a click on the backdrop): Escape still closes the dialog.
+    (inDialog as HTMLElement).blur();
     expect(key("Escape").defaultPrevented).toBe(true);
-    expect(dialog.open).toBe(false);
+    expect(await answer).toBeNull();
     expect(key("Escape").defaultPrevented).toBe(false);
-    dialog.remove();
+    key("3", { ctrlKey: true });
+    expect(shownPage()).toBe("library");
+    registerPageHooks({ generateNow: () => undefined });
   });
 
   it("hides and shows the side bar with Ctrl+\\", () => {

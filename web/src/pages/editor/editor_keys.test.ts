@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from "vitest";
+import { openModal } from "../../ui/modal_stack";
 import { editorKeyAction, pageTakesKey, type KeyPress } from "./editor_keys";
 import { playAt, timecode } from "./transport";
 
@@ -46,52 +47,64 @@ describe("editor keys", () => {
 describe("when the editor takes a key", () => {
   afterEach(() => document.body.replaceChildren());
 
-  function page(shown: boolean): { section: HTMLElement; on: (el: HTMLElement) => boolean } {
+  function page(shown: boolean): { section: HTMLElement; takes: (el: HTMLElement, key?: string) => boolean } {
     const section = document.createElement("section");
     if (shown) section.classList.add("on");
     document.body.append(section);
-    const on = (target: HTMLElement) => {
+    const takes = (target: HTMLElement, key = "Delete") => {
       let seen = false;
       target.addEventListener("keydown", (e) => (seen = pageTakesKey(section, e)), { once: true });
-      target.dispatchEvent(new KeyboardEvent("keydown", { key: "Delete", bubbles: true }));
+      target.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true }));
       return seen;
     };
-    return { section, on };
+    return { section, takes };
   }
 
   function child(section: HTMLElement, tag: string, type?: string): HTMLElement {
     const element = document.createElement(tag);
     if (type) (element as HTMLInputElement).type = type;
+    if (tag === "div" && type === "row") element.setAttribute("role", "button");
     section.append(element);
     return element;
   }
 
-  it("takes keys from the timeline, sliders and buttons of the shown page", () => {
-    const { section, on } = page(true);
-    expect(on(child(section, "div"))).toBe(true);
-    expect(on(child(section, "input", "range"))).toBe(true);
-    expect(on(child(section, "button"))).toBe(true);
+  it.each([
+    ["div", undefined, "Delete", true],
+    ["div", undefined, " ", true],
+    ["button", undefined, "s", true],
+    ["button", undefined, " ", false],
+    ["button", undefined, "Enter", false],
+    ["input", "checkbox", " ", false],
+    ["input", "checkbox", "ArrowLeft", true],
+    ["input", "range", "ArrowRight", false],
+    ["input", "range", "Home", false],
+    ["input", "range", " ", true],
+    ["input", "range", "s", true],
+    ["div", "row", "Enter", false],
+    ["div", "row", "ArrowLeft", true],
+    ["input", "text", "Delete", false],
+    ["input", "text", "ArrowLeft", false],
+    ["select", undefined, " ", false],
+    ["textarea", undefined, "s", false],
+  ] as const)("a %s %s with %j: the page takes it: %s", (tag, type, key, taken) => {
+    const { section, takes } = page(true);
+    expect(takes(child(section, tag, type), key)).toBe(taken);
   });
 
-  it("leaves keys to text fields and choices", () => {
-    const { section, on } = page(true);
-    expect(on(child(section, "input", "text"))).toBe(false);
-    expect(on(child(section, "select"))).toBe(false);
-    expect(on(child(section, "textarea"))).toBe(false);
-  });
-
-  it("takes nothing while another page is shown, from outside it, or with a dialog open", () => {
+  it("takes nothing while another page is shown, from outside it, or with a modal open", () => {
     const hidden = page(false);
-    expect(hidden.on(child(hidden.section, "div"))).toBe(false);
+    expect(hidden.takes(child(hidden.section, "div"))).toBe(false);
     const shown = page(true);
     const outside = document.createElement("div");
     document.body.append(outside);
-    expect(shown.on(outside)).toBe(false);
+    expect(shown.takes(outside)).toBe(false);
     const inside = child(shown.section, "div");
     const dialog = document.createElement("div");
-    dialog.className = "zorv-modal";
     document.body.append(dialog);
-    expect(shown.on(inside)).toBe(false);
+    const modal = openModal(dialog, () => modal.release());
+    expect(shown.takes(inside)).toBe(false);
+    modal.release();
+    expect(shown.takes(inside)).toBe(true);
   });
 });
 

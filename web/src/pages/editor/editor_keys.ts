@@ -1,4 +1,5 @@
 // The editor's keyboard: which key means what, and when the page may take a key at all.
+import { modalOpen } from "../../ui/modal_stack";
 
 export type EditorAction =
   | { kind: "toggle-play" }
@@ -58,22 +59,33 @@ export function editorKeyAction(e: KeyPress): EditorAction | null {
 }
 
 const TEXT_INPUTS = new Set(["text", "search", "email", "number", "password", "tel", "url"]);
+const PRESS_KEYS = new Set([" ", "Enter"]);
+const SLIDER_KEYS = new Set(["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp", "PageDown"]);
 
-/** A text field or a choice keeps its keys; sliders, check boxes and buttons do not. */
-function isTypingTarget(target: EventTarget | null): boolean {
+/**
+ * Whether the focused control uses the key itself: a text field or a choice every key, a slider its
+ * arrows, Home and End, a button, a check box or a pool row Space and Enter. Other keys are the page's.
+ */
+function controlUsesKey(target: EventTarget | null, key: string): boolean {
   if (!(target instanceof HTMLElement)) return false;
   if (target instanceof HTMLSelectElement || target instanceof HTMLTextAreaElement) return true;
-  if (target instanceof HTMLInputElement) return TEXT_INPUTS.has(target.type);
-  return target.isContentEditable;
+  if (target.isContentEditable) return true;
+  if (target instanceof HTMLInputElement) {
+    if (TEXT_INPUTS.has(target.type)) return true;
+    return target.type === "range" ? SLIDER_KEYS.has(key) : PRESS_KEYS.has(key);
+  }
+  if (target instanceof HTMLMediaElement) return PRESS_KEYS.has(key) || SLIDER_KEYS.has(key);
+  const pressable = target instanceof HTMLButtonElement || target.getAttribute("role") === "button";
+  return pressable && PRESS_KEYS.has(key);
 }
 
 /**
- * The page takes a key only while it is shown, the key comes from inside it, no dialog is open
- * and the focus is not in a field where the key types.
+ * The page takes a key only while it is shown, the key comes from inside it, no modal is open and the
+ * focused control does not use that key itself.
  */
-export function pageTakesKey(page: HTMLElement, event: Event): boolean {
+export function pageTakesKey(page: HTMLElement, event: KeyboardEvent): boolean {
   if (!page.classList.contains("on")) return false;
   if (!(event.target instanceof Node) || !page.contains(event.target)) return false;
-  if (page.ownerDocument.querySelector(".zorv-modal")) return false;
-  return !isTypingTarget(event.target);
+  if (modalOpen()) return false;
+  return !controlUsesKey(event.target, event.key);
 }

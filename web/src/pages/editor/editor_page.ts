@@ -22,6 +22,7 @@ import { registerPageHooks } from "../../core/page_hooks";
 import { OUTPUT_EVENT, type OutputEventDetail } from "../../core/output_event";
 import { invoke } from "../../host/bridge";
 import { need } from "../../ui/el";
+import { onPress } from "../../ui/press_guard";
 import { NeutralRenderer, type ClipRenderer } from "./clip_renderer";
 import { Scopes } from "./colour/scopes";
 import { GradedRenderer } from "./graded_renderer";
@@ -83,6 +84,7 @@ export class EditorPage {
       message: (text, error) => this.message(text, error),
       progress: (fraction) => this.showProgress(fraction),
       stopPlayback: () => this.stop(),
+      busy: (on) => need("ed-export").setAttribute("aria-busy", String(on)),
     });
   }
 
@@ -403,12 +405,13 @@ export class EditorPage {
     click("ed-undo", () => this.act({ kind: "undo" }));
     click("ed-redo", () => this.act({ kind: "redo" }));
     click("ed-scopes", () => this.applyLayout({ scopes: need("ed-scope").hidden }));
-    click("ed-import", () => void this.pickImports());
-    click("ed-save", () => void saveProject(this));
-    click("ed-open", () => void openProject(this));
-    click("ed-export", () => {
+    // Each opens a file dialog: one at a time, a press while it is open does nothing.
+    onPress(need("ed-import"), () => this.pickImports());
+    onPress(need("ed-save"), () => saveProject(this));
+    onPress(need("ed-open"), () => openProject(this));
+    onPress(need("ed-export"), () => {
       const codec = need<HTMLSelectElement>("ed-codec").value as ExportCodec;
-      void this.exporter.export(() => this.history.current, codec);
+      return this.exporter.export(() => this.history.current, codec);
     });
     click("ed-cancel", () => void this.exporter.cancel());
     const zoom = need<HTMLInputElement>("ed-zoom");
@@ -442,6 +445,12 @@ export class EditorPage {
     pool.addEventListener("dblclick", (e) => {
       const row = (e.target as Element).closest<HTMLElement>(".ed-asset");
       if (row?.dataset.asset) this.placeFromPool(row.dataset.asset);
+    });
+    pool.addEventListener("keydown", (e) => {
+      const row = e.target instanceof HTMLElement && e.target.matches(".ed-asset") ? e.target : null;
+      if (!row?.dataset.asset || (e.key !== "Enter" && e.key !== " ") || e.repeat) return;
+      e.preventDefault();
+      this.placeFromPool(row.dataset.asset);
     });
   }
 

@@ -32,6 +32,14 @@ describe("media pool", () => {
     expect(pool.querySelector("b")).toBeNull();
     expect(rows[1]?.getAttribute("draggable")).toBe("true");
     expect(rows[1]?.title).toBe("/m/<b>still</b>.png");
+    // Each row is a Tab stop, and a redraw keeps the keyboard on the same asset's row.
+    document.body.append(pool);
+    expect(rows.map((r) => r.tabIndex)).toEqual([0, 0, 0]);
+    rows[2]!.focus();
+    drawPool(pool, withAssets().project);
+    expect(document.activeElement).not.toBe(rows[2]);
+    expect((document.activeElement as HTMLElement).dataset.asset).toBe(rows[2]!.dataset.asset);
+    pool.remove();
   });
 
   it.each([

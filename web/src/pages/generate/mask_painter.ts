@@ -1,6 +1,6 @@
 // The mask painter: paint over the source picture; the mask is black where untouched, clear where painted.
 import { need } from "../../ui/el";
-import { trapFocus, type FocusTrap } from "../../ui/focus_trap";
+import { openModal, type Modal } from "../../ui/modal_stack";
 import { showError } from "./feedback";
 import { buildExtraInputs } from "./extra_inputs";
 import { generateState } from "./generate_state";
@@ -25,14 +25,14 @@ const dialog = () => need("mask-dlg");
 const paintLayer = () => need<HTMLCanvasElement>("mask-paint");
 const context = (c: HTMLCanvasElement) => c.getContext("2d")!;
 
-let trap: FocusTrap | null = null;
+let modal: Modal | null = null;
 
 function close(): void {
   painter.painting = false;
   painter.opened += 1;
   dialog().hidden = true;
-  trap?.release();
-  trap = null;
+  modal?.release();
+  modal = null;
 }
 
 export function openMaskPainter(nodeId: string): void {
@@ -45,7 +45,7 @@ export function openMaskPainter(nodeId: string): void {
   context(base).clearRect(0, 0, base.width, base.height);
   context(paint).clearRect(0, 0, paint.width, paint.height);
   dialog().hidden = false;
-  trap ??= trapFocus(dialog());
+  modal ??= openModal(dialog(), close);
   const url = URL.createObjectURL(file);
   const picture = new Image();
   picture.onload = () => {
@@ -131,9 +131,4 @@ export function wireMaskPainter(): void {
   need("mask-clear").addEventListener("click", () => context(paint).clearRect(0, 0, paint.width, paint.height));
   need("mask-cancel").addEventListener("click", close);
   need("mask-use").addEventListener("click", useMask);
-  dialog().addEventListener("keydown", (e) => {
-    if (e.key !== "Escape") return;
-    e.preventDefault();
-    close();
-  });
 }

@@ -9,7 +9,7 @@ import { presetList } from "../../presets/preset_list";
 import { presetOverrides } from "../../presets/preset_overrides";
 import type { RecipeSidecar } from "../../jobs/recipe_sidecar";
 import { need } from "../../ui/el";
-import { openLightbox, wireLightbox } from "../library/lightbox";
+import { closeLightbox, openLightbox, wireLightbox } from "../library/lightbox";
 import { fillFormatLengthFilm } from "./output_lists";
 import { selectPreset } from "./select_preset";
 import { wireGeneratePage } from "./wire_generate";
@@ -65,6 +65,8 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  // The lightbox holds the keyboard while open; the next test's page is a fresh one.
+  closeLightbox();
   useStorage(null);
   setHostTransport(null);
 });

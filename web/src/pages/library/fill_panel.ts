@@ -5,10 +5,9 @@ import { outputUrl } from "../../engines/comfy/output_url";
 import { runNativeFill, type FillParams } from "../../engines/native/tools";
 import type { JobProgress } from "../../core/job_progress";
 import { el } from "../../ui/el";
-import { trapFocus } from "../../ui/focus_trap";
+import { openModal } from "../../ui/modal_stack";
 import { canvasPoint } from "../../ui/mask_geometry";
 import { maskFromPaint, PAD_RANGE, padOf } from "./fill_values";
-import { overlayClosed, overlayOpened } from "./overlays";
 
 export type FillMode = "inpaint" | "outpaint";
 
@@ -176,15 +175,13 @@ export function openFillPanel(source: string, mode: FillMode, onDone: (result: s
   const panel = {
     close() {
       overlay.remove();
-      trap.release();
-      overlayClosed(panel);
+      modal.release();
       if (openPanel === panel) openPanel = null;
     },
   };
   close.addEventListener("click", () => panel.close());
   document.body.append(overlay);
-  const trap = trapFocus(overlay);
-  overlayOpened(panel);
+  const modal = openModal(overlay, () => panel.close());
   openPanel = panel;
   prompt.focus();
 }

@@ -66,6 +66,8 @@ beforeEach(() => {
   wireLibraryPage();
 });
 afterEach(() => {
+  // The lightbox holds the keyboard while open; the next test's page is a fresh one.
+  closeLightbox();
   setHostTransport(null);
   vi.restoreAllMocks();
 });

@@ -1,16 +1,15 @@
 // The lightbox: one file of the Library shown over the whole window, with its export and result tools.
 // It remembers the file it shows, so its tools never act on a render that finished while it stayed open.
 import { need } from "../../ui/el";
-import { trapFocus, type FocusTrap } from "../../ui/focus_trap";
+import { isTopModal, openModal, type Modal } from "../../ui/modal_stack";
 import { releaseVideo, showInPair } from "../../ui/media_pair";
 import { libraryKind } from "./library_kind";
 import { openModelViewer } from "./model_viewer";
-import { overlayAbove } from "./overlays";
 
 type ShownListener = (path: string) => void;
 
 let shownPath = "";
-let trap: FocusTrap | null = null;
+let modal: Modal | null = null;
 const shownListeners: ShownListener[] = [];
 
 /** The full path of the file the lightbox shows ("" before the first one). */
@@ -43,7 +42,7 @@ export function openLightbox(url: string, name: string, path: string): void {
   need("lb-recreate").hidden = true;
   for (const listener of shownListeners) listener(path);
   box.hidden = false;
-  trap ??= trapFocus(box);
+  modal ??= openModal(box, closeLightbox);
 }
 
 /**
@@ -52,10 +51,10 @@ export function openLightbox(url: string, name: string, path: string): void {
  */
 export function closeLightbox(): boolean {
   const box = need("lightbox");
-  if (box.hidden || overlayAbove()) return false;
+  if (box.hidden || !isTopModal(box)) return false;
   box.hidden = true;
-  trap?.release();
-  trap = null;
+  modal?.release();
+  modal = null;
   releaseVideo(need<HTMLVideoElement>("lb-video"));
   return true;
 }
@@ -67,8 +66,5 @@ export function wireLightbox(): void {
   box.addEventListener("click", (e) => {
     if (e.target instanceof Node && keep.some((part) => part.contains(e.target as Node))) return;
     closeLightbox();
-  });
-  document.addEventListener("keydown", (e) => {
-    if (e.key === "Escape" && closeLightbox()) e.preventDefault();
   });
 }

@@ -3,9 +3,8 @@
 // The overlay opens at once; the renderer and three.js arrive as a separate chunk on first use.
 import { errorText } from "../../core/error_text";
 import { el } from "../../ui/el";
-import { trapFocus } from "../../ui/focus_trap";
+import { openModal } from "../../ui/modal_stack";
 import type { ViewerUi } from "./model_stage";
-import { overlayClosed, overlayOpened } from "./overlays";
 
 let openViewer: { close(): void } | null = null;
 
@@ -34,7 +33,6 @@ export function openModelViewer(url: string, title: string): Promise<void> {
   openViewer?.close();
   const ui = viewerMarkup(title);
   document.body.append(ui.overlay);
-  const trap = trapFocus(ui.overlay);
   let release: () => void = () => undefined;
   let open = true;
   const viewer = {
@@ -43,13 +41,12 @@ export function openModelViewer(url: string, title: string): Promise<void> {
       open = false;
       release();
       ui.overlay.remove();
-      trap.release();
-      overlayClosed(viewer);
+      modal.release();
       if (openViewer === viewer) openViewer = null;
     },
   };
   ui.close.addEventListener("click", () => viewer.close());
-  overlayOpened(viewer);
+  const modal = openModal(ui.overlay, () => viewer.close());
   openViewer = viewer;
   return import("./model_stage")
     .then(({ showModel }) => {

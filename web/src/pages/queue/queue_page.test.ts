@@ -66,4 +66,15 @@ describe("the Queue page", () => {
     button(job, "Show")?.click();
     expect(shown).toEqual([result]);
   });
+
+  it("queues one copy for a double press of Again and keeps the keyboard on that row's Again", () => {
+    const job = makeJob({ status: "failed" });
+    appendJob(job);
+    button(job, "Again")!.focus();
+    button(job, "Again")!.click();
+    // The list was drawn again: the double click's second click reaches a new button of the same job.
+    button(job, "Again")!.dispatchEvent(new MouseEvent("click", { detail: 2, bubbles: true }));
+    expect(rows()).toHaveLength(2);
+    expect(document.activeElement).toBe(button(job, "Again"));
+  });
 });

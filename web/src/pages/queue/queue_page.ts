@@ -6,6 +6,7 @@ import { cancelCurrentJob, cancelPendingJob, currentJob, runQueue } from "../../
 import { queueViews } from "../../jobs/queue_views";
 import { requeueCopy, type RenderJob } from "../../jobs/render_job";
 import { el, need } from "../../ui/el";
+import { pressGuard, type PressGuard } from "../../ui/press_guard";
 
 export function queueCount(): number {
   return countJobs("pending") + (currentJob() ? 1 : 0);
@@ -18,6 +19,9 @@ export function jobMetaLine(job: RenderJob): string {
   return `${parts.join("")}${job.status}${error}`;
 }
 
+// A job's Again outlives the row drawn for it: a double press queues one copy whichever row it lands on.
+const againGuards = new WeakMap<RenderJob, PressGuard>();
+
 function again(job: RenderJob): void {
   const copy = requeueCopy(job);
   // A shot run again is a separate render; it does not rejoin its storyboard.
@@ -27,7 +31,7 @@ function again(job: RenderJob): void {
 }
 
 function rowButtons(job: RenderJob): HTMLElement[] {
-  const button = (text: string, act: () => void) => {
+  const button = (text: string, act: (e: MouseEvent) => void) => {
     const b = el("button", { type: "button", class: "ghost" }, [text]);
     b.addEventListener("click", act);
     return b;
@@ -43,7 +47,11 @@ function rowButtons(job: RenderJob): HTMLElement[] {
         showPage("generate");
       }),
     );
-  if (job.status !== "running") buttons.push(button("Again", () => again(job)));
+  if (job.status !== "running") {
+    const guard = againGuards.get(job) ?? pressGuard();
+    againGuards.set(job, guard);
+    buttons.push(button("Again", (e) => guard.press(() => again(job), e)));
+  }
   return buttons;
 }
 
@@ -68,7 +76,30 @@ function renderQueueList(): void {
     list.replaceChildren(el("p", { class: "queue-empty" }, ["No jobs yet. Generate adds one; more presses queue up."]));
     return;
   }
+  const focus = focusedButton(list);
   list.replaceChildren(...jobs.reverse().map(jobRow));
+  restoreFocus(list, focus);
+}
+
+interface FocusedButton {
+  job: string;
+  text: string;
+}
+
+function focusedButton(list: HTMLElement): FocusedButton | null {
+  const active = document.activeElement;
+  const row =
+    active instanceof HTMLButtonElement && list.contains(active) ? active.closest<HTMLElement>(".queue-row") : null;
+  return row ? { job: row.dataset.job ?? "", text: active?.textContent ?? "" } : null;
+}
+
+/** A redraw keeps the keyboard on the same job's same button, else on that row's first one, else the list. */
+function restoreFocus(list: HTMLElement, was: FocusedButton | null): void {
+  if (!was) return;
+  const row = list.querySelector<HTMLElement>(`.queue-row[data-job="${CSS.escape(was.job)}"]`);
+  const buttons = [...(row?.querySelectorAll("button") ?? [])];
+  const target = buttons.find((b) => b.textContent === was.text) ?? buttons[0] ?? list;
+  target.focus({ preventScroll: true });
 }
 
 /** The list and the frame's counter follow every change of the queue. */

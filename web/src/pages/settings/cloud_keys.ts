@@ -3,6 +3,7 @@
 import { errorText } from "../../core/error_text";
 import { invoke } from "../../host/bridge";
 import { need } from "../../ui/el";
+import { onPress } from "../../ui/press_guard";
 
 interface KeyControls {
   command: "cloud_key" | "cloud_video_key";
@@ -44,14 +45,22 @@ async function sendKey(c: KeyControls, key: string): Promise<void> {
   }
 }
 
+// A double press of Connect sends the typed key once: its second press would send the emptied field,
+// which disconnects. Enter in the field is a press of Connect.
 export function wireCloudKeys(): void {
   for (const c of CLOUD_KEYS) {
     const field = need<HTMLInputElement>(c.field);
-    need(c.connect).addEventListener("click", () => {
+    const connect = () => {
       const key = field.value;
       field.value = "";
-      void sendKey(c, key);
+      return sendKey(c, key);
+    };
+    const guard = onPress(need(c.connect), connect);
+    field.addEventListener("keydown", (e) => {
+      if (e.key !== "Enter" || e.isComposing) return;
+      e.preventDefault();
+      guard.press(connect, e);
     });
-    need(c.disconnect).addEventListener("click", () => void sendKey(c, ""));
+    onPress(need(c.disconnect), () => sendKey(c, ""));
   }
 }

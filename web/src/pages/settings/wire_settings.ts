@@ -33,7 +33,11 @@ export function wireSettingsPage(): void {
   need("shortcut-note").replaceChildren(
     el("b", {}, ["Shortcuts"]),
     " ",
-    ...shortcutList(["generate", "page", "close-dialogs"]),
+    ...shortcutList(["generate", "page"]),
+    // Escape belongs to whichever modal is on top, not to the studio's table.
+    " · ",
+    el("kbd", {}, ["Esc"]),
+    " close overlay",
   );
   wireSummary();
   wireEngineLog();
