@@ -3,7 +3,8 @@ import { presetOverrides, type PresetOverrides } from "../presets/preset_overrid
 import { presetMode } from "../presets/preset_mode";
 import type { Preset } from "../presets/preset_types";
 import { gigabytes, incompleteModelsOf } from "./model_scan";
-import { nextJobId, type JobFile, type Provider, type RenderJob } from "./render_job";
+import { providerRow, type Provider } from "./providers";
+import { nextJobId, type JobFile, type RenderJob } from "./render_job";
 
 /** The Generate page's controls as read at the press. */
 export interface PressControls {
@@ -31,7 +32,6 @@ export interface PressControls {
 }
 
 const MIB = 1024 * 1024;
-const CLOUD_VIDEO_TYPES = ["image/png", "image/jpeg", "image/webp"];
 
 function incompleteText(preset: Preset): string | null {
   const files = incompleteModelsOf(preset);
@@ -57,14 +57,13 @@ export function pressRefusal(c: PressControls): string | null {
   const preset = c.preset!;
   const mode = presetMode(preset);
   const file = c.sourceFile;
-  const local = c.source === "local";
-  if (c.source === "cloud" && mode !== "Text to Image")
-    return "Cloud generation currently supports Text to Image. Choose that mode first.";
-  if (c.source === "ltx" && mode !== "Text to Video" && mode !== "Image to Video")
-    return "LTX cloud supports Text to Video and Image to Video.";
-  if (c.source === "ltx" && file && (file.size > 20 * MIB || !CLOUD_VIDEO_TYPES.includes(file.type)))
-    return "Cloud video source must be a PNG, JPEG or WebP image under 20 MB.";
-  if (local) {
+  const { engine, modes, sourceLimit } = providerRow(c.source);
+  // The preset's models, extra inputs and stills matter only where its own workflow runs.
+  const workflow = engine === "comfy";
+  if (modes && !modes.allowed.includes(mode)) return modes.refusal;
+  if (sourceLimit && file && (file.size > sourceLimit.maxBytes || !sourceLimit.types.includes(file.type)))
+    return sourceLimit.refusal;
+  if (workflow) {
     const incomplete = incompleteText(preset);
     if (incomplete) return incomplete;
   }
@@ -72,7 +71,7 @@ export function pressRefusal(c: PressControls): string | null {
   if (preset.fields.image && !file) return "Drop an image first.";
   if (file && file.size > 400 * MIB)
     return "That file is over 400 MB. Trim or re-encode it first (the engine uses the first seconds only).";
-  if (local) {
+  if (workflow) {
     const missing = missingInputs(c, preset);
     if (missing) return missing;
     if (preset.fields.multi && c.stills.length === 0)
@@ -87,7 +86,7 @@ const quality = (q: string) => QUALITIES.find((x) => x === q) ?? "best";
 /** The jobs of one press, preset by preset, each with its batch of seeds. */
 export function pressJobs(c: PressControls): RenderJob[] {
   const n = Math.min(16, Math.max(1, Math.ceil(c.batch) || 1));
-  const presets = c.source === "local" && c.batchAll ? c.quickPresets : [c.preset!];
+  const presets = providerRow(c.source).engine === "comfy" && c.batchAll ? c.quickPresets : [c.preset!];
   const jobs: RenderJob[] = [];
   for (const preset of presets) {
     const base = preset === c.preset && c.overrides ? c.overrides : presetOverrides(preset);

@@ -1,5 +1,7 @@
 // What a provider branch may do to the page while it runs a job.
 import type { JobProgress } from "../core/job_progress";
+import type { OutputItem } from "../host/bridge";
+import type { RenderJob } from "./render_job";
 
 export interface JobContext {
   /** Fills the progress strip; the time text is empty when not given. */
@@ -10,6 +12,9 @@ export interface JobContext {
   /** Aborted when the job is cancelled or the engine is found gone. */
   signal: AbortSignal;
 }
+
+/** How a provider runs one job: its outputs, or a failure. */
+export type Branch = (job: RenderJob, ctx: JobContext) => Promise<OutputItem[]>;
 
 /** Thrown between a branch's phases once the job has been cancelled. */
 export class JobCancelled extends Error {

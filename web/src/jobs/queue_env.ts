@@ -1,4 +1,4 @@
-// The queue's real surroundings: the four providers, the program's flags and announcements, and the
+// The queue's real surroundings: the providers, the program's flags and announcements, and the
 // views the pages registered.
 import { notifyDesktop } from "../core/notify_desktop";
 import { announceOutput } from "../core/output_event";
@@ -8,24 +8,19 @@ import { freeEngineMemory, interruptEngine, readSystemStats } from "../engines/c
 import { outputRoot } from "../engines/comfy/output_url";
 import { cancelNativeJob } from "../engines/native/generate";
 import { invoke } from "../host/bridge";
-import { runCloudImageJob, runCloudVideoJob } from "./cloud_jobs";
-import { runComfyJob } from "./comfy_job";
-import { queuedNativeJob, runNativeJob } from "./native_job";
+import { queuedNativeJob } from "./native_job";
 import { retryAfterOom } from "./out_of_memory";
 import { queueViews } from "./queue_views";
-import { providerOf, setQueueEnv } from "./queue_runner";
+import { providerOf } from "./providers";
+import { setQueueEnv } from "./queue_runner";
 import { writeRecipeSidecar } from "./recipe_sidecar";
 
 export function installQueueEnv(): void {
   setQueueEnv({
     ...queueViews,
-    branches: { native: runNativeJob, local: runComfyJob, cloud: runCloudImageJob, ltx: runCloudVideoJob },
-    // A standalone job always starts: its branch waits for the engine and starts it when needed.
-    canStart: async (job) => {
-      const provider = providerOf(job);
-      if (provider === "local") return (await readSystemStats()) !== undefined;
-      return true;
-    },
+    run: (job, ctx) => providerOf(job).run(job, ctx),
+    // Only a ComfyUI job waits for its engine: a standalone job's branch starts the engine when needed.
+    canStart: async (job) => providerOf(job).engine !== "comfy" || (await readSystemStats()) !== undefined,
     now: () => Date.now(),
     setRendering: (on) => {
       invoke("set_rendering", { on }).catch(() => undefined);
@@ -42,7 +37,7 @@ export function installQueueEnv(): void {
         showError: (text) => queueViews.showError(text),
       })),
     stopEngineJob: (job) => {
-      if (providerOf(job) === "native") void cancelNativeJob(queuedNativeJob);
+      if (providerOf(job).engine === "standalone") void cancelNativeJob(queuedNativeJob);
       else interruptEngine().catch(() => undefined);
     },
   });

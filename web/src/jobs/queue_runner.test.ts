@@ -1,18 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { ENGINE_LOST_TEXT } from "../core/engine_lost_failure";
 import type { OutputItem } from "../host/bridge";
-import type { JobContext } from "./job_context";
+import type { Branch, JobContext } from "./job_context";
 import { makeJob, clearJobs } from "./job_fixtures.test_support";
 import { retryAfterOom } from "./out_of_memory";
-import {
-  cancelCurrentJob,
-  currentJob,
-  loseRunningJob,
-  runQueue,
-  setQueueEnv,
-  type Branch,
-  type QueueEnv,
-} from "./queue_runner";
+import { cancelCurrentJob, currentJob, loseRunningJob, runQueue, setQueueEnv, type QueueEnv } from "./queue_runner";
 import { type RenderJob } from "./render_job";
 import { appendJob, listJobs } from "./job_list";
 
@@ -32,7 +24,7 @@ function recordingEnv(branch: Branch) {
   };
   let pendingStart = true;
   const env: QueueEnv = {
-    branches: { native: branch, local: branch, cloud: branch, ltx: branch },
+    run: branch,
     canStart: () => Promise.resolve(pendingStart),
     now: () => Date.now(),
     progress: (_p, text) => seen.strip.push(text),

@@ -4,21 +4,21 @@ import { errorText } from "../core/error_text";
 import type { JobProgress } from "../core/job_progress";
 import type { OutputItem } from "../host/bridge";
 import { formatClock } from "./format_clock";
-import { JobCancelled, type JobContext } from "./job_context";
+import { JobCancelled, type Branch, type JobContext } from "./job_context";
 import { runningStrip } from "./progress_text";
 import { countJobs, firstPendingJob, hasPendingJobs, jobChanged, setJobStatus } from "./job_list";
 import type { QueueView } from "./queue_views";
-import type { Provider, RenderJob } from "./render_job";
+import { providerOf } from "./providers";
+import type { RenderJob } from "./render_job";
 import { chooseResult, outputPath } from "./result_choice";
-
-export type Branch = (job: RenderJob, ctx: JobContext) => Promise<OutputItem[]>;
 
 /**
  * Everything the runner touches outside the queue: the engines, the program, and what the pages show
  * (jobs/queue_env.ts gives the real one, tests fakes). The job list's own watchers see every job change.
  */
 export interface QueueEnv extends QueueView {
-  branches: Record<Provider, Branch>;
+  /** Runs the job on its provider. */
+  run: Branch;
   /** Whether the job's engine can take it now; a job that cannot stays pending. */
   canStart(job: RenderJob): Promise<boolean>;
   now(): number;
@@ -41,8 +41,6 @@ export function setQueueEnv(next: QueueEnv): void {
   env = next;
 }
 
-export const providerOf = (job: RenderJob): Provider => job.provider ?? "local";
-
 export function currentJob(): RenderJob | null {
   return current?.job ?? null;
 }
@@ -61,8 +59,7 @@ const CLOUD_REFUSAL = "Submitted cloud jobs cannot be cancelled here.";
 export function cancelCurrentJob(): void {
   if (!current || !env) return;
   const { job, abort } = current;
-  const provider = providerOf(job);
-  if (provider === "cloud" || provider === "ltx") {
+  if (!providerOf(job).cancellable) {
     env.showError(CLOUD_REFUSAL);
     return;
   }
@@ -79,7 +76,7 @@ export function cancelPendingJob(job: RenderJob): void {
 
 /** The watchdog's verdict on a ComfyUI job whose engine went away; once per job. */
 export function loseRunningJob(): void {
-  if (!current || providerOf(current.job) !== "local" || current.abort.signal.aborted) return;
+  if (!current || providerOf(current.job).engine !== "comfy" || current.abort.signal.aborted) return;
   current.job.status = "failed";
   current.job.error = ENGINE_LOST_TEXT.comfy;
   current.job.engineLost = true;
@@ -88,7 +85,7 @@ export function loseRunningJob(): void {
 }
 
 function onReport(job: RenderJob, p: JobProgress, e: QueueEnv): void {
-  const standalone = providerOf(job) === "native";
+  const standalone = providerOf(job).engine === "standalone";
   if (p.status === "running") {
     const strip = runningStrip(p, job.started ?? e.now(), e.now(), standalone);
     e.progress(strip.percent, strip.text, strip.eta);
@@ -134,7 +131,7 @@ async function finishFailed(job: RenderJob, failure: unknown, e: QueueEnv): Prom
   if (failure instanceof JobCancelled) {
     job.status = "cancelled";
     job.error = "Cancelled";
-    if (providerOf(job) === "local") e.showError(job.error);
+    if (providerOf(job).engine === "comfy") e.showError(job.error);
     e.progress(0, "Cancelled", "");
     return;
   }
@@ -176,7 +173,7 @@ async function runJob(job: RenderJob, abort: AbortController, e: QueueEnv): Prom
     signal: abort.signal,
   };
   try {
-    const outputs = await e.branches[providerOf(job)](job, ctx);
+    const outputs = await e.run(job, ctx);
     job.elapsed = Math.round((e.now() - (job.started ?? e.now())) / 1000);
     const result = chooseResult(outputs, job.live === true);
     if (result) await finishWithResult(job, result, e);

@@ -2,11 +2,9 @@
 // field is checked before use: a recipe without its preset, prompt, format or length is none at all,
 // and any other field of the wrong type counts as missing.
 import { invoke } from "../host/bridge";
-import type { Provider } from "./render_job";
+import { isProvider } from "./providers";
 import type { RecipeSidecar } from "./recipe_sidecar";
 import { isRecord } from "../core/is_record";
-
-const PROVIDERS: readonly string[] = ["local", "native", "cloud", "ltx"];
 
 const textOr = <T>(v: unknown, fallback: T): string | T => (typeof v === "string" ? v : fallback);
 
@@ -52,7 +50,7 @@ export function parseRecipe(text: string): RecipeSidecar | null {
     project: textOr(v.project, ""),
     elapsed: elapsedOf(v.elapsed),
   };
-  if (typeof v.provider === "string" && PROVIDERS.includes(v.provider)) recipe.provider = v.provider as Provider;
+  if (isProvider(v.provider)) recipe.provider = v.provider;
   if (typeof v.cloudModel === "string") recipe.cloudModel = v.cloudModel;
   if (typeof v.cloudDuration === "number" && Number.isFinite(v.cloudDuration)) recipe.cloudDuration = v.cloudDuration;
   return recipe;

@@ -2,7 +2,8 @@
 import { logLine } from "../core/app_log";
 import { errorText } from "../core/error_text";
 import { invoke } from "../host/bridge";
-import type { Provider, RenderJob } from "./render_job";
+import { providerOf, type Provider } from "./providers";
+import type { RenderJob } from "./render_job";
 
 export const APP_NAME = "Tolvane 2.0.0-alpha.3";
 
@@ -44,7 +45,7 @@ function negativesOf(job: RenderJob): Record<string, string> {
 }
 
 export function recipeOf(job: RenderJob, created: Date): RecipeSidecar {
-  const comfy = job.provider === undefined || job.provider === "local";
+  const comfy = providerOf(job).engine === "comfy";
   return {
     app: APP_NAME,
     created: created.toISOString(),

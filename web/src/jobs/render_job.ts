@@ -2,8 +2,8 @@
 import type { OutputItem } from "../host/bridge";
 import type { PresetOverrides } from "../presets/preset_overrides";
 import type { Preset } from "../presets/preset_types";
+import type { Provider } from "./providers";
 
-export type Provider = "local" | "native" | "cloud" | "ltx";
 export type JobStatus = "pending" | "running" | "done" | "failed" | "cancelled";
 
 /** A file the job sends; page files are `File`s, tests hand in plain objects of the same shape. */

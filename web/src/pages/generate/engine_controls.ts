@@ -1,6 +1,7 @@
 // The generation source and the standalone engine's model list, and the modes each allows.
+import { PROVIDERS, providerRow } from "../../jobs/providers";
 import { presetList } from "../../presets/preset_list";
-import { need } from "../../ui/el";
+import { el, need } from "../../ui/el";
 import { generateState } from "./generate_state";
 import { type ModeName } from "../../presets/preset_mode";
 import { isVideoMode } from "./modes";
@@ -34,13 +35,11 @@ const QUALITY_TEXTS: Record<string, [string, string, string]> = {
 
 /** The mode a source or model change moves to, or null when the current one may stay. */
 export function modeForSource(source: string, model: string, mode: ModeName): ModeName | null {
-  if (source === "cloud") return mode === "Text to Image" ? null : "Text to Image";
-  if (source === "ltx") return isVideoMode(mode) ? null : "Text to Video";
-  if (source === "native") {
-    if (isVideoModel(model)) return isVideoMode(mode) ? null : "Text to Video";
-    return mode === "Text to Image" || mode === "Image to Image" ? null : "Text to Image";
-  }
-  return null;
+  const { engine, modes } = providerRow(source);
+  if (modes) return modes.allowed.includes(mode) ? null : (modes.allowed[0] ?? null);
+  if (engine !== "standalone") return null;
+  if (isVideoModel(model)) return isVideoMode(mode) ? null : "Text to Video";
+  return mode === "Text to Image" || mode === "Image to Image" ? null : "Text to Image";
 }
 
 export function modeForModel(model: string, mode: ModeName): ModeName | null {
@@ -51,8 +50,7 @@ export function modeForModel(model: string, mode: ModeName): ModeName | null {
 
 function onSourceChange(): void {
   const source = generationSource(need<HTMLSelectElement>("generation-source").value);
-  need("cloud-video-controls").hidden = source !== "ltx";
-  need("native-quality-wrap").hidden = source !== "native";
+  for (const p of PROVIDERS) if (p.controls) need(p.controls).hidden = p.id !== source;
   if (presetList.length === 0) return;
   const next = modeForSource(source, need<HTMLSelectElement>("native-model").value, generateState.currentMode);
   if (next) setMode(next);
@@ -69,14 +67,16 @@ function onModelChange(): void {
   need<HTMLSelectElement>("native-quality")
     .querySelectorAll("option")
     .forEach((o, i) => (o.textContent = texts[i] ?? ""));
-  const source = need<HTMLSelectElement>("generation-source").value;
-  if (presetList.length === 0 || !currentPreset() || source !== "native") return;
+  const source = providerRow(need<HTMLSelectElement>("generation-source").value);
+  if (presetList.length === 0 || !currentPreset() || source.engine !== "standalone") return;
   const next = modeForModel(model, generateState.currentMode);
   if (next) setMode(next);
 }
 
 export function wireEngineControls(): void {
-  need("generation-source").addEventListener("change", onSourceChange);
+  const sources = need<HTMLSelectElement>("generation-source");
+  sources.replaceChildren(...PROVIDERS.map((p) => el("option", { value: p.id }, [p.label])));
+  sources.addEventListener("change", onSourceChange);
   const models = need<HTMLSelectElement>("native-model");
   models.addEventListener("change", onModelChange);
   setEngineModels([...models.options].map((o) => ({ value: o.value, name: shortModelName(o.textContent ?? "") })));

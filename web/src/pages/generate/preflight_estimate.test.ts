@@ -117,3 +117,28 @@ describe("pre-flight estimate", () => {
     expect(panel.hidden).toBe(false);
   });
 });
+
+// The panels of controls that only one source uses.
+const SOURCE_GROUPS = ["native-quality-wrap", "cloud-video-controls", "preflight"];
+
+describe("generation source", () => {
+  it("offers the four providers by their texts, the local GPU first (the default)", () => {
+    const list = need<HTMLSelectElement>("generation-source");
+    expect([...list.options].map((o) => [o.value, o.textContent])).toEqual([
+      ["local", "Local GPU"],
+      ["native", "Zorv Engine — images and video (standalone, local)"],
+      ["cloud", "Cloud — OpenAI images (API credits)"],
+      ["ltx", "Cloud — LTX video (API credits)"],
+    ]);
+  });
+
+  it.each([
+    ["local", []],
+    ["native", ["native-quality-wrap", "preflight"]],
+    ["cloud", []],
+    ["ltx", ["cloud-video-controls"]],
+  ])("shows for %s only the controls it uses: %j", (source, shown) => {
+    choose("generation-source", source);
+    expect(SOURCE_GROUPS.filter((id) => !need(id).hidden)).toEqual(shown);
+  });
+});

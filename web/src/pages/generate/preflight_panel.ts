@@ -1,6 +1,7 @@
 // The pre-flight panel above the Generate button: the estimate of a standalone-engine render, redrawn
 // whenever one of its lists changes and after every read of the engine's health.
 import { readNativeHealth, type NativeHealth } from "../../engines/native/health";
+import { providerRow } from "../../jobs/providers";
 import { el, need } from "../../ui/el";
 import { onShownPage } from "../../ui/shown_page";
 import { DEFAULT_PREFLIGHT_MODEL, preflightEstimate } from "./preflight_estimate";
@@ -12,7 +13,7 @@ type Lists = Record<"source" | "model" | "quality" | "length", HTMLSelectElement
 let health: NativeHealth | undefined;
 
 function draw(panel: HTMLElement, lists: Lists): void {
-  panel.hidden = lists.source.value !== "native";
+  panel.hidden = providerRow(lists.source.value).engine !== "standalone";
   if (panel.hidden) return;
   const { model } = lists;
   const choice = model.options[model.selectedIndex];

@@ -1,6 +1,6 @@
 // The Generate page's controls read at one moment into a plain record, so a press queues what it saw.
 import type { PressControls } from "../../jobs/generate_press";
-import type { Provider } from "../../jobs/render_job";
+import { providerRow, type Provider } from "../../jobs/providers";
 import { presetList } from "../../presets/preset_list";
 import { presetOverrides } from "../../presets/preset_overrides";
 import type { Preset } from "../../presets/preset_types";
@@ -32,10 +32,8 @@ export function batchCount(text: string): number {
   return Math.min(MAX_BATCH, Math.ceil(n));
 }
 
-const SOURCES: readonly string[] = ["local", "native", "cloud", "ltx"];
-
 export function generationSource(value: string): Provider {
-  return SOURCES.includes(value) ? (value as Provider) : "local";
+  return providerRow(value).id;
 }
 
 const value = (id: string) => need<HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement>(id).value;

@@ -1,5 +1,6 @@
 // "Recreate": a render's recipe, handed over from the Library's lightbox, puts that render's preset,
 // prompt, choices, seed and source selection back on the Generate page.
+import { providerRow } from "../../jobs/providers";
 import { showPage } from "../../frame/navigation";
 import { presetList } from "../../presets/preset_list";
 import { presetOverrides } from "../../presets/preset_overrides";
@@ -30,7 +31,7 @@ async function recreate(recipe: RecipeSidecar): Promise<boolean> {
   await applyLook({ name: "recipe", presetId: preset.id, prompt, format, length, film, ov: overrides });
 
   const source = need<HTMLSelectElement>("generation-source");
-  source.value = recipe.provider ?? "local";
+  source.value = providerRow(recipe.provider).id;
   source.dispatchEvent(new Event("change"));
   if (recipe.cloudModel !== undefined) chooseIfOffered("cloud-video-model", recipe.cloudModel);
   if (recipe.cloudDuration !== undefined) chooseIfOffered("cloud-video-seconds", String(recipe.cloudDuration));
