@@ -35,9 +35,16 @@ TEST(Dispatcher, EachCommandRunsWhereItsKindSays) {
   std::mutex mutex;
   std::condition_variable changed;
   bool held = true;
-  size_t tasks_due = 0, tasks_answered = 0;
-  std::set<std::string> answered_while_held;
-  std::set<std::string> serial;
+  std::vector<const Command*> called;
+  for (const auto& c : command_table()) {
+    const bool required =
+        std::any_of(c.args.begin(), c.args.end(), [](const ArgSpec& a) { return a.kind != ArgKind::OptText; });
+    if (required) called.push_back(&c);  // without an argument to refuse, the body itself would run
+  }
+  const size_t tasks_due =
+      std::count_if(called.begin(), called.end(), [](const Command* c) { return c->runs != Runs::Serial; });
+  size_t tasks_answered = 0;
+  std::set<std::string_view> answered_while_held;
   serial_worker().post([&] {
     std::unique_lock lock(mutex);
     changed.wait_for(lock, std::chrono::seconds(30), [&] { return tasks_answered == tasks_due; });
@@ -45,29 +52,16 @@ TEST(Dispatcher, EachCommandRunsWhereItsKindSays) {
   });
   AppState state;
   RecordingApp app;
-  std::vector<std::string> called;
-  for (const auto& c : command_table()) {
-    const bool required =
-        std::any_of(c.args.begin(), c.args.end(), [](const ArgSpec& a) { return a.kind != ArgKind::OptText; });
-    if (!required) continue;  // without an argument to refuse, the body itself would run
-    const std::string name(c.name);
-    {
+  for (const Command* c : called) {
+    Responder responder([&, c](const Answer&) {
       std::lock_guard lock(mutex);
-      if (c.runs == Runs::Serial)
-        serial.insert(name);
-      else
-        ++tasks_due;
-    }
-    called.push_back(name);
-    Responder responder([&, name, task = c.runs != Runs::Serial](const Answer&) {
-      std::lock_guard lock(mutex);
-      if (held) answered_while_held.insert(name);
-      if (task) ++tasks_answered;
+      if (held) answered_while_held.insert(c->name);
+      if (c->runs != Runs::Serial) ++tasks_answered;
       changed.notify_all();
     });
     Call call;
-    call.name = name;
-    ASSERT_TRUE(invoke_handler(std::move(call), responder, state, app)) << name;
+    call.name = std::string(c->name);
+    EXPECT_TRUE(invoke_handler(std::move(call), responder, state, app)) << c->name;
   }
   // The worker runs in order: once a probe posted after the calls runs, every synchronous one has answered.
   std::promise<void> drained;
@@ -76,7 +70,8 @@ TEST(Dispatcher, EachCommandRunsWhereItsKindSays) {
   task_pool().wait_idle();
   std::lock_guard lock(mutex);
   EXPECT_EQ(tasks_answered, tasks_due);
-  for (const auto& name : called) EXPECT_EQ(answered_while_held.count(name), serial.count(name) ? 0u : 1u) << name;
+  for (const Command* c : called)
+    EXPECT_EQ(answered_while_held.count(c->name), c->runs == Runs::Serial ? 0u : 1u) << c->name;
 }
 
 TEST(Dispatcher, NamesThatAreNoCommand) {
