@@ -31,7 +31,7 @@ CloudReply send_once(net::HttpRequest request) {
   request.fresh_connection = true;
   request.follow_redirects = false;
   long head_status = 0;
-  request.on_head = [&](long status) { head_status = status; };
+  request.on_head = [&](long status, std::optional<uint64_t>) { head_status = status; };
   auto response = net::perform(request);
   CloudReply reply;
   reply.status = head_status;

@@ -49,7 +49,7 @@ Answer engine_exchange(const EngineRequest& request) {
   http.max_body_bytes = answer_limit(request.path);
   // A failure once the response head is in is a failure of the body, not of the send.
   bool head_arrived = false;
-  http.on_head = [&](long) { head_arrived = true; };
+  http.on_head = [&](long, std::optional<uint64_t>) { head_arrived = true; };
   auto response = net::perform(http);
   if (!response) {
     // Never half an answer: a body beyond its limit is a failure that says so.

@@ -47,6 +47,14 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+std::optional<uint64_t> content_length(const HttpResponse& head) {
+  const auto text = head.header("content-length");
+  uint64_t length = 0;
+  if (!text || std::from_chars(text->data(), text->data() + text->size(), length).ec != std::errc())
+    return std::nullopt;
+  return length;
+}
+
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
@@ -64,7 +72,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     return n;
   }
   if (line == "\r\n" || line == "\n") {
-    if (t->head_status >= 200 && t->request->on_head) t->request->on_head(t->head_status);
+    if (t->head_status >= 200 && t->request->on_head) t->request->on_head(t->head_status, content_length(*t->response));
     return n;
   }
   const size_t colon = line.find(':');

@@ -42,9 +42,10 @@ struct HttpRequest {
   std::function<bool(std::string_view chunk)> on_body;
   // Called as data arrives: (bytes received so far, total or 0 when unknown). Return false to abort.
   std::function<bool(uint64_t now, uint64_t total)> on_progress;
-  // Called with the status once a final response head (status 200 or above) has arrived, so a caller
-  // can tell "no answer" from "answer cut short" when the transfer then fails.
-  std::function<void(long status)> on_head;
+  // Called with the status and the Content-Length (none when absent or unreadable) once a response
+  // head of status 200 or above has arrived, so a caller can tell "no answer" from "answer cut short"
+  // when the transfer then fails, or stop a body it has no room for before it arrives.
+  std::function<void(long status, std::optional<uint64_t> content_length)> on_head;
 };
 
 struct HttpResponse {

@@ -6,8 +6,9 @@
 namespace zorv::net {
 
 /**
- * For a failure text of `perform`: "did not answer in time", "is not trusted (its certificate failed
- * the check)" or "could not be reached", to follow the name of whoever was asked.
+ * For a failure text of `perform`: "did not answer in time", "redirects too many times", "redirected
+ * to an address that is not https", "sent an answer larger than allowed", "is not trusted (its
+ * certificate failed the check)" or "could not be reached", to follow the name of whoever was asked.
  */
 std::string transport_failure_words(std::string_view client_error);
 

@@ -30,12 +30,15 @@ std::string disk_full_text(const std::string& name, const std::filesystem::path&
 std::string decimal_size_text(uint64_t bytes) {
   char text[32];
   const auto value = static_cast<double>(bytes);
-  if (bytes >= 1'000'000'000)
+  // A size that would round up to 1000 of a unit is written in the next one.
+  if (bytes >= 999'950'000)
     std::snprintf(text, sizeof text, "%.1f GB", value / 1e9);
-  else if (bytes >= 1'000'000)
+  else if (bytes >= 999'500)
     std::snprintf(text, sizeof text, "%.1f MB", value / 1e6);
-  else
+  else if (bytes >= 1'000)
     std::snprintf(text, sizeof text, "%.0f KB", value / 1e3);
+  else
+    std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
   return text;
 }
 

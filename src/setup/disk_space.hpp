@@ -20,7 +20,7 @@ std::string needs_more_space_text(const std::string& name, uint64_t needed, uint
 /** "The disk is full: <name> does not fit in <folder>." */
 std::string disk_full_text(const std::string& name, const std::filesystem::path& folder);
 
-/** Decimal sizes as the setup wizard writes them: "7.8 GB" from 1 GB on, "12.5 MB" from 1 MB, else "340 KB". */
+/** Decimal sizes as the setup wizard writes them: "7.8 GB" from 1 GB on, "12.5 MB", "340 KB", "19 bytes". */
 std::string decimal_size_text(uint64_t bytes);
 
 }  // namespace zorv

@@ -5,14 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <system_error>
 
+#include "core/env.hpp"
 #include "core/text.hpp"
 #include "net/http_client.hpp"
 #include "net/transport_failure.hpp"
 #include "shell/app_log.hpp"
-#include "core/files.hpp"
+#include "setup/disk_space.hpp"
 #include "setup/path_claim.hpp"
 #include "setup/setup_progress.hpp"
 #include "setup/sha256.hpp"
@@ -25,13 +27,16 @@ namespace fs = std::filesystem;
 constexpr long kConnectTimeoutMs = 30000;
 constexpr int kMaxRedirects = 10;
 constexpr long kTextStallSeconds = 60;
+// A multi-gigabyte file at less than this would take days: it counts as stalled.
+constexpr long kDownloadFloorBytesPerSecond = 1024;
+constexpr long kDownloadStallSeconds = 30;
 
 /** https only, also on every redirect, with a connect time-out and stall detection. */
-net::HttpRequest https_get(const std::string& url, long stall_seconds) {
+net::HttpRequest https_get(const std::string& url, long floor_bytes_per_second, long stall_seconds) {
   net::HttpRequest http;
   http.url = url;
   http.connect_timeout_ms = kConnectTimeoutMs;
-  http.low_speed_bytes = 1;
+  http.low_speed_bytes = floor_bytes_per_second;
   http.low_speed_seconds = stall_seconds;
   http.follow_redirects = true;
   http.max_redirects = kMaxRedirects;
@@ -70,15 +75,24 @@ class PartialFile {
   }
   bool is_open() const { return fd_ >= 0; }
 
-  Result<void> write(std::string_view bytes) { return write_all_fd(fd_, bytes); }
+  /** Writes every byte; a failure answers the system's error number. */
+  int write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
+  }
 
   /** Flushes to disk and closes, so a destination renamed from it survives a crash whole. */
-  Result<void> finish() {
-    if (::fsync(fd_) != 0) return fail(os_error_text(errno));
+  int finish() {
+    const int synced = ::fsync(fd_) == 0 ? 0 : errno;
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return fail(os_error_text(errno));
-    return {};
+    if (::close(fd) != 0 && synced == 0) return errno;
+    return synced;
   }
 
   void close() {
@@ -95,9 +109,35 @@ class PartialFile {
 struct TransferState {
   long final_status = 0;
   uint64_t total = 0;
-  std::optional<std::string> local_error;  // a file error that stopped the transfer
+  std::optional<std::string> local_error;  // a file error, or no room for the body, that stopped the transfer
   bool refused_status = false;             // the answer was not a success
 };
+
+/** The system's text for a file error, or, for a full disk, which file did not fit where. */
+std::string write_error_text(int error_number, const DownloadRequest& request, const fs::path& folder) {
+  return is_disk_full_error(error_number) ? disk_full_text(request.name, folder) : os_error_text(error_number);
+}
+
+/** Refuses a body of `length` bytes that the disk cannot take; the partial file's own bytes count as free. */
+std::optional<std::string> missing_room(const DownloadRequest& request, const fs::path& partial, uint64_t length) {
+  const fs::path folder = partial.parent_path();
+  const auto free = free_bytes_in(folder);
+  if (!free) return std::nullopt;
+  std::error_code ec;
+  const auto left_over = fs::file_size(partial, ec);
+  const uint64_t room = *free + (ec ? 0 : left_over);
+  if (room >= length) return std::nullopt;
+  return needs_more_space_text(request.name, length, room, folder);
+}
+
+/** A transfer that broke after a successful answer began, in words; the client's text goes to the log. */
+std::string interrupted_text(const DownloadRequest& request, const std::string& client_error) {
+  append_app_log("setup: downloading " + request.name + " broke off: " + client_error);
+  if (client_error.starts_with(net::kTimedOutText))
+    return "The download of " + request.name + " stalled: almost no data arrived for " +
+           std::to_string(request.stall_seconds) + " s. Press again to retry.";
+  return "The download of " + request.name + " was cut off before its end. Press again to retry.";
+}
 
 Result<void> verify_and_move(const DownloadRequest& request, const fs::path& partial) {
   if (request.sha256) {
@@ -126,6 +166,17 @@ fs::path partial_path_for(const fs::path& dest) {
 
 bool is_https_url(const std::string& url) { return url.starts_with("https://"); }
 
+long download_stall_seconds() {
+  // Tests may shorten the wait through this setting; nothing can lengthen it.
+  static const long seconds = [] {
+    long value = 0;
+    if (const auto text = env_text("ZORV_TEST_DOWNLOAD_STALL_SECONDS"))
+      std::from_chars(text->data(), text->data() + text->size(), value);
+    return value > 0 && value < kDownloadStallSeconds ? value : kDownloadStallSeconds;
+  }();
+  return seconds;
+}
+
 Result<void> download_verified(const DownloadRequest& request) {
   if (!is_https_url(request.url)) return fail(kHttpsOnlyText);
   std::error_code ec;
@@ -138,15 +189,16 @@ Result<void> download_verified(const DownloadRequest& request) {
   TransferState state;
   DownloadProgressThrottle progress;
 
-  net::HttpRequest http = https_get(request.url, request.stall_seconds);
+  net::HttpRequest http = https_get(request.url, kDownloadFloorBytesPerSecond, request.stall_seconds);
   const bool token_sent = request.token && !request.token->empty();
   if (token_sent) http.headers.push_back("Authorization: Bearer " + *request.token);
-  http.on_head = [&](long status) { state.final_status = status; };
-  http.on_progress = [&](uint64_t, uint64_t total) {
-    state.total = total;
-    return true;
+  http.on_head = [&](long status, std::optional<uint64_t> length) {
+    state.final_status = status;
+    state.total = length.value_or(0);
+    if (is_success(status) && length) state.local_error = missing_room(request, partial, *length);
   };
   http.on_body = [&](std::string_view chunk) {
+    if (state.local_error) return false;
     if (!is_success(state.final_status)) {
       state.refused_status = true;
       return false;
@@ -157,8 +209,8 @@ Result<void> download_verified(const DownloadRequest& request) {
         return false;
       }
     }
-    if (auto written = file.write(chunk); !written) {
-      state.local_error = written.error();
+    if (const int error = file.write(chunk); error != 0) {
+      state.local_error = write_error_text(error, request, partial.parent_path());
       return false;
     }
     if (progress.add(chunk.size()))
@@ -171,7 +223,7 @@ Result<void> download_verified(const DownloadRequest& request) {
   if (state.refused_status) return fail(status_text(state.final_status, token_sent));
   if (!response) {
     if (is_refused_scheme(response.error())) return fail(kHttpsOnlyText);
-    if (is_success(state.final_status)) return fail("Download interrupted: " + response.error());
+    if (is_success(state.final_status)) return fail(interrupted_text(request, response.error()));
     append_app_log("setup: downloading " + request.name + " failed: " + response.error());
     return fail("Connection failed: the server " + net::transport_failure_words(response.error()) + ".");
   }
@@ -179,14 +231,7 @@ Result<void> download_verified(const DownloadRequest& request) {
   if (!file.is_open()) {
     if (auto opened = file.open(); !opened) return opened;  // an empty body still makes the file
   }
-  state.total = 0;
-  if (auto content_length = response->header("content-length")) {
-    try {
-      state.total = std::stoull(*content_length);
-    } catch (const std::exception&) {
-    }
-  }
-  if (auto finished = file.finish(); !finished) return finished;
+  if (const int error = file.finish(); error != 0) return fail(write_error_text(error, request, partial.parent_path()));
   emit_setup_progress(request.app, "download", request.name, progress.done(), state.total);
   return verify_and_move(request, partial);
 }
@@ -195,7 +240,7 @@ namespace {
 
 std::variant<std::string, TextFetchFailure> fetch_text(net::HttpRequest http) {
   long status = 0;
-  http.on_head = [&](long head) { status = head; };
+  http.on_head = [&](long head, std::optional<uint64_t>) { status = head; };
   auto response = net::perform(http);
   if (!response) {
     const bool redirected = status >= 300 && status <= 399;  // a redirect's head is no answer yet
@@ -208,7 +253,7 @@ std::variant<std::string, TextFetchFailure> fetch_text(net::HttpRequest http) {
 }  // namespace
 
 std::variant<std::string, TextFetchFailure> fetch_text_over_https(const std::string& url) {
-  return fetch_text(https_get(url, kTextStallSeconds));
+  return fetch_text(https_get(url, 1, kTextStallSeconds));
 }
 
 std::string text_fetch_failure_words(const TextFetchFailure& failure, const std::string& site,
@@ -217,6 +262,8 @@ std::string text_fetch_failure_words(const TextFetchFailure& failure, const std:
   append_app_log("setup: fetching " + document +
                  " failed: " + (failure.text.empty() ? "HTTP " + std::to_string(failure.status) : failure.text));
   if (failure.status == 0) return site + " " + net::transport_failure_words(failure.text) + ".";
+  if (is_success(failure.status) && failure.text.starts_with(net::kBodyTooLargeText))
+    return document + " is larger than allowed (" + failure.text.substr(net::kBodyTooLargeText.size()) + ").";
   if (is_success(failure.status)) return document + " arrived incomplete; try again.";
   if (failure.status >= 300 && failure.status <= 399) return site + " has moved" + code + ".";
   if (failure.status == 404 || failure.status == 410) return document + " is missing" + code + ".";
@@ -225,7 +272,7 @@ std::string text_fetch_failure_words(const TextFetchFailure& failure, const std:
 }
 
 std::variant<std::string, TextFetchFailure> fetch_text_over_loopback_http(const std::string& url) {
-  net::HttpRequest http = https_get(url, kTextStallSeconds);
+  net::HttpRequest http = https_get(url, 1, kTextStallSeconds);
   http.https_only = false;
   http.follow_redirects = false;  // a redirect could lead off this machine
   return fetch_text(std::move(http));

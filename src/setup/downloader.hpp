@@ -13,6 +13,9 @@ namespace zorv {
 
 inline constexpr const char* kHttpsOnlyText = "Downloads must use https.";
 
+/** 30 s, or less when the environment setting ZORV_TEST_DOWNLOAD_STALL_SECONDS asks for less (tests only). */
+long download_stall_seconds();
+
 struct DownloadRequest {
   AppHandle& app;
   std::string url;
@@ -20,8 +23,8 @@ struct DownloadRequest {
   std::string name;                   // shown in every event and in the checksum message
   std::optional<std::string> sha256;  // expected digest, either case; none: no check
   std::optional<std::string> token;   // bearer token for the first host; none or empty: none
-  // A transfer that moves no byte for this long fails instead of hanging.
-  long stall_seconds = 60;
+  // A transfer slower than 1 KiB/s for this long fails instead of hanging.
+  long stall_seconds = download_stall_seconds();
 };
 
 /** The destination with its extension replaced by "part" (".part" added when it has none). */

@@ -115,6 +115,11 @@ TEST_F(Service, SaysInWordsWhyNoAnswerCame) {
       {{"", {"svc.test:443:127.0.0.1:1"}}, "The service could not be reached."},
       {{"", {stand_in}}, "The service is not trusted (its certificate failed the check)."},
   };
+  server.route("svc.test/api/update/latest.json",
+               {{{"body_file", server.body_file("huge", std::string(2 << 20, ' ')).string()}}});
+  auto huge = request("/api/update/latest.json", "GET", nullptr, nullptr);
+  ASSERT_FALSE(huge.ok());
+  EXPECT_EQ(huge.error(), "The service sent an answer larger than allowed.");
   for (const auto& [routing, text] : cases) {
     net::testing::set_routing(routing);
     auto answer = request("/api/auth/login", "POST", R"({"email":"a@b","password":"pw"})", nullptr);

@@ -6,10 +6,12 @@
 #include <thread>
 
 #include "net/test_routing.hpp"
+#include "setup/disk_space.hpp"
 #include "setup/setup_progress.hpp"
 #include "setup/sha256.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tls_standin.hpp"
+#include "small_disk.hpp"
 #include "tar_fixture.hpp"
 #include "testing/recording_app.hpp"
 
@@ -57,6 +59,14 @@ TEST(DownloadProgress, ReportsAfterMoreThanFourMebibytesOrHalfASecond) {
   }
   DownloadProgressThrottle throttle(start);
   EXPECT_FALSE(throttle.add(0, start + 2s));  // no new bytes, nothing to report
+}
+
+TEST(DiskSpace, SizesAreWrittenInTheUnitAUserReads) {
+  const std::vector<std::pair<uint64_t, std::string>> cases = {
+      {19, "19 bytes"},      {340'000, "340 KB"},       {999'499, "999 KB"},     {999'500, "1.0 MB"},
+      {4'194'304, "4.2 MB"}, {999'949'999, "999.9 MB"}, {999'950'000, "1.0 GB"}, {7'751'105'712, "7.8 GB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(decimal_size_text(bytes), text) << bytes;
 }
 
 TEST(Sha256, HashesFilesAndComparesIgnoringCase) {
@@ -206,7 +216,7 @@ TEST_F(Downloader, AnInterruptedDownloadLeavesThePartialAndTheNextOneStartsOver)
   const auto dest = tmp / "q.safetensors";
   auto first = get("https://models.test/q", dest);
   ASSERT_FALSE(first.ok());
-  EXPECT_EQ(first.error().rfind("Download interrupted: ", 0), 0u) << first.error();
+  EXPECT_EQ(first.error(), "The download of model.bin was cut off before its end. Press again to retry.");
   EXPECT_FALSE(fs::exists(dest));
   EXPECT_EQ(fs::file_size(partial_path_for(dest)), kMiB);
   ASSERT_TRUE(get("https://models.test/q", dest, *sha256_of_file(server.body_file("q2", body))).ok());
@@ -214,16 +224,50 @@ TEST_F(Downloader, AnInterruptedDownloadLeavesThePartialAndTheNextOneStartsOver)
   EXPECT_FALSE(fs::exists(partial_path_for(dest)));
 }
 
-TEST_F(Downloader, AStalledTransferFailsInsteadOfHanging) {
-  server.route("/stall", {{{"body", std::string(50000, 's')}, {"stall_after", 1000}}});
-  auto r = get("https://models.test/stall", tmp / "s.bin", std::nullopt, std::nullopt, 1);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().rfind("Download interrupted: ", 0), 0u) << r.error();
-  EXPECT_FALSE(fs::exists(tmp / "s.bin"));
+TEST_F(Downloader, AStalledOrTricklingTransferFailsInsteadOfHanging) {
+  const std::string body(50000, 's');
+  server.route("/stall", {{{"body", body}, {"stall_after", 1000}}});
+  // Two bytes a second: never quiet, never arriving either.
+  server.route("/trickle", {{{"body", body}, {"chunk", 2}, {"delay_ms", 1000}}});
+  for (const std::string path : {"/stall", "/trickle"}) {
+    auto r = get("https://models.test" + path, tmp / "s.bin", std::nullopt, std::nullopt, 2);
+    ASSERT_FALSE(r.ok()) << path;
+    EXPECT_EQ(r.error(), "The download of model.bin stalled: almost no data arrived for 2 s. Press again to retry.")
+        << path;
+    EXPECT_FALSE(fs::exists(tmp / "s.bin")) << path;
+  }
+}
+
+TEST_F(Downloader, TheStallTimeIsThirtySecondsUnlessATestShortensIt) {
+  // Read once per process; ctest runs each test in a process of its own, and the test setting is unset.
+  EXPECT_EQ(download_stall_seconds(), 30);
+  EXPECT_EQ(DownloadRequest({app, "", "", ""}).stall_seconds, 30);
+}
+
+TEST_F(Downloader, ABodyTheDiskCannotHoldIsRefusedBeforeItIsWritten) {
+  const test::SmallDisk disk(tmp / "disk", 1 << 20);
+  if (disk.unavailable()) GTEST_SKIP() << *disk.unavailable();
+  const auto file = server.body_file("big", std::string(2 << 20, 'b')).string();
+  server.route("/sized", {{{"body_file", file}}});
+  server.route("/unsized", {{{"body_file", file}, {"no_length", true}}});
+  tmp.write("disk/big.part", "an earlier attempt's bytes count as free");
+  auto sized = get("https://models.test/sized", tmp / "disk/big.bin");
+  ASSERT_FALSE(sized.ok());
+  EXPECT_EQ(sized.error(), "model.bin needs 2.1 MB; 1.0 MB is free in " + (tmp / "disk").string() + ".");
+  EXPECT_EQ(test::read_whole(tmp / "disk/big.part"), "an earlier attempt's bytes count as free");
+  // Without a length the disk fills up as it comes, and the failure says so.
+  auto unsized = get("https://models.test/unsized", tmp / "disk/big.bin");
+  ASSERT_FALSE(unsized.ok());
+  EXPECT_EQ(unsized.error(), "The disk is full: model.bin does not fit in " + (tmp / "disk").string() + ".");
+  EXPECT_FALSE(fs::exists(tmp / "disk/big.bin"));
 }
 
 TEST_F(Downloader, ConnectionFailuresAreNamedAsSuch) {
   server.route("/f", {{{"body", "abc"}}});
+  server.route("/loop", {{{"status", 302}, {"location", "https://models.test/loop"}}});
+  auto loop = get("https://models.test/loop", tmp / "c.bin");
+  ASSERT_FALSE(loop.ok());
+  EXPECT_EQ(loop.error(), "Connection failed: the server redirects too many times.");
   const std::string stand_in = "models.test:443:127.0.0.1:" + std::to_string(server.port());
   const std::vector<std::pair<net::testing::Routing, std::string>> cases = {
       {{"", {"models.test:443:127.0.0.1:1"}}, "Connection failed: the server could not be reached."},

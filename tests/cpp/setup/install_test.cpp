@@ -184,6 +184,18 @@ TEST_F(Install, RefusingAnswersForTheManifestAndTheChecksumSayWhatHappened) {
        {{"status", 502}, {"body", "<html>Bad gateway</html>"}},
        "setup_ffmpeg",
        "The ffmpeg download site failed (HTTP 502); try again later."},
+      {kManifestUrl,
+       {{"status", 302}, {"location", kManifestUrl}},
+       "setup_runtime",
+       "The update service redirects too many times."},
+      {kManifestUrl,
+       {{"status", 302}, {"location", "http://updates.test/manifest.json"}},
+       "setup_runtime",
+       "The update service redirected to an address that is not https."},
+      {kManifestUrl,
+       {{"body_file", server.body_file("huge", std::string(17 << 20, ' ')).string()}},
+       "setup_runtime",
+       "The manifest is larger than allowed (16 MiB)."},
   };
   for (const auto& c : cases) {
     server.route(host_path(c.url), nlohmann::json::array({c.answer}));

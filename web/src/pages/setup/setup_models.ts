@@ -24,7 +24,13 @@ export const SETUP_MODELS: readonly SetupModelEntry[] = [
   },
 ];
 
-/** Decimal gigabytes with one decimal: 7,751,105,712 bytes is "7.8 GB". */
-export function formatGb(bytes: number): string {
-  return `${(bytes / 1e9).toFixed(1)} GB`;
+/**
+ * Decimal units: 7,751,105,712 bytes is "7.8 GB", 4,194,304 is "4.2 MB", then "340 KB" and "19 bytes";
+ * a size that would round up to 1000 of a unit is written in the next one.
+ */
+export function formatSize(bytes: number): string {
+  if (bytes >= 999_950_000) return `${(bytes / 1e9).toFixed(1)} GB`;
+  if (bytes >= 999_500) return `${(bytes / 1e6).toFixed(1)} MB`;
+  if (bytes >= 1000) return `${(bytes / 1e3).toFixed(0)} KB`;
+  return `${bytes} bytes`;
 }

@@ -1,5 +1,5 @@
 // What one "setup-progress" event shows: the bar's fill and the message line.
-import { formatGb } from "./setup_models";
+import { formatSize } from "./setup_models";
 
 export interface SetupProgress {
   stage: string;
@@ -17,7 +17,7 @@ export function progressPercent(p: SetupProgress): number {
 export function progressText(p: SetupProgress): string {
   switch (p.stage) {
     case "download":
-      return `Downloading ${p.name}: ${formatGb(p.done)}${p.total !== 0 ? ` of ${formatGb(p.total)}` : ""}`;
+      return `Downloading ${p.name}: ${formatSize(p.done)}${p.total !== 0 ? ` of ${formatSize(p.total)}` : ""}`;
     case "verify":
       return `Checking ${p.name}…`;
     case "unpack":

@@ -9,7 +9,10 @@ const MODEL_URL =
 
 describe("progress display", () => {
   it.each([
-    [{ stage: "download", name: "ffmpeg", done: 4_194_304, total: 0 }, 0, "Downloading ffmpeg: 0.0 GB"],
+    [{ stage: "download", name: "ffmpeg", done: 4_194_304, total: 0 }, 0, "Downloading ffmpeg: 4.2 MB"],
+    [{ stage: "download", name: "m", done: 0, total: 340_000 }, 0, "Downloading m: 0 bytes of 340 KB"],
+    [{ stage: "download", name: "m", done: 999_999, total: 0 }, 0, "Downloading m: 1.0 MB"],
+    [{ stage: "download", name: "m", done: 999_949_999, total: 0 }, 0, "Downloading m: 999.9 MB"],
     [{ stage: "download", name: "m", done: 1e9, total: 4e9 }, 25, "Downloading m: 1.0 GB of 4.0 GB"],
     [{ stage: "download", name: "m", done: 5e9, total: 4e9 }, 100, "Downloading m: 5.0 GB of 4.0 GB"],
     [{ stage: "verify", name: "Python runtime", done: 0, total: 0 }, 0, "Checking Python runtime…"],
@@ -97,7 +100,7 @@ describe("setup wizard", () => {
     q("su-dl").click();
     host.emit("setup-progress", { stage: "download", name: "Python runtime", done: 50, total: 200 });
     expect(q("su-bar").style.width).toBe("25%");
-    expect(text("su-msg")).toBe("Downloading Python runtime: 0.0 GB of 0.0 GB");
+    expect(text("su-msg")).toBe("Downloading Python runtime: 50 bytes of 200 bytes");
     runtime = true;
     found = true;
     finish(`${DATA}/runtime`);

@@ -1,6 +1,6 @@
 // The wizard's panel: its elements, made once per mount; the handlers only change what they show.
 import { el } from "../../ui/el";
-import { formatGb, SETUP_MODELS, type SetupModelEntry } from "./setup_models";
+import { formatSize, SETUP_MODELS, type SetupModelEntry } from "./setup_models";
 
 export interface WizardView {
   state: HTMLElement;
@@ -17,7 +17,7 @@ function modelRow(entry: SetupModelEntry): HTMLLabelElement {
   const gated = entry.gated ? " · needs token" : "";
   return el("label", { class: "meta su-model" }, [
     box,
-    ` ${entry.name} · ${formatGb(entry.bytes)} · ${entry.licence}${gated}`,
+    ` ${entry.name} · ${formatSize(entry.bytes)} · ${entry.licence}${gated}`,
   ]);
 }
 
