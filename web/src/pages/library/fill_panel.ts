@@ -80,13 +80,21 @@ function maskDataUrl(layer: HTMLCanvasElement): string | null {
   return out.toDataURL("image/png");
 }
 
-/**
- * Opens the panel on `source`, a still's path below the output folder ("/" separators); `onDone` gets
- * the result's file name after each successful job.
- */
-export function openFillPanel(source: string, mode: FillMode, onDone: (result: string) => void): void {
-  openPanel?.close();
-  const texts = TEXTS[mode];
+interface FillControls {
+  brush: HTMLInputElement;
+  /** The mode's own row: the brush and Clear for inpaint, the four sides for outpaint. */
+  tools: HTMLElement[];
+  pads: HTMLInputElement[];
+  featherLabel: HTMLLabelElement;
+  feather: HTMLInputElement;
+  prompt: HTMLInputElement;
+  start: HTMLButtonElement;
+  status: HTMLElement;
+  close: HTMLButtonElement;
+}
+
+/** The still, and over it a paint layer of the picture's own pixel size (shown for inpaint only). */
+function fillStage(source: string, mode: FillMode): [HTMLImageElement, HTMLCanvasElement] {
   const cut = source.lastIndexOf("/");
   const picture = el("img", { class: "fill-picture", alt: source.slice(cut + 1), draggable: "false" });
   picture.src = outputUrl({
@@ -99,7 +107,11 @@ export function openFillPanel(source: string, mode: FillMode, onDone: (result: s
     layer.width = picture.naturalWidth;
     layer.height = picture.naturalHeight;
   });
+  return [picture, layer];
+}
 
+function fillControls(mode: FillMode, layer: HTMLCanvasElement): FillControls {
+  const texts = TEXTS[mode];
   const [brushLabel, brush] = slider("Brush", 6, 160, 48);
   const clear = el("button", { type: "button" }, ["Clear mask"]);
   clear.addEventListener("click", () => layer.getContext("2d")!.clearRect(0, 0, layer.width, layer.height));
@@ -115,10 +127,21 @@ export function openFillPanel(source: string, mode: FillMode, onDone: (result: s
     spellcheck: "true",
   });
   prompt.setAttribute("aria-label", texts.placeholder);
-  const start = el("button", { type: "button", class: "primary" }, [texts.start]);
-  const status = el("p", { class: "status-line", role: "status", "aria-live": "polite" });
-  const close = el("button", { type: "button" }, ["Close"]);
+  return {
+    brush,
+    tools: mode === "inpaint" ? [brushLabel, clear] : padFields,
+    pads,
+    featherLabel,
+    feather,
+    prompt,
+    start: el("button", { type: "button", class: "primary" }, [texts.start]),
+    status: el("p", { class: "status-line", role: "status", "aria-live": "polite" }),
+    close: el("button", { type: "button" }, ["Close"]),
+  };
+}
 
+function fillOverlay(mode: FillMode, stage: HTMLElement[], c: FillControls): HTMLElement {
+  const texts = TEXTS[mode];
   const card = el(
     "div",
     { class: "mask-box fill-card", role: "dialog", "aria-modal": "true", "aria-label": texts.title },
@@ -126,52 +149,60 @@ export function openFillPanel(source: string, mode: FillMode, onDone: (result: s
       el("div", { class: "fill-head" }, [
         el("strong", {}, [texts.title]),
         el("span", { class: "fill-hint" }, [texts.hint]),
-        close,
+        c.close,
       ]),
-      el("div", { class: "fill-stage" }, [picture, layer]),
-      el("div", { class: "fill-bar" }, [...(mode === "inpaint" ? [brushLabel, clear] : padFields), featherLabel]),
-      el("div", { class: "fill-bar" }, [prompt, start]),
-      status,
+      el("div", { class: "fill-stage" }, stage),
+      el("div", { class: "fill-bar" }, [...c.tools, c.featherLabel]),
+      el("div", { class: "fill-bar" }, [c.prompt, c.start]),
+      c.status,
     ],
   );
-  const overlay = el("div", { class: "mask-dlg fill-overlay" }, [card]);
-  if (mode === "inpaint") wirePainting(layer, brush);
+  return el("div", { class: "mask-dlg fill-overlay" }, [card]);
+}
 
-  const params = (): FillParams | string => {
-    if (mode === "inpaint") {
-      if (!prompt.value.trim()) return "Say what should appear in the painted area.";
-      const mask = maskDataUrl(layer);
-      return mask ? { mask, feather: Number(feather.value) } : "Paint the area to change first.";
-    }
-    const pad = pads.map((p) => padOf(p.valueAsNumber, p.validity.badInput));
-    const wrong = pad.indexOf(null);
-    if (wrong >= 0) return `${PAD_SIDES[wrong]![0]}: enter a number of pixels ${PAD_RANGE}.`;
-    if (pad.every((p) => p === 0)) return "Add pixels on at least one side.";
-    return { pad: pad as [number, number, number, number], feather: Number(feather.value) };
-  };
-
-  start.addEventListener("click", () => void run());
-  async function run(): Promise<void> {
-    const checked = params();
-    if (typeof checked === "string") {
-      status.textContent = checked;
-      return;
-    }
-    start.disabled = true;
-    status.textContent = "Working…";
-    try {
-      const result = await runNativeFill(mode, source, prompt.value.trim(), checked, (p) => {
-        status.textContent = progressText(p);
-      });
-      status.textContent = `Done → ${result}`;
-      onDone(result);
-    } catch (e) {
-      status.textContent = engineFailure(texts.title, e);
-    } finally {
-      start.disabled = false;
-    }
+/** What the job is sent, or the sentence that says what is missing. */
+function fillParams(mode: FillMode, c: FillControls, layer: HTMLCanvasElement): FillParams | string {
+  if (mode === "inpaint") {
+    if (!c.prompt.value.trim()) return "Say what should appear in the painted area.";
+    const mask = maskDataUrl(layer);
+    return mask ? { mask, feather: Number(c.feather.value) } : "Paint the area to change first.";
   }
+  const pad = c.pads.map((p) => padOf(p.valueAsNumber, p.validity.badInput));
+  const wrong = pad.indexOf(null);
+  if (wrong >= 0) return `${PAD_SIDES[wrong]![0]}: enter a number of pixels ${PAD_RANGE}.`;
+  if (pad.every((p) => p === 0)) return "Add pixels on at least one side.";
+  return { pad: pad as [number, number, number, number], feather: Number(c.feather.value) };
+}
 
+async function runFill(
+  mode: FillMode,
+  source: string,
+  c: FillControls,
+  layer: HTMLCanvasElement,
+  onDone: (result: string) => void,
+): Promise<void> {
+  const checked = fillParams(mode, c, layer);
+  if (typeof checked === "string") {
+    c.status.textContent = checked;
+    return;
+  }
+  c.start.disabled = true;
+  c.status.textContent = "Working…";
+  try {
+    const result = await runNativeFill(mode, source, c.prompt.value.trim(), checked, (p) => {
+      c.status.textContent = progressText(p);
+    });
+    c.status.textContent = `Done → ${result}`;
+    onDone(result);
+  } catch (e) {
+    c.status.textContent = engineFailure(TEXTS[mode].title, e);
+  } finally {
+    c.start.disabled = false;
+  }
+}
+
+/** Puts the overlay on the page as the one open panel, its focus held inside until Close. */
+function showPanel(overlay: HTMLElement, close: HTMLButtonElement): void {
   const panel = {
     close() {
       overlay.remove();
@@ -183,5 +214,18 @@ export function openFillPanel(source: string, mode: FillMode, onDone: (result: s
   document.body.append(overlay);
   const modal = openModal(overlay, () => panel.close());
   openPanel = panel;
-  prompt.focus();
+}
+
+/**
+ * Opens the panel on `source`, a still's path below the output folder ("/" separators); `onDone` gets
+ * the result's file name after each successful job.
+ */
+export function openFillPanel(source: string, mode: FillMode, onDone: (result: string) => void): void {
+  openPanel?.close();
+  const [picture, layer] = fillStage(source, mode);
+  const controls = fillControls(mode, layer);
+  if (mode === "inpaint") wirePainting(layer, controls.brush);
+  controls.start.addEventListener("click", () => void runFill(mode, source, controls, layer, onDone));
+  showPanel(fillOverlay(mode, [picture, layer], controls), controls.close);
+  controls.prompt.focus();
 }
