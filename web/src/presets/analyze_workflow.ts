@@ -148,6 +148,105 @@ async function choosePrompt(
   return { promptName: "text" };
 }
 
+/** What the walk over the active nodes gathers: the size, length, seed and film-look inputs. */
+interface NodeScan {
+  size: UiNode[];
+  sizeDrivers: SizeDriver[];
+  frames: FrameInput[];
+  seeds: PresetFields["seeds"];
+  film?: UiNode;
+  /** The first positive width and height read. */
+  base: [number, number];
+  /** A size or length input fed by something the page cannot set (not a widget, not a primitive number). */
+  sizeLost: boolean;
+  lengthLost: boolean;
+}
+
+const listed = (driver: UiNode, list: readonly { node: UiNode }[]) =>
+  list.some((e) => String(e.node.id) === String(driver.id));
+
+async function readBase(
+  scan: NodeScan,
+  [wNode, wName]: [UiNode, string],
+  [hNode, hName]: [UiNode, string],
+  lookup: NodeInfoLookup,
+): Promise<void> {
+  if (scan.base[0] !== 0) return;
+  const w = await getWidgetValue(wNode, wName, lookup);
+  const h = await getWidgetValue(hNode, hName, lookup);
+  if (positiveNumber(w) && positiveNumber(h)) scan.base = [w, h];
+}
+
+/** A node with width and height: its own widgets, or the primitive numbers that drive both. */
+async function scanSize(wf: WorkflowGraph, node: UiNode, lookup: NodeInfoLookup, scan: NodeScan): Promise<void> {
+  const wIn = linkedInput(node, "width");
+  const hIn = linkedInput(node, "height");
+  if (!wIn && !hIn) {
+    scan.size.push(node);
+    await readBase(scan, [node, "width"], [node, "height"], lookup);
+    return;
+  }
+  const dw = primitiveDriver(wf, wIn);
+  const dh = primitiveDriver(wf, hIn);
+  if (!dw || !dh) {
+    scan.sizeLost = true;
+    return;
+  }
+  if (!listed(dw, scan.sizeDrivers)) scan.sizeDrivers.push({ node: dw, name: "value", axis: "width" });
+  if (!listed(dh, scan.sizeDrivers)) scan.sizeDrivers.push({ node: dh, name: "value", axis: "height" });
+  await readBase(scan, [dw, "value"], [dh, "value"], lookup);
+}
+
+/** Each frame-count input of a node: its own widget, or the primitive number (frames or seconds) behind it. */
+function scanFrames(wf: WorkflowGraph, node: UiNode, names: ReadonlySet<string>, scan: NodeScan): void {
+  for (const name of FRAME_INPUT_NAMES) {
+    if (!names.has(name)) continue;
+    const input = linkedInput(node, name);
+    if (!input) {
+      scan.frames.push({ node, name, unit: "frames" });
+      continue;
+    }
+    const driver = primitiveDriver(wf, input);
+    if (!driver) scan.lengthLost = true;
+    else if (!listed(driver, scan.frames)) {
+      const seconds = driver.type === "PrimitiveFloat" || containsAny(driver.title, ["dur", "sec"]);
+      scan.frames.push({ node: driver, name: "value", unit: seconds ? "seconds" : "frames" });
+    }
+  }
+}
+
+async function scanNodes(wf: WorkflowGraph, active: UiNode[], lookup: NodeInfoLookup): Promise<NodeScan> {
+  const scan: NodeScan = {
+    size: [],
+    sizeDrivers: [],
+    frames: [],
+    seeds: [],
+    base: [0, 0],
+    sizeLost: false,
+    lengthLost: false,
+  };
+  for (const node of active) {
+    const info = await lookup(node.type);
+    if (!info) continue;
+    const names = new Set(inputSpecs(info).map(([name]) => name));
+    if (names.has("width") && names.has("height") && !containsAny(node.type, NOT_SIZE_NODES))
+      await scanSize(wf, node, lookup, scan);
+    scanFrames(wf, node, names, scan);
+    for (const name of ["seed", "noise_seed"]) if (names.has(name)) scan.seeds.push({ node, name });
+    if (node.type === "DarkroomFilmStockColor") scan.film = node;
+  }
+  return scan;
+}
+
+/** A still: it saves or previews an image, has no video output, and is of no video family. */
+function isStill(active: UiNode[], family: Family): boolean {
+  return (
+    active.some((n) => /\b(SaveImage|PreviewImage)\b/.test(n.type)) &&
+    !active.some((n) => VIDEO_OUTPUTS.some((v) => n.type.includes(v))) &&
+    family === "other"
+  );
+}
+
 export async function analyzeWorkflow(
   wf: WorkflowGraph,
   lookup: NodeInfoLookup = nodeInfoOrNone,
@@ -158,88 +257,23 @@ export async function analyzeWorkflow(
   const images = mainFirst(ofType("LoadImage"), MAIN_IMAGE_WORDS);
   const videos = mainFirst(ofType("LoadVideo"), MAIN_VIDEO_WORDS);
   const { prompt, promptName } = await choosePrompt(wf, active, lookup);
+  const scan = await scanNodes(wf, active, lookup);
+  const still = isStill(active, family);
 
-  let size: UiNode[] = [];
-  let sizeDrivers: SizeDriver[] = [];
-  let frames: FrameInput[] = [];
-  const seeds: PresetFields["seeds"] = [];
-  let film: UiNode | undefined;
-  let baseW = 0;
-  let baseH = 0;
-  let sizeLost = false;
-  let lengthLost = false;
-  const listed = (driver: UiNode, list: { node: UiNode }[]) =>
-    list.some((e) => String(e.node.id) === String(driver.id));
-
-  for (const node of active) {
-    const info = await lookup(node.type);
-    if (!info) continue;
-    const names = new Set(inputSpecs(info).map(([name]) => name));
-    if (names.has("width") && names.has("height") && !containsAny(node.type, NOT_SIZE_NODES)) {
-      const wIn = linkedInput(node, "width");
-      const hIn = linkedInput(node, "height");
-      if (!wIn && !hIn) {
-        size.push(node);
-        if (baseW === 0) {
-          const w = await getWidgetValue(node, "width", lookup);
-          const h = await getWidgetValue(node, "height", lookup);
-          if (positiveNumber(w) && positiveNumber(h)) [baseW, baseH] = [w, h];
-        }
-      } else {
-        const dw = primitiveDriver(wf, wIn);
-        const dh = primitiveDriver(wf, hIn);
-        if (dw && dh) {
-          if (!listed(dw, sizeDrivers)) sizeDrivers.push({ node: dw, name: "value", axis: "width" });
-          if (!listed(dh, sizeDrivers)) sizeDrivers.push({ node: dh, name: "value", axis: "height" });
-          if (baseW === 0) {
-            const w = await getWidgetValue(dw, "value", lookup);
-            const h = await getWidgetValue(dh, "value", lookup);
-            if (positiveNumber(w) && positiveNumber(h)) [baseW, baseH] = [w, h];
-          }
-        } else sizeLost = true;
-      }
-    }
-    for (const name of FRAME_INPUT_NAMES) {
-      if (!names.has(name)) continue;
-      const input = linkedInput(node, name);
-      if (!input) {
-        frames.push({ node, name, unit: "frames" });
-        continue;
-      }
-      const driver = primitiveDriver(wf, input);
-      if (!driver) lengthLost = true;
-      else if (!listed(driver, frames)) {
-        const seconds = driver.type === "PrimitiveFloat" || containsAny(driver.title, ["dur", "sec"]);
-        frames.push({ node: driver, name: "value", unit: seconds ? "seconds" : "frames" });
-      }
-    }
-    for (const name of ["seed", "noise_seed"]) if (names.has(name)) seeds.push({ node, name });
-    if (node.type === "DarkroomFilmStockColor") film = node;
-  }
-  if (sizeLost) {
-    size = [];
-    sizeDrivers = [];
-  }
-  if (lengthLost) frames = [];
-  const still =
-    active.some((n) => /\b(SaveImage|PreviewImage)\b/.test(n.type)) &&
-    !active.some((n) => VIDEO_OUTPUTS.some((v) => n.type.includes(v))) &&
-    family === "other";
-  if (still) frames = [];
-
+  // A size or a length the page cannot set wholly is not set at all; a still has no length.
   const fields: PresetFields = {
     images,
     videos,
     promptName,
-    size,
-    sizeDrivers,
-    frames,
-    seeds,
+    size: scan.sizeLost ? [] : scan.size,
+    sizeDrivers: scan.sizeLost ? [] : scan.sizeDrivers,
+    frames: scan.lengthLost || still ? [] : scan.frames,
+    seeds: scan.seeds,
     family,
     still,
     ...FAMILY_TIMING[family],
-    baseW,
-    baseH,
+    baseW: scan.base[0],
+    baseH: scan.base[1],
   };
   if (images[0]) fields.image = images[0];
   if (videos[0]) fields.video = videos[0];
@@ -248,6 +282,6 @@ export async function analyzeWorkflow(
   const sequencer = ofType("LTXSequencer")[0];
   if (sequencer) fields.sequencer = sequencer;
   if (prompt) fields.prompt = prompt;
-  if (film) fields.film = film;
+  if (scan.film) fields.film = scan.film;
   return fields;
 }
