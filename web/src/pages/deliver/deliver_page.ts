@@ -50,83 +50,88 @@ async function labelCodecs(select: HTMLSelectElement): Promise<void> {
   for (const option of select.options) option.textContent = codecLabel(option.value, encoders[option.value]);
 }
 
-export function wireDeliverPage(): void {
-  const section = need("deliver");
+/** The source list, filled each time the page is shown and on Refresh; the codecs labelled on the first show. */
+function wireSourceList(): void {
   const source = need<HTMLSelectElement>("dl-src");
-  const quality = need<HTMLInputElement>("dl-q");
-  const go = need<HTMLButtonElement>("dl-go");
-  const message = need("dl-msg");
   const request = latestOnly();
-
   const fill = async () => {
     const current = request();
     const choices = await videoChoices();
     if (current()) fillChoices(source, choices);
   };
-
-  mirrorSlider(quality, need("dl-qo"));
   need("dl-refresh").addEventListener("click", () => void fill());
   let labelled = false;
-  whenShown(section, () => {
+  whenShown(need("deliver"), () => {
     void fill();
     // Asked once, when first needed: finding out starts a short test encode per codec.
     if (!labelled) void labelCodecs(need<HTMLSelectElement>("dl-codec"));
     labelled = true;
   });
+}
 
-  go.addEventListener("click", () => void exportFile());
-  async function exportFile(): Promise<void> {
-    const chosen = source.value;
-    if (!chosen) {
-      message.textContent = "Pick a video first.";
-      return;
-    }
-    const confirmed = await reviewBeforeExport(chosen);
-    if (confirmed === null) return;
-    if (!confirmed) {
-      message.textContent = "Export cancelled.";
-      return;
-    }
-    go.disabled = true;
-    message.textContent = "Exporting…";
-    try {
-      const path = await invoke("export_video", {
-        path: `${outputRoot()}/${chosen}`,
-        codec: need<HTMLSelectElement>("dl-codec").value,
-        fps: Number(need<HTMLSelectElement>("dl-fps").value),
-        height: Number(need<HTMLSelectElement>("dl-size").value),
-        quality: quality.value,
-      });
-      message.textContent = `Saved ${path}`;
-      // The file is written; a file manager that cannot be shown changes nothing about that.
-      invoke("reveal", { path }).catch(() => undefined);
-    } catch (e) {
-      message.textContent = `Export failed: ${errorText(e)}`;
-    } finally {
-      go.disabled = false;
-    }
+/** Re-encodes the chosen video once the user has reviewed it, then shows the new file in its folder. */
+async function exportChosen(go: HTMLButtonElement, message: HTMLElement): Promise<void> {
+  const chosen = need<HTMLSelectElement>("dl-src").value;
+  if (!chosen) {
+    message.textContent = "Pick a video first.";
+    return;
   }
+  const confirmed = await reviewBeforeExport(chosen);
+  if (confirmed === null) return;
+  if (!confirmed) {
+    message.textContent = "Export cancelled.";
+    return;
+  }
+  go.disabled = true;
+  message.textContent = "Exporting…";
+  try {
+    const path = await invoke("export_video", {
+      path: `${outputRoot()}/${chosen}`,
+      codec: need<HTMLSelectElement>("dl-codec").value,
+      fps: Number(need<HTMLSelectElement>("dl-fps").value),
+      height: Number(need<HTMLSelectElement>("dl-size").value),
+      quality: need<HTMLInputElement>("dl-q").value,
+    });
+    message.textContent = `Saved ${path}`;
+    // The file is written; a file manager that cannot be shown changes nothing about that.
+    invoke("reveal", { path }).catch(() => undefined);
+  } catch (e) {
+    message.textContent = `Export failed: ${errorText(e)}`;
+  } finally {
+    go.disabled = false;
+  }
+}
 
-  need("dl-edit").addEventListener("click", () => {
-    showPage("editor");
-    chooseEditorLayout({ mode: "edit" });
-    // The editor's button; focusing it is a courtesy, so a missing one is no fault here.
-    setTimeout(() => find("ed-export")?.focus(), FOCUS_EXPORT_MS);
-  });
+function openEditorExport(): void {
+  showPage("editor");
+  chooseEditorLayout({ mode: "edit" });
+  // The editor's button; focusing it is a courtesy, so a missing one is no fault here.
+  setTimeout(() => find("ed-export")?.focus(), FOCUS_EXPORT_MS);
+}
+
+function openOutputFolder(message: HTMLElement): void {
+  message.textContent = "Opening the output folder…";
+  invoke("open_output_folder").then(
+    () => {
+      const root = outputRoot();
+      message.textContent = root
+        ? `Opened ${root} in the file manager.`
+        : "Opened the output folder in the file manager.";
+    },
+    (e: unknown) => {
+      logLine(`deliver: open_output_folder: ${errorText(e)}`);
+      message.textContent = `Could not open the output folder: ${errorText(e)}`;
+    },
+  );
+}
+
+export function wireDeliverPage(): void {
+  mirrorSlider(need<HTMLInputElement>("dl-q"), need("dl-qo"));
+  wireSourceList();
+  const go = need<HTMLButtonElement>("dl-go");
+  const message = need("dl-msg");
+  go.addEventListener("click", () => void exportChosen(go, message));
+  need("dl-edit").addEventListener("click", openEditorExport);
   const folderMessage = need("dl-omsg");
-  need("dl-open").addEventListener("click", () => {
-    folderMessage.textContent = "Opening the output folder…";
-    invoke("open_output_folder").then(
-      () => {
-        const root = outputRoot();
-        folderMessage.textContent = root
-          ? `Opened ${root} in the file manager.`
-          : "Opened the output folder in the file manager.";
-      },
-      (e: unknown) => {
-        logLine(`deliver: open_output_folder: ${errorText(e)}`);
-        folderMessage.textContent = `Could not open the output folder: ${errorText(e)}`;
-      },
-    );
-  });
+  need("dl-open").addEventListener("click", () => openOutputFolder(folderMessage));
 }
