@@ -1,10 +1,12 @@
 #include "media/editor_export.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
@@ -119,19 +121,54 @@ void read_to_end(int fd, OnChunk&& on_chunk) {
   ::close(fd);
 }
 
-void emit_progress_lines(AppHandle& app, int fd, double seconds) {
+// The number of a progress line's value ("N/A" before the first frame is none).
+std::optional<double> out_time_micros(std::string_view value) {
+  value = trim(value);
+  if (!value.empty() && value[0] == '+') value.remove_prefix(1);
+  double micros = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), micros);
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size()) return std::nullopt;
+  return micros;
+}
+
+// Emits ffmpeg's progress lines until it closes its output; answers false, leaving the pipe open for
+// the caller to close, when its reported time has stood still for `stall_limit`.
+bool follow_progress(AppHandle& app, int fd, double seconds, std::chrono::milliseconds stall_limit) {
+  using Clock = std::chrono::steady_clock;
   std::string pending;
-  read_to_end(fd, [&](std::string_view chunk) {
-    pending.append(chunk);
+  std::optional<double> reached;
+  auto last_advance = Clock::now();
+  const auto take_lines = [&] {
     size_t start = 0;
     for (size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
       std::string_view line(pending.data() + start, nl - start);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       if (line.substr(0, kProgressKey.size()) != kProgressKey) continue;
-      if (auto p = progress_fraction(line.substr(kProgressKey.size()), seconds)) app.emit("editor-progress", *p);
+      const auto value = line.substr(kProgressKey.size());
+      if (auto p = progress_fraction(value, seconds)) app.emit("editor-progress", *p);
+      if (auto micros = out_time_micros(value); micros && (!reached || *micros > *reached)) {
+        reached = micros;
+        last_advance = Clock::now();
+      }
     }
     pending.erase(0, start);
-  });
+  };
+  char buf[8192];
+  for (;;) {
+    const auto left = stall_limit - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_advance);
+    if (left.count() <= 0) return false;
+    pollfd waiting{fd, POLLIN, 0};
+    const int ready = ::poll(&waiting, 1, int(std::min<long long>(left.count(), 1000)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) continue;
+    const ssize_t n = ready < 0 ? -1 : ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    pending.append(buf, size_t(n));
+    take_lines();
+  }
+  ::close(fd);
+  return true;
 }
 
 // Waits for the end without reaping, so the pid stays the child's while the slot may still name it.
@@ -151,7 +188,8 @@ void log_failure(const std::string& text, const std::string& standard_error) {
   for (size_t i = first; i < lines.size(); ++i) append_app_log("editor export: ffmpeg: " + lines[i]);
 }
 
-Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, double seconds) {
+Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, double seconds,
+                        std::chrono::milliseconds stall_limit) {
   platform::SpawnOptions options;
   options.program = ffmpeg_path();
   options.args = args;
@@ -166,7 +204,12 @@ Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, do
   std::thread drainer([&err_text, fd = child->take_stderr()] {
     read_to_end(fd, [&](std::string_view chunk) { err_text.append(chunk); });
   });
-  emit_progress_lines(app, child->take_stdout(), seconds);
+  const int progress = child->take_stdout();
+  const bool stalled = !follow_progress(app, progress, seconds, stall_limit);
+  if (stalled) {
+    child->kill();
+    ::close(progress);
+  }
   const int wait_error = wait_for_exit(child->pid());
   bool cancelled = false;
   {
@@ -180,6 +223,12 @@ Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, do
   if (wait_error != 0) return fail(os_error_text(wait_error));
   if (status.exited && status.code == 0) return {};
   if (cancelled) return fail("Export cancelled.");
+  if (stalled) {
+    const auto limit = std::chrono::duration_cast<std::chrono::seconds>(stall_limit).count();
+    std::string text = "ffmpeg made no progress for " + std::to_string(limit) + " seconds, so the export was stopped.";
+    log_failure(text, err_text);
+    return fail(std::move(text));
+  }
   std::string text = ffmpeg_failure_text(err_text, status);
   log_failure(text, err_text);
   return fail(std::move(text));
@@ -244,20 +293,17 @@ bool output_is_an_input(const std::vector<std::string>& args) {
 }
 
 std::optional<double> progress_fraction(std::string_view value, double seconds) {
-  value = trim(value);
-  if (!value.empty() && value[0] == '+') value.remove_prefix(1);
-  double micros = 0;
-  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), micros);
-  if (value.empty() || ec != std::errc() || end != value.data() + value.size()) return std::nullopt;
+  const auto micros = out_time_micros(value);
+  if (!micros) return std::nullopt;
   const double divisor = seconds > 0.001 ? seconds : 0.001;
-  double p = micros / 1e6 / divisor;
+  double p = *micros / 1e6 / divisor;
   if (p < 0) p = 0;
   if (p > 1) p = 1;
   return p;
 }
 
 Result<std::string> editor_export(AppHandle& app, const std::string& filter, const std::vector<std::string>& args,
-                                  double seconds) {
+                                  double seconds, std::chrono::milliseconds stall_limit) {
   if (output_is_an_input(args)) return fail("The export file is one of its own inputs; choose another file name");
   auto script = write_filter_script(filter);
   if (!script) return script.failure();
@@ -275,7 +321,7 @@ Result<std::string> editor_export(AppHandle& app, const std::string& filter, con
     temp.emplace(std::move(*made));
     final_args.back() = with_protocol_of(output, temp->path().string());
   }
-  auto ran = run_blocking([&] { return run_export(app, final_args, seconds); });
+  auto ran = run_blocking([&] { return run_export(app, final_args, seconds, stall_limit); });
   ::unlink(script->c_str());
   if (!ran) return ran.failure();
   if (temp) {

@@ -1,6 +1,7 @@
 #pragma once
 // The editor's timeline export: one ffmpeg run from the page's argument list and filter graph,
 // with progress events and a cancel that reaches exactly the running ffmpeg.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,9 +37,18 @@ std::optional<double> progress_fraction(std::string_view value, double seconds);
  */
 std::string ffmpeg_failure_text(std::string_view standard_error, const platform::ExitStatus& status);
 
-/** Runs the export and answers its output path (the last argument), else the failure text. */
+/**
+ * How long ffmpeg's reported time may stand still before the export is ended as stuck: longer than
+ * an encoder's look-ahead at 8K on a slow machine, far shorter than a user waits at one percent.
+ */
+inline constexpr std::chrono::seconds kExportStallLimit{120};
+
+/**
+ * Runs the export and answers its output path (the last argument), else the failure text. An
+ * ffmpeg whose progress stands still for `stall_limit` is ended, and the export fails saying so.
+ */
 Result<std::string> editor_export(AppHandle& app, const std::string& filter, const std::vector<std::string>& args,
-                                  double seconds);
+                                  double seconds, std::chrono::milliseconds stall_limit = kExportStallLimit);
 
 /** Kills the running export's ffmpeg, if any; the export then fails with "Export cancelled.". */
 void cancel_editor_export();

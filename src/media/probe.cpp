@@ -4,6 +4,7 @@
 
 #include "core/elastic_pool.hpp"
 #include "core/json.hpp"
+#include "core/text.hpp"
 #include "media/containment.hpp"
 #include "platform/opened_file.hpp"
 #include "shell/locators.hpp"
@@ -27,6 +28,21 @@ bool names_media_stream(const std::string& document) {
   return false;
 }
 
+bool names_picture(const std::string& document) {
+  const auto parsed = Json::parse(document, nullptr, false);
+  for (const auto& stream : parsed.value("streams", Json::array()))
+    if (stream.is_object() && stream.value("codec_type", "") == "video") return true;
+  return false;
+}
+
+// The container can name a picture stream that holds no picture: a text file named ".png" is read as
+// a PNG stream, and ffmpeg then loops on it for ever. Decoding the first frame tells.
+bool decodes_a_picture(const std::string& path) {
+  const auto frame = run_capture(ffprobe_path(), {"-v", "error", "-select_streams", "v:0", "-read_intervals", "%+#1",
+                                                  "-show_entries", "frame=width", "-of", "csv=p=0", path});
+  return frame && !trim(*frame).empty();
+}
+
 }  // namespace
 
 Result<std::string> probe_media(AppHandle& app, const std::string& path) {
@@ -39,12 +55,15 @@ Result<std::string> probe_media(AppHandle& app, const std::string& path) {
   auto real = canonical_existing(path);
   auto opened = real ? platform::open_regular_file(*real) : Result<platform::OpenedFile>(real.failure());
   if (!opened) return fail("File not found: " + path);
-  auto document = run_blocking([&] {
-    return run_capture(ffprobe_path(), {"-v", "error", "-show_entries",
-                                        "stream=codec_type,width,height,r_frame_rate,duration:format=duration", "-of",
-                                        "json", opened->descriptor_name()});
+  const std::string file = opened->descriptor_name();
+  auto document = run_blocking([&]() -> std::optional<std::string> {
+    auto read = run_capture(
+        ffprobe_path(), {"-v", "error", "-show_entries",
+                         "stream=codec_type,width,height,r_frame_rate,duration:format=duration", "-of", "json", file});
+    if (!read || !names_media_stream(*read) || (names_picture(*read) && !decodes_a_picture(file))) return {};
+    return read;
   });
-  if (!document || !names_media_stream(*document)) return fail("ffprobe could not read this file");
+  if (!document) return fail("ffprobe could not read this file");
   app.allow_asset_file(opened->real_path());
   return std::move(*document);
 }

@@ -206,6 +206,31 @@ TEST(EditorExport, CancelEndsExactlyTheRunningExport) {
   EXPECT_EQ(*h.call("editor_export_cancel"), nullptr);  // the slot is empty again
 }
 
+// ffmpeg looping on a picture it cannot decode keeps reporting the same time, or nothing: either way
+// the export ends within the limit with a sentence, and nothing of it stays.
+TEST(EditorExport, AnFfmpegWhoseTimeStandsStillIsEnded) {
+  ExportFixture fx;
+  const auto out = fx.dir() / "stuck.mp4";
+  for (const char* body : {"while :; do echo out_time_us=N/A; echo out_time_us=40000; sleep 0.1; done\n",
+                           "echo out_time_us=40000; exec sleep 600\n"}) {
+    fx.fake_ffmpeg(body);
+    const auto started = std::chrono::steady_clock::now();
+    const auto answer =
+        editor_export(fx.harness().app, "f", {"-progress", "pipe:1", out.string()}, 10, std::chrono::seconds(1));
+    ASSERT_FALSE(answer.ok()) << body;
+    EXPECT_EQ(answer.error(), "ffmpeg made no progress for 1 seconds, so the export was stopped.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60)) << "ended, not waited out";
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_TRUE(fs::is_empty(fx.script_folder()));
+  }
+  // Time that moves, however slowly, is progress.
+  fx.fake_ffmpeg(
+      "for t in 1 2 3 4 5 6 7 8; do echo out_time_us=${t}00000; sleep 0.3; done; "
+      "for last; do :; done; echo x > \"$last\"\n");
+  EXPECT_TRUE(
+      editor_export(fx.harness().app, "f", {"-progress", "pipe:1", out.string()}, 1, std::chrono::seconds(1)).ok());
+}
+
 // An export over an earlier file replaces it only once the new one is whole: a failed run, or one
 // that wrote nothing, leaves the earlier file as it was; a finished one takes its name and mode.
 TEST(EditorExport, AnEarlierFileOfTheNameStaysUntilTheNewOneIsWhole) {

@@ -85,6 +85,20 @@ TEST(EditorProbe, AnswersFfprobesDocumentAndAllowsOnlyWhatReadAsMedia) {
   EXPECT_EQ(h.app.allowed_files().size(), 2u);
 }
 
+TEST(EditorProbe, APictureStreamThatDecodesToNothingIsNoReading) {
+  test::TempDir dir;
+  test::Harness h;
+  // Read as a PNG stream by its name, yet no frame comes out of it; a real still and a video pass.
+  const auto text_png = dir.write("text.png", "hello this is text\n");
+  EXPECT_EQ(h.call("editor_probe", {{"path", text_png.string()}}).error(), "ffprobe could not read this file");
+  const auto clip = dir / "clip.mp4";
+  test::make_clip(clip);
+  const auto still = dir / "still.png";
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i color=c=red:s=32x32 -frames:v 1 " + still.string()).c_str()),
+            0);
+  for (const auto& good : {clip, still}) EXPECT_TRUE(h.call("editor_probe", {{"path", good.string()}}).ok()) << good;
+}
+
 TEST(EditorProbe, WithoutFfprobeTheFileIsNotAllowed) {
   test::TempDir dir;
   test::Harness h;
