@@ -1,5 +1,6 @@
 #include "commands/command_handlers.hpp"
 #include "media/answers.hpp"
+#include "media/editor_autosave.hpp"
 #include "media/editor_export.hpp"
 #include "media/editor_files.hpp"
 #include "media/file_dialog.hpp"
@@ -32,6 +33,27 @@ Answer cmd_editor_read_text(Invocation& inv) { return value_or_failure(read_edit
 
 Answer cmd_editor_write_text(Invocation& inv) {
   return null_or_failure(write_editor_text(inv.args.text("path"), inv.args.text("text")));
+}
+
+Answer cmd_editor_autosave_get(Invocation&) {
+  auto folder = autosave_folder();
+  if (!folder) return folder.failure();
+  auto taken = take_autosave(*folder);
+  if (!taken) return taken.failure();
+  const auto or_null = [](std::optional<std::string>& v) { return v ? Json(std::move(*v)) : Json(nullptr); };
+  return Json{{"text", or_null(taken->text)}, {"kept", or_null(taken->kept)}, {"reason", or_null(taken->reason)}};
+}
+
+Answer cmd_editor_autosave_put(Invocation& inv) {
+  auto folder = autosave_folder();
+  if (!folder) return folder.failure();
+  return null_or_failure(write_autosave(*folder, inv.args.text("text")));
+}
+
+Answer cmd_editor_autosave_keep(Invocation&) {
+  auto folder = autosave_folder();
+  if (!folder) return folder.failure();
+  return value_or_failure(keep_autosave(*folder));
 }
 
 Answer cmd_editor_export(Invocation& inv) {

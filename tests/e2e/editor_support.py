@@ -1,10 +1,12 @@
-"""What the editor's end-to-end tests share: a video whose frames show their numbers, keys, the
-file chooser, and reading which source frame the viewer shows."""
+"""What the editor's end-to-end tests share: a program opened on the Editor, a video whose frames show
+their numbers, keys, the file chooser, the autosave, and reading which source frame the viewer shows."""
 
+import json
 import os
 import subprocess
 
-from harness import ARTIFACTS
+from frame_support import click, settle, wait_for_studio
+from harness import ARTIFACTS, ProgramTestCase
 from webdriver import wait_until
 
 FPS = 24
@@ -12,6 +14,38 @@ KEY = {"shift": "\ue008", "ctrl": "\ue009", "left": "\ue012", "right": "\ue014",
 
 
 BITS = 7
+
+
+class EditorTestCase(ProgramTestCase):
+    """One program per class, started on the Editor page."""
+
+    @classmethod
+    def start_program(cls):
+        super().start_program()
+        wait_for_studio(cls.app)
+        click(cls.app, '#nav a[data-page="editor"]')
+
+    def tearDown(self):
+        settle(self.app)
+        super().tearDown()
+
+    def restart(self):
+        type(self).stop_program()
+        type(self).start_program()
+
+    def message(self):
+        """The message line's text and whether it is a failure; None while it is hidden."""
+        return self.app.execute("const m = document.getElementById('ed-msg');"
+                                "return m.hidden ? null : [m.textContent, m.classList.contains('error')];")
+
+
+def autosaved(world):
+    """The editor's autosave as the program keeps it (a project file in the data folder), or None."""
+    try:
+        with open(os.path.join(world.data, "editor", "autosave.zorvedit"), encoding="utf-8") as f:
+            return json.load(f)
+    except FileNotFoundError:
+        return None
 
 
 def make_numbered_video(path, seconds=4):

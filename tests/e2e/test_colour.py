@@ -10,12 +10,11 @@ import subprocess
 import unittest
 import zlib
 
-from editor_support import answer_open_dialog, answer_save_dialog, viewer_pixels
+from editor_support import answer_open_dialog, answer_save_dialog, autosaved, viewer_pixels
 from frame_support import click, settle, text_of, wait_for_studio
 from harness import ARTIFACTS, ProgramTestCase
 from webdriver import wait_until
 
-AUTOSAVE = "return localStorage.getItem('zorv-editor-autosave');"
 PATCH = (190, 120, 60)
 # Viewer against export: the export goes through 8-bit YCbCr twice and H.264, the viewer not.
 TOLERANCE = 5
@@ -80,7 +79,7 @@ class ColourTools(ProgramTestCase):
         return self.app.execute(script, *args)
 
     def grade(self):
-        return json.loads(self.js(AUTOSAVE))["tracks"][0]["clips"][0]["grade"]
+        return autosaved(self.world)["tracks"][0]["clips"][0]["grade"]
 
     def box(self, css):
         return self.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
@@ -230,17 +229,17 @@ class ColourTools(ProgramTestCase):
         wait_until(lambda: text_of(self.app, "ed-msg") == "Grade copied", what="the copy")
         # A second still on V2, then V2 locked: applying to all grades it as well.
         self.js("document.querySelector('#ed-pool .ed-asset').dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));")
-        wait_until(lambda: json.loads(self.js(AUTOSAVE))["tracks"][1]["clips"], what="the still on V2")
+        wait_until(lambda: autosaved(self.world)["tracks"][1]["clips"], what="the still on V2")
         click(self.app, '#ed-tl .ed-row[data-track="t2"] .ed-flag[data-flag="locked"]')
-        wait_until(lambda: json.loads(self.js(AUTOSAVE))["tracks"][1]["locked"], what="V2 locked")
+        wait_until(lambda: autosaved(self.world)["tracks"][1]["locked"], what="V2 locked")
         graded = self.grade()
         self.button("Apply to all clips")
-        wait_until(lambda: json.loads(self.js(AUTOSAVE))["tracks"][1]["clips"][0]["grade"] == graded,
+        wait_until(lambda: autosaved(self.world)["tracks"][1]["clips"][0]["grade"] == graded,
                    what="the grade on V2")
         self.button("Reset")
         wait_until(lambda: self.grade()["lut"] == "", what="the reset")
         self.assertEqual(self.grade()["saturation"], 1)
-        self.assertEqual(json.loads(self.js(AUTOSAVE))["tracks"][1]["clips"][0]["grade"], graded)
+        self.assertEqual(autosaved(self.world)["tracks"][1]["clips"][0]["grade"], graded)
         self.button("Paste grade")
         wait_until(lambda: self.grade()["lut"] == self.lut, what="the pasted grade")
         self.assertEqual(self.grade()["hue"], 25)

@@ -6,17 +6,15 @@ import os
 import subprocess
 import unittest
 
-from editor_support import (FPS, KEY, answer_open_dialog, answer_save_dialog, answer_save_dialog_in, dialog_windows,
-                            make_numbered_video, make_tone, send_keys, shown_frame)
-from frame_support import app_log, click, settle, text_of, wait_for_studio
+from editor_support import (FPS, KEY, EditorTestCase, answer_open_dialog, answer_save_dialog, answer_save_dialog_in,
+                            autosaved, dialog_windows, make_numbered_video, make_tone, send_keys, shown_frame)
+from frame_support import app_log, click, settle, text_of
 from keyboard_support import ESCAPE, press, type_text
-from harness import ARTIFACTS, ProgramTestCase, make_png
+from harness import ARTIFACTS, make_png
 from webdriver import wait_until
 
-AUTOSAVE = "return localStorage.getItem('zorv-editor-autosave');"
 
-
-class EditorPage(ProgramTestCase):
+class EditorPage(EditorTestCase):
     @classmethod
     def prepare_world(cls, world):
         cls.video = os.path.join(world.elsewhere, "numbers.mp4")
@@ -30,21 +28,11 @@ class EditorPage(ProgramTestCase):
             with open(os.path.join(world.elsewhere, name), "w", encoding="utf-8") as f:
                 f.write(text)
 
-    @classmethod
-    def start_program(cls):
-        super().start_program()
-        wait_for_studio(cls.app)
-        click(cls.app, '#nav a[data-page="editor"]')
-
-    def tearDown(self):
-        settle(self.app)
-        super().tearDown()
-
     def js(self, script, *args):
         return self.app.execute(script, *args)
 
     def project(self):
-        return json.loads(self.js(AUTOSAVE) or "null")
+        return autosaved(self.world)
 
     def video_clips(self):
         return self.js("return [...document.querySelectorAll('#ed-tl .ed-row[data-track=\"t1\"] .ed-clip')]"
@@ -62,10 +50,6 @@ class EditorPage(ProgramTestCase):
 
     def announce(self, path):
         self.js("window.dispatchEvent(new CustomEvent('zorv:output', {detail: {path: arguments[0]}}));", path)
-
-    def restart(self):
-        type(self).stop_program()
-        type(self).start_program()
 
     def wait_for_frame(self, frame):
         wait_until(lambda: shown_frame(self.app) == frame, timeout=10, what=f"the viewer to show source frame {frame}")
@@ -86,13 +70,15 @@ class EditorPage(ProgramTestCase):
         self.keys(KEY["ctrl"], "z", KEY["ctrl"])
         wait_until(lambda: len(self.video_clips()) == 1, what="the undo")
         # Undo writes the autosave, so a restart never brings the undone split back.
-        self.assertEqual(len(self.project()["tracks"][0]["clips"]), 1)
+        wait_until(lambda: len(self.project()["tracks"][0]["clips"]) == 1, what="the autosave of the undo")
         self.keys("s")
         wait_until(lambda: len(self.video_clips()) == 2, what="the second split")
         click(self.app, "#ed-tl .ed-row[data-track='t1'] .ed-clip .ed-clip-name")
         self.keys(KEY["shift"], KEY["delete"], KEY["shift"])
         wait_until(lambda: len(self.video_clips()) == 1, what="the ripple delete")
-        saved = self.project()
+        # Written after the page has moved on: the newest autosave holds the rippled clip.
+        saved = wait_until(lambda: self.project()["tracks"][0]["clips"][0]["inPoint"] == 40 and self.project(),
+                           what="the autosave of the ripple delete")
         video, audio = saved["tracks"][0]["clips"], saved["tracks"][2]["clips"]
         self.assertEqual([(c["start"], c["inPoint"], c["duration"]) for c in video], [(0, 40, 56)])
         self.assertEqual([(c["start"], c["inPoint"]) for c in audio], [(0, 40)])
@@ -213,10 +199,6 @@ class EditorPage(ProgramTestCase):
         finally:
             os.rename(moved, self.video)
 
-    def message(self):
-        return self.js("const m = document.getElementById('ed-msg');"
-                       "return m.hidden ? null : [m.textContent, m.classList.contains('error')];")
-
     def test_8_files_that_are_no_media_or_no_project_are_refused_in_words(self):
         pool = text_of(self.app, "ed-pool")
         click(self.app, "#ed-import")
@@ -231,11 +213,11 @@ class EditorPage(ProgramTestCase):
         tracks = self.project()["tracks"]
         click(self.app, "#ed-open")
         answer_open_dialog(os.path.join(self.world.elsewhere, "broken.zorvedit"))
-        wait_until(lambda: self.message() == ["Could not open broken.zorvedit: it is not a readable project.", True],
+        wait_until(lambda: self.message() == ["Could not open broken.zorvedit: it is not JSON: it breaks off at line 1, column 1.", True],
                    what="the project refused")
         self.app.screenshot(os.path.join(ARTIFACTS, "EditorPage.project_refused.png"))
         self.assertEqual(self.project()["tracks"], tracks)
-        self.assertTrue(any("broken.zorvedit is not a readable project: JSON Parse error" in line
+        self.assertTrue(any("broken.zorvedit is not a readable project" in line and "JSON Parse error" in line
                             for line in app_log(self.world)), "the parser's words are in the app log")
         # A failure stays until the user acts on the page again.
         self.keys("\ue010")  # End

@@ -1,83 +1,126 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
+import { STORAGE_KEYS, useStorage } from "../core/storage";
 import { setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
-import { AUTOSAVE_KEY, restoreAutosave, writeAutosave, type AutosaveStorage } from "./autosave";
+import { AutosaveWriter, restoreAutosave, type AutosaveStore, type TakenAutosave } from "./autosave";
 import { addAsset, placeClip } from "./edit_ops";
 import { newProject } from "./project";
 import { serializeProject } from "./project_file";
 
-class MemoryStorage implements AutosaveStorage {
-  readonly items = new Map<string, string>();
-  getItem(key: string): string | null {
-    return this.items.get(key) ?? null;
+/** The program's autosave files in memory: a take moves the text aside until the next put. */
+class MemoryAutosave implements AutosaveStore {
+  text: string | null = null;
+  restoring: string | null = null;
+  readonly kept: string[] = [];
+  refuse: string | null = null;
+
+  async take(): Promise<TakenAutosave> {
+    if (this.restoring !== null) {
+      this.kept.push(this.restoring);
+      this.restoring = null;
+      return { text: null, kept: `/data/editor/kept-${this.kept.length}.zorvedit`, reason: "it hung" };
+    }
+    this.restoring = this.text;
+    this.text = null;
+    return { text: this.restoring, kept: null, reason: null };
   }
-  setItem(key: string, value: string): void {
-    this.items.set(key, value);
+
+  async put(text: string): Promise<void> {
+    await Promise.resolve();
+    if (this.refuse) throw new Error(this.refuse);
+    this.text = text;
+    this.restoring = null;
+  }
+
+  async keep(): Promise<string> {
+    this.kept.push(this.restoring ?? "");
+    this.restoring = null;
+    return `/data/editor/kept-${this.kept.length}.zorvedit`;
   }
 }
 
-const broken: AutosaveStorage = {
-  getItem: () => {
-    throw new Error("storage refused");
-  },
-  setItem: () => {
-    throw new Error("quota exceeded");
-  },
-};
-
-function project() {
-  let p = addAsset(newProject("Saved"), "/m/here.mp4", "here.mp4", "video", 2, 640, 360, 24, true).project;
-  p = addAsset(p, "/m/gone.png", "gone.png", "image", 0, 64, 64, 24, false).project;
+function project(name = "Saved") {
+  const p = addAsset(newProject(name), "/m/here.mp4", "here.mp4", "video", 2, 640, 360, 24, true).project;
   return placeClip(p, "t1", "a5", 0).project;
 }
 
+afterEach(() => {
+  useStorage(null);
+  setHostTransport(null);
+});
+
 describe("autosave", () => {
-  it("writes the project text under its key and ignores a storage that refuses", () => {
-    const storage = new MemoryStorage();
-    writeAutosave(storage, project());
-    expect(storage.items.get(AUTOSAVE_KEY)).toBe(serializeProject(project()));
-    expect(() => writeAutosave(broken, project())).not.toThrow();
+  it("restores the project the writer wrote, and a restore that never ended is set aside once", async () => {
+    const store = new MemoryAutosave();
+    const writer = new AutosaveWriter(store, () => undefined);
+    writer.write(project());
+    await writer.settled();
+    expect(await restoreAutosave(store)).toEqual({ kind: "restored", project: project(), repairs: [] });
+    // No write followed (the page hung on the project): the next start does not try it again.
+    expect(await restoreAutosave(store)).toEqual({
+      kind: "set-aside",
+      message: "The autosaved project could not be restored: it hung; it was kept as /data/editor/kept-1.zorvedit",
+    });
+    expect(store.kept).toEqual([serializeProject(project())]);
+    expect(await restoreAutosave(store)).toEqual({ kind: "none" });
   });
 
-  it("restores the project after probing every asset again, naming the ones that are gone", async () => {
-    const storage = new MemoryStorage();
-    writeAutosave(storage, project());
-    const probed: string[] = [];
-    const restored = await restoreAutosave(storage, async (path) => {
-      probed.push(path);
-      if (path.includes("gone")) throw new Error("ffprobe could not read this file");
-      return "{}";
+  it("keeps a refused project under its own name with the field named", async () => {
+    const store = new MemoryAutosave();
+    store.text = serializeProject(project()).replace('"duration": 48', '"duration": 9007199254740991');
+    expect(await restoreAutosave(store)).toEqual({
+      kind: "set-aside",
+      message:
+        "The autosaved project could not be restored: clip c7: duration must be a whole number between 1 and 1036800 " +
+        "(12 hours at 24 fps); it was kept as /data/editor/kept-1.zorvedit",
     });
-    expect(probed).toEqual(["/m/here.mp4", "/m/gone.png"]);
-    expect(restored).toEqual({ kind: "restored", project: project(), repairs: [], missing: ["gone.png"] });
+    expect(await restoreAutosave(store)).toEqual({ kind: "none" });
   });
 
-  it("answers none without an autosave and refuses a damaged one with the reason", async () => {
-    const probe = async () => "{}";
-    expect(await restoreAutosave(new MemoryStorage(), probe)).toEqual({ kind: "none" });
-    expect(await restoreAutosave(broken, probe)).toEqual({ kind: "none" });
-    const storage = new MemoryStorage();
-    storage.setItem(AUTOSAVE_KEY, serializeProject(project()).replace('"speed": 1', '"speed": -1'));
-    expect(await restoreAutosave(storage, probe)).toEqual({
-      kind: "refused",
-      reason: "clip c8: speed must be a number between 0.1 and 8",
+  it("moves an autosave from the page's storage of an earlier version into the program's file", async () => {
+    const items = new Map<string, string>([[STORAGE_KEYS.editorAutosave, serializeProject(project("Older"))]]);
+    useStorage({
+      getItem: (k) => items.get(k) ?? null,
+      setItem: (k, v) => void items.set(k, v),
+      removeItem: (k) => void items.delete(k),
     });
+    const store = new MemoryAutosave();
+    const restored = await restoreAutosave(store);
+    expect(restored.kind === "restored" && restored.project.name).toBe("Older");
+    expect(items.size).toBe(0);
   });
 
-  it("probes through the program's editor_probe unless told otherwise", async () => {
-    const host = new FakeHost().on("editor_probe", ({ path }) => {
-      if (path === "/m/gone.png") throw new Error("ffprobe could not read this file");
-      return "{}";
-    });
+  it("writes only the newest of quick edits and says once that writing fails", async () => {
+    const store = new MemoryAutosave();
+    const puts: string[] = [];
+    const put = store.put.bind(store);
+    store.put = (text) => {
+      puts.push(JSON.parse(text).name);
+      return put(text);
+    };
+    const failures: string[] = [];
+    const writer = new AutosaveWriter(store, (reason) => failures.push(reason));
+    for (const name of ["a", "b", "c", "d"]) writer.write(project(name));
+    await writer.settled();
+    expect(puts).toEqual(["a", "d"]);
+    store.refuse = "No space left on device (os error 28)";
+    writer.write(project("e"));
+    await writer.settled();
+    writer.write(project("f"));
+    await writer.settled();
+    expect(failures).toEqual(["No space left on device (os error 28)"]);
+    store.refuse = null;
+    writer.write(project("g"));
+    await writer.settled();
+    expect(JSON.parse(store.text!).name).toBe("g");
+  });
+
+  it("reaches the program through its three autosave commands", async () => {
+    const text = serializeProject(project());
+    const host = new FakeHost().on("editor_autosave_get", () => ({ text, kept: null, reason: null }));
     setHostTransport(host);
-    try {
-      const storage = new MemoryStorage();
-      writeAutosave(storage, project());
-      const restored = await restoreAutosave(storage);
-      expect(restored.kind === "restored" && restored.missing).toEqual(["gone.png"]);
-      expect(host.calls.map((c) => c.args.path)).toEqual(["/m/here.mp4", "/m/gone.png"]);
-    } finally {
-      setHostTransport(null);
-    }
+    const restored = await restoreAutosave();
+    expect(restored.kind).toBe("restored");
+    expect(host.calls.map((c) => c.name)).toEqual(["editor_autosave_get"]);
   });
 });

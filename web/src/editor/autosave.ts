@@ -1,71 +1,110 @@
-// The editor's autosave in the page's storage. Restoring checks the text like a project file and
-// probes every asset again: the program lets the page load a media file only once it has been
-// probed in this run, and a file that has gone is reported instead of failing later.
+// The editor's autosave: a project file in the data folder, kept by the program. Restoring checks
+// the text like a project file; a text that is refused, or a restore that never finished, is set
+// aside by the program under a name of its own and not tried again, so one damaged project never
+// stops the studio at every start. Writes are coalesced: only the newest project waits for the disk.
 import { errorText } from "../core/error_text";
+import { readText, removeKey, STORAGE_KEYS } from "../core/storage";
 import { invoke } from "../host/bridge";
 import type { EditorProject } from "./project";
 import { readProject, serializeProject } from "./project_file";
 
-export const AUTOSAVE_KEY = "zorv-editor-autosave";
-
-/** The part of the page's local storage the autosave needs. */
-export interface AutosaveStorage {
-  getItem(key: string): string | null;
-  setItem(key: string, value: string): void;
+export interface TakenAutosave {
+  text: string | null;
+  kept: string | null;
+  reason: string | null;
 }
 
-/** Asks the program about a media file; rejects when the file cannot be read. */
-export type MediaProbe = (path: string) => Promise<unknown>;
+/** The program's side of the autosave (a fake in tests). */
+export interface AutosaveStore {
+  take(): Promise<TakenAutosave>;
+  put(text: string): Promise<void>;
+  keep(): Promise<string>;
+}
 
-export const probeWithProgram: MediaProbe = (path) => invoke("editor_probe", { path });
+export const programAutosave: AutosaveStore = {
+  take: () => invoke("editor_autosave_get", {}),
+  put: async (text) => {
+    await invoke("editor_autosave_put", { text });
+  },
+  keep: () => invoke("editor_autosave_keep", {}),
+};
 
 export type AutosaveRestore =
   | { kind: "none" }
-  | { kind: "refused"; reason: string }
-  | { kind: "restored"; project: EditorProject; repairs: string[]; missing: string[] };
+  | { kind: "set-aside"; message: string }
+  | { kind: "restored"; project: EditorProject; repairs: string[] };
 
-export function writeAutosave(storage: AutosaveStorage, project: EditorProject): void {
-  try {
-    storage.setItem(AUTOSAVE_KEY, serializeProject(project));
-  } catch {
-    // A full or refused storage costs only the autosave; the edit itself stands.
-  }
-}
-
-export async function restoreAutosave(
-  storage: AutosaveStorage,
-  probe: MediaProbe = probeWithProgram,
-): Promise<AutosaveRestore> {
-  let text: string | null;
-  try {
-    text = storage.getItem(AUTOSAVE_KEY);
-  } catch {
-    return { kind: "none" };
-  }
-  if (!text) return { kind: "none" };
-  let read: ReturnType<typeof readProject>;
-  try {
-    read = readProject(text);
-  } catch (e) {
-    return { kind: "refused", reason: errorText(e) };
-  }
+function setAside(reason: string, kept: string): AutosaveRestore {
   return {
-    kind: "restored",
-    project: read.project,
-    repairs: read.repairs,
-    missing: await missingMedia(read.project, probe),
+    kind: "set-aside",
+    message: `The autosaved project could not be restored: ${reason}; it was kept as ${kept}`,
   };
 }
 
-/** Probes every asset one after another; answers the names of those that cannot be read. */
-export async function missingMedia(project: EditorProject, probe: MediaProbe = probeWithProgram): Promise<string[]> {
-  const missing: string[] = [];
-  for (const asset of project.assets) {
+// Earlier versions kept the autosave in the page's storage: it moves to the program's file once.
+async function moveFromPageStorage(store: AutosaveStore): Promise<void> {
+  const text = readText(STORAGE_KEYS.editorAutosave);
+  if (text === null) return;
+  await store.put(text);
+  removeKey(STORAGE_KEYS.editorAutosave);
+}
+
+/** The autosaved project, read and checked; what happened to it when it will not be restored. */
+export async function restoreAutosave(store: AutosaveStore = programAutosave): Promise<AutosaveRestore> {
+  let taken: TakenAutosave;
+  try {
+    await moveFromPageStorage(store);
+    taken = await store.take();
+  } catch (e) {
+    return { kind: "set-aside", message: `The autosaved project could not be restored: ${errorText(e)}` };
+  }
+  if (taken.kept !== null) return setAside(taken.reason ?? "it could not be read", taken.kept);
+  if (taken.text === null || taken.text === "") return { kind: "none" };
+  try {
+    return { kind: "restored", ...readProject(taken.text) };
+  } catch (e) {
+    const reason = errorText(e);
     try {
-      await probe(asset.path);
+      return setAside(reason, await store.keep());
     } catch {
-      missing.push(asset.name);
+      // Still under its restoring name: the next start sets it aside.
+      return { kind: "set-aside", message: `The autosaved project could not be restored: ${reason}` };
     }
   }
-  return missing;
+}
+
+/** Writes the newest project, one write at a time; says so once when the writes start failing. */
+export class AutosaveWriter {
+  private pending: EditorProject | null = null;
+  private running: Promise<void> | null = null;
+  private failing = false;
+
+  constructor(
+    private readonly store: AutosaveStore,
+    private readonly failed: (reason: string) => void,
+  ) {}
+
+  write(project: EditorProject): void {
+    this.pending = project;
+    this.running ??= this.drain().finally(() => (this.running = null));
+  }
+
+  /** Resolves once every project handed over so far is written or has failed. */
+  async settled(): Promise<void> {
+    while (this.running) await this.running;
+  }
+
+  private async drain(): Promise<void> {
+    while (this.pending) {
+      const project = this.pending;
+      this.pending = null;
+      try {
+        await this.store.put(serializeProject(project));
+        this.failing = false;
+      } catch (e) {
+        if (!this.failing) this.failed(errorText(e));
+        this.failing = true;
+      }
+    }
+  }
 }

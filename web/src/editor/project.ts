@@ -97,6 +97,20 @@ export interface EditorProject {
 
 export const IMAGE_SECONDS = 5;
 
+/** The longest timeline a project holds; every position and length of a project lies within it. */
+export const TIMELINE_HOURS = 12;
+
+export function timelineFrameLimit(fps: number): number {
+  return Math.floor(TIMELINE_HOURS * 3600 * fps);
+}
+
+/** Throws when the project reaches beyond the longest timeline, so it is never saved in a form it cannot be read back in. */
+export function checkTimelineLength(project: EditorProject): void {
+  if (timelineEnd(project) > timelineFrameLimit(project.fps)) {
+    throw new Error(`The timeline may be at most ${TIMELINE_HOURS} hours long.`);
+  }
+}
+
 export function defaultWindow(): PowerWindow {
   return { on: false, x: 0.5, y: 0.5, rx: 0.3, ry: 0.3, soft: 0.4, invert: false };
 }

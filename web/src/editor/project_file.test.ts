@@ -71,12 +71,12 @@ describe("project text", () => {
     [
       "a start as text",
       (t) => (t.tracks[0].clips[0].start = "0,1"),
-      "clip c8: start must be a whole number of at least 0",
+      "clip c8: start must be a whole number between 0 and 1036800 (12 hours at 24 fps)",
     ],
     [
       "a duration of 0",
       (t) => (t.tracks[0].clips[0].duration = 0),
-      "clip c8: duration must be a whole number of at least 1",
+      "clip c8: duration must be a whole number between 1 and 1036800 (12 hours at 24 fps)",
     ],
     [
       "filter text in a grade number",
@@ -100,11 +100,31 @@ describe("project text", () => {
     ],
     ["a lut that is not text", (t) => (t.tracks[0].clips[0].grade.lut = 5), "clip c8 grade: lut must be a text"],
     ["frame rate 0", (t) => (t.fps = 0), "project: fps must be a number between 1 and 1000"],
-    ["a width as text", (t) => (t.width = "1920:flags=x"), "project: width must be a whole number of at least 2"],
+    ["a width as text", (t) => (t.width = "1920:flags=x"), "project: width must be a whole number between 2 and 16384"],
     [
       "an unknown asset kind",
       (t) => (t.assets[0].kind = "font"),
       'asset a5: kind must be "video" or "image" or "audio"',
+    ],
+    [
+      "the largest safe whole number as a duration",
+      (t) => (t.tracks[0].clips[0].duration = 9007199254740991),
+      "clip c8: duration must be a whole number between 1 and 1036800 (12 hours at 24 fps)",
+    ],
+    [
+      "an in-point beyond the longest timeline",
+      (t) => (t.tracks[0].clips[0].inPoint = 1036801),
+      "clip c8: inPoint must be a whole number between 0 and 1036800 (12 hours at 24 fps)",
+    ],
+    [
+      "a clip that starts within the longest timeline and ends after it",
+      (t) => (t.tracks[0].clips[0].start = 1036790),
+      "clip c8: it ends after the 12 hours at 24 fps",
+    ],
+    [
+      "a marker beyond the longest timeline",
+      (t) => (t.markers = [{ id: "m30", frame: 2e9 }]),
+      "marker m30: frame must be a whole number between 0 and 1036800",
     ],
     ["an id used twice", (t) => (t.tracks[1].clips[0].id = "c8"), "project: the id c8 is used twice"],
     ["a track that is not a record", (t) => (t.tracks[2] = 7), "track 3 must be a record"],
@@ -115,8 +135,24 @@ describe("project text", () => {
     expect(() => parseProject(spoiled(change))).toThrow(message);
   });
 
-  it("passes on the JSON reader's own message for text that is not JSON", () => {
-    expect(() => parseProject("{")).toThrow(SyntaxError);
+  it("reads a file that starts with a UTF-8 byte-order mark", () => {
+    expect(parseProject("\uFEFF" + serializeProject(sample()))).toEqual(sample());
+  });
+
+  it.each([
+    ["{", "it is not JSON: it breaks off at the end of the file"],
+    ["<html>not a project</html>", "it is not JSON: it breaks off at line 1, column 1"],
+    ['{\n "version": 1,\n "name": "a\tb"\n}', "it is not JSON: it breaks off at line 3, column 12"],
+    ['{"version": 1} x', "it is not JSON: it breaks off at line 1, column 16"],
+  ])("says where %j stops being JSON, keeping the reader's own words as the cause", (text, message) => {
+    let error: unknown;
+    try {
+      parseProject(text);
+    } catch (e) {
+      error = e;
+    }
+    expect((error as Error).message).toBe(message);
+    expect((error as Error).cause).toBeInstanceOf(SyntaxError);
   });
 
   it("sorts clips and markers and keeps odd-length curves that a hand-made file may hold", () => {

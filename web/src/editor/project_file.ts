@@ -4,6 +4,8 @@
 // and a few harmless faults (missing optional fields, an id counter too low, unsorted lists)
 // are repaired and reported.
 import {
+  TIMELINE_HOURS,
+  timelineFrameLimit,
   defaultGrade,
   defaultTransform,
   defaultWindow,
@@ -13,6 +15,7 @@ import {
   type EditorProject,
   type EditorTrack,
 } from "./project";
+import { jsonFaultPosition } from "../core/json_position";
 
 const PROJECT_KEYS = ["version", "name", "fps", "width", "height", "seq", "assets", "tracks", "markers"];
 const ASSET_KEYS = ["path", "name", "kind", "width", "height", "fps", "hasAudio", "id", "frames"];
@@ -66,6 +69,8 @@ export function serializeProject(project: EditorProject): string {
 }
 
 const NOT_A_PROJECT = "not an Zorv editor project";
+// Wider than any picture ffmpeg's encoders take, so only a damaged file meets it.
+const MAX_PICTURE_SIDE = 16384;
 
 function isRecord(value: unknown): value is Json {
   return typeof value === "object" && value !== null && !Array.isArray(value);
@@ -114,11 +119,21 @@ class FieldReader {
     return value;
   }
 
-  whole(field: string, fallback: number | undefined, low: number): number {
+  whole(field: string, fallback: number | undefined, low: number, high = Infinity): number {
     const value = this.record[field];
     if (value === undefined && fallback !== undefined) return fallback;
-    if (typeof value !== "number" || !Number.isInteger(value) || value < low) {
-      this.fail(field, `a whole number of at least ${low}`);
+    if (typeof value !== "number" || !Number.isInteger(value) || value < low || value > high) {
+      this.fail(field, describeRange("a whole number", low, high));
+    }
+    return value;
+  }
+
+  /** A frame position or length, within the longest timeline. */
+  frames(field: string, fallback: number | undefined, low: number, limit: FrameLimit): number {
+    const value = this.record[field];
+    if (value === undefined && fallback !== undefined) return fallback;
+    if (typeof value !== "number" || !Number.isInteger(value) || value < low || value > limit.frames) {
+      this.fail(field, `${describeRange("a whole number", low, limit.frames)} (${limit.says})`);
     }
     return value;
   }
@@ -156,6 +171,16 @@ class FieldReader {
   extras(known: readonly string[], into: Json): void {
     for (const key of Object.keys(this.record)) if (!known.includes(key)) into[key] = this.record[key];
   }
+}
+
+/** The largest frame number a project at its frame rate may hold, and how a refusal says it. */
+interface FrameLimit {
+  frames: number;
+  says: string;
+}
+
+function frameLimit(fps: number): FrameLimit {
+  return { frames: timelineFrameLimit(fps), says: `${TIMELINE_HOURS} hours at ${fps} fps` };
 }
 
 function describeRange(what: string, low: number, high: number): string {
@@ -213,20 +238,28 @@ function readCurves(grade: FieldReader): EditorClip["grade"]["curves"] {
   return [curve("master"), curve("red"), curve("green"), curve("blue")];
 }
 
-function readClip(value: unknown, index: number, track: string, assets: ReadonlySet<string>): EditorClip {
+function readClip(
+  value: unknown,
+  index: number,
+  track: string,
+  assets: ReadonlySet<string>,
+  limit: FrameLimit,
+): EditorClip {
   if (!isRecord(value)) throw new Error(`track ${track}: clip ${index + 1} must be a record`);
   const id = new FieldReader(value, `track ${track} clip ${index + 1}`).id("id");
   const r = new FieldReader(value, `clip ${id}`);
   const assetId = r.text("assetId");
   if (!assets.has(assetId)) throw new Error(`clip ${id} points at a missing asset`);
-  const duration = r.whole("duration", undefined, 1);
+  const duration = r.frames("duration", undefined, 1, limit);
+  const start = r.frames("start", undefined, 0, limit);
+  if (start + duration > limit.frames) throw new Error(`clip ${id}: it ends after the ${limit.says}`);
   const t = r.recordOf("transform");
   const d = defaultTransform();
   const clip: EditorClip = {
     id,
     assetId,
-    start: r.whole("start", undefined, 0),
-    inPoint: r.whole("inPoint", 0, 0),
+    start,
+    inPoint: r.frames("inPoint", 0, 0, limit),
     duration,
     speed: r.number("speed", 1, 0.1, 8),
     volume: r.number("volume", 1, 0, 2),
@@ -246,7 +279,7 @@ function readClip(value: unknown, index: number, track: string, assets: Readonly
   return Object.assign(clip, extra);
 }
 
-function readAsset(value: unknown, index: number): EditorAsset {
+function readAsset(value: unknown, index: number, limit: FrameLimit): EditorAsset {
   if (!isRecord(value)) throw new Error(`asset ${index + 1} must be a record`);
   const id = new FieldReader(value, `asset ${index + 1}`).id("id");
   const r = new FieldReader(value, `asset ${id}`);
@@ -255,20 +288,20 @@ function readAsset(value: unknown, index: number): EditorAsset {
     path,
     name: r.text("name", path.split(/[\\/]/).pop() ?? path),
     kind: r.choice("kind", ["video", "image", "audio"] as const),
-    width: r.whole("width", 0, 0),
-    height: r.whole("height", 0, 0),
-    fps: r.number("fps", 24, 0.001),
+    width: r.whole("width", 0, 0, MAX_PICTURE_SIDE),
+    height: r.whole("height", 0, 0, MAX_PICTURE_SIDE),
+    fps: r.number("fps", 24, 0.001, 1000),
     hasAudio: r.flag("hasAudio", false),
     id,
-    frames: r.whole("frames", undefined, 1),
+    frames: r.frames("frames", undefined, 1, limit),
   };
 }
 
-function readTrack(value: unknown, index: number, assets: ReadonlySet<string>): EditorTrack {
+function readTrack(value: unknown, index: number, assets: ReadonlySet<string>, limit: FrameLimit): EditorTrack {
   if (!isRecord(value)) throw new Error(`track ${index + 1} must be a record`);
   const id = new FieldReader(value, `track ${index + 1}`).id("id");
   const r = new FieldReader(value, `track ${id}`);
-  const clips = r.list("clips", true).map((c, i) => readClip(c, i, id, assets));
+  const clips = r.list("clips", true).map((c, i) => readClip(c, i, id, assets, limit));
   return {
     id,
     kind: r.choice("kind", ["video", "audio"] as const),
@@ -279,11 +312,11 @@ function readTrack(value: unknown, index: number, assets: ReadonlySet<string>): 
   };
 }
 
-function readMarker(value: unknown, index: number): EditorMarker {
+function readMarker(value: unknown, index: number, limit: FrameLimit): EditorMarker {
   if (!isRecord(value)) throw new Error(`marker ${index + 1} must be a record`);
   const id = new FieldReader(value, `marker ${index + 1}`).id("id");
   const r = new FieldReader(value, `marker ${id}`);
-  return { id, frame: r.whole("frame", undefined, 0), label: r.text("label", "") };
+  return { id, frame: r.frames("frame", undefined, 0, limit), label: r.text("label", "") };
 }
 
 function allIds(project: EditorProject): string[] {
@@ -302,27 +335,40 @@ function linkIds(project: EditorProject): string[] {
   return project.tracks.flatMap((t) => t.clips.flatMap((c) => (c.linkId === undefined ? [] : [c.linkId])));
 }
 
+function parsedJson(text: string): unknown {
+  // Editors on some systems start a UTF-8 file with a byte-order mark.
+  const json = text.startsWith("\uFEFF") ? text.slice(1) : text;
+  try {
+    return JSON.parse(json);
+  } catch (e) {
+    const where = jsonFaultPosition(json);
+    throw new Error(where ? `it is not JSON: it breaks off at ${where}` : "it is not JSON", { cause: e });
+  }
+}
+
 /** Reads a project text; answers the checked project and what had to be repaired. */
 export function readProject(text: string): { project: EditorProject; repairs: string[] } {
-  const tree: unknown = JSON.parse(text);
+  const tree = parsedJson(text);
   if (!isRecord(tree) || tree.version !== 1 || !Array.isArray(tree.tracks) || !Array.isArray(tree.assets)) {
     throw new Error(NOT_A_PROJECT);
   }
   const r = new FieldReader(tree, "project");
-  const assets = (tree.assets as unknown[]).map(readAsset);
+  const fps = r.number("fps", undefined, 1, 1000);
+  const limit = frameLimit(fps);
+  const assets = (tree.assets as unknown[]).map((a, i) => readAsset(a, i, limit));
   const assetIds = new Set(assets.map((a) => a.id));
   const project: EditorProject = {
     version: 1,
     name: r.text("name", "Untitled"),
-    fps: r.number("fps", undefined, 1, 1000),
-    width: r.whole("width", undefined, 2),
-    height: r.whole("height", undefined, 2),
+    fps,
+    width: r.whole("width", undefined, 2, MAX_PICTURE_SIDE),
+    height: r.whole("height", undefined, 2, MAX_PICTURE_SIDE),
     seq: r.whole("seq", 0, 0),
     assets,
-    tracks: (tree.tracks as unknown[]).map((t, i) => readTrack(t, i, assetIds)),
+    tracks: (tree.tracks as unknown[]).map((t, i) => readTrack(t, i, assetIds, limit)),
     markers: r
       .list("markers", true)
-      .map(readMarker)
+      .map((m, i) => readMarker(m, i, limit))
       .sort((a, b) => a.frame - b.frame),
   };
   const seen = new Set<string>();

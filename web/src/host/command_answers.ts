@@ -129,6 +129,11 @@ export interface CommandAnswers {
   export_encoders: Record<string, string>;
   editor_read_text: string;
   editor_write_text: null;
+  /** The autosave to restore, or where one that will not be restored was set aside and why. */
+  editor_autosave_get: { text: string | null; kept: string | null; reason: string | null };
+  editor_autosave_put: null;
+  /** Where the autosave being restored was set aside. */
+  editor_autosave_keep: string;
   editor_export: string;
   editor_export_cancel: null;
   concat_videos: string;

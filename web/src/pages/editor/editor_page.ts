@@ -1,11 +1,12 @@
 // The editor page: holds the undo history, the preview, the playhead and the selection, and ties
 // the project bar, viewer, transport, timeline, inspector, media pool and export together.
 import { errorText } from "../../core/error_text";
-import { writeAutosave, restoreAutosave, probeWithProgram } from "../../editor/autosave";
+import { AutosaveWriter, programAutosave, restoreAutosave, type AutosaveStore } from "../../editor/autosave";
 import { addMarker, deleteClip, placeClip, splitClip } from "../../editor/edit_ops";
 import type { ExportCodec } from "../../editor/export_graph";
 import { EditHistory } from "../../editor/history";
 import {
+  checkTimelineLength,
   clipsAt,
   copyProject,
   findClip,
@@ -28,6 +29,7 @@ import { Scopes } from "./colour/scopes";
 import { GradedRenderer } from "./graded_renderer";
 import { editorKeyAction, pageTakesKey, type EditorAction } from "./editor_keys";
 import { ImportQueue } from "./import_queue";
+import { checkMedia, type MediaProbe } from "./media_check";
 import { Inspector } from "./inspector";
 import { MediaCache } from "./media_cache";
 import { MessageBox } from "./message_box";
@@ -63,18 +65,23 @@ export class EditorPage {
   private readonly inspector: Inspector;
   private readonly exporter: TimelineExporter;
   private readonly messages = new MessageBox(need("ed-msg"));
+  private readonly autosave: AutosaveWriter;
   private lastTick = 0;
   private drawnFrames = 0;
 
   constructor(
     private readonly section: HTMLElement,
-    private readonly storage: Storage,
+    private readonly autosaveStore: AutosaveStore = programAutosave,
+    readonly probe: MediaProbe = (path) => invoke("editor_probe", { path }),
   ) {
+    this.autosave = new AutosaveWriter(autosaveStore, (reason) =>
+      this.message(`The autosave failed: ${reason}. Save the project to keep your work.`, true),
+    );
     this.scopes = new Scopes(need<HTMLCanvasElement>("ed-scope"));
     this.timeline = new TimelineView(this, need("ed-tl"));
     this.inspector = new Inspector(this, need("ed-insp"));
     this.imports = new ImportQueue({
-      probe: probeWithProgram,
+      probe: (path) => this.probe(path),
       current: () => this.history.current,
       commit: (p) => this.commit(p),
       error: (text) => this.message(text, true),
@@ -102,7 +109,7 @@ export class EditorPage {
     this.preview = null;
     this.history.push(project);
     if (this.selection && !findClip(project, this.selection)) this.selection = null;
-    writeAutosave(this.storage, this.history.current);
+    this.autosave.write(this.history.current);
     this.refresh();
   }
 
@@ -110,6 +117,7 @@ export class EditorPage {
     let next: EditorProject;
     try {
       next = operation(this.history.current);
+      checkTimelineLength(next);
     } catch (e) {
       this.message(errorText(e), true);
       return;
@@ -172,7 +180,7 @@ export class EditorPage {
     this.selection = null;
     this.media.clear();
     this.playhead = 0;
-    writeAutosave(this.storage, project);
+    this.autosave.write(project);
     this.refresh();
   }
 
@@ -218,7 +226,7 @@ export class EditorPage {
   private afterHistoryStep(): void {
     this.preview = null;
     // A restart must not bring back a step the user took back.
-    writeAutosave(this.storage, this.history.current);
+    this.autosave.write(this.history.current);
     if (this.selection && !findClip(this.history.current, this.selection)) this.selection = null;
     this.refresh();
   }
@@ -479,13 +487,18 @@ export class EditorPage {
     });
   }
 
-  /** The autosave is probed again before use, so it comes in once those answers are back. */
+  /** The autosave's media are probed again before use, so it comes in once those answers are back. */
   private async restore(): Promise<void> {
     const first = this.history;
-    const restored = await restoreAutosave(this.storage);
-    if (restored.kind !== "restored" || this.history !== first || first.canUndo) return;
+    const restored = await restoreAutosave(this.autosaveStore);
+    if (restored.kind === "set-aside") this.message(restored.message, true);
+    if (restored.kind !== "restored") return;
+    const problems = await checkMedia(restored.project.assets, this.probe);
+    if (this.history !== first || first.canUndo) return;
     this.history = new EditHistory(restored.project);
-    for (const name of restored.missing) this.message(`Missing media: ${name}`, true);
+    // Written again at once: until then the program counts the restore as unfinished.
+    this.autosave.write(restored.project);
+    for (const problem of problems) this.message(problem, true);
     this.refresh();
   }
 

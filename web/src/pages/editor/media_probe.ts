@@ -1,6 +1,6 @@
 // What ffprobe's answer says about a file the editor imports: its kind, frame rate and length.
 import type { AssetKind } from "../../editor/project";
-import { IMAGE_SECONDS } from "../../editor/project";
+import { IMAGE_SECONDS, TIMELINE_HOURS } from "../../editor/project";
 
 interface ProbeStream {
   codec_type?: string;
@@ -75,6 +75,8 @@ export function readProbe(path: string, answer: unknown): ProbedMedia {
   const stated = [parsed?.format?.duration, video?.duration].map(Number).find((d) => Number.isFinite(d) && d > 0);
   const seconds = kind === "image" ? IMAGE_SECONDS : (stated ?? 0);
   if (!(seconds > 0)) throw new Error("Error: no duration");
+  if (seconds > TIMELINE_HOURS * 3600)
+    throw new Error(`it lasts longer than the ${TIMELINE_HOURS} hours a timeline may hold`);
   return {
     kind,
     seconds,

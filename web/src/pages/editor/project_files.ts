@@ -3,9 +3,9 @@ import { errorText } from "../../core/error_text";
 import { logLine } from "../../core/app_log";
 import { suggestedFileName } from "../../core/suggested_file_name";
 import { invoke } from "../../host/bridge";
-import { missingMedia } from "../../editor/autosave";
 import { parseProject, serializeProject } from "../../editor/project_file";
 import type { EditorPage } from "./editor_page";
+import { checkMedia } from "./media_check";
 import { fileName } from "./media_probe";
 
 const PROJECT_FILTER = "Zorv project|*.zorvedit";
@@ -53,12 +53,18 @@ export async function openProject(page: EditorPage): Promise<void> {
   try {
     project = parseProject(text);
   } catch (e) {
-    logLine(`editor: ${path} is not a readable project: ${errorText(e)}`);
-    page.message(`Could not open ${fileName(path)}: it is not a readable project.`, true);
+    const cause = e instanceof Error && e.cause !== undefined ? ` (${errorText(e.cause)})` : "";
+    logLine(`editor: ${path} is not a readable project: ${errorText(e)}${cause}`);
+    page.message(`Could not open ${fileName(path)}: ${errorText(e)}.`, true);
     return;
   }
   // Imports started before the Open belong to the project being left.
   page.imports.dropPending();
-  for (const name of await missingMedia(project)) page.message(`Missing media: ${name}`, true);
+  const name = fileName(path);
+  const problems = await checkMedia(project.assets, page.probe, (done, total) => {
+    if (total > 0) page.message(`Opening ${name}: ${done} of ${total} media files checked…`);
+  });
   page.replaceProject(project, path);
+  if (problems.length === 0) page.message(`Opened ${name}`);
+  for (const problem of problems) page.message(problem, true);
 }

@@ -4,7 +4,7 @@ import { EditorPage } from "./editor_page";
 
 export function wireEditorPage(): EditorPage {
   const section = need("editor");
-  const page = new EditorPage(section, window.localStorage);
+  const page = new EditorPage(section);
   page.start();
   return page;
 }

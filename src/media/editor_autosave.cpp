@@ -1,0 +1,77 @@
+#include "media/editor_autosave.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "core/files.hpp"
+#include "core/text.hpp"
+#include "core/timestamp.hpp"
+#include "media/editor_files.hpp"
+#include "shell/locators.hpp"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAutosaveName = "autosave.zorvedit";
+constexpr const char* kRestoringName = "autosave.restoring.zorvedit";
+
+bool entry_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+Result<std::string> set_aside(const fs::path& folder, const fs::path& file) {
+  auto stamp = nanos_since_epoch_text();
+  if (!stamp) return stamp.failure();
+  const fs::path kept = folder / ("unrestored-autosave-" + *stamp + ".zorvedit");
+  if (::rename(file.c_str(), kept.c_str()) != 0) return fail(os_error_text(errno));
+  return path_text(kept);
+}
+
+Result<TakenAutosave> kept_because(const fs::path& folder, const fs::path& file, std::string reason) {
+  auto kept = set_aside(folder, file);
+  if (!kept) return kept.failure();
+  return TakenAutosave{std::nullopt, std::move(*kept), std::move(reason)};
+}
+
+}  // namespace
+
+Result<TakenAutosave> take_autosave(const fs::path& folder) {
+  const fs::path restoring = folder / kRestoringName;
+  if (entry_exists(restoring)) return kept_because(folder, restoring, "the studio stopped while restoring it");
+  const fs::path autosave = folder / kAutosaveName;
+  if (!entry_exists(autosave)) return TakenAutosave{};
+  auto text = read_utf8_file(autosave, kProjectFileLimit);
+  if (!text) return kept_because(folder, autosave, text.error());
+  if (::rename(autosave.c_str(), restoring.c_str()) != 0) return fail(os_error_text(errno));
+  return TakenAutosave{std::move(*text), std::nullopt, std::nullopt};
+}
+
+Result<void> write_autosave(const fs::path& folder, std::string_view text) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return fail(os_error_text(ec));
+  if (auto written = write_file_atomic(folder / kAutosaveName, text); !written) return written;
+  // The project restored from it is in the newer file now.
+  if (::unlink((folder / kRestoringName).c_str()) != 0 && errno != ENOENT) return fail(os_error_text(errno));
+  return {};
+}
+
+Result<std::string> keep_autosave(const fs::path& folder) {
+  const fs::path restoring = folder / kRestoringName;
+  if (!entry_exists(restoring)) return fail("No autosave is being restored");
+  return set_aside(folder, restoring);
+}
+
+Result<fs::path> autosave_folder() {
+  const auto data = data_dir();
+  if (!data) return fail("The data folder is unknown");
+  return *data / "editor";
+}
+
+}  // namespace zorv

@@ -1,0 +1,64 @@
+import { describe, expect, it } from "vitest";
+import { addAsset } from "../../editor/edit_ops";
+import { newProject, type EditorProject } from "../../editor/project";
+import { checkMedia } from "./media_check";
+
+const VIDEO = JSON.stringify({
+  streams: [{ codec_type: "video", width: 64, height: 48, r_frame_rate: "25/1" }],
+  format: { duration: "2" },
+});
+
+function withAssets(paths: string[]): EditorProject {
+  let p = newProject();
+  for (const path of paths) {
+    const name = path.split("/").pop()!;
+    p = addAsset(p, path, name, "video", 2, 64, 48, 25, false).project;
+  }
+  return p;
+}
+
+describe("checking a project's media", () => {
+  it("probes each file once, four at a time, and counts the answers as they come", async () => {
+    const paths = ["/m/1.mp4", "/m/2.mp4", "/m/3.mp4", "/m/4.mp4", "/m/5.mp4", "/m/6.mp4", "/m/7.mp4"];
+    const project = withAssets([...paths, "/m/1.mp4", "/m/3.mp4"]);
+    const asked: string[] = [];
+    const answer: (() => void)[] = [];
+    let inFlight = 0;
+    let most = 0;
+    const probe = async (path: string) => {
+      asked.push(path);
+      most = Math.max(most, ++inFlight);
+      await new Promise<void>((go) => answer.push(go));
+      inFlight -= 1;
+      return VIDEO;
+    };
+    const counts: string[] = [];
+    const done = checkMedia(project.assets, probe, (n, total) => counts.push(`${n} of ${total}`));
+    // Answered out of order, one at a time, as the probes are asked.
+    while (counts.length < 8) {
+      await Promise.resolve();
+      answer.pop()?.();
+    }
+    expect(await done).toEqual([]);
+    expect(asked.sort()).toEqual(paths);
+    expect(most).toBe(4);
+    expect(counts).toEqual(["0 of 7", "1 of 7", "2 of 7", "3 of 7", "4 of 7", "5 of 7", "6 of 7", "7 of 7"]);
+  });
+
+  it("tells a missing file from one that is there but no media", async () => {
+    const project = withAssets(["/m/here.mp4", "/m/gone.mp4", "/etc/passwd", "/m/text.png"]);
+    const answers: Record<string, unknown> = {
+      "/m/here.mp4": VIDEO,
+      "/etc/passwd": Promise.reject(new Error("ffprobe could not read this file")),
+      "/m/gone.mp4": Promise.reject(new Error("File not found: /m/gone.mp4")),
+      "/m/text.png": JSON.stringify({ streams: [{ codec_type: "data" }], format: {} }),
+    };
+    for (const a of Object.values(answers)) if (a instanceof Promise) a.catch(() => undefined);
+    const problems = await checkMedia(project.assets, (path) => Promise.resolve(answers[path]));
+    expect(problems).toEqual([
+      "Missing media: gone.mp4",
+      "passwd is not media: ffprobe could not read this file",
+      "text.png is not media: ffprobe found no picture or sound in this file",
+    ]);
+  });
+});

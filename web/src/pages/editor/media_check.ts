@@ -1,0 +1,50 @@
+// Checks the media of a project being opened or restored: the program lets the page load a file only
+// once it has been probed in this run, and a file that has gone or is no media is reported now
+// rather than failing later. Each file is probed once, however many assets name it, and a few at a
+// time, since the program runs the probes side by side.
+import { errorText } from "../../core/error_text";
+import type { EditorAsset } from "../../editor/project";
+import { readProbe } from "./media_probe";
+
+/** Asks the program about a media file; rejects when the file cannot be read. */
+export type MediaProbe = (path: string) => Promise<unknown>;
+
+const PROBES_AT_ONCE = 4;
+const NOT_FOUND = "File not found: ";
+
+/** Why the file cannot serve, as a sentence naming the asset; null when it can. */
+async function problemWith(asset: EditorAsset, probe: MediaProbe): Promise<string | null> {
+  try {
+    readProbe(asset.path, await probe(asset.path));
+    return null;
+  } catch (e) {
+    const text = errorText(e);
+    return text.startsWith(NOT_FOUND) ? `Missing media: ${asset.name}` : `${asset.name} is not media: ${text}`;
+  }
+}
+
+/**
+ * Probes every file the assets name; answers one sentence per file that cannot serve, in the
+ * assets' order. `checked` hears how many files of how many have answered.
+ */
+export async function checkMedia(
+  assets: readonly EditorAsset[],
+  probe: MediaProbe,
+  checked: (done: number, total: number) => void = () => undefined,
+): Promise<string[]> {
+  const byPath = new Map<string, EditorAsset>();
+  for (const asset of assets) if (!byPath.has(asset.path)) byPath.set(asset.path, asset);
+  const files = [...byPath.values()];
+  const problems = new Map<string, string | null>();
+  let next = 0;
+  const worker = async () => {
+    while (next < files.length) {
+      const asset = files[next++]!;
+      problems.set(asset.path, await problemWith(asset, probe));
+      checked(problems.size, files.length);
+    }
+  };
+  checked(0, files.length);
+  await Promise.all(Array.from({ length: Math.min(PROBES_AT_ONCE, files.length) }, worker));
+  return files.flatMap((asset) => problems.get(asset.path) ?? []);
+}
