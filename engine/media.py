@@ -3,9 +3,11 @@ from __future__ import annotations
 
 import base64
 import binascii
+import ctypes
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 from typing import Callable
@@ -16,6 +18,16 @@ STILL_EXTENSIONS = (".png", ".jpg", ".jpeg", ".webp", ".bmp")
 # Inputs may only be read from local files or pipes: a crafted playlist in the output
 # folder or in a data URL must not make ffmpeg reach the network.
 _INPUT_GUARD = ["-protocol_whitelist", "file,pipe,fd"]
+_PR_SET_PDEATHSIG = 1
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _dies_with_engine() -> None:
+    """Run in the child before ffmpeg starts: a killed engine takes its tools with it, so none of them
+    writes on into the output folder after the engine is gone."""
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 _IMAGE_TYPES = {"image/png": ".png", "image/jpeg": ".jpg", "image/jpg": ".jpg",
                 "image/webp": ".webp", "image/bmp": ".bmp"}
 
@@ -59,7 +71,7 @@ def probe(path: str) -> MediaInfo:
     cmd = ["ffprobe", "-v", "error", "-print_format", "json", "-show_streams", "-show_format"]
     if is_still(path):
         cmd += ["-f", "image2"]
-    proc = subprocess.run(cmd + _INPUT_GUARD + [path], stdin=subprocess.DEVNULL,
+    proc = subprocess.run(cmd + _INPUT_GUARD + [path], stdin=subprocess.DEVNULL, preexec_fn=_dies_with_engine,
                           capture_output=True)
     if proc.returncode != 0:
         raise EngineError("Cannot read %s: %s" % (os.path.basename(path), _tail(proc.stderr)))
@@ -86,7 +98,7 @@ def _tail(stderr: bytes) -> str:
 def ffmpeg_bytes(args: list[str]) -> bytes:
     """Run a short ffmpeg job and answer what it wrote to its standard output."""
     proc = subprocess.run(["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error"] + args,
-                          stdin=subprocess.DEVNULL, capture_output=True)
+                          stdin=subprocess.DEVNULL, capture_output=True, preexec_fn=_dies_with_engine)
     if proc.returncode != 0:
         raise EngineError("ffmpeg: " + _tail(proc.stderr))
     return proc.stdout
@@ -119,7 +131,7 @@ def _supervise(ctx: JobContext, argv: list[str], label: str,
     With on_line, the child's standard output is read line by line (ffmpeg's progress).
     """
     with tempfile.TemporaryFile() as errors:
-        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL,
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, preexec_fn=_dies_with_engine,
                                 stdout=subprocess.PIPE if on_line else subprocess.DEVNULL, stderr=errors)
         try:
             if on_line and proc.stdout is not None:

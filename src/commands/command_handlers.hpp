@@ -33,6 +33,7 @@ Answer cmd_native_post(Invocation&);
 
 // Standalone engine (src/engine/native_commands.cpp)
 Answer cmd_native_start(Invocation&);
+Answer cmd_native_health(Invocation&);
 Answer cmd_native_stop(Invocation&);
 
 // Outputs, library, workflows and presets (src/media/library_commands.cpp)

@@ -30,6 +30,7 @@ const std::vector<Command>& table() {
       {"native_post", R::Task, {{"path", K::Text}, {"json", K::Text}}, cmd_native_post},
       {"native_start", R::Serial, {}, cmd_native_start},
       {"native_stop", R::Serial, {}, cmd_native_stop},
+      {"native_health", R::Serial, {}, cmd_native_health},
       {"ws_start", R::Serial, {{"clientId", K::Text}}, cmd_ws_start},
       {"write_engine_packs", R::Serial, {{"json", K::Text}}, cmd_write_engine_packs},
       {"paths", R::Serial, {}, cmd_paths},

@@ -7,6 +7,8 @@
 #include "core/files.hpp"
 #include "core/text.hpp"
 #include "engine/engine_watchers.hpp"
+#include "engine/native_engine.hpp"
+#include "platform/port_probe.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -74,6 +76,32 @@ std::string join(const std::vector<std::string>& lines) {
   return out;
 }
 
+// What is known of an engine that the program holds in `child` (under `mutex`): its port, whether the
+// child still runs, its exit, and when neither answers, why, from its log.
+Json health_of(std::mutex& mutex, std::optional<platform::Child>& child, bool up, const std::optional<fs::path>& log) {
+  bool alive = false;
+  Json exit_code = nullptr;
+  {
+    std::lock_guard lock(mutex);
+    if (child) {
+      if (const auto status = child->try_wait()) {
+        exit_code = status->shell_code();
+      } else {
+        alive = true;
+      }
+    }
+  }
+  std::string reason;
+  if (!up && !alive && log)
+    if (const auto text = read_log(*log)) reason = engine_failure_reason(display_lines(*text));
+  Json health = Json::object();
+  health["up"] = up;
+  health["child_alive"] = alive;
+  health["exit_code"] = exit_code;
+  health["reason"] = reason;
+  return health;
+}
+
 }  // namespace
 
 std::string strip_ansi_escapes(std::string_view line) {
@@ -115,31 +143,10 @@ std::string engine_failure_reason(const std::vector<std::string>& lines) {
   return join(kept);  // newest first
 }
 
-Json engine_health(Engine& slot) {
-  const bool up = engine_port_open();
-  bool alive = false;
-  Json exit_code = nullptr;
-  {
-    std::lock_guard lock(slot.mutex);
-    if (slot.child) {
-      if (const auto status = slot.child->try_wait()) {
-        exit_code = status->shell_code();
-      } else {
-        alive = true;
-      }
-    }
-  }
-  std::string reason;
-  if (!up && !alive) {
-    if (const auto path = engine_log_path())
-      if (const auto text = read_log(*path)) reason = engine_failure_reason(display_lines(*text));
-  }
-  Json health = Json::object();
-  health["up"] = up;
-  health["child_alive"] = alive;
-  health["exit_code"] = exit_code;
-  health["reason"] = reason;
-  return health;
+Json engine_health(Engine& slot) { return health_of(slot.mutex, slot.child, engine_port_open(), engine_log_path()); }
+
+Json native_health(NativeEngine& slot) {
+  return health_of(slot.mutex, slot.child, platform::loopback_port_open(NATIVE_ENGINE_PORT), native_engine_log_path());
 }
 
 std::string engine_log_tail(uint64_t count) {

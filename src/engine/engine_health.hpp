@@ -1,5 +1,5 @@
 #pragma once
-// Why the ComfyUI engine is not answering, and what it printed: both read the engine log and show
+// Why an engine is not answering, and what it printed: both read the engine log and show
 // its lines in display form (terminal escapes removed, the engine's product names neutral).
 #include <cstdint>
 #include <string>
@@ -13,6 +13,9 @@ namespace zorv {
 
 /** EngineHealth {up, child_alive, exit_code (128+N for a signal), reason}. */
 Json engine_health(Engine& slot);
+
+/** The same record for the standalone engine, its reason from its own log. */
+Json native_health(NativeEngine& slot);
 
 /** The last `lines` display lines of the engine log (or the engine's own log), joined by "\n". */
 std::string engine_log_tail(uint64_t lines);

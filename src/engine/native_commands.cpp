@@ -1,4 +1,5 @@
 #include "commands/command_handlers.hpp"
+#include "engine/engine_health.hpp"
 #include "engine/native_engine.hpp"
 
 namespace zorv {
@@ -8,6 +9,8 @@ Answer cmd_native_start(Invocation& inv) {
   if (!started) return started.failure();
   return Json(*started);
 }
+
+Answer cmd_native_health(Invocation& inv) { return native_health(inv.state.native_engine); }
 
 Answer cmd_native_stop(Invocation& inv) {
   native_stop(inv.state.native_engine);

@@ -31,10 +31,14 @@ std::optional<fs::path> first_python(const fs::path& home, const fs::path& backe
 
 // The log the engine writes both streams into, emptied for this start; -1 when it cannot be made.
 int open_engine_log() {
-  auto logs = logs_dir();
-  if (!logs) return -1;
-  const auto path = *logs / "native-engine.log";
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const auto path = native_engine_log_path();
+  if (!path) return -1;
+  return ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+// What a killed engine was writing: no engine runs when this is called, so all of it is left over.
+void remove_partials() {
+  if (auto backend = backend_dir()) remove_engine_partials(engine_output_dir(*backend));
 }
 
 bool held_child_running(NativeEngine& slot) {
@@ -43,6 +47,12 @@ bool held_child_running(NativeEngine& slot) {
 }
 
 }  // namespace
+
+std::optional<fs::path> native_engine_log_path() {
+  auto logs = logs_dir();
+  if (!logs) return std::nullopt;
+  return *logs / "native-engine.log";
+}
 
 Result<bool> native_start(NativeEngine& slot) {
   if (platform::loopback_port_open(NATIVE_ENGINE_PORT)) return false;
@@ -99,7 +109,18 @@ Result<bool> native_start(NativeEngine& slot) {
 
 void native_stop(NativeEngine& slot) {
   std::lock_guard lock(slot.mutex);
+  auto child = std::exchange(slot.child, std::nullopt);
+  if (!child) return;
+  end_engine(*child);
+  remove_partials();
+}
+
+void native_engine_gone(NativeEngine& slot) {
+  std::lock_guard lock(slot.mutex);
+  // A held engine that still runs is one starting up (its port not open yet): it stays.
+  if (slot.child && !slot.child->try_wait()) return;
   if (auto child = std::exchange(slot.child, std::nullopt)) end_engine(*child);
+  remove_partials();
 }
 
 }  // namespace zorv

@@ -1,5 +1,8 @@
 #pragma once
 // The standalone engine: a Python server from the product folder on 127.0.0.1:8191.
+#include <filesystem>
+#include <optional>
+
 #include "commands/call.hpp"
 #include "shell/app_state.hpp"
 
@@ -9,7 +12,15 @@ namespace zorv {
  *  runs), else the error text. Returns at once; readiness is polled by the page. */
 Result<bool> native_start(NativeEngine& slot);
 
-/** Kills the held engine (its whole group) and waits for it; nothing without one. */
+/** The log the engine's output goes into, emptied by every start; none without a logs folder. */
+std::optional<std::filesystem::path> native_engine_log_path();
+
+/** Kills the held engine (its whole group) and waits for it, then removes the partial results it
+ *  left; nothing without one. */
 void native_stop(NativeEngine& slot);
+
+/** After a job's request found the port closed: a held engine that has ended goes, with what its
+ *  group still runs (a tool it started), and then the partial results in the output folder. */
+void native_engine_gone(NativeEngine& slot);
 
 }  // namespace zorv

@@ -2,10 +2,8 @@
 
 #include "commands/command_handlers.hpp"
 #include "engine/engine_proxy.hpp"
-#include "media/output_folder.hpp"
+#include "engine/native_engine.hpp"
 #include "platform/port_probe.hpp"
-#include "shell/locators.hpp"
-#include "shell/stale_temp_files.hpp"
 
 namespace zorv {
 
@@ -25,24 +23,32 @@ Answer cmd_engine_upload(Invocation& inv) {
 
 namespace {
 
-// A standalone engine killed mid-job cannot remove its partial result; once its port is closed no
-// engine writes into the output tree, so every partial there is left over. Only a job's request
-// looks: health polls fail on every start.
-Answer native_exchange(const EngineRequest& request) {
+// The engine answers its health at once, busy or not: one that takes longer than this has stopped
+// answering, and the page must hear so within seconds, not after a job request's limit.
+constexpr seconds kNativeHealthLimit{5};
+constexpr seconds kNativeLimit{30};
+
+seconds native_limit(const std::string& path) { return path == "/v1/health" ? kNativeHealthLimit : kNativeLimit; }
+
+// A standalone engine killed mid-job cannot remove its partial result, and a tool it started may still
+// be writing one. Only a job's request looks: health polls fail on every start.
+Answer native_exchange(NativeEngine& engine, const EngineRequest& request) {
   auto answer = engine_exchange(request);
   if (!answer && request.path.starts_with("/v1/jobs") && !platform::loopback_port_open(NATIVE_ENGINE_PORT))
-    if (auto backend = backend_dir()) remove_engine_partials(engine_output_dir(*backend));
+    native_engine_gone(engine);
   return answer;
 }
 
 }  // namespace
 
 Answer cmd_native_get(Invocation& inv) {
-  return native_exchange({NATIVE_ENGINE_PORT, "GET", inv.args.text("path"), {}, {}, seconds(30)});
+  const auto path = inv.args.text("path");
+  return native_exchange(inv.state.native_engine, {NATIVE_ENGINE_PORT, "GET", path, {}, {}, native_limit(path)});
 }
 
 Answer cmd_native_post(Invocation& inv) {
-  return native_exchange(json_post(NATIVE_ENGINE_PORT, inv.args.text("path"), inv.args.text("json"), seconds(30)));
+  return native_exchange(inv.state.native_engine,
+                         json_post(NATIVE_ENGINE_PORT, inv.args.text("path"), inv.args.text("json"), kNativeLimit));
 }
 
 }  // namespace zorv

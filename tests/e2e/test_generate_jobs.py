@@ -2,7 +2,9 @@
 ends as a picture in the result pane, a PNG and its recipe in the output folder and a done row on the
 Queue page; a second press while rendering queues behind the first; a video job cancelled mid-run
 ends "Cancelled" and leaves no file; an engine killed mid-render is said in words, shown stopped in the foot,
-leaves no partial file and comes back with the next job."""
+leaves no partial file and comes back with the next job; one that hangs is lost the same way and its
+late work never lands; one killed while its ffmpeg writes leaves no process of its group; one that ends
+while starting is told at once and starts again with the next press."""
 
 import glob
 import json
@@ -36,17 +38,39 @@ def queue_rows(app):
                        "time: r.querySelector('.queue-time').textContent, text: r.textContent}));")
 
 
-def engine_group(world):
-    """The process group of the engine the program started for this world (it runs with its own group)."""
+def engine_pid(world, marker=None):
+    """The engine the program started for this world: the process running its server.py with `marker`
+    (the world's engine output folder unless given) among its arguments."""
+    marker = (marker or world.engine_output).encode()
     for cmdline in glob.glob("/proc/[0-9]*/cmdline"):
         try:
             with open(cmdline, "rb") as f:
                 args = f.read().split(b"\0")
         except OSError:
             continue
-        if any(a.endswith(b"server.py") for a in args) and world.engine_output.encode() in args:
-            return os.getpgid(int(cmdline.split("/")[2]))
+        if any(a.endswith(b"server.py") for a in args) and marker in args:
+            return int(cmdline.split("/")[2])
     return None
+
+
+def engine_group(world):
+    """The process group of the engine the program started for this world (it runs with its own group)."""
+    pid = engine_pid(world)
+    return None if pid is None else os.getpgid(pid)
+
+
+def group_members(group):
+    """The processes still in a process group (zombies left out)."""
+    members = []
+    for stat in glob.glob("/proc/[0-9]*/stat"):
+        try:
+            with open(stat, encoding="utf-8", errors="replace") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if fields[0] != "Z" and int(fields[2]) == group:
+            members.append(int(stat.split("/")[2]))
+    return members
 
 
 class GenerateJobs(ProgramTestCase):
@@ -140,7 +164,10 @@ class GenerateJobs(ProgramTestCase):
         self.assertEqual(self.world.outputs("*.mp4"), before)
         self.app.screenshot(os.path.join(ROOT, "tests", "artifacts", "e2e", "GenerateJobs.engine_lost.png"))
 
-        # The next job starts a fresh engine and the foot follows it.
+        self.next_job_renders_on_a_fresh_engine(before)
+
+    def next_job_renders_on_a_fresh_engine(self, before):
+        """The next job starts a fresh engine and the foot follows it."""
         choose(self.app, "native-quality", "draft")
         choose(self.app, "native-length", "49")
         self.app.execute("document.getElementById('generate').scrollIntoView({block: 'center'});")
@@ -148,3 +175,75 @@ class GenerateJobs(ProgramTestCase):
         wait_until(lambda: queue_rows(self.app)[0]["status"] == "done", timeout=240, what="the next job done")
         self.assertEqual(text_of(self.app, "engine-state"), "Ready")
         self.assertEqual(len(self.world.outputs("*.mp4")), len(before) + 1)
+
+    def assert_lost_without_trace(self, group, before):
+        """The job failed with the one sentence, the foot says stopped, and the engine left nothing:
+        no process of its group, no partial file, no video from the abandoned job."""
+        wait_until(lambda: text_of(self.app, "error") == ENGINE_LOST["standalone"], timeout=60,
+                   what="the loss said in words")
+        wait_until(lambda: queue_rows(self.app)[0]["status"] == "failed", what="the job's row failed")
+        self.assertEqual(text_of(self.app, "engine-state"), "Stopped")
+        wait_until(lambda: group_members(group) == [], timeout=30, what="the engine's whole group ended")
+        partials = glob.glob(os.path.join(self.world.engine_output, "**", ".*.part"), recursive=True)
+        self.assertEqual(partials, [])
+        self.assertEqual(self.world.outputs("*.mp4"), before)
+
+    def test_4_an_engine_that_hangs_mid_render_is_lost_in_words_and_its_late_work_never_lands(self):
+        before = self.start_long_video("a lighthouse in fog")
+        wait_until(lambda: any(t.startswith("Rendering · step ") for t in self.app.execute("return window.__strip;")),
+                   timeout=120, what="the video job to render")
+        server = engine_pid(self.world)
+        group = os.getpgid(server)
+        os.kill(server, signal.SIGSTOP)
+        self.assert_lost_without_trace(group, before)
+        # Continued after the program gave up on it: it was ended, so nothing of it answers or writes.
+        try:
+            os.kill(server, signal.SIGCONT)
+        except ProcessLookupError:
+            pass
+        self.assertEqual(self.world.outputs("*.mp4"), before)
+        self.next_job_renders_on_a_fresh_engine(before)
+
+    def test_5_an_engine_killed_while_its_ffmpeg_writes_leaves_no_process_of_its_group(self):
+        before = self.start_long_video("a harbour crane at night")
+        wait_until(lambda: glob.glob(os.path.join(self.world.engine_output, "**", ".*.mp4.part"), recursive=True),
+                   timeout=120, what="the engine's ffmpeg writing its video")
+        server = engine_pid(self.world)
+        group = os.getpgid(server)
+        os.kill(server, signal.SIGKILL)  # the engine alone; the ffmpeg it started keeps its group
+        self.assert_lost_without_trace(group, before)
+
+
+class EngineEndingWhileStarting(ProgramTestCase):
+    """An engine that ends before it is ready is told at once, with its log's last line, and the next
+    press starts it again."""
+
+    @classmethod
+    def prepare_world(cls, world):
+        # An engine that loads for a long while and never opens its port.
+        os.makedirs(os.path.join(world.home, "engine"))
+        with open(os.path.join(world.home, "engine", "server.py"), "w", encoding="utf-8") as f:
+            f.write("import time\nprint('loading the weights', flush=True)\ntime.sleep(600)\n")
+        os.makedirs(os.path.join(world.backend, "runtime", "bin"))
+        os.symlink("/usr/bin/python3", os.path.join(world.backend, "runtime", "bin", "python3"))
+
+    def press_generate_until_loading(self):
+        self.app.execute(WATCH_STRIP)
+        self.app.execute("document.getElementById('generate').scrollIntoView({block: 'center'});")
+        click(self.app, "#generate")
+        wait_until(lambda: any(t.startswith("Loading Zorv Engine") for t in self.app.execute("return window.__strip;")),
+                   timeout=60, what="the engine loading")
+        return wait_until(lambda: engine_pid(self.world, self.world.engine_output), timeout=30, what="the engine")
+
+    def test_an_engine_killed_while_starting_is_told_at_once_and_starts_again_with_the_next_press(self):
+        wait_for_studio(self.app, timeout=60)
+        type_keys(self.app, "#prompt", "a quiet pier")
+        os.kill(self.press_generate_until_loading(), signal.SIGKILL)
+        told = ENGINE_LOST["starting"] + " Its log ends: loading the weights"
+        wait_until(lambda: text_of(self.app, "error") == told, timeout=60, what="the ended start told")
+        wait_until(lambda: queue_rows(self.app)[0]["status"] == "failed", what="the job's row failed")
+        self.assertEqual(text_of(self.app, "engine-state"), "Stopped")
+
+        os.kill(self.press_generate_until_loading(), signal.SIGKILL)
+        wait_until(lambda: [r["status"] for r in queue_rows(self.app)] == ["failed", "failed"], timeout=60,
+                   what="the second start told")

@@ -7,6 +7,7 @@
 #include "core/files.hpp"
 #include "engine/engine_fixture.hpp"
 #include "engine/loopback_server.hpp"
+#include "media/output_folder.hpp"
 #include "platform/process.hpp"
 #include "support/invoke.hpp"
 #include "support/invoke_process.hpp"
@@ -150,6 +151,68 @@ TEST(NativeStop, AfterTheEngineEndedByItself) {
   ASSERT_TRUE(wait_until([&] { return h.state.native_engine.child->try_wait().has_value(); }));
   EXPECT_EQ(answer_text(h.call("native_stop")), "OK null");
   EXPECT_FALSE(h.state.native_engine.child.has_value());
+}
+
+TEST(NativeHealth, TellsAnEngineThatEndedWhileStartingWithItsLog) {
+  EngineFolders f;
+  Harness h;
+  EXPECT_EQ(answer_text(h.call("native_health")),
+            "OK " + Json({{"up", false}, {"child_alive", false}, {"exit_code", nullptr}, {"reason", ""}}).dump());
+  const auto python = f.root.write("quick/python",
+                                   "#!/bin/sh\necho 'loading models'\n"
+                                   "echo \"ModuleNotFoundError: No module named 'numpy'\" >&2\nexit 3\n");
+  fs::permissions(python, fs::perms::owner_all);
+  test::ScopedEnv e;
+  e.set("ZORV_PYTHON", python.string());
+  ASSERT_EQ(answer_text(h.call("native_start")), "OK true");
+  ASSERT_TRUE(wait_until([&] { return !(*h.call("native_health"))["child_alive"].get<bool>(); }));
+  EXPECT_EQ(answer_text(h.call("native_health")),
+            "OK " + Json({{"up", false},
+                          {"child_alive", false},
+                          {"exit_code", 3},
+                          {"reason", "ModuleNotFoundError: No module named 'numpy'"}})
+                        .dump());
+  // Looked at, never taken: the next start launches a fresh engine.
+  EXPECT_TRUE(h.state.native_engine.child.has_value());
+  EXPECT_EQ(answer_text(h.call("native_start")), "OK true");
+}
+
+// An engine killed mid-job leaves a tool it started (here a sleep) in its group, writing a partial.
+// The next job request that finds the port closed ends the group before it removes the partial;
+// an engine that still runs (one starting) is left alone.
+TEST(NativeEngineGone, ItsGroupEndsBeforeItsPartialsGo) {
+  EngineFolders f;
+  const auto python = f.root.write("orphaning/python",
+                                   "#!/bin/sh\n/bin/sleep 60 &\necho \"$!\" > \"$ZORV_TEST_RECORD.tmp\"\n"
+                                   "/bin/mv \"$ZORV_TEST_RECORD.tmp\" \"$ZORV_TEST_RECORD\"\n"
+                                   "[ -n \"$STAY\" ] && exec /bin/sleep 60\nexit 0\n");
+  fs::permissions(python, fs::perms::owner_all);
+  test::ScopedEnv e;
+  e.set("ZORV_PYTHON", python.string());
+  const auto partial = engine_output_dir(f.data) / ".Zorv_upscale4x_a.png.part";
+  for (const bool stays : {true, false}) {
+    e.set("STAY", stays ? std::optional<std::string>("1") : std::nullopt);
+    Harness h;
+    ASSERT_EQ(answer_text(h.call("native_start")), "OK true");
+    ASSERT_TRUE(wait_until([&] { return recorded(f); }));
+    std::ifstream in(f.record);
+    pid_t tool = 0;
+    in >> tool;
+    fs::remove(f.record);
+    if (!stays) ASSERT_TRUE(wait_until([&] { return h.state.native_engine.child->try_wait().has_value(); }));
+    f.root.write(fs::relative(partial, f.root.path()), "half a picture");
+    EXPECT_EQ(answer_text(h.call("native_get", {{"path", "/v1/jobs/0123"}})),
+              "error sending request for url (http://127.0.0.1:8191/v1/jobs/0123)");
+    if (stays)
+      EXPECT_TRUE(process_alive(tool));
+    else
+      EXPECT_TRUE(wait_until([&] { return !process_alive(tool); }));
+    EXPECT_EQ(fs::exists(partial), stays);
+    EXPECT_EQ(h.state.native_engine.child.has_value(), stays);
+    h.call("native_stop");
+    EXPECT_TRUE(wait_until([&] { return !process_alive(tool); }));
+    EXPECT_FALSE(fs::exists(partial));  // a stop removes what the engine left too
+  }
 }
 
 // The program killed outright (no clean-up runs) or ending normally: no engine process is left.

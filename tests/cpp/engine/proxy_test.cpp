@@ -135,6 +135,23 @@ TEST(EngineProxy, ATimeOutSaysSo) {
   }
 }
 
+// An engine that takes a request and answers after the program gave up: the call says so within the
+// limit of its kind (the health record's is seconds), the late answer goes nowhere, and the next call
+// is served as usual.
+TEST(EngineProxy, AnAnswerAfterTheLimitIsNeitherWaitedForNorTaken) {
+  std::atomic<bool> answer_late{true};
+  LoopbackServer server(NATIVE_ENGINE_PORT, [&](const test::RecordedRequest&) {
+    if (!answer_late) return ScriptedReply{LoopbackServer::response(200, R"({"state":"ready"})")};
+    return ScriptedReply{"", true};
+  });
+  Harness h;
+  EXPECT_EQ(answer_text(h.call("native_get", {{"path", "/v1/health"}})),
+            "error sending request for url (http://127.0.0.1:8191/v1/health): operation timed out");
+  answer_late = false;
+  EXPECT_EQ(answer_text(h.call("native_get", {{"path", "/v1/health"}})),
+            "OK " + Json({{"status", 200}, {"body", R"({"state":"ready"})"}}).dump());
+}
+
 TEST(EngineUpload, SendsTheImageAndOverwritePartsWithAnExactLength) {
   LoopbackServer server(
       ENGINE_PORT, answer_with(LoopbackServer::response(200, R"({"name":"a.png","subfolder":"","type":"input"})")));

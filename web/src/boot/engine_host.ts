@@ -13,11 +13,6 @@ export function engineHealth(): Promise<EngineHealth | undefined> {
   return invoke("engine_health").catch(() => undefined);
 }
 
-/** The engine's process has ended and nothing listens on its port. */
-export function engineExited(h: EngineHealth | undefined): h is EngineHealth & { exit_code: number } {
-  return h !== undefined && !h.up && !h.child_alive && h.exit_code !== null && h.exit_code !== undefined;
-}
-
 export function engineLogTail(lines: number): Promise<string> {
   return invoke("engine_log_tail", { lines }).catch(() => "");
 }

@@ -11,7 +11,8 @@ import { setEngineState } from "../frame/engine_state";
 import { invoke, notify } from "../host/bridge";
 import { standaloneMode } from "../presets/presets_config";
 import { need } from "../ui/el";
-import { engineExited, engineHealth, engineProfile } from "./engine_host";
+import { engineExited } from "../core/engine_exited";
+import { engineHealth, engineProfile } from "./engine_host";
 import { hasPendingJobs } from "../jobs/job_list";
 import { loseRunningJob, runQueue } from "../jobs/queue_runner";
 

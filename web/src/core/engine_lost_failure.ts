@@ -2,9 +2,11 @@
 // The sentences live in one JSON file, which the end-to-end tests read too.
 import texts from "./engine_lost_texts.json";
 
-/** What a job reads when the standalone engine, or the ComfyUI engine, went away under it; and what a
- *  storyboard run whose shots were lost that way advises. */
-export const ENGINE_LOST_TEXT: Readonly<{ standalone: string; comfy: string; storyboard: string }> = texts;
+/** What a job reads when the standalone engine, or the ComfyUI engine, went away under it; what a
+ *  storyboard run whose shots were lost that way advises; and what a job reads when the standalone
+ *  engine ended before it was ready. */
+export const ENGINE_LOST_TEXT: Readonly<{ standalone: string; comfy: string; storyboard: string; starting: string }> =
+  texts;
 
 /** A job's request failed because its engine is gone, not because of the job. */
 export class EngineLost extends Error {

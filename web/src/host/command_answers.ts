@@ -91,6 +91,7 @@ export interface CommandAnswers {
   engine_status: boolean;
   shared_model_paths: string;
   engine_health: EngineHealth;
+  native_health: EngineHealth;
   engine_log_tail: string;
   engine_get: HttpReply;
   engine_post: HttpReply;

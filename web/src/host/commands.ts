@@ -16,6 +16,7 @@ export const COMMAND_ARGS = {
   engine_status: {},
   shared_model_paths: {},
   engine_health: {},
+  native_health: {},
   engine_log_tail: { lines: "u64" },
   engine_get: { path: "text" },
   engine_post: { path: "text", json: "text" },

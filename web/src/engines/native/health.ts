@@ -1,5 +1,6 @@
 // What the standalone engine says about itself.
 import { scalarText } from "../../core/scalar_text";
+import { errorText } from "../../core/error_text";
 import { isRecord } from "../../core/is_record";
 import { nativeGet, replyRecord } from "./native_http";
 
@@ -11,8 +12,11 @@ export interface NativeHealth {
   [key: string]: unknown;
 }
 
-/** The health record, or undefined when the engine does not answer it properly. */
-export async function readNativeHealth(): Promise<NativeHealth | undefined> {
+/**
+ * The health record; "silent" when something took the request on the engine's port and gave no answer
+ * within the program's limit (a hung engine); undefined when the engine does not answer it properly.
+ */
+export async function probeNativeHealth(): Promise<NativeHealth | "silent" | undefined> {
   try {
     const reply = await nativeGet("/v1/health");
     if (reply.status !== 200) return undefined;
@@ -20,9 +24,15 @@ export async function readNativeHealth(): Promise<NativeHealth | undefined> {
     if (!record) return undefined;
     const gpu = isRecord(record.gpu) ? record.gpu : undefined;
     return { ...record, state: scalarText(record.state), gpu };
-  } catch {
-    return undefined;
+  } catch (e) {
+    return errorText(e).endsWith("timed out") ? "silent" : undefined;
   }
+}
+
+/** The health record, or undefined when the engine does not answer it properly. */
+export async function readNativeHealth(): Promise<NativeHealth | undefined> {
+  const health = await probeNativeHealth();
+  return health === "silent" ? undefined : health;
 }
 
 export async function nativeReady(): Promise<boolean> {

@@ -108,7 +108,38 @@ describe("waitNativeReady", () => {
     const settled = expect(wait).rejects.toThrow("did not start within 5 minutes");
     await vi.advanceTimersByTimeAsync(302_000);
     await settled;
-    expect(host.calls.map((c) => c.name).filter((n) => n !== "native_get")).toEqual(["native_start", "native_stop"]);
+    const asked = host.calls.map((c) => c.name).filter((n) => n !== "native_get" && n !== "native_health");
+    expect(asked).toEqual(["native_start", "native_stop"]);
+  });
+
+  it("fails at once when the engine ends while starting, with its log's last line, and the next wait starts it again", async () => {
+    const { host } = engineHost({ "/v1/health": [new Error("error sending request for url (x)")] });
+    host.on("applog", () => null);
+    host.on("native_health", () => ({
+      up: false,
+      child_alive: false,
+      exit_code: 1,
+      reason: "Traceback (most recent call last):\nModuleNotFoundError: No module named 'numpy'",
+    }));
+    await expect(waitNativeReady(() => undefined)).rejects.toThrow(
+      `${ENGINE_LOST_TEXT.starting} Its log ends: ModuleNotFoundError: No module named 'numpy'`,
+    );
+    expect(nativeEngineLost()).toBe(true);
+    host.on("native_get", () => json(200, { state: "ready" }));
+    await waitNativeReady(() => undefined);
+    expect(host.calls.filter((c) => c.name === "native_start")).toHaveLength(2);
+    expect(nativeEngineLost()).toBe(false);
+  });
+
+  it("starts a fresh engine, once, when the one on its port takes the health check and never answers", async () => {
+    const silent = new Error("error sending request for url (http://127.0.0.1:8191/v1/health): operation timed out");
+    const { host } = engineHost({ "/v1/health": [silent, json(200, { state: "ready" })] });
+    host.on("native_start", () => false);
+    host.on("native_stop", () => null);
+    host.on("applog", () => null);
+    await waitNativeReady(() => undefined);
+    const asked = host.calls.map((c) => c.name).filter((n) => n !== "native_get" && n !== "applog");
+    expect(asked).toEqual(["native_start", "native_stop", "native_start"]);
   });
 
   it("passes a failed start through unchanged and lets the next caller try again", async () => {
@@ -212,10 +243,16 @@ describe("runNativeGenerate", () => {
   it.each([
     ["a refused connection", "error sending request for url (http://127.0.0.1:8191/v1/jobs/j1)", true],
     ["a cut-off answer", "error decoding response body", true],
-    ["a slow engine", "error sending request for url (http://127.0.0.1:8191/v1/jobs/j1): operation timed out", false],
+    [
+      "no answer in time",
+      "error sending request for url (http://127.0.0.1:8191/v1/jobs/j1): operation timed out",
+      true,
+    ],
+    ["an engine refusal", "Engine lost the job (HTTP 500).", false],
   ])("after %s mid-job, says so in words and holds the engine lost until it is ready again", async (_n, text, gone) => {
     const { host } = engineHost({ "/v1/jobs/j1": [json(200, { state: "running" }), new Error(text)] });
     host.on("applog", () => null);
+    host.on("native_stop", () => null);
     const run = runNativeGenerate({ prompt: "p" }, () => undefined);
     const settled = expect(run).rejects.toThrow(gone ? ENGINE_LOST_TEXT.standalone : text);
     await vi.advanceTimersByTimeAsync(500);
@@ -226,10 +263,32 @@ describe("runNativeGenerate", () => {
       expect(host.calls.filter((c) => c.name === "applog").map((c) => c.args.line)).toEqual([
         `Zorv Engine lost: ${text}`,
       ]);
+    // What is left of a lost engine is ended, so it writes nothing for a job reported failed.
+    expect(host.calls.some((c) => c.name === "native_stop")).toBe(gone);
 
     host.on("native_get", () => json(200, { state: "ready" }));
     await waitNativeReady(() => undefined);
     expect(nativeEngineLost()).toBe(false);
+  });
+
+  it.each([
+    ["answers its health", true, false],
+    ["does not answer its health", false, true],
+  ])("while a job's request is out, an engine that %s is slow or lost", async (_n, answers, gone) => {
+    const { host } = engineHost({ "/v1/health": [answers ? json(200, { state: "ready" }) : new Error("refused")] });
+    host.on("applog", () => null);
+    host.on("native_stop", () => null);
+    let answer: (reply: unknown) => void = () => undefined;
+    host.on("native_post", () => new Promise((resolve) => (answer = resolve)));
+    const run = runNativeGenerate({ prompt: "p" }, () => undefined);
+    const ended = run.then(
+      () => "answered",
+      (e: unknown) => (e instanceof EngineLost ? "lost" : "failed"),
+    );
+    await vi.advanceTimersByTimeAsync(10_000);
+    answer(json(500, { detail: "late" }));
+    expect(await ended).toBe(gone ? "lost" : "failed");
+    expect(host.calls.some((c) => c.name === "native_stop")).toBe(gone);
   });
 
   it.each([

@@ -1,9 +1,12 @@
 // Starts the standalone engine when needed and waits until it accepts jobs. Callers that arrive
 // while a wait runs join it, so the engine is never started twice and each caller hears the progress.
-import { invoke } from "../../host/bridge";
+import { invoke, type EngineHealth } from "../../host/bridge";
+import { logLine } from "../../core/app_log";
+import { engineExited } from "../../core/engine_exited";
+import { ENGINE_LOST_TEXT } from "../../core/engine_lost_failure";
 import { sleep } from "../../core/sleep";
-import { nativeEngineBack } from "./engine_lost";
-import { readNativeHealth } from "./health";
+import { nativeEngineBack, nativeEngineEnded } from "./engine_lost";
+import { probeNativeHealth } from "./health";
 
 const LIMIT_MS = 300_000;
 const POLL_MS = 1_000;
@@ -13,16 +16,37 @@ export type ReadyReport = (text: string) => void;
 let running: Promise<void> | null = null;
 const reporters = new Set<ReadyReport>();
 
+/** The engine ended before it was ready: the sentence with the last line of its log; the rest in the app log. */
+function endedWhileStarting(health: EngineHealth & { exit_code: number }): Error {
+  logLine(`Zorv Engine stopped while starting (exit ${health.exit_code}): ${health.reason}`);
+  nativeEngineEnded();
+  const last = health.reason.split("\n").at(-1)?.trim() ?? "";
+  return new Error(last === "" ? ENGINE_LOST_TEXT.starting : `${ENGINE_LOST_TEXT.starting} Its log ends: ${last}`);
+}
+
 async function startAndWait(report: ReadyReport): Promise<void> {
   await invoke("native_start");
   const started = Date.now();
+  let restarted = false;
   for (;;) {
-    const health = await readNativeHealth();
-    if (health?.state === "ready") {
+    const health = await probeNativeHealth();
+    if (health === "silent" && !restarted) {
+      // Our engine holds its port and answers nothing: it hung. A fresh one takes its place, once.
+      restarted = true;
+      logLine("Zorv Engine does not answer its health check; starting it again");
+      await invoke("native_stop");
+      await invoke("native_start");
+      continue;
+    }
+    if (health !== "silent" && health?.state === "ready") {
       nativeEngineBack();
       return;
     }
-    if (health?.state === "error") throw new Error(`Zorv Engine failed to start: ${String(health.error ?? "")}`);
+    if (health !== "silent" && health?.state === "error")
+      throw new Error(`Zorv Engine failed to start: ${String(health.error ?? "")}`);
+    // The program sees its child end at once; waiting on for its port would only count to the limit.
+    const held = await invoke("native_health").catch(() => undefined);
+    if (engineExited(held)) throw endedWhileStarting(held);
     const elapsed = Date.now() - started;
     if (elapsed > LIMIT_MS) {
       // An engine that never opened its port is still held: stop it, or the next start would only find it.
