@@ -93,6 +93,10 @@ class AccountLine(ProgramTestCase):
         self.assertNotIn("authorization", self.update_requests()[-1]["headers"])
         self.assertEqual(self.app.execute("return localStorage.getItem('zorv.account');"), None)
         self.assertEqual(files_holding(self.world.root, TOKEN), [])
+        # Once WebKit has written its storage out, the address is gone from the disk too.
+        reload_with_setting(self.app, "zorv.domain", f"https://{SERVICE}")
+        wait_for_studio(self.app)
+        self.assertEqual(files_holding(self.world.root, EMAIL), [])
 
     def test_service_failures_say_what_failed_and_leave_the_user_signed_out(self):
         self.open_account_line()

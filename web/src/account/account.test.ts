@@ -125,7 +125,7 @@ describe("service client and account line", () => {
       });
   });
 
-  it("signs in, keeps the token out of storage, shows the e-mail as text and sends the token only while signed in", async () => {
+  it("signs in, keeps the account out of local storage, shows the e-mail as text and sends the token only while signed in", async () => {
     host.on("service_request", ({ path }) =>
       path === "/api/update/latest.json"
         ? { status: 200, body: JSON.stringify({ version: "2.0.0-alpha.3" }) }
@@ -142,8 +142,8 @@ describe("service client and account line", () => {
     await settle();
     expect(line.textContent).toContain("<b>x</b>@y.z · pro");
     expect(line.querySelector("b")?.textContent).toBe("Account");
-    expect(JSON.parse(stored.get("zorv.account")!)).toEqual({ email: "<b>x</b>@y.z", tier: "pro" });
-    expect(keyring).toBe("tok-1");
+    expect([...stored.keys()]).toEqual(["zorv.domain"]);
+    expect(JSON.parse(keyring!)).toEqual({ token: "tok-1", email: "<b>x</b>@y.z", tier: "pro" });
     expect(q("ac-session")).toBeNull();
     q("ac-up").click();
     await settle();
@@ -235,15 +235,20 @@ describe("service client and account line", () => {
     expect(q("ac-msg").textContent).toBe(text);
   });
 
-  it("brings a stored account back with its keyring token; a record without one, or of the wrong shape, is no account", async () => {
+  it("brings the keyring's account back, moving an earlier version's stored record into it; a record without a token, or of the wrong shape, is no account", async () => {
     host.on("service_request", () => ({ status: 200, body: "{}" }));
+    keyring = JSON.stringify({ token: "tok-1", email: "k@b", tier: "pro" });
+    expect((await load()).textContent).toContain("k@b · pro");
+
     stored.set("zorv.account", JSON.stringify({ email: "a@b", tier: "free" }));
     keyring = "tok-2";
-    await load();
-    expect(q("ac-out")).not.toBeNull();
+    const line = await load();
+    expect(line.textContent).toContain("a@b · free");
     q("ac-up").click();
     await settle();
     expect(requests()[0]!.token).toBe("tok-2");
+    expect(stored.has("zorv.account")).toBe(false);
+    expect(JSON.parse(keyring)).toEqual({ token: "tok-2", email: "a@b", tier: "free" });
 
     keyring = null;
     host.on("account_secret_read", () => Promise.reject(new Error("The desktop keyring is not available.")));
@@ -283,7 +288,7 @@ describe("service client and account line", () => {
     q("ac-up").click();
     await settle();
     expect(requests()[1]!.token).toBe("tok-3");
-    expect([...stored.values()].join()).not.toContain("tok-3");
+    expect([...stored.values()].join()).not.toMatch(/tok-3|a@b/);
     expect(host.calls.some((c) => c.name === "applog" && String(c.args.line).includes("session only"))).toBe(true);
     expect(q("ac-session").textContent).toBe("Signed in for this session only: no desktop keyring found.");
     q("ac-out").click();

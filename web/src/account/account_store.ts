@@ -1,8 +1,10 @@
-// The signed-in account: e-mail and tier in local storage, the token in the desktop keyring (through
-// the program) and in memory. Without a keyring the token lives until the program ends.
+// The signed-in account, kept whole (token, e-mail and tier) in the desktop keyring through the
+// program, and in memory; without a keyring it lives until the program ends. None of it goes to
+// local storage: the web view's storage keeps removed values in its files, so an address written
+// there would outlast the sign-out.
 import { logLine } from "../core/app_log";
 import { errorText } from "../core/error_text";
-import { readJson, removeKey, STORAGE_KEYS, writeText } from "../core/storage";
+import { readJson, removeKey, STORAGE_KEYS } from "../core/storage";
 import { invoke } from "../host/bridge";
 
 export interface Account {
@@ -11,7 +13,7 @@ export interface Account {
   tier: string;
 }
 
-/** What local storage keeps of an account; the token is never among it. */
+/** The record an earlier version kept in local storage, its keyring entry holding the bare token. */
 export interface StoredAccount {
   email: string;
   tier: string;
@@ -23,6 +25,20 @@ export function isStoredAccount(v: unknown): v is StoredAccount {
   return typeof r.email === "string" && typeof r.tier === "string";
 }
 
+const isAccount = (v: unknown): v is Account =>
+  isStoredAccount(v) && typeof (v as { token?: unknown }).token === "string" && (v as Account).token !== "";
+
+/** The keyring's entry read as an account: a whole record, or an earlier version's bare token with its stored record. */
+function accountFromSecret(secret: string, earlier: StoredAccount | null): Account | null {
+  try {
+    const value: unknown = JSON.parse(secret);
+    if (isAccount(value)) return { token: value.token, email: value.email, tier: value.tier };
+  } catch {
+    // not a record: a bare token
+  }
+  return earlier ? { token: secret, email: earlier.email, tier: earlier.tier } : null;
+}
+
 let current: Account | null = null;
 let sessionOnly = false;
 
@@ -31,25 +47,26 @@ export function currentAccount(): Account | null {
   return current;
 }
 
-/** Brings back the stored account at start: its record from storage, its token from the keyring. */
+/** Brings back the account kept in the keyring at start. */
 export async function loadAccount(): Promise<Account | null> {
-  const record = readJson<StoredAccount | null>(STORAGE_KEYS.account, isStoredAccount, () => null);
-  if (!record) return null;
-  const token = await invoke("account_secret_read").catch((e: unknown) => {
+  const earlier = readJson<StoredAccount | null>(STORAGE_KEYS.account, isStoredAccount, () => null);
+  const secret = await invoke("account_secret_read").catch((e: unknown) => {
     logLine(`account: keyring unavailable (${errorText(e)})`);
     return null;
   });
-  // A record without its token is no account; a sign-in that happened meanwhile wins.
+  // A sign-in that happened meanwhile wins.
   if (current) return current;
-  if (!token) {
+  const account = secret ? accountFromSecret(secret, earlier) : null;
+  if (!account) {
     removeKey(STORAGE_KEYS.account);
     return null;
   }
-  current = { token, email: record.email, tier: record.tier };
+  if (earlier) await keepAccount(account); // the earlier record moves into the keyring
+  current = account;
   return current;
 }
 
-/** Whether the signed-in account ends with the program, because no keyring took its token. */
+/** Whether the signed-in account ends with the program, because no keyring took it. */
 export function signedInForSessionOnly(): boolean {
   return current !== null && sessionOnly;
 }
@@ -57,9 +74,10 @@ export function signedInForSessionOnly(): boolean {
 export async function keepAccount(account: Account): Promise<void> {
   current = account;
   sessionOnly = false;
-  writeText(STORAGE_KEYS.account, JSON.stringify({ email: account.email, tier: account.tier }));
-  await invoke("account_secret_store", { token: account.token }).catch((e: unknown) => {
-    logLine(`account: token kept for this session only (${errorText(e)})`);
+  removeKey(STORAGE_KEYS.account);
+  const record = JSON.stringify({ token: account.token, email: account.email, tier: account.tier });
+  await invoke("account_secret_store", { token: record }).catch((e: unknown) => {
+    logLine(`account: kept for this session only (${errorText(e)})`);
     sessionOnly = true;
   });
 }
