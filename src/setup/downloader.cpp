@@ -225,7 +225,8 @@ Result<void> download_verified(const DownloadRequest& request) {
     if (is_refused_scheme(response.error())) return fail(kHttpsOnlyText);
     if (is_success(state.final_status)) return fail(interrupted_text(request, response.error()));
     append_app_log("setup: downloading " + request.name + " failed: " + response.error());
-    return fail("Connection failed: the server " + net::transport_failure_words(response.error()) + ".");
+    return fail("Connection failed for " + request.name + ": the server " +
+                net::transport_failure_words(response.error()) + ".");
   }
   if (!is_success(response->status)) return fail(status_text(response->status, token_sent));
   if (!file.is_open()) {

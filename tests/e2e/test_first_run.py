@@ -205,7 +205,8 @@ class FirstRunSetup(WizardTestCase):
 
     def test_1b_a_looping_stalled_or_trickling_model_download_ends_in_words(self):
         click(self.app, "#su-dl")
-        self.wait_for_message(f"{MODEL}: Connection failed: the server redirects too many times.", "the redirect loop")
+        self.wait_for_message(f"{MODEL}: Connection failed for {MODEL_FILE}: the server redirects too many times.",
+                              "the redirect loop")
 
         stalled = (f"{MODEL}: The download of {MODEL_FILE} stalled: almost no data arrived for {STALL_SECONDS} s. "
                    "Press again to retry.")

@@ -267,11 +267,12 @@ TEST_F(Downloader, ConnectionFailuresAreNamedAsSuch) {
   server.route("/loop", {{{"status", 302}, {"location", "https://models.test/loop"}}});
   auto loop = get("https://models.test/loop", tmp / "c.bin");
   ASSERT_FALSE(loop.ok());
-  EXPECT_EQ(loop.error(), "Connection failed: the server redirects too many times.");
+  EXPECT_EQ(loop.error(), "Connection failed for model.bin: the server redirects too many times.");
   const std::string stand_in = "models.test:443:127.0.0.1:" + std::to_string(server.port());
   const std::vector<std::pair<net::testing::Routing, std::string>> cases = {
-      {{"", {"models.test:443:127.0.0.1:1"}}, "Connection failed: the server could not be reached."},
-      {{"", {stand_in}}, "Connection failed: the server is not trusted (its certificate failed the check)."},
+      {{"", {"models.test:443:127.0.0.1:1"}}, "Connection failed for model.bin: the server could not be reached."},
+      {{"", {stand_in}},
+       "Connection failed for model.bin: the server is not trusted (its certificate failed the check)."},
   };
   for (const auto& [routing, text] : cases) {
     net::testing::set_routing(routing);
