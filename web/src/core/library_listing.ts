@@ -3,6 +3,9 @@ import { invoke, type LibraryEntry } from "../host/bridge";
 
 export type { LibraryEntry } from "../host/bridge";
 
+/** The program answers at most this many files, the newest. */
+export const LISTING_LIMIT = 200;
+
 export function listLibrary(): Promise<LibraryEntry[]> {
   return invoke("library");
 }

@@ -1,16 +1,22 @@
 // The Library listing held in memory: the last answer of the program, replaced whole at each refresh.
 // Everything that lists renders (the Library grid, the recent strip, the project lists) reads it here.
-import { listLibrary, type LibraryEntry } from "./library_listing";
+import { LISTING_LIMIT, listLibrary, type LibraryEntry } from "./library_listing";
 
 type Listener = (entries: readonly LibraryEntry[]) => void;
 
 let entries: LibraryEntry[] = [];
+let cut = false;
 let asked = 0;
 let applied = 0;
 const listeners: Listener[] = [];
 
 export function libraryEntries(): readonly LibraryEntry[] {
   return entries;
+}
+
+/** Whether the last answer stopped at the limit, so older files may be left out of it. */
+export function onlyNewestListed(): boolean {
+  return cut;
 }
 
 /** Called after every refresh that changed the list, with the new list. */
@@ -33,6 +39,7 @@ export async function reloadLibrary(): Promise<boolean> {
   }
   if (mine < applied) return false;
   applied = mine;
+  cut = next.length >= LISTING_LIMIT;
   replace(next);
   return true;
 }

@@ -16,8 +16,14 @@ export function passesFilter(entry: LibraryEntry, filter: LibraryFilter): boolea
   return entry.subfolder === folder || entry.subfolder.startsWith(`${folder}/`);
 }
 
-export function countText(count: number, search: string): string {
-  return search ? `${count} renders matching "${search}"` : `${count} renders`;
+/**
+ * The count line. A listing cut at its limit says its renders are the newest, so a search that finds
+ * nothing in it does not read as a file missing from the folder.
+ */
+export function countText(count: number, search: string, newestOf: number | null): string {
+  if (newestOf === null) return search ? `${count} renders matching "${search}"` : `${count} renders`;
+  if (!search) return `${count} newest renders`;
+  return count > 0 ? `${count} renders matching "${search}"` : `no match among the ${newestOf} newest for "${search}"`;
 }
 
 /** The card's caption: the name without a video extension, and the last folder of its subfolder. */

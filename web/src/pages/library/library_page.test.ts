@@ -134,6 +134,22 @@ describe("the Library grid", () => {
     expect(titles()).toEqual(["Beach"]);
     expect(count()).toBe("1 renders");
   });
+
+  it("says a listing cut at 200 holds the newest, also when a search finds nothing in it", async () => {
+    const cases: [number, string, string][] = [
+      [200, "", "200 newest renders"],
+      [200, "render_19", '10 renders matching "render_19"'],
+      [200, "Zorv_flux_09999", 'no match among the 200 newest for "Zorv_flux_09999"'],
+      [199, "", "199 renders"],
+      [199, "Zorv_flux_09999", '0 renders matching "Zorv_flux_09999"'],
+    ];
+    for (const [listed, search, said] of cases) {
+      host.on("library", () => renders(listed));
+      type("lib-search", search, "input");
+      await refreshLibrary();
+      expect(count()).toBe(said);
+    }
+  });
 });
 
 describe("cards", () => {
