@@ -33,17 +33,32 @@ class FusionPage(StudioOnBundledEngine):
         hint = self.box("#fusion .fu-hint")
         self.assertGreaterEqual(hint["top"], view["bottom"], "the hint lies under the view, over no node")
 
+    def restart_with_stored_graph(self, graph):
+        """Reloads the interface over the stored graph; the studio must start before Fusion is shown."""
+        self.app.execute("localStorage.setItem('zorv.fusion.graph', arguments[0]); window.zorvBeforeReload = true;"
+                         "location.reload();", json.dumps(graph))
+        wait_until(lambda: self.app.execute("return !window.zorvBeforeReload && document.readyState === 'complete';"),
+                   what="the reload")
+        wait_for_studio(self.app)
+        self.listen_for_outputs()
+        self.show("fusion")
+
+    def test_a_stored_graph_of_5000_nodes_neither_holds_up_the_start_nor_the_page(self):
+        nodes = [{"id": f"n{i}", "type": "blur", "x": 40 + i, "y": 80, "params": {"amount": 4}} for i in range(5000)]
+        wires = [{"from": f"n{i}", "fromPort": "out", "to": f"n{i + 1}", "toPort": "in"} for i in range(4999)]
+        self.restart_with_stored_graph({"nodes": nodes, "wires": wires})
+        self.assertEqual(text_of(self.app, "fu-status"),
+                         "The stored graph has 5000 nodes and 4999 wires, more than the 1000 nodes and 3000 wires "
+                         "this page holds, so it starts from the image template.")
+        self.assertEqual(self.app.execute("return document.querySelectorAll('#fu-nodes .fu-node').length;"), 4)
+        click(self.app, '#fusion button[data-template="image"]')  # stored in place of the large graph
+
     def test_a_stored_graph_with_a_loop_and_a_dangling_wire_ends_with_its_failing_nodes_marked(self):
         blur = lambda id, x: {"id": id, "type": "blur", "x": x, "y": 80, "params": {"amount": 4}}
         wire = lambda a, b: {"from": a, "fromPort": "out", "to": b, "toPort": "in"}
         graph = {"nodes": [blur("a", 40), blur("b", 330), {"id": "o", "type": "output", "x": 620, "y": 80, "params": {}}],
                  "wires": [wire("a", "b"), wire("b", "a"), wire("b", "o"), wire("gone", "a")]}
-        self.app.execute("localStorage.setItem('zorv.fusion.graph', arguments[0]); location.reload();", json.dumps(graph))
-        wait_until(lambda: self.app.execute("return document.readyState === 'complete' && !!document.querySelector('#fu-nodes .fu-node');"),
-                   what="the reload")
-        wait_for_studio(self.app)
-        self.listen_for_outputs()
-        self.show("fusion")
+        self.restart_with_stored_graph(graph)
         self.assertEqual(text_of(self.app, "fu-status"),
                          "Stored graph repaired: That would make a loop; A wire has a missing end")
         wait_until(lambda: self.app.execute("return document.querySelectorAll('#fu-wires .fu-wire').length;") == 2,

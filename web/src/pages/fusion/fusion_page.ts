@@ -21,10 +21,9 @@ import { WireLayer } from "./wire_layer";
 
 export function wireFusionPage(): void {
   const view = buildFusionView(need("fusion"));
-  const loaded = loadGraph();
-  const state = new FusionState(loaded.graph);
+  // The stored graph is read and checked when the page is first shown, so it never holds up the start.
+  const state = new FusionState({ nodes: [], wires: [] });
   const page: FusionPage = { view, state, wires: new WireLayer(view.svg, view.world, () => state.zoom) };
-  if (loaded.problems.length > 0) say(page, `Stored graph repaired: ${loaded.problems.join("; ")}`);
 
   view.toolbar.addEventListener("click", (e) => toolbarClick(page, e));
   view.nodes.addEventListener("click", (e) => {
@@ -43,16 +42,21 @@ export function wireFusionPage(): void {
   // Not passive: the wheel zooms the graph instead of scrolling the page.
   view.view.addEventListener("wheel", (e) => zoomWheel(page, e), { passive: false });
   view.view.addEventListener("keydown", (e) => deleteKey(page, e));
-  // The output folder is listed when the page is first shown, not while the studio starts.
-  let suggested = false;
+  // The graph and the output folder's names come when the page is first shown, not while the studio starts.
+  let shownBefore = false;
   new MutationObserver(() => {
     if (!view.section.classList.contains("on")) return;
+    if (!shownBefore) {
+      const loaded = loadGraph();
+      state.graph = loaded.graph;
+      drawNodes(page);
+      if (loaded.notice) say(page, loaded.notice);
+      fillSuggestions(page);
+    }
+    shownBefore = true;
     redrawWires(page);
-    if (!suggested) fillSuggestions(page);
-    suggested = true;
   }).observe(view.section, { attributes: true, attributeFilter: ["class"] });
   window.addEventListener("resize", () => redrawWires(page));
 
   applyTransform(page);
-  drawNodes(page);
 }

@@ -54,6 +54,12 @@ describe("checkGraph", () => {
     ],
     ["a second wire into one input", [w("a", "o"), w("b", "o")], [w("a", "o")], [SECOND_WIRE]],
     [
+      "a loop made backwards, cut at the later wire",
+      [w("b", "a"), w("a", "b"), w("b", "o")],
+      [w("b", "a"), w("b", "o")],
+      ["That would make a loop"],
+    ],
+    [
       "a loop of two nodes, cut at the wire that closes it",
       [w("a", "b"), w("b", "a"), w("b", "o")],
       [w("a", "b"), w("b", "o")],
@@ -69,6 +75,22 @@ describe("checkGraph", () => {
     const checked = checkGraph({ nodes: NODES, wires })!;
     expect(checked.graph.wires).toEqual(kept);
     expect(checked.problems).toEqual(problems);
+  });
+
+  it("says that a node's type is unknown when its wires go", () => {
+    const checked = checkGraph({ nodes: [...NODES, node("z", "teleport")], wires: [w("a", "z"), w("z", "o")] })!;
+    expect(checked.graph.wires).toEqual([]);
+    expect(checked.problems).toEqual(['A node\'s type "teleport" is unknown, so its wires were dropped']);
+  });
+
+  it("cuts a loop closed at the end of a long chain and keeps everything else", () => {
+    const count = 5000;
+    const nodes = Array.from({ length: count }, (_, i) => node(`n${i}`, "blur"));
+    const wires = nodes.slice(1).map((n, i) => w(`n${i}`, n.id));
+    const back = w(`n${count - 1}`, "n0");
+    const checked = checkGraph({ nodes, wires: [...wires, back] })!;
+    expect(checked.graph.wires).toEqual(wires);
+    expect(checked.problems).toEqual(["That would make a loop"]);
   });
 
   it("fills missing or ill-typed parameters with defaults and keeps nodes of unknown type", () => {
@@ -168,6 +190,20 @@ describe("the stored graph", () => {
     const g = checkGraph({ nodes: NODES, wires: [w("a", "o")] })!.graph;
     saveGraph(g);
     expect(stored.get("zorv.fusion.graph")).toBe(JSON.stringify(g));
-    expect(loadGraph()).toEqual({ graph: g, problems: [] });
+    expect(loadGraph()).toEqual({ graph: g, notice: null });
+  });
+
+  it("says what was repaired, and starts afresh from a graph larger than the page holds", () => {
+    useStorage(store);
+    stored.set("zorv.fusion.graph", JSON.stringify({ nodes: NODES, wires: [w("a", "b"), w("b", "a")] }));
+    expect(loadGraph().notice).toBe("Stored graph repaired: That would make a loop");
+    const nodes = Array.from({ length: 5000 }, (_, i) => node(`n${i}`, "blur"));
+    stored.set("zorv.fusion.graph", JSON.stringify({ nodes, wires: [] }));
+    const loaded = loadGraph();
+    expect(loaded.graph.nodes.map((n) => n.type)).toEqual(["prompt", "generate", "upscale", "output"]);
+    expect(loaded.notice).toBe(
+      "The stored graph has 5000 nodes and 0 wires, more than the 1000 nodes and 3000 wires this page holds, " +
+        "so it starts from the image template.",
+    );
   });
 });

@@ -65,18 +65,105 @@ export const REFUSAL = {
   kinds: (from: PortKind, to: PortKind) => `Cannot connect ${from} to ${to}`,
 } as const;
 
-/** Whether `target` lies upstream of `source`, so that a wire source → target would close a loop. */
-function reachesUpstream(wires: readonly FusionWire[], source: string, target: string): boolean {
-  const seen = new Set<string>();
-  const pending = [source];
-  while (pending.length > 0) {
-    const id = pending.pop()!;
-    if (id === target) return true;
-    if (seen.has(id)) continue;
-    seen.add(id);
-    for (const w of wires) if (w.to === id) pending.push(w.from);
+/** Who feeds each node, over a set of wires: answers whether a wire would close a loop. */
+class Feeders {
+  private readonly from = new Map<string, string[]>();
+
+  constructor(wires: Iterable<FusionWire> = []) {
+    for (const w of wires) this.add(w);
   }
-  return false;
+
+  add(w: FusionWire): void {
+    const list = this.from.get(w.to);
+    if (list) list.push(w.from);
+    else this.from.set(w.to, [w.from]);
+  }
+
+  /** Whether `target` lies upstream of `source`, so that a wire source → target would close a loop. */
+  reaches(source: string, target: string): boolean {
+    const seen = new Set<string>();
+    const pending = [source];
+    while (pending.length > 0) {
+      const id = pending.pop()!;
+      if (id === target) return true;
+      if (seen.has(id)) continue;
+      seen.add(id);
+      for (const up of this.from.get(id) ?? []) pending.push(up);
+    }
+    return false;
+  }
+}
+
+/**
+ * The nodes a topological pass over the wires cannot order: those on a loop or fed from one. Every
+ * wire that can close a loop joins two of them, so only those wires need the slower check.
+ */
+function unordered(wires: readonly FusionWire[]): Set<string> {
+  const waiting = new Map<string, number>();
+  const fed = new Map<string, string[]>();
+  for (const w of wires) {
+    if (!waiting.has(w.from)) waiting.set(w.from, 0);
+    waiting.set(w.to, (waiting.get(w.to) ?? 0) + 1);
+    const list = fed.get(w.from);
+    if (list) list.push(w.to);
+    else fed.set(w.from, [w.to]);
+  }
+  const ready = [...waiting].filter(([, n]) => n === 0).map(([id]) => id);
+  while (ready.length > 0) {
+    const id = ready.pop()!;
+    waiting.delete(id);
+    for (const next of fed.get(id) ?? []) {
+      const left = waiting.get(next)! - 1;
+      waiting.set(next, left);
+      if (left === 0) ready.push(next);
+    }
+  }
+  return new Set(waiting.keys());
+}
+
+interface PlacedWire {
+  wire: FusionWire;
+  place: number;
+}
+
+/**
+ * The wires to cut so that no loop is left, found by one depth-first walk over the tangled part. Each
+ * walk starts where the newest wire not yet walked ends and follows older wires first, so a single loop
+ * is cut at its newest wire: the one that closed it.
+ */
+function loopClosers(candidates: readonly PlacedWire[]): Set<PlacedWire> {
+  const tangled = unordered(candidates.map((c) => c.wire));
+  const inside = candidates.filter((c) => tangled.has(c.wire.from) && tangled.has(c.wire.to));
+  const out = new Map<string, PlacedWire[]>();
+  for (const c of inside) {
+    const list = out.get(c.wire.from);
+    if (list) list.push(c);
+    else out.set(c.wire.from, [c]);
+  }
+  const closers = new Set<PlacedWire>();
+  const state = new Map<string, "open" | "done">();
+  for (let i = inside.length - 1; i >= 0; i -= 1) {
+    const root = inside[i]!.wire.to;
+    if (state.has(root)) continue;
+    const path: { node: string; next: number }[] = [{ node: root, next: 0 }];
+    state.set(root, "open");
+    while (path.length > 0) {
+      const top = path[path.length - 1]!;
+      const step = out.get(top.node)?.[top.next++];
+      if (!step) {
+        state.set(top.node, "done");
+        path.pop();
+        continue;
+      }
+      const seen = state.get(step.wire.to);
+      if (seen === "open") closers.add(step);
+      else if (seen === undefined) {
+        state.set(step.wire.to, "open");
+        path.push({ node: step.wire.to, next: 0 });
+      }
+    }
+  }
+  return closers;
 }
 
 interface PortEnds {
@@ -100,7 +187,7 @@ export function refuseWire(graph: FusionGraph, proposal: FusionWire): string | u
   if (proposal.from === proposal.to) return REFUSAL.self;
   const ends = portEnds(new Map(graph.nodes.map((n) => [n.id, n])), proposal);
   if (ends && ends.fromKind !== ends.toKind) return REFUSAL.kinds(ends.fromKind, ends.toKind);
-  if (reachesUpstream(graph.wires, proposal.from, proposal.to)) return REFUSAL.loop;
+  if (new Feeders(graph.wires).reaches(proposal.from, proposal.to)) return REFUSAL.loop;
   return undefined;
 }
 
@@ -135,6 +222,7 @@ function checkParams(spec: NodeTypeSpec | undefined, raw: unknown): Record<strin
 }
 
 export const MISSING_END = "A wire has a missing end";
+export const unknownType = (type: string) => `A node's type "${type}" is unknown, so its wires were dropped`;
 export const SECOND_WIRE = "An input had a second wire";
 export const NODE_DROPPED = "A node without a usable id was dropped";
 
@@ -152,31 +240,45 @@ export interface CheckedGraph {
  */
 export function checkGraph(raw: unknown): CheckedGraph | undefined {
   if (!isRecord(raw) || !Array.isArray(raw.nodes) || !Array.isArray(raw.wires)) return undefined;
-  const problems = new Set<string>();
+  // Each reason with the place it was first met: nodes come before every wire.
+  const problems = new Map<string, number>();
+  const note = (problem: string, place: number) => {
+    if (!problems.has(problem)) problems.set(problem, place);
+  };
   const nodes = new Map<string, FusionNode>();
   for (const n of raw.nodes as unknown[]) {
     const id = isRecord(n) ? text(n.id) : "";
     if (!isRecord(n) || !id || nodes.has(id)) {
-      problems.add(NODE_DROPPED);
+      note(NODE_DROPPED, -1);
       continue;
     }
     const type = text(n.type);
     nodes.set(id, { id, type, x: whole(n.x), y: whole(n.y), params: checkParams(nodeType(type), n.params) });
   }
-  const wires: FusionWire[] = [];
-  for (const w of raw.wires as unknown[]) {
-    const candidate: FusionWire = isRecord(w)
+  const candidates: PlacedWire[] = [];
+  const fedInputs = new Set<string>();
+  (raw.wires as unknown[]).forEach((w, place) => {
+    const wire: FusionWire = isRecord(w)
       ? { from: text(w.from), fromPort: text(w.fromPort), to: text(w.to), toPort: text(w.toPort) }
       : { from: "", fromPort: "", to: "", toPort: "" };
+    const input = JSON.stringify([wire.to, wire.toPort]);
+    const ends = portEnds(nodes, wire);
     let problem: string | undefined;
-    const ends = portEnds(nodes, candidate);
-    if (candidate.from && candidate.from === candidate.to) problem = REFUSAL.self;
+    const strange = [nodes.get(wire.from), nodes.get(wire.to)].find((n) => n && !nodeType(n.type));
+    if (wire.from && wire.from === wire.to) problem = REFUSAL.self;
+    else if (strange) problem = unknownType(strange.type);
     else if (!ends) problem = MISSING_END;
     else if (ends.fromKind !== ends.toKind) problem = REFUSAL.kinds(ends.fromKind, ends.toKind);
-    else if (wires.some((k) => k.to === candidate.to && k.toPort === candidate.toPort)) problem = SECOND_WIRE;
-    else if (reachesUpstream(wires, candidate.from, candidate.to)) problem = REFUSAL.loop;
-    if (problem) problems.add(problem);
-    else wires.push(candidate);
-  }
-  return { graph: { nodes: [...nodes.values()], wires }, problems: [...problems] };
+    else if (fedInputs.has(input)) problem = SECOND_WIRE;
+    if (problem) return note(problem, place);
+    fedInputs.add(input);
+    candidates.push({ wire, place });
+  });
+  const closing = loopClosers(candidates);
+  for (const c of candidates) if (closing.has(c)) note(REFUSAL.loop, c.place);
+  const kept = candidates.filter((c) => !closing.has(c));
+  return {
+    graph: { nodes: [...nodes.values()], wires: kept.map((c) => c.wire) },
+    problems: [...problems].sort((a, b) => a[1] - b[1]).map(([problem]) => problem),
+  };
 }
