@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 constexpr long kConnectTimeoutMs = 30000;
 constexpr int kMaxRedirects = 10;
 constexpr long kTextStallSeconds = 60;
+constexpr long kTextFloorBytesPerSecond = 1;  // a document of a few kilobytes: any progress will do
 // A multi-gigabyte file at less than this would take days: it counts as stalled.
 constexpr long kDownloadFloorBytesPerSecond = 1024;
 constexpr long kDownloadStallSeconds = 30;
@@ -254,7 +255,7 @@ std::variant<std::string, TextFetchFailure> fetch_text(net::HttpRequest http) {
 }  // namespace
 
 std::variant<std::string, TextFetchFailure> fetch_text_over_https(const std::string& url) {
-  return fetch_text(https_get(url, 1, kTextStallSeconds));
+  return fetch_text(https_get(url, kTextFloorBytesPerSecond, kTextStallSeconds));
 }
 
 std::string text_fetch_failure_words(const TextFetchFailure& failure, const std::string& site,
@@ -273,7 +274,7 @@ std::string text_fetch_failure_words(const TextFetchFailure& failure, const std:
 }
 
 std::variant<std::string, TextFetchFailure> fetch_text_over_loopback_http(const std::string& url) {
-  net::HttpRequest http = https_get(url, 1, kTextStallSeconds);
+  net::HttpRequest http = https_get(url, kTextFloorBytesPerSecond, kTextStallSeconds);
   http.https_only = false;
   http.follow_redirects = false;  // a redirect could lead off this machine
   return fetch_text(std::move(http));
