@@ -87,7 +87,7 @@ Result<void> concat_clips(const std::vector<std::string>& clips, const fs::path&
     auto run = run_tool(ffmpeg, shot_arguments(ffmpeg, clips[i], frame, has_audio, path_text(shot)));
     if (!run) return run.failure();
     if (!run->succeeded() || !made_nonempty(shot))
-      return fail("shot " + std::to_string(i + 1) + ": " + first_chars(run->err, 240));
+      return fail("shot " + std::to_string(i + 1) + ": " + tool_failure_text(*run, "ffmpeg", "", 240));
     list += concat_list_line(path_text(shot));
   }
   const fs::path list_file = work / "list.txt";
@@ -95,7 +95,8 @@ Result<void> concat_clips(const std::vector<std::string>& clips, const fs::path&
   auto join = run_tool(ffmpeg, {"-y", "-v", "error", "-f", "concat", "-safe", "0", "-i", path_text(list_file), "-c",
                                 "copy", "-movflags", "+faststart", output.path().string()});
   if (!join) return join.failure();
-  if (!join->succeeded() || !made_nonempty(output.path())) return fail("join: " + first_chars(join->err, 240));
+  if (!join->succeeded() || !made_nonempty(output.path()))
+    return fail("join: " + tool_failure_text(*join, "ffmpeg", "", 240));
   return output.finish();
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 #include "core/text.hpp"
 #include "platform/engine_groups.hpp"
@@ -16,6 +17,18 @@ namespace {
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
+
+std::string tool_failure_text(const ToolRun& run, const std::string& tool, const std::string& said, size_t count) {
+  if (!trim(run.err).empty()) return said + first_chars(run.err, count);
+  std::string how;
+  if (run.timed_out)
+    how = "it ran too long";
+  else if (!run.status.exited)
+    how = run.status.signal == SIGKILL ? "killed" : "signal " + std::to_string(run.status.signal);
+  else
+    how = "exit status " + std::to_string(run.status.code);
+  return tool + " stopped before it finished (" + how + ")";
+}
 
 Result<ToolRun> run_tool(const std::string& program, const std::vector<std::string>& args,
                          std::optional<std::chrono::milliseconds> limit) {

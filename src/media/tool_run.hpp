@@ -26,6 +26,13 @@ struct ToolRun {
 Result<ToolRun> run_tool(const std::string& program, const std::vector<std::string>& args,
                          std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
+/**
+ * Why a failed run of `tool` failed, in one line: `said` and the first `count` characters of what it
+ * wrote on its standard error; when it wrote nothing (killed, say), how it ended, as in "ffmpeg
+ * stopped before it finished (killed)".
+ */
+std::string tool_failure_text(const ToolRun& run, const std::string& tool, const std::string& said, size_t count);
+
 /** The first `count` characters (not bytes) of the bytes read as UTF-8, invalid ones replaced. */
 std::string first_chars(const std::string& bytes, size_t count);
 

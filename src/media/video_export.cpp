@@ -139,7 +139,7 @@ Result<std::string> export_video(const VideoExportRequest& r) {
   if (!run) return run.failure();
   std::error_code size_ec;
   const auto size = fs::file_size(temp->path(), size_ec);
-  if (!run->succeeded() || size_ec || size == 0) return fail("ffmpeg: " + first_chars(run->err, 300));
+  if (!run->succeeded() || size_ec || size == 0) return fail(tool_failure_text(*run, "ffmpeg", "ffmpeg: ", 300));
   if (auto finished = temp->finish(); !finished) return finished.failure();
   return path_text(output);
 }

@@ -93,6 +93,7 @@ TEST(StoryboardJoin, AFailureIsNamedAndLeavesNothingBehind) {
   fx.fake_ffmpeg(R"(for last; do :; done
 [ "$last" = - ] && exit 0
 echo partial > "$last"
+[ -n "$KILLED_AT" ] && case "$last" in *"$KILLED_AT"*) kill -9 $$;; esac
 case "$last" in *"$FULL_AT"*) echo "No space left on device" >&2; exit 1;; esac
 )");
   test::ScopedEnv env;
@@ -103,6 +104,10 @@ case "$last" in *"$FULL_AT"*) echo "No space left on device" >&2; exit 1;; esac
               std::string(full_at == std::string("shot_001") ? "shot 2: " : "join: ") + "No space left on device\n");
     EXPECT_TRUE(fs::is_empty(fx.output() / "storyboards")) << full_at;
   }
+  env.set("FULL_AT", "no such file").set("KILLED_AT", "shot_001");
+  joined = h.call("concat_videos", {{"paths", {good.string(), good.string()}}, {"name", "x"}});
+  EXPECT_EQ(joined.error(), "shot 2: ffmpeg stopped before it finished (killed)");
+  EXPECT_TRUE(fs::is_empty(fx.output() / "storyboards"));
   EXPECT_EQ(*h.call("library"), Json::array());
   EXPECT_TRUE(fs::is_empty(fx.dir() / "data" / "unfinished"));
 }

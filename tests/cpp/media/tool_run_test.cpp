@@ -37,6 +37,25 @@ TEST(ToolRun, ATimeLimitEndsAToolThatHangs) {
 }
 
 // The program killed outright (no clean-up runs) or ending normally: no ffmpeg it started goes on.
+TEST(ToolRun, AFailureSaysWhatTheToolSaidOrHowItEnded) {
+  const auto run_with = [](std::string err, platform::ExitStatus status, bool timed_out = false) {
+    ToolRun run;
+    run.err = std::move(err);
+    run.status = status;
+    run.timed_out = timed_out;
+    return run;
+  };
+  const std::pair<ToolRun, std::string> cases[] = {
+      {run_with("Bad\n", {true, 1, 0}), "ffmpeg: Bad\n"},
+      {run_with("x" + std::string(10, 'y'), {true, 1, 0}), "ffmpeg: xyyy"},
+      {run_with("", {false, 0, SIGKILL}), "ffmpeg stopped before it finished (killed)"},
+      {run_with(" \n", {false, 0, SIGTERM}), "ffmpeg stopped before it finished (signal 15)"},
+      {run_with("", {true, 0, 0}), "ffmpeg stopped before it finished (exit status 0)"},
+      {run_with("", {false, 0, SIGKILL}, true), "ffmpeg stopped before it finished (it ran too long)"},
+  };
+  for (const auto& [run, text] : cases) EXPECT_EQ(tool_failure_text(run, "ffmpeg", "ffmpeg: ", 4), text) << run.err;
+}
+
 TEST(ToolRun, AnExportsFfmpegEndsWithTheProgram) {
   for (const bool killed : {true, false}) {
     test::MediaFixture fx;

@@ -67,6 +67,7 @@ TEST(VideoExport, EachCodecExportsWithTheAskedRateAndHeight) {
 constexpr const char* kRecordingFfmpeg = R"(printf '%s\n' "$@" >> "$(dirname "$0")/args.txt"
 for last; do :; done
 if [ "$last" != - ]; then [ "$FAKE_EMPTY" = 1 ] && : > "$last" || echo data > "$last"; fi
+[ "$FAKE_KILLED" = 1 ] && [ "$last" != - ] && kill -9 $$
 echo "$FAKE_ERR" >&2
 exit "${FAKE_EXIT:-0}"
 )";
@@ -137,6 +138,11 @@ TEST(VideoExport, FailedRunsLeaveNoFile) {
             "ffmpeg: " + std::string(300, 'e'));
   env.set("FAKE_EMPTY", "0").set("FAKE_EXIT", "1").set("FAKE_ERR", "bad");
   EXPECT_EQ(fx.harness().call("export_video", request(source.string(), "prores", 0, 0, "1")).error(), "ffmpeg: bad\n");
+  // Killed, it says nothing: the failure says what happened instead.
+  env.set("FAKE_EXIT", "0").set("FAKE_ERR", std::nullopt).set("FAKE_KILLED", "1");
+  EXPECT_EQ(fx.harness().call("export_video", request(source.string(), "prores", 0, 0, "1")).error(),
+            "ffmpeg stopped before it finished (killed)");
+  env.set("FAKE_KILLED", std::nullopt);
   EXPECT_TRUE(fs::is_empty(fx.output() / "exports"));
   fs::remove(fx.dir() / "data/ffmpeg/ffmpeg");
   env.set("PATH", (fx.dir() / "empty").string());
