@@ -7,29 +7,17 @@
 #include <cerrno>
 
 #include "core/text.hpp"
+#include "platform/retrying_io.hpp"
 
 namespace zorv {
-Result<void> write_all_fd(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
-
 Result<std::string> read_file_bytes(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(os_error_text(errno));
   std::string out;
   char buf[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    const ssize_t n = platform::read_some(fd, buf, sizeof buf);
     if (n < 0) {
-      if (errno == EINTR) continue;
       const int e = errno;
       ::close(fd);
       return fail(os_error_text(e));
@@ -72,8 +60,7 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path, uint64_t 
   out.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = platform::read_some(fd, buf, sizeof buf);
     if (n < 0) {
       const int e = errno;
       ::close(fd);
@@ -100,9 +87,10 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path, uint64_t l
 Result<void> write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return fail(os_error_text(errno));
-  auto written = write_all_fd(fd, bytes);
-  if (::close(fd) != 0 && written) return fail(os_error_text(errno));
-  return written;
+  const int write_error = platform::write_all(fd, bytes);
+  if (::close(fd) != 0 && write_error == 0) return fail(os_error_text(errno));
+  if (write_error != 0) return fail(os_error_text(write_error));
+  return {};
 }
 
 std::string atomic_temp_template(const std::filesystem::path& path) {
@@ -171,7 +159,9 @@ Result<void> write_file_atomic(const std::filesystem::path& path, std::string_vi
   if (fd < 0) return fail(os_error_text(errno));
   // mkostemp makes the file private; keep the mode of the file being replaced, else the usual 0644.
   const mode_t mode = replaced_file_mode(path);
-  auto written = write_all_fd(fd, bytes);
+  Result<void> written;
+  if (const int write_error = platform::write_all(fd, bytes); write_error != 0)
+    written = fail(os_error_text(write_error));
   if (written && ::fchmod(fd, mode) != 0) written = fail(os_error_text(errno));
   if (written && ::fsync(fd) != 0) written = fail(os_error_text(errno));
   if (::close(fd) != 0 && written) written = fail(os_error_text(errno));

@@ -9,9 +9,6 @@
 
 namespace zorv {
 
-/** Writes every byte to the descriptor, retrying short and interrupted writes. */
-Result<void> write_all_fd(int fd, std::string_view bytes);
-
 /** The file's bytes; a failure answers the system's text ("... (os error N)"). */
 Result<std::string> read_file_bytes(const std::filesystem::path& path);
 

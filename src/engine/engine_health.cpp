@@ -46,17 +46,10 @@ std::vector<std::string> display_lines(std::string_view text) {
   return lines;
 }
 
-// The error words are ASCII, and no other character lower-cases to a run of ASCII letters that
-// could complete one, so folding ASCII finds exactly what full lower-casing would.
-std::string lower_for_search(std::string_view line) {
-  std::string out(line);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
-
 bool is_error_line(std::string_view line) {
-  const auto lower = lower_for_search(line);
+  // The error words are ASCII, and no other character lower-cases to a run of ASCII letters that
+  // could complete one, so folding ASCII finds exactly what full lower-casing would.
+  const auto lower = ascii_lower(line);
   return std::any_of(std::begin(kErrorWords), std::end(kErrorWords),
                      [&](const char* w) { return lower.find(w) != std::string::npos; });
 }

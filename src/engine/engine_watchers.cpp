@@ -11,6 +11,7 @@
 #include "core/files.hpp"
 #include "core/text.hpp"
 #include "platform/port_probe.hpp"
+#include "platform/retrying_io.hpp"
 #include "shell/app_state.hpp"
 #include "shell/locators.hpp"
 
@@ -32,9 +33,7 @@ void wait_for_engine_port() {
 void append_line(const fs::path& log, const std::string& line) {
   const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return;  // the line is lost; reading goes on so the engine never blocks
-  ssize_t n;
-  do n = ::write(fd, line.data(), line.size());
-  while (n < 0 && errno == EINTR);
+  (void)platform::write_all(fd, line);
   ::close(fd);
 }
 
@@ -48,8 +47,7 @@ void pipe_engine_output_to_log(const fs::path& log, int stream) {
     return true;
   };
   for (;;) {
-    const ssize_t n = ::read(stream, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = platform::read_some(stream, buffer, sizeof buffer);
     if (n <= 0) {
       if (n == 0 && !line.empty()) flush_line();  // a last line without a line break
       break;

@@ -1,9 +1,7 @@
 #include "media/editor_export.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include "media/tool_run.hpp"
 #include "platform/engine_groups.hpp"
 #include "platform/process.hpp"
+#include "platform/retrying_io.hpp"
 #include "shell/app_log.hpp"
 #include "shell/locators.hpp"
 #include "shell/run_capture.hpp"
@@ -74,17 +73,10 @@ Result<fs::path> write_filter_script(const std::string& filter) {
   std::string name = (*folder / ("filter_" + *stamp + "_XXXXXX.txt")).string();
   const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
   if (fd < 0) return fail(os_error_text(errno));
-  std::string_view rest = filter;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int e = errno;
-      ::close(fd);
-      ::unlink(name.c_str());
-      return fail(os_error_text(e));
-    }
-    rest.remove_prefix(size_t(n));
+  if (const int write_error = platform::write_all(fd, filter); write_error != 0) {
+    ::close(fd);
+    ::unlink(name.c_str());
+    return fail(os_error_text(write_error));
   }
   if (::close(fd) != 0) {
     const int e = errno;
@@ -113,8 +105,7 @@ template <class OnChunk>
 void read_to_end(int fd, OnChunk&& on_chunk) {
   char buf[8192];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = platform::read_some(fd, buf, sizeof buf);
     if (n <= 0) break;
     on_chunk(std::string_view(buf, size_t(n)));
   }
@@ -157,27 +148,15 @@ bool follow_progress(AppHandle& app, int fd, double seconds, std::chrono::millis
   for (;;) {
     const auto left = stall_limit - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_advance);
     if (left.count() <= 0) return false;
-    pollfd waiting{fd, POLLIN, 0};
-    const int ready = ::poll(&waiting, 1, int(std::min<long long>(left.count(), 1000)));
-    if (ready < 0 && errno == EINTR) continue;
+    const int ready = platform::wait_readable(fd, int(std::min<long long>(left.count(), 1000)));
     if (ready == 0) continue;
-    const ssize_t n = ready < 0 ? -1 : ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = ready < 0 ? -1 : platform::read_some(fd, buf, sizeof buf);
     if (n <= 0) break;
     pending.append(buf, size_t(n));
     take_lines();
   }
   ::close(fd);
   return true;
-}
-
-// Waits for the end without reaping, so the pid stays the child's while the slot may still name it.
-int wait_for_exit(pid_t pid) {
-  siginfo_t info{};
-  int r;
-  do r = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
-  while (r < 0 && errno == EINTR);
-  return r == 0 ? 0 : errno;
 }
 
 // The sentence shown, then the end of ffmpeg's own account, one log line each.
@@ -210,17 +189,18 @@ Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, do
     child->kill();
     ::close(progress);
   }
-  const int wait_error = wait_for_exit(child->pid());
+  // The end is awaited without reaping, so the pid stays the child's while the slot may still name it.
+  const auto ended = child->wait_until_ended();
   bool cancelled = false;
   {
     std::lock_guard lock(export_slot().mutex);
     if (export_slot().child == &*child) export_slot().child = nullptr;
     cancelled = std::exchange(export_slot().cancelled, false);
   }
-  if (wait_error != 0) child->kill();  // its standard error then closes and the drain ends
+  if (!ended) child->kill();  // its standard error then closes and the drain ends
   const auto status = platform::wait_tied(*child);
   drainer.join();
-  if (wait_error != 0) return fail(os_error_text(wait_error));
+  if (!ended) return ended.failure();
   if (status.exited && status.code == 0) return {};
   if (cancelled) return fail("Export cancelled.");
   if (stalled) {

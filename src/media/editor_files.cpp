@@ -1,18 +1,14 @@
 #include "media/editor_files.hpp"
 
 #include "core/files.hpp"
+#include "core/text.hpp"
 
 namespace zorv {
 
 bool has_extension_ignoring_case(std::string_view path, std::string_view extension) {
   // No character outside ASCII lower-cases into these letters, so an ASCII fold is the full test.
   if (path.size() < extension.size()) return false;
-  const auto tail = path.substr(path.size() - extension.size());
-  for (size_t i = 0; i < tail.size(); ++i) {
-    const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? char(tail[i] - 'A' + 'a') : tail[i];
-    if (c != extension[i]) return false;
-  }
-  return true;
+  return ascii_lower(path.substr(path.size() - extension.size())) == extension;
 }
 
 Result<std::string> read_editor_text(const std::string& path) {

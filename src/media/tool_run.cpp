@@ -1,13 +1,9 @@
 #include "media/tool_run.hpp"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <csignal>
 
 #include "core/text.hpp"
+#include "platform/child_pipes.hpp"
 #include "platform/engine_groups.hpp"
 
 namespace zorv {
@@ -38,44 +34,9 @@ Result<ToolRun> run_tool(const std::string& program, const std::vector<std::stri
   auto child = platform::spawn_tied(options);
   if (!child) return child.failure();
   ToolRun run;
-  const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
-  // Both pipes are drained together, so neither can fill up and stall the tool.
-  pollfd fds[2] = {{child->take_stdout(), POLLIN, 0}, {child->take_stderr(), POLLIN, 0}};
-  std::string* sinks[2] = {&run.out, &run.err};
-  int open_streams = 2;
-  char buf[65536];
-  while (open_streams > 0) {
-    int wait_ms = -1;
-    if (limit && !run.timed_out) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      wait_ms = static_cast<int>(std::max<long long>(0, left.count()));
-    }
-    const int ready = ::poll(fds, 2, wait_ms);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (ready == 0) {  // out of time: the killed tool's pipes close, which ends the loop
-      run.timed_out = true;
-      child->kill_group();
-      continue;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_streams;
-      } else {
-        sinks[i]->append(buf, static_cast<size_t>(n));
-      }
-    }
-  }
-  for (auto& p : fds)
-    if (p.fd >= 0) ::close(p.fd);
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (limit) deadline = std::chrono::steady_clock::now() + *limit;
+  run.timed_out = platform::read_child_pipes(*child, &run.out, &run.err, deadline).timed_out;
   run.status = platform::wait_tied(*child);
   return run;
 }

@@ -63,6 +63,11 @@ class Child {
 
   /** The exit status when the child has ended, else none (the child is not reaped yet). */
   std::optional<ExitStatus> try_wait();
+  /**
+   * Waits for the child to end without reaping it, so its pid stays its own until `wait`; the
+   * system's text when the wait fails.
+   */
+  Result<void> wait_until_ended() const;
   /** Waits for the child to end and reaps it. */
   ExitStatus wait();
   /** SIGKILL to the child itself; false when it is already gone. */

@@ -13,6 +13,7 @@
 #include "core/text.hpp"
 #include "net/http_client.hpp"
 #include "net/transport_failure.hpp"
+#include "platform/retrying_io.hpp"
 #include "shell/app_log.hpp"
 #include "setup/disk_space.hpp"
 #include "setup/path_claim.hpp"
@@ -77,15 +78,7 @@ class PartialFile {
   bool is_open() const { return fd_ >= 0; }
 
   /** Writes every byte; a failure answers the system's error number. */
-  int write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return errno;
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-  }
+  int write(std::string_view bytes) { return platform::write_all(fd_, bytes); }
 
   /** Flushes to disk and closes, so a destination renamed from it survives a crash whole. */
   int finish() {

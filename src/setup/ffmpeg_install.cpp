@@ -15,13 +15,6 @@ namespace {
 
 constexpr const char* kDisplayName = "ffmpeg";
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string_view archive_file_name(std::string_view url) { return url.substr(url.rfind('/') + 1); }
 
 Result<std::string> fetch_digest_text() {
@@ -63,11 +56,11 @@ std::string published_digest(std::string_view text, std::string_view archive_nam
     if (end == std::string_view::npos) end = text.size();
     const auto words = split_white_space(text.substr(start, end - start));
     if (words.size() >= 2 && (words[1] == archive_name || words[1] == "*" + std::string(archive_name)))
-      return lower_ascii(words[0]);
+      return ascii_lower(words[0]);
     start = end + 1;
   }
   const auto words = split_white_space(text);
-  return words.empty() ? std::string() : lower_ascii(words[0]);
+  return words.empty() ? std::string() : ascii_lower(words[0]);
 }
 
 Result<std::string> setup_ffmpeg(AppHandle& app) {

@@ -10,6 +10,7 @@
 
 #include "core/files.hpp"
 #include "core/text.hpp"
+#include "platform/retrying_io.hpp"
 #include "setup/archive_extract.hpp"
 #include "setup/downloader.hpp"
 #include "setup/models_folder.hpp"
@@ -42,14 +43,11 @@ Result<void> append_file(int out, const fs::path& part) {
   if (in.fd < 0) return fail(os_error_text(errno));
   std::vector<char> buf(1 << 20);
   for (;;) {
-    const ssize_t n = ::read(in.fd, buf.data(), buf.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
+    const ssize_t n = platform::read_some(in.fd, buf.data(), buf.size());
+    if (n < 0) return fail(os_error_text(errno));
     if (n == 0) return {};
-    if (auto written = write_all_fd(out, std::string_view(buf.data(), static_cast<size_t>(n))); !written)
-      return written;
+    if (const int e = platform::write_all(out, std::string_view(buf.data(), static_cast<size_t>(n))); e != 0)
+      return fail(os_error_text(e));
   }
 }
 

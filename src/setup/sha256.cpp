@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/text.hpp"
+#include "platform/retrying_io.hpp"
+
 namespace zorv {
 namespace {
 
@@ -18,8 +21,6 @@ struct FdCloser {
   }
 };
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 Result<std::string> sha256_of_file(const std::filesystem::path& path) {
@@ -29,11 +30,8 @@ Result<std::string> sha256_of_file(const std::filesystem::path& path) {
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return fail(std::string(kCouldNotHashText));
   std::vector<unsigned char> buf(1 << 20);
   for (;;) {
-    const ssize_t n = ::read(file.fd, buf.data(), buf.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(std::string(kCouldNotHashText));
-    }
+    const ssize_t n = platform::read_some(file.fd, buf.data(), buf.size());
+    if (n < 0) return fail(std::string(kCouldNotHashText));
     if (n == 0) break;
     if (EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<size_t>(n)) != 1)
       return fail(std::string(kCouldNotHashText));
@@ -52,10 +50,7 @@ Result<std::string> sha256_of_file(const std::filesystem::path& path) {
 }
 
 bool digest_matches(std::string_view actual, std::string_view expected) {
-  if (actual.size() != expected.size()) return false;
-  for (size_t i = 0; i < actual.size(); ++i)
-    if (lower_ascii(actual[i]) != lower_ascii(expected[i])) return false;
-  return true;
+  return ascii_lower(actual) == ascii_lower(expected);
 }
 
 }  // namespace zorv

@@ -1,11 +1,7 @@
 #include "shell/run_capture.hpp"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "core/text.hpp"
+#include "platform/child_pipes.hpp"
 #include "platform/engine_groups.hpp"
 #include "platform/process.hpp"
 
@@ -17,36 +13,9 @@ std::optional<std::string> run_capture(const std::string& program, const std::ve
   options.args = arguments;
   auto child = platform::spawn_tied(options);
   if (!child) return std::nullopt;
-  const int out = child->take_stdout();
-  const int err = child->take_stderr();
-  // Both pipes are drained together, so a tool that floods standard error cannot stall.
+  // Standard error is read too (and dropped), so a tool that floods it cannot stall.
   std::string captured;
-  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-  int open_streams = 2;
-  char buf[65536];
-  bool read_failed = false;
-  while (open_streams > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      read_failed = true;
-      break;
-    }
-    for (auto& p : fds) {
-      if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      const ssize_t n = ::read(p.fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n < 0) read_failed = true;
-        ::close(p.fd);
-        p.fd = -1;
-        --open_streams;
-      } else if (p.fd == out) {
-        captured.append(buf, static_cast<size_t>(n));
-      }
-    }
-  }
-  for (auto& p : fds)
-    if (p.fd >= 0) ::close(p.fd);
+  const bool read_failed = platform::read_child_pipes(*child, &captured, nullptr).read_failed;
   platform::wait_tied(*child);
   if (read_failed) return std::nullopt;
   return utf8_lossy(captured);

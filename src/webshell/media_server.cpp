@@ -1,13 +1,12 @@
 #include "webshell/media_server.hpp"
 
 #include <libsoup/soup.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 
 #include "platform/opened_file.hpp"
+#include "platform/retrying_io.hpp"
 #include "webshell/byte_range.hpp"
 #include "webshell/loopback_listener.hpp"
 #include "webshell/media_url.hpp"
@@ -43,10 +42,7 @@ void append_next_chunk(SoupServerMessage* msg, BodyStream* stream) {
   }
   const uint64_t want = std::min(kChunkBytes, stream->end - stream->next);
   auto* buffer = static_cast<char*>(g_malloc(want));
-  ssize_t got;
-  do {
-    got = pread(stream->file.fd(), buffer, want, static_cast<off_t>(stream->next));
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = platform::read_some_at(stream->file.fd(), buffer, want, stream->next);
   if (got <= 0) {
     g_free(buffer);
     soup_message_body_complete(body);

@@ -139,10 +139,7 @@ void forget_engine_group(const Child& child) {
 }
 
 ExitStatus wait_tied(Child& child) {
-  siginfo_t info{};
-  int r;
-  do r = ::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOWAIT);
-  while (r < 0 && errno == EINTR);
+  (void)child.wait_until_ended();  // when this wait fails, the reaping one below still answers
   forget_engine_group(child);
   return child.wait();
 }

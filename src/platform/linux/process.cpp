@@ -298,6 +298,16 @@ std::optional<ExitStatus> Child::try_wait() {
   return status_;
 }
 
+Result<void> Child::wait_until_ended() const {
+  if (status_ || reaped_ || pid_ < 0) return {};
+  siginfo_t info{};
+  int r;
+  do r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+  while (r < 0 && errno == EINTR);
+  if (r != 0) return fail(os_error_text(errno));
+  return {};
+}
+
 ExitStatus Child::wait() {
   if (!reaped_ && pid_ >= 0) {
     int status = 0;
