@@ -2,6 +2,10 @@
 import { describe, expect, it } from "vitest";
 import { DOUBLE_PRESS_MS, pressGuard, wireDoubleClickGuard } from "./press_guard";
 
+/** A click of the pointer as the window delivers it (a test cannot make a trusted event). */
+const CLICK = { isTrusted: true, detail: 1 };
+const KEY = { isTrusted: true, detail: 0 };
+
 function later(): { promise: Promise<void>; settle: () => void } {
   let settle = () => undefined as void;
   const promise = new Promise<void>((resolve) => (settle = resolve));
@@ -10,16 +14,18 @@ function later(): { promise: Promise<void>; settle: () => void } {
 
 describe("pressGuard", () => {
   it.each([
-    ["a second press right after the first", [0, 30], 1],
-    ["a press after the double-click time", [0, DOUBLE_PRESS_MS + 1], 2],
-    ["three quick presses, then one later", [0, 20, 60, DOUBLE_PRESS_MS + 100], 2],
-  ])("%s does the work %i time(s)", (_, times, works) => {
+    ["a second click right after the first", [0, 30], CLICK, 1],
+    ["a click after the double-click time", [0, DOUBLE_PRESS_MS + 1], CLICK, 2],
+    ["three quick clicks, then one later", [0, 20, 60, DOUBLE_PRESS_MS + 100], CLICK, 2],
+    ["two quick presses of Enter", [0, 30], KEY, 2],
+    ["two quick clicks the page's script makes", [0, 30], { isTrusted: false, detail: 1 }, 2],
+  ])("%s does the work as often as said", (_, times, event, works) => {
     let clock = 0;
     let count = 0;
     const guard = pressGuard(() => clock);
     for (const t of times) {
       clock = t;
-      guard.press(() => void (count += 1));
+      guard.press(() => void (count += 1), event);
     }
     expect(count).toBe(works);
   });
@@ -34,12 +40,12 @@ describe("pressGuard", () => {
       return first.promise;
     });
     clock = 10_000;
-    guard.press(() => void (count += 1));
+    guard.press(() => void (count += 1), KEY);
     expect([count, guard.busy]).toEqual([1, true]);
     first.settle();
     await first.promise;
     await Promise.resolve();
-    guard.press(() => void (count += 1));
+    guard.press(() => void (count += 1), CLICK);
     expect([count, guard.busy]).toEqual([2, false]);
   });
 
@@ -55,13 +61,10 @@ describe("pressGuard", () => {
     await failing.catch(() => undefined);
     await Promise.resolve();
     clock = 10_000;
-    guard.press(() => void (count += 1), new MouseEvent("click", { detail: 2 }));
+    guard.press(() => void (count += 1), { isTrusted: true, detail: 2 });
     expect([count, guard.busy]).toEqual([1, false]);
-    guard.press(() => void (count += 1), new MouseEvent("click", { detail: 1 }));
+    guard.press(() => void (count += 1), CLICK);
     expect(count).toBe(2);
-    // The page's own click() right after is meant.
-    guard.press(() => void (count += 1), new MouseEvent("click", { detail: 0 }));
-    expect(count).toBe(3);
   });
 });
 

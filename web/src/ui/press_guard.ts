@@ -1,7 +1,8 @@
 // A double press does one press's work. A press counts once: a second press while the work of the first
-// is under way (a file dialog open, a key being sent) does nothing, and so does one that follows the first
-// within the desktop's double-click time (the second click of a double click, or two clicks an automation
-// makes at once). A click the page's own script makes (`click()`) is meant and never counts as a repeat.
+// is under way (a file dialog open, a key being sent) does nothing, and so does a click that follows a
+// click within the desktop's double-click time (the second click of a double click, or two clicks an
+// automation makes at once). Keys (Enter on a button or in a field) and the page's own `click()` are
+// meant each time and never count as a repeat.
 // And a redraw never puts a different action under a double click: its second click, landing on another
 // control than its first did, is dropped before any handler sees it.
 
@@ -10,26 +11,31 @@ export const DOUBLE_PRESS_MS = 400;
 
 export type PressWork = () => void | Promise<unknown>;
 
+/** What tells a press's origin: a click by the pointer has a count of clicks and is trusted. */
+export interface PressEvent {
+  readonly isTrusted: boolean;
+  readonly detail: number;
+}
+
 export interface PressGuard {
   /** Runs the work unless a press of this guard is under way or has just been made. */
-  press(work: PressWork, event?: MouseEvent | KeyboardEvent): void;
+  press(work: PressWork, event?: PressEvent): void;
   /** Whether the work of the last press is still running. */
   readonly busy: boolean;
 }
 
 export function pressGuard(now: () => number = () => performance.now()): PressGuard {
   let running = false;
-  let last = -Infinity;
+  let lastClick = -Infinity;
   return {
     get busy() {
       return running;
     },
     press(work, event) {
-      const repeat = event instanceof MouseEvent && event.detail > 1;
-      const byHand = event === undefined || event.isTrusted === true;
-      const soon = byHand && now() - last < DOUBLE_PRESS_MS;
-      if (running || repeat || soon) return;
-      last = now();
+      const click = event?.isTrusted === true && event.detail > 0;
+      const repeat = (event?.detail ?? 0) > 1 || (click && now() - lastClick < DOUBLE_PRESS_MS);
+      if (running || repeat) return;
+      if (click) lastClick = now();
       const done = work();
       if (!(done instanceof Promise)) return;
       running = true;

@@ -151,6 +151,19 @@ describe("cloud keys", () => {
     expect(text("ltx-state")).toBe("Key refused");
     expect([...stored.values()].some((v) => v.includes("sk-secret") || v.includes("ltx-1"))).toBe(false);
   });
+
+  it("connects with Enter in the key field, and a double click's second click sends nothing", async () => {
+    host.on("cloud_key", ({ key }) => key !== "");
+    typeInto("cloud-api-key", "sk-typed");
+    need("cloud-api-key").dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    await flush();
+    expect(calls("cloud_key").at(-1)!.args).toEqual({ key: "sk-typed" });
+    const sent = calls("cloud_key").length;
+    need("cloud-connect").dispatchEvent(new MouseEvent("click", { detail: 2, bubbles: true }));
+    await flush();
+    expect(calls("cloud_key")).toHaveLength(sent);
+    expect(text("cloud-state")).toBe("Key connected for this session. API access is checked on generation.");
+  });
 });
 
 describe("shared model folder", () => {
