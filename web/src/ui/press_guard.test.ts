@@ -93,4 +93,23 @@ describe("the double-click guard", () => {
     click(cancel, 0);
     expect(presses).toEqual(["Again", "Play", "Play", "Cancel"]);
   });
+
+  it("tells two quick clicks apart when a key or another click came between them", () => {
+    wireDoubleClickGuard(document);
+    let clock = 0;
+    let count = 0;
+    const guard = pressGuard(() => clock);
+    const clickAt = (t: number) => {
+      clock = t;
+      // The document counts the click before the control's own listener sees it.
+      document.body.dispatchEvent(new MouseEvent("click", { detail: 1, bubbles: true }));
+      guard.press(() => void (count += 1), CLICK);
+    };
+    clickAt(0);
+    clickAt(30);
+    expect(count).toBe(1);
+    document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+    clickAt(60);
+    expect(count).toBe(2);
+  });
 });
