@@ -180,6 +180,15 @@ class GenerateComfy(ComfyProgram):
         for name, wf in (("Zorv_Daylight.json", default), ("Masked_Edit.json", mask_workflow())):
             with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
                 json.dump(wf, f)
+        # Workflows the studio leaves out, each listed on the Presets page with its reason.
+        missing_link = json.loads(json.dumps(default))
+        missing_link["links"].append([99, 6, 0, 999, 0, "CONDITIONING"])
+        refused = {"Huge.json": json.dumps(default) + " " * (9 << 20), "Not_JSON.json": "not json {",
+                   "Wrong_Types.json": json.dumps({"nodes": [None]}), "No_Node_List.json": json.dumps({"nodes": 5}),
+                   "Missing_Link.json": json.dumps(missing_link)}
+        for name, text in refused.items():
+            with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                f.write(text)
 
     @classmethod
     def start_program(cls):
@@ -202,6 +211,17 @@ class GenerateComfy(ComfyProgram):
                    what="the check's results")
         self.assertFalse(self.app.execute("return document.getElementById('presets-check').disabled;"))
         self.assertTrue(any("Requirements checked" in c for c in cards()), cards())
+        refused = self.app.execute(
+            "return [...document.querySelectorAll('#preset-cards .preset-refused')].map(c => c.textContent);")
+        self.assertEqual(sorted(line.split(":")[0] for line in refused),
+                         ["Image/Huge.json", "Image/Missing_Link.json", "Image/No_Node_List.json",
+                          "Image/Not_JSON.json", "Image/Wrong_Types.json"])
+        reasons = {line.split(": ", 1)[0]: line.split(": ", 1)[1] for line in refused}
+        self.assertIn("is too large", reasons["Image/Huge.json"])
+        self.assertEqual(reasons["Image/Missing_Link.json"], "link 99 names node 999, which the workflow does not hold")
+        self.assertEqual(reasons["Image/No_Node_List.json"], "its nodes are not a list")
+        self.assertEqual(reasons["Image/Not_JSON.json"], "it is not JSON: it breaks off at line 1, column 1")
+        self.assertEqual(reasons["Image/Wrong_Types.json"], "node 1 is not a record")
         settle(self.app)
         self.app.screenshot(os.path.join(ARTIFACTS, "GenerateComfy.preset_cards.png"))
 

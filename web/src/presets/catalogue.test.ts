@@ -8,6 +8,7 @@ import { comfyGpuLine, gpuDisplayName, standaloneGpuLine } from "./gpu_display_n
 import { testLookup } from "./graph_builder.test_support";
 import { initialPreset } from "./initial_preset";
 import { folderHeading, loadWorkflowPresets, presetLabel } from "./load_workflow_presets";
+import type { RefusedWorkflow } from "./preset_list";
 import { makeNativePresets } from "./native_presets";
 import type { PresetsConfig } from "./presets_config";
 import type { Preset } from "./preset_types";
@@ -140,11 +141,18 @@ describe.skipIf(!HAVE_FIXTURES)("workflow presets", () => {
       .on("read_workflow_rel", (args) => files[args.rel]);
   }
 
-  it("loads the usable workflows in listing order and logs why others were skipped", async () => {
+  it("loads the usable workflows in listing order and lists and logs why others were left out", async () => {
     serve();
     const list: Preset[] = [];
     const progress: [number, number, string][] = [];
-    await loadWorkflowPresets(list, { folders: ["01 Image", "02  Video"] }, (...a) => progress.push(a), testLookup);
+    const refused: RefusedWorkflow[] = [];
+    await loadWorkflowPresets(
+      list,
+      { folders: ["01 Image", "02  Video"] },
+      (...a) => progress.push(a),
+      testLookup,
+      refused,
+    );
     expect(host.calls.find((c) => c.name === "list_workflows")!.args).toEqual({ folders: ["01 Image", "02  Video"] });
     expect(progress.map((p) => p.join(" "))).toEqual([
       "1 6 default.json",
@@ -158,9 +166,17 @@ describe.skipIf(!HAVE_FIXTURES)("workflow presets", () => {
       ["01 Image/default.json", "Image", "default"],
       ["02  Video/Zorv_Nested.json", "Video", "Nested"],
     ]);
+    expect(refused).toEqual([
+      { name: "notes.json", folder: "Image", reason: "it has no prompt, picture or video input the studio can fill" },
+      { name: "empty.json", folder: "Image", reason: "it holds no nodes" },
+      { name: "broken.json", folder: "Image", reason: "it is not JSON: it breaks off at the end of the file" },
+      { name: "paid.json", folder: "Video", reason: "it uses paid cloud nodes: PaidVideo, IdeogramV3" },
+    ]);
     expect(logged()).toEqual([
-      expect.stringMatching(/^skip 01 Image\/broken\.json: /),
-      "skip 02  Video/paid.json: paid cloud nodes PaidVideo, IdeogramV3",
+      "skip 01 Image/notes.json: it has no prompt, picture or video input the studio can fill",
+      "skip 01 Image/empty.json: it holds no nodes",
+      expect.stringMatching(/^skip 01 Image\/broken\.json: it is not JSON/),
+      "skip 02  Video/paid.json: it uses paid cloud nodes: PaidVideo, IdeogramV3",
     ]);
     const def = list[0]!;
     expect(def.sizes["16:9"]).toEqual([688, 384]);

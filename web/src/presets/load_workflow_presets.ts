@@ -4,7 +4,6 @@ import { invoke, type WorkflowEntry } from "../host/bridge";
 import { logLine } from "../core/app_log";
 import { nodeInfoOrNone } from "../engines/comfy/node_info";
 import { type NodeInfoLookup, type UiWorkflow } from "../engines/comfy/types";
-import { isRecord } from "../core/is_record";
 import { analyzeWorkflow } from "./analyze_workflow";
 import { aspectSizes } from "./aspect_sizes";
 import { addMissingLoaders, addMissingSavers } from "./complete_workflow";
@@ -13,7 +12,9 @@ import { flattenSubgraphs } from "./flatten_subgraphs";
 import { discoverNegativePrompts } from "./negative_prompts";
 import { usesPaidCloudNodes } from "./paid_nodes";
 import type { PresetsConfig } from "./presets_config";
+import { refusedWorkflows, type RefusedWorkflow } from "./preset_list";
 import type { Preset } from "./preset_types";
+import { readWorkflowText } from "./workflow_shape";
 
 export type LoadProgress = (index: number, count: number, name: string) => void;
 
@@ -32,20 +33,19 @@ export function folderHeading(folder: string): string {
   return folder.replace(/^\d+\s*/, "");
 }
 
-async function buildPreset(
-  entry: WorkflowEntry,
-  config: PresetsConfig,
-  lookup: NodeInfoLookup,
-): Promise<Preset | null> {
-  const raw: unknown = JSON.parse(await invoke("read_workflow_rel", { rel: entry.rel }));
-  if (!isRecord(raw) || !Array.isArray(raw.nodes) || raw.nodes.length === 0) return null;
-  const { wf, pending } = flattenSubgraphs(raw as UiWorkflow);
+async function buildPreset(entry: WorkflowEntry, config: PresetsConfig, lookup: NodeInfoLookup): Promise<Preset> {
+  const read = readWorkflowText(await invoke("read_workflow_rel", { rel: entry.rel }));
+  if ("refusal" in read) throw new Error(read.refusal);
+  const raw = read.tree as UiWorkflow;
+  const { wf, pending } = flattenSubgraphs(raw);
   const paid = await usesPaidCloudNodes(wf, lookup);
-  if (paid.length > 0) throw new Error(`paid cloud nodes ${paid.join(", ")}`);
+  if (paid.length > 0) throw new Error(`it uses paid cloud nodes: ${paid.join(", ")}`);
   await addMissingLoaders(wf, lookup);
   await addMissingSavers(wf, entry.name.replace(/\.json$/, ""), lookup);
   const fields = await analyzeWorkflow(wf, lookup);
-  if (!fields.prompt && !fields.image && !fields.video) return null;
+  if (!fields.prompt && !fields.image && !fields.video) {
+    throw new Error("it has no prompt, picture or video input the studio can fill");
+  }
   const skip = new Set(
     [
       fields.image?.id ?? -1,
@@ -70,21 +70,31 @@ async function buildPreset(
   };
 }
 
+// A command's refusal (a file too large) is said as it is; a fault of the analysis itself says nothing
+// the user could mend, so its words go to the log only.
+function refusalReason(e: unknown): string {
+  if (e instanceof TypeError || e instanceof RangeError)
+    return "the studio could not read it (the app log has the details)";
+  return errorText(e);
+}
+
 export async function loadWorkflowPresets(
   list: Preset[],
   config: PresetsConfig,
   progress: LoadProgress,
   lookup: NodeInfoLookup = nodeInfoOrNone,
+  refused: RefusedWorkflow[] = refusedWorkflows,
 ): Promise<void> {
   const entries = await invoke("list_workflows", { folders: config.folders ?? [] });
   list.length = 0;
+  refused.length = 0;
   for (const [i, entry] of entries.entries()) {
     progress(i + 1, entries.length, entry.name);
     try {
-      const preset = await buildPreset(entry, config, lookup);
-      if (preset) list.push(preset);
+      list.push(await buildPreset(entry, config, lookup));
     } catch (e) {
       logLine(`skip ${entry.rel}: ${errorText(e)}`);
+      refused.push({ name: entry.name, folder: folderHeading(entry.folder), reason: refusalReason(e) });
     }
   }
   if (list.length === 0) throw new Error("No usable workflows found.");

@@ -3,6 +3,16 @@ import type { Preset } from "./preset_types";
 
 export const presetList: Preset[] = [];
 
+/** A workflow file that did not become a preset, and why in one line. */
+export interface RefusedWorkflow {
+  name: string;
+  folder: string;
+  reason: string;
+}
+
+/** The workflow files of the last reading that were left out, in the order read. */
+export const refusedWorkflows: RefusedWorkflow[] = [];
+
 const watchers: (() => void)[] = [];
 
 /** Called after the list was built and whenever a preset's checked issues change. */

@@ -1,5 +1,5 @@
 // The Presets page's cards: one per preset, grouped by folder, marked when current, with its check.
-import { presetList } from "../../presets/preset_list";
+import { presetList, refusedWorkflows } from "../../presets/preset_list";
 import type { Preset } from "../../presets/preset_types";
 import { el, need } from "../../ui/el";
 import { cardCheckText, cardSummary } from "../../presets/preset_texts";
@@ -34,6 +34,12 @@ export function renderPresetCards(): void {
     if (p.folder !== folder) items.push(el("h2", { class: "preset-folder" }, [p.folder]));
     folder = p.folder;
     items.push(card(p));
+  }
+  if (refusedWorkflows.length > 0) {
+    items.push(el("h2", { class: "preset-folder" }, ["Left out"]));
+    for (const r of refusedWorkflows) {
+      items.push(el("p", { class: "preset-refused" }, [`${r.folder}/${r.name}: ${r.reason}`]));
+    }
   }
   grid.replaceChildren(...items);
   need<HTMLButtonElement>("presets-check").disabled = presetCheckRunning();
