@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "core/text.hpp"
+#include "platform/retrying_io.hpp"
 
 extern char** environ;
 
@@ -106,6 +107,130 @@ void announce(int fd, int32_t message) {
   ::_exit(127);
 }
 
+// The PATH a bare program name is looked up on: the child's own when the caller gives the child an
+// environment.
+std::string child_path_value(const SpawnOptions& o) {
+  std::optional<std::string> path_value;
+  if (o.env)
+    for (const auto& kv : *o.env)
+      if (kv.rfind("PATH=", 0) == 0) path_value = kv.substr(5);
+  if (path_value) return *path_value;
+  const char* p = std::getenv("PATH");
+  return p ? p : "/usr/local/bin:/usr/bin:/bin";
+}
+
+// argv and envp as exec takes them, pointing into the strings held here (so never copied or moved).
+struct ExecStrings {
+  explicit ExecStrings(const SpawnOptions& o) : argv_store{o.program} {
+    argv_store.insert(argv_store.end(), o.args.begin(), o.args.end());
+    for (auto& a : argv_store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (!o.env) return;
+    own_environment = true;
+    env_store = *o.env;
+    for (auto& e : env_store) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+  ExecStrings(const ExecStrings&) = delete;
+  ExecStrings& operator=(const ExecStrings&) = delete;
+  char* const* environment() const { return own_environment ? envp.data() : environ; }
+
+  std::vector<std::string> argv_store, env_store;
+  std::vector<char*> argv, envp;
+  bool own_environment = false;  // else the child inherits the program's environment
+};
+
+// The child's ends of its three streams: what it gets as 0, 1 and 2. The parent closes the ones it
+// opened once the child has them.
+class ChildStreams {
+ public:
+  ChildStreams() = default;
+  ChildStreams(const ChildStreams&) = delete;
+  ChildStreams& operator=(const ChildStreams&) = delete;
+  ~ChildStreams() { close(); }
+
+  /** Makes each stream as its mode says; a pipe's other end goes to the parent's end given. */
+  Result<void> open(const SpawnOptions& o, int& parent_in, int& parent_out, int& parent_err) {
+    if (auto r = open_one(o.stdin_mode, -1, 0, true, parent_in, in); !r) return r;
+    if (auto r = open_one(o.stdout_mode, o.stdout_fd, 1, false, parent_out, out); !r) return r;
+    return open_one(o.stderr_mode, o.stderr_fd, 2, false, parent_err, err);
+  }
+
+  void close() {
+    for (int fd : opened_) ::close(fd);
+    opened_.clear();
+    if (null_fd_ >= 0) ::close(null_fd_);
+    null_fd_ = -1;
+  }
+
+  int in = -1, out = -1, err = -1;
+
+ private:
+  Result<void> open_one(Stdio mode, int given, int target, bool is_input, int& parent_end, int& child_end) {
+    switch (mode) {
+      case Stdio::Inherit:
+        child_end = target;
+        return {};
+      case Stdio::Fd:
+        child_end = given;
+        return {};
+      case Stdio::Null:
+        if (null_fd_ < 0) null_fd_ = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null_fd_ < 0) return fail(os_error_text(errno));
+        child_end = null_fd_;
+        return {};
+      case Stdio::Pipe: {
+        auto p = make_pipe();
+        if (!p) return p.failure();
+        parent_end = is_input ? p->write : p->read;
+        child_end = is_input ? p->read : p->write;
+        opened_.push_back(child_end);
+        return {};
+      }
+    }
+    return {};
+  }
+
+  int null_fd_ = -1;
+  std::vector<int> opened_;
+};
+
+// Starts the child, which runs `program` or reports on `report_fd` why it could not; the pid, or the
+// system's text when no child was made.
+Result<pid_t> vfork_exec(const SpawnOptions& o, const char* program, const ExecStrings& strings,
+                         const ChildStreams& streams, int report_fd) {
+  const pid_t parent = ::getpid();
+  char* const* argv = strings.argv.data();
+  char* const* envp = strings.environment();
+  const int in = streams.in, out = streams.out, err = streams.err;
+  // vfork, not fork: a copy of this program's page tables (a web view and its threads, hundreds of
+  // megabytes) would hold every thread of it for milliseconds, and each of their writes after it.
+  // Blocked signals keep the parent's handlers from running in the child before it resets them.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  // posix_spawn does the same but cannot ask for the parent-death signal.
+  const pid_t pid = ::vfork();  // NOLINT(clang-analyzer-security.insecureAPI.vfork)
+  // The child makes only async-signal-safe calls, then execs; it never returns here.
+  if (pid == 0)  // NOLINTNEXTLINE(clang-analyzer-unix.Vfork)
+    exec_child(o, program, argv, envp, in, out, err, report_fd, parent);
+  const int spawn_errno = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (pid < 0) return fail(os_error_text(spawn_errno));
+  return pid;
+}
+
+// Reads the child's report (its end closes unread when the exec succeeded), then closes it; a
+// child whose exec failed is reaped and its reason answered.
+Result<void> await_exec(int report_read, pid_t pid) {
+  int child_errno = 0;
+  const ssize_t n = read_some(report_read, &child_errno, sizeof child_errno);
+  ::close(report_read);
+  if (n <= 0) return {};
+  ::waitpid(pid, nullptr, 0);
+  return fail(os_error_text(child_errno));
+}
+
 }  // namespace
 
 std::optional<std::string> find_program(const std::string& program, const std::string& path_value) {
@@ -125,120 +250,29 @@ std::optional<std::string> find_program(const std::string& program, const std::s
 }
 
 Result<Child> Child::spawn(const SpawnOptions& o) {
-  // PATH lookup uses the child's own PATH when the caller gives the child an environment.
-  std::string path_value;
-  bool have_path = false;
-  if (o.env) {
-    for (const auto& kv : *o.env)
-      if (kv.rfind("PATH=", 0) == 0) path_value = kv.substr(5), have_path = true;
-  }
-  if (!have_path) {
-    const char* p = std::getenv("PATH");
-    path_value = p ? p : "/usr/local/bin:/usr/bin:/bin";
-  }
-  const auto program = find_program(o.program, path_value);
+  const auto program = find_program(o.program, child_path_value(o));
   if (!program) return fail(os_error_text(ENOENT));
-
-  std::vector<std::string> argv_store;
-  argv_store.push_back(o.program);
-  argv_store.insert(argv_store.end(), o.args.begin(), o.args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_store) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_store;
-  std::vector<char*> envp;
-  if (o.env) {
-    env_store = *o.env;
-    for (auto& e : env_store) envp.push_back(e.data());
-    envp.push_back(nullptr);
-  }
-
-  Child child;
-  int in_fd = -1, out_fd = -1, err_fd = -1;
-  int null_fd = -1;
-  std::vector<int> child_ends;
-  const auto cleanup = [&] {
-    for (int fd : child_ends) ::close(fd);
-    if (null_fd >= 0) ::close(null_fd);
-  };
-  const auto stream = [&](Stdio mode, int given, int target, bool is_input, int& parent_end,
-                          int& child_end) -> Result<void> {
-    switch (mode) {
-      case Stdio::Inherit:
-        child_end = target;
-        return {};
-      case Stdio::Fd:
-        child_end = given;
-        return {};
-      case Stdio::Null:
-        if (null_fd < 0) null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        if (null_fd < 0) return fail(os_error_text(errno));
-        child_end = null_fd;
-        return {};
-      case Stdio::Pipe: {
-        auto p = make_pipe();
-        if (!p) return p.failure();
-        parent_end = is_input ? p->write : p->read;
-        child_end = is_input ? p->read : p->write;
-        child_ends.push_back(child_end);
-        return {};
-      }
-    }
-    return {};
-  };
-  for (auto r : {stream(o.stdin_mode, -1, 0, true, child.stdin_, in_fd),
-                 stream(o.stdout_mode, o.stdout_fd, 1, false, child.stdout_, out_fd),
-                 stream(o.stderr_mode, o.stderr_fd, 2, false, child.stderr_, err_fd)}) {
-    if (!r) {
-      cleanup();
-      return r.failure();
-    }
-  }
+  const ExecStrings strings(o);
+  Child child;  // on a failure its destructor closes the parent's ends taken so far
+  ChildStreams streams;
+  if (auto opened = streams.open(o, child.stdin_, child.stdout_, child.stderr_); !opened) return opened.failure();
   auto report = make_pipe();
-  if (!report) {
-    cleanup();
-    return report.failure();
-  }
-  const pid_t parent = ::getpid();
-  const char* path = program->c_str();
-  char* const* child_argv = argv.data();
-  char* const* child_envp = o.env ? envp.data() : environ;
-  // vfork, not fork: a copy of this program's page tables (a web view and its threads, hundreds of
-  // megabytes) would hold every thread of it for milliseconds, and each of their writes after it.
-  // Blocked signals keep the parent's handlers from running in the child before it resets them.
-  sigset_t all, before;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &before);
-  // posix_spawn does the same but cannot ask for the parent-death signal.
-  const pid_t pid = ::vfork();  // NOLINT(clang-analyzer-security.insecureAPI.vfork)
-  // The child makes only async-signal-safe calls, then execs.
-  if (pid == 0)  // NOLINTNEXTLINE(clang-analyzer-unix.Vfork)
-    exec_child(o, path, child_argv, child_envp, in_fd, out_fd, err_fd, report->write, parent);
-  const int spawn_errno = errno;
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (pid < 0) {
-    cleanup();
-    ::close(report->read);
-    ::close(report->write);
-    return fail(os_error_text(spawn_errno));
-  }
-
-  cleanup();
+  if (!report) return report.failure();
+  const auto pid = vfork_exec(o, program->c_str(), strings, streams, report->write);
+  streams.close();
   ::close(report->write);
-  child.pid_ = pid;
-  child.own_group_ = o.own_process_group;
-  if (o.own_process_group) ::setpgid(pid, pid);  // also from this side, so the group exists on return
-  int child_errno = 0;
-  ssize_t n;
-  do n = ::read(report->read, &child_errno, sizeof child_errno);
-  while (n < 0 && errno == EINTR);
-  ::close(report->read);
-  if (n > 0) {
-    ::waitpid(pid, nullptr, 0);
-    child.pid_ = -1;
-    return fail(os_error_text(child_errno));
+  if (!pid) {
+    ::close(report->read);
+    return pid.failure();
   }
-  child.pidfd_ = pidfd_open(pid);
+  child.pid_ = *pid;
+  child.own_group_ = o.own_process_group;
+  if (o.own_process_group) ::setpgid(*pid, *pid);  // also from this side, so the group exists on return
+  if (auto ran = await_exec(report->read, *pid); !ran) {
+    child.pid_ = -1;
+    return ran.failure();
+  }
+  child.pidfd_ = pidfd_open(*pid);
   if (child.pidfd_ >= 0) ::fcntl(child.pidfd_, F_SETFD, FD_CLOEXEC);
   return child;
 }
