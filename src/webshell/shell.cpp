@@ -101,6 +101,88 @@ WebKitWebsiteDataManager* profile_for(const ShellOptions& options) {
                                          nullptr);
 }
 
+// The loopback server for local media, limited to the configured asset scope.
+Result<void> start_media_server(Shell::Impl& s, const AppConfig& config) {
+  if (config.asset_protocol)
+    for (const auto& pattern : config.asset_scope) s.scope.allow_pattern(pattern);
+  s.media = std::make_unique<MediaServer>(s.scope, kAppOrigin);
+  return s.media->start();
+}
+
+// The view's context: its profile, the app scheme serving the embedded page under the policy that
+// names the media server, and the notifications granted to the app origin.
+WebKitWebContext* make_web_context(Shell::Impl& s, std::span<const EmbeddedAsset> assets, std::string csp,
+                                   const ShellOptions& options) {
+  for (size_t at; (at = csp.find("{media}")) != std::string::npos;) csp.replace(at, 7, s.media->origin());
+  s.app_scheme = std::make_unique<AppScheme>(assets, csp);
+  WebKitWebsiteDataManager* profile = profile_for(options);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(profile);
+  g_object_unref(profile);
+  s.app_scheme->attach(context);
+  if (s.notifications)
+    g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(on_init_notifications), nullptr);
+  return context;
+}
+
+// The page's way in: the command channel under a per-run key, and the script that gives the app
+// origin's top frame that key and the media server's address before any of the page runs.
+WebKitUserContentManager* make_command_channel(Shell::Impl& s) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string key = random_token();
+  s.channel = std::make_unique<CommandChannel>(
+      key,
+      [&s](Call call, const Responder& respond) {
+        if (s.command)
+          s.command(std::move(call), respond);
+        else
+          respond.answer(fail("Commands are not available"));
+      },
+      [&s](std::string_view op, const Json& args) { return s.shell_op(op, args); });
+  s.channel->attach(content);
+  const std::string script = shell_init_script(kAppOrigin, key, s.media->base_url());
+  const std::string allow = std::string(kAppOrigin) + "/*";
+  const char* const allow_list[] = {allow.c_str(), nullptr};
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+  return content;
+}
+
+WebKitSettings* make_settings(const ShellOptions& options) {
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, options.developer_tools);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_enable_mock_capture_devices(settings, options.mock_capture_devices);
+  return settings;
+}
+
+// The main window as configured, holding the view, with its close and destroy handlers.
+void make_window(Shell::Impl& s, const WindowConfig& win) {
+  s.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(s.window, win.title.c_str());
+  gtk_window_set_default_size(s.window, win.width, win.height);
+  GdkGeometry limits{};
+  limits.min_width = win.min_width;
+  limits.min_height = win.min_height;
+  gtk_window_set_geometry_hints(s.window, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  if (win.center) gtk_window_set_position(s.window, GTK_WIN_POS_CENTER);
+  gtk_window_set_decorated(s.window, win.decorations);
+  gtk_window_set_resizable(s.window, win.resizable);
+  gtk_window_set_icon(s.window, s.icon);
+  gtk_window_set_default_icon(s.icon);
+  gtk_container_add(GTK_CONTAINER(s.window), GTK_WIDGET(s.view));
+  g_signal_connect(s.window, "delete-event", G_CALLBACK(on_delete), &s);
+  g_signal_connect(s.window, "destroy", G_CALLBACK(on_destroy), &s);
+  g_signal_connect(s.view, "close", G_CALLBACK(on_view_close), &s);
+  s.window_ops = std::make_unique<WindowOps>(s.window, GTK_WIDGET(s.view));
+  if (!win.decorations && win.resizable) resize_by_edges(s.window, GTK_WIDGET(s.view));
+  s.events.attach(s.view);
+}
+
 }  // namespace
 
 Answer Shell::Impl::shell_op(std::string_view op, const Json& args) {
@@ -143,51 +225,11 @@ Result<void> Shell::build(const AppConfig& config, std::span<const EmbeddedAsset
   s.icon = *icon;
   g_set_prgname(config.short_name.c_str());
   g_set_application_name(config.product_name.c_str());
+  if (auto started = start_media_server(s, config); !started) return started.failure();
 
-  if (config.asset_protocol)
-    for (const auto& pattern : config.asset_scope) s.scope.allow_pattern(pattern);
-  s.media = std::make_unique<MediaServer>(s.scope, kAppOrigin);
-  if (auto started = s.media->start(); !started) return started.failure();
-
-  std::string csp = config.csp;
-  for (size_t at; (at = csp.find("{media}")) != std::string::npos;) csp.replace(at, 7, s.media->origin());
-  s.app_scheme = std::make_unique<AppScheme>(assets, csp);
-
-  WebKitWebsiteDataManager* profile = profile_for(options);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(profile);
-  g_object_unref(profile);
-  s.app_scheme->attach(context);
-  if (s.notifications)
-    g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(on_init_notifications), nullptr);
-
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string key = random_token();
-  s.channel = std::make_unique<CommandChannel>(
-      key,
-      [&s](Call call, const Responder& respond) {
-        if (s.command)
-          s.command(std::move(call), respond);
-        else
-          respond.answer(fail("Commands are not available"));
-      },
-      [&s](std::string_view op, const Json& args) { return s.shell_op(op, args); });
-  s.channel->attach(content);
-  const std::string script = shell_init_script(kAppOrigin, key, s.media->base_url());
-  const std::string allow = std::string(kAppOrigin) + "/*";
-  const char* const allow_list[] = {allow.c_str(), nullptr};
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(content, user_script);
-  webkit_user_script_unref(user_script);
-
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(settings, options.developer_tools);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  webkit_settings_set_enable_media_stream(settings, TRUE);
-  webkit_settings_set_enable_mock_capture_devices(settings, options.mock_capture_devices);
-
+  WebKitWebContext* context = make_web_context(s, assets, config.csp, options);
+  WebKitUserContentManager* content = make_command_channel(s);
+  WebKitSettings* settings = make_settings(options);
   s.view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                    "settings", settings, "is-controlled-by-automation", options.automation, nullptr));
@@ -196,26 +238,7 @@ Result<void> Shell::build(const AppConfig& config, std::span<const EmbeddedAsset
   if (options.automation) allow_automation(context, s.view);
   guard_navigation(s.view, kAppOrigin, s.media->origin());
   answer_permission_requests(s.view, &s.notifications);
-
-  s.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_title(s.window, win->title.c_str());
-  gtk_window_set_default_size(s.window, win->width, win->height);
-  GdkGeometry limits{};
-  limits.min_width = win->min_width;
-  limits.min_height = win->min_height;
-  gtk_window_set_geometry_hints(s.window, nullptr, &limits, GDK_HINT_MIN_SIZE);
-  if (win->center) gtk_window_set_position(s.window, GTK_WIN_POS_CENTER);
-  gtk_window_set_decorated(s.window, win->decorations);
-  gtk_window_set_resizable(s.window, win->resizable);
-  gtk_window_set_icon(s.window, s.icon);
-  gtk_window_set_default_icon(s.icon);
-  gtk_container_add(GTK_CONTAINER(s.window), GTK_WIDGET(s.view));
-  g_signal_connect(s.window, "delete-event", G_CALLBACK(on_delete), &s);
-  g_signal_connect(s.window, "destroy", G_CALLBACK(on_destroy), &s);
-  g_signal_connect(s.view, "close", G_CALLBACK(on_view_close), &s);
-  s.window_ops = std::make_unique<WindowOps>(s.window, GTK_WIDGET(s.view));
-  if (!win->decorations && win->resizable) resize_by_edges(s.window, GTK_WIDGET(s.view));
-  s.events.attach(s.view);
+  make_window(s, *win);
 
   const std::string page = std::string(kAppOrigin) + "/" + win->url;
   webkit_web_view_load_uri(s.view, page.c_str());
