@@ -112,25 +112,9 @@ std::string transport_error(CURLcode code, const char* detail) {
   return text;
 }
 
-}  // namespace
-
-std::optional<std::string> HttpResponse::header(std::string_view lower_name) const {
-  for (const auto& [k, v] : headers)
-    if (k == lower_name) return v;
-  return std::nullopt;
-}
-
-Result<HttpResponse> perform(const HttpRequest& request) {
-  global_init();
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return fail("HTTP client unavailable");
-  CURL* c = curl.get();
-  HttpResponse response;
-  Transfer transfer{&request, &response};
-  char error[CURL_ERROR_SIZE] = {0};
-
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+// Time-outs, the slowest transfer allowed, the protocols and redirects allowed, and how the
+// connection is made and checked.
+void set_transfer_limits(CURL* c, const HttpRequest& request) {
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.connect_timeout_ms);
   if (request.timeout_ms > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, request.timeout_ms);
@@ -152,7 +136,10 @@ Result<HttpResponse> perform(const HttpRequest& request) {
   }
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+}
 
+// The tests' certificate authority and the addresses their stand-in servers take a host's place at.
+std::unique_ptr<curl_slist, ListDeleter> set_test_routing(CURL* c) {
   std::unique_ptr<curl_slist, ListDeleter> connect_to;
   {
     std::lock_guard lock(routing_mutex);
@@ -161,13 +148,20 @@ Result<HttpResponse> perform(const HttpRequest& request) {
       connect_to.reset(curl_slist_append(connect_to.release(), entry.c_str()));
   }
   if (connect_to) curl_easy_setopt(c, CURLOPT_CONNECT_TO, connect_to.get());
+  return connect_to;
+}
 
+std::unique_ptr<curl_slist, ListDeleter> set_headers(CURL* c, const HttpRequest& request) {
   std::unique_ptr<curl_slist, ListDeleter> headers;
   for (const auto& h : request.headers) headers.reset(curl_slist_append(headers.release(), h.c_str()));
   // curl would otherwise send "Expect: 100-continue" for large bodies and wait for the peer.
   headers.reset(curl_slist_append(headers.release(), "Expect:"));
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  return headers;
+}
 
+// The body (a multipart form, or bytes as they are) and the method; the form, when there is one.
+std::unique_ptr<curl_mime, MimeDeleter> set_body_and_method(CURL* c, const HttpRequest& request) {
   std::unique_ptr<curl_mime, MimeDeleter> mime;
   if (!request.form.empty()) {
     mime.reset(curl_mime_init(c));
@@ -190,7 +184,10 @@ Result<HttpResponse> perform(const HttpRequest& request) {
   } else if (request.method == "GET" && request.form.empty() && request.body.empty()) {
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   }
+  return mime;
+}
 
+void set_callbacks(CURL* c, Transfer& transfer) {
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_write);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
@@ -198,8 +195,10 @@ Result<HttpResponse> perform(const HttpRequest& request) {
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+}
 
-  const CURLcode code = curl_easy_perform(c);
+// What the transfer came to, whether or not it finished.
+void read_outcome(CURL* c, HttpResponse& response) {
   // Once the request's headers went out, a paid call may have been taken by the service.
   long request_size = 0;
   curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &request_size);
@@ -208,6 +207,36 @@ Result<HttpResponse> perform(const HttpRequest& request) {
   char* effective = nullptr;
   curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
   if (effective) response.effective_url = effective;
+}
+
+}  // namespace
+
+std::optional<std::string> HttpResponse::header(std::string_view lower_name) const {
+  for (const auto& [k, v] : headers)
+    if (k == lower_name) return v;
+  return std::nullopt;
+}
+
+Result<HttpResponse> perform(const HttpRequest& request) {
+  global_init();
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) return fail("HTTP client unavailable");
+  CURL* c = curl.get();
+  HttpResponse response;
+  Transfer transfer{&request, &response};
+  char error[CURL_ERROR_SIZE] = {0};
+
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+  set_transfer_limits(c, request);
+  // curl reads these lists and the form while it performs the request.
+  const auto connect_to = set_test_routing(c);
+  const auto headers = set_headers(c, request);
+  const auto form = set_body_and_method(c, request);
+  set_callbacks(c, transfer);
+
+  const CURLcode code = curl_easy_perform(c);
+  read_outcome(c, response);
   if (code != CURLE_OK) {
     if (transfer.aborted_by_caller) return fail("Transfer aborted");
     if (transfer.too_large) return fail(std::string(kBodyTooLargeText) + size_text(request.max_body_bytes));
