@@ -12,6 +12,7 @@
 #include "core/text.hpp"
 #include "platform/retrying_io.hpp"
 #include "setup/archive_extract.hpp"
+#include "setup/disk_space.hpp"
 #include "setup/downloader.hpp"
 #include "setup/models_folder.hpp"
 #include "setup/path_claim.hpp"
@@ -24,6 +25,7 @@ namespace zorv {
 namespace {
 
 constexpr const char* kDisplayName = "Python runtime";
+constexpr const char* kNameInText = "the Python runtime";
 
 struct Fd {
   int fd = -1;
@@ -38,7 +40,7 @@ std::string part_file_name(size_t index) {
   return buf;
 }
 
-Result<void> append_file(int out, const fs::path& part) {
+Result<void> append_file(int out, const fs::path& part, const fs::path& folder) {
   Fd in{::open(part.c_str(), O_RDONLY | O_CLOEXEC)};
   if (in.fd < 0) return fail(os_error_text(errno));
   std::vector<char> buf(1 << 20);
@@ -47,7 +49,7 @@ Result<void> append_file(int out, const fs::path& part) {
     if (n < 0) return fail(os_error_text(errno));
     if (n == 0) return {};
     if (const int e = platform::write_all(out, std::string_view(buf.data(), static_cast<size_t>(n))); e != 0)
-      return fail(os_error_text(e));
+      return fail(is_disk_full_error(e) ? disk_full_text(kNameInText, folder) : os_error_text(e));
   }
 }
 
@@ -69,7 +71,7 @@ Result<void> download_parts(AppHandle& app, const RuntimePack& pack, const fs::p
     const std::string shown = std::string(kDisplayName) + " " + std::to_string(i + 1) + "/" + std::to_string(n);
     if (auto got = download_verified({app, base + "/" + *name, part, shown, std::nullopt, std::nullopt}); !got)
       return got;
-    if (auto appended = append_file(out.fd, part); !appended) return appended;
+    if (auto appended = append_file(out.fd, part, downloads); !appended) return appended;
     fs::remove(part, ec);
   }
   const int fd = out.fd;
@@ -148,8 +150,7 @@ Result<std::string> setup_runtime(AppHandle& app, const std::string& manifest_ur
     fs::remove(archive, ec);
     return failure;
   };
-  if (auto done = unpack_into_empty_folder(archive, unpacked, "the Python runtime", "Unpacking the runtime failed.");
-      !done)
+  if (auto done = unpack_into_empty_folder(archive, unpacked, kNameInText, "Unpacking the runtime failed."); !done)
     return discard(done.failure());
   if (!path_is_file(unpacked / kRuntimePython))
     return discard(fail(std::string("The runtime pack has no ") + kRuntimePython + " at its top level."));

@@ -305,6 +305,18 @@ TEST_F(Install, APackThatDoesNotFitOnTheDiskLeavesTheInstalledRuntimeAndNothingE
   EXPECT_EQ(test::read_whole(w.data / "runtime.ready"), "1");
   EXPECT_FALSE(fs::exists(w.data / "runtime.tmp"));
   EXPECT_FALSE(fs::exists(w.data / "downloads/runtime.archive"));
+
+  // Two parts that each fit, but not the archive they are joined into beside the second.
+  std::string noise(1'200'000, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+  serve("https://updates.test/packs/rt.000", noise);
+  serve("https://updates.test/packs/rt.001", noise);
+  serve_manifest({{"url", kPackUrl}, {"sha256", digest}, {"parts", {"rt.000", "rt.001"}}});
+  auto joined = setup_runtime();
+  ASSERT_FALSE(joined.ok());
+  EXPECT_EQ(joined.error(),
+            "The disk is full: the Python runtime does not fit in " + (w.data / "downloads").string() + ".");
+  EXPECT_EQ(test::read_whole(w.data / "runtime.ready"), "1");
 }
 
 TEST_F(Install, FfmpegRefusals) {
