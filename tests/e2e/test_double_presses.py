@@ -1,5 +1,5 @@
 """Impatient hands through the window: each primary button pressed twice at once, by a real X double
-click (where the first press redraws what is under the pointer) and by two WebDriver clicks, does one
+click (where the first press redraws what is under the pointer) and by WebDriver's pointer, does one
 press's work. Counted are the jobs queued, the dialogs open, the files written and what the program
 answered last."""
 
@@ -13,7 +13,7 @@ from frame_support import app_log, click, text_of
 from harness import ProgramTestCase, World
 from keyboard_support import type_text
 from test_generate_jobs import queue_rows
-from webdriver import WebDriverError, wait_until
+from webdriver import wait_until
 
 def window_id():
     return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tolvane$"],
@@ -40,18 +40,17 @@ class Presses:
         subprocess.run(["xdotool", "windowactivate", "--sync", window, "mousemove", "--window", window, str(x), str(y),
                         "click", "--repeat", "2", "--delay", "40", "1"], check=True)
 
-    def script_clicks(self, css):
-        """Two WebDriver clicks, each on the element the selector finds at that moment. The second may meet
-        a control the first one hid, which refuses it: that too is one press's work."""
-        self.centre(css)
-        click(self.app, css)
-        try:
-            click(self.app, css)
-        except WebDriverError as e:
-            self.assertEqual(e.error, "element not interactable")
+    def driver_double_click(self, css):
+        """Two presses in one WebDriver request, so the driver, not the test's round trips, times them."""
+        x, y = self.centre(css)
+        press = [{"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
+        self.app._call("POST", "/actions", {"actions": [{  # noqa: SLF001
+            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+            "actions": [{"type": "pointerMove", "origin": "viewport", "x": x, "y": y}, *press, *press]}]})
+        self.app._call("DELETE", "/actions")  # noqa: SLF001
 
     def double(self, how, css):
-        (self.x_double_click if how == "x" else self.script_clicks)(css)
+        (self.x_double_click if how == "x" else self.driver_double_click)(css)
 
 
 class NoEngineWorld(World):
@@ -120,13 +119,13 @@ class DoublePresses(Presses, StudioOnBundledEngine):
         # since a click soon after a click of the same control is the same press.
         cases = [
             ("Queue Again", "x", "again"),
-            ("Queue Again", "script", "again"),
+            ("Queue Again", "driver", "again"),
             ("Editor Save", "x", "save"),
             ("Editor Open", "x", "open"),
-            ("Editor Import", "script", "import"),
+            ("Editor Import", "driver", "import"),
             ("Editor Export", "x", "export"),
             ("Cloud key Connect", "x", "connect"),
-            ("LTX key Connect", "script", "connect-ltx"),
+            ("LTX key Connect", "driver", "connect-ltx"),
         ]
         for what, how, check in cases:
             with self.subTest(what=what, how=how):
@@ -183,7 +182,8 @@ class DoublePresses(Presses, StudioOnBundledEngine):
         # Export pressed again while its save dialog is open does nothing.
         self.assertEqual(self.app.execute("return document.getElementById('ed-export').getAttribute('aria-busy');"),
                          "true")
-        self.script_clicks("#ed-export")
+        self.centre("#ed-export")
+        click(self.app, "#ed-export")
         self.answered_so_far()
         self.assertFalse(self.app.execute("return !!document.querySelector('.zorv-modal');"))
         self.assertEqual(len(dialog_windows("Save file")), 1)
