@@ -246,7 +246,7 @@ class FirstRunSetup(WizardTestCase):
             self.assertEqual(f.read(), "2.0.1")
         self.assertTrue(os.access(os.path.join(self.world.data, "runtime", "bin", "python3"), os.X_OK))
         self.assertTrue(self.app.execute("return document.getElementById('root-pick').hidden;"))
-        self.assertEqual(text_of(self.app, "engine-state"), "Ready")
+        self.assertEqual(text_of(self.app, "engine-state"), "Idle")  # its engine starts with the first job
 
 
 class FirstRunOnASmallDisk(WizardTestCase):

@@ -27,7 +27,7 @@ class StudioFrame(ProgramTestCase):
         super().tearDown()
 
     def test_default_start_opens_the_studio_without_starting_an_engine(self):
-        self.assertEqual(text_of(self.app, "engine-state"), "Ready")
+        self.assertEqual(text_of(self.app, "engine-state"), "Idle")  # its engine starts with the first job
         self.assertTrue(text_of(self.app, "gpu-line").endswith(" · Zorv Engine"))
         log = app_log(self.world)
         self.assertIn("splash 60 Preparing studio", log)

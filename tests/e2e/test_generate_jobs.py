@@ -167,7 +167,7 @@ class GenerateJobs(ProgramTestCase):
         self.next_job_renders_on_a_fresh_engine(before)
 
     def next_job_renders_on_a_fresh_engine(self, before):
-        """The next job starts a fresh engine and the foot follows it."""
+        """The next job starts a fresh engine, the foot follows it, and its success ends the red line."""
         choose(self.app, "native-quality", "draft")
         choose(self.app, "native-length", "49")
         self.app.execute("document.getElementById('generate').scrollIntoView({block: 'center'});")
@@ -175,6 +175,7 @@ class GenerateJobs(ProgramTestCase):
         wait_until(lambda: queue_rows(self.app)[0]["status"] == "done", timeout=240, what="the next job done")
         self.assertEqual(text_of(self.app, "engine-state"), "Ready")
         self.assertEqual(len(self.world.outputs("*.mp4")), len(before) + 1)
+        self.assertTrue(self.app.execute("return document.getElementById('error').hidden;"))
 
     def assert_lost_without_trace(self, group, before):
         """The job failed with the one sentence, the foot says stopped, and the engine left nothing:
@@ -233,7 +234,11 @@ class EngineEndingWhileStarting(ProgramTestCase):
         click(self.app, "#generate")
         wait_until(lambda: any(t.startswith("Loading Zorv Engine") for t in self.app.execute("return window.__strip;")),
                    timeout=60, what="the engine loading")
-        return wait_until(lambda: engine_pid(self.world, self.world.engine_output), timeout=30, what="the engine")
+        pid = wait_until(lambda: engine_pid(self.world, self.world.engine_output), timeout=30, what="the engine")
+        log = os.path.join(self.world.home, "logs", "native-engine.log")
+        wait_until(lambda: os.path.exists(log) and "loading the weights" in open(log, encoding="utf-8").read(),
+                   timeout=30, what="the engine's first line in its log")
+        return pid
 
     def test_an_engine_killed_while_starting_is_told_at_once_and_starts_again_with_the_next_press(self):
         wait_for_studio(self.app, timeout=60)

@@ -1,6 +1,6 @@
 """The Storyboard page: on the ComfyUI stand-in, three shots render through the queue and join into
-one film; a failing shot leaves the run unjoined until it renders again; an engine killed mid-run ends
-the run's shots and the run renders again once the engine is back. In the standalone mode the page
+one film; a failing shot leaves the run unjoined until it renders again; an engine killed mid-run fails
+its shot alone, the others render on the restarted engine, and a new run renders only the lost shot. In the standalone mode the page
 refuses with its reason."""
 
 import glob
@@ -132,7 +132,7 @@ class StoryboardOnComfy(ComfyProgram):
                    what="the second run to join")
         self.assertEqual(len(self.joined_films()), len(before) + 1)
 
-    def test_3_an_engine_lost_mid_run_ends_its_shots_and_a_new_run_renders_once_it_is_back(self):
+    def test_3_an_engine_lost_mid_run_fails_its_shot_alone_and_a_new_run_renders_only_that_shot(self):
         before = self.joined_films()
         standin("/standin/prompts", {"mode": "hold"})
         self.plan("Lost run", ["a quiet pier", "the tide comes in", "night falls"])
@@ -140,29 +140,29 @@ class StoryboardOnComfy(ComfyProgram):
         wait_until(lambda: standin("/standin/state")["held"], timeout=30, what="the first shot held by the engine")
         os.kill(standin("/standin/state")["pid"], signal.SIGKILL)
 
-        lost = f'"Lost run": 0 of 3 shots rendered, 3 failed. {ENGINE_LOST["storyboard"]}'
-        wait_until(lambda: text_of(self.app, "sb-status") == lost, timeout=40, what="the run ended with the engine")
-        self.assertEqual([r["state"] for r in shot_rows(self.app)], ["failed"] * 3)
-        self.assertEqual(text_of(self.app, "error"), ENGINE_LOST["comfy"])
-        self.assertEqual([r["status"] for r in queue_rows(self.app)[:3]], ["failed"] * 3)
-        # The job's end does not make the foot say Ready while the watchdog brings the engine back.
-        self.assertIn(text_of(self.app, "engine-state"), ("Off", "Restarting"))
-        self.assertNotEqual(self.app.execute("return document.getElementById('chrome-engine').dataset.state;"), "ok")
+        # The lost shot fails; the run's other shots wait for the restarted engine and render there.
+        lost = f'"Lost run": 2 of 3 shots rendered, 1 failed. {ENGINE_LOST["storyboard"]}'
+        wait_until(lambda: text_of(self.app, "sb-status") == lost, timeout=120,
+                   what="the other shots rendered on the restarted engine")
+        self.assertEqual([r["state"] for r in shot_rows(self.app)], ["failed", "done", "done"])
+        self.assertEqual([r["status"] for r in queue_rows(self.app)[:3]], ["done", "done", "failed"])
+        self.assertEqual(text_of(self.app, "engine-state"), "Ready")
         settle(self.app)
         self.app.screenshot(os.path.join(ARTIFACTS, "StoryboardOnComfy.engine_lost.png"))
         self.assertEqual(self.joined_films(), before)
         output = self.world.engine_output
-        self.assertFalse(os.path.exists(os.path.join(output, "storyboards", "Lost_run")))
         hidden = [p for p in glob.glob(os.path.join(output, "**", ".*"), recursive=True) if os.path.isfile(p)]
         self.assertEqual(hidden, [])
 
-        wait_until(lambda: text_of(self.app, "engine-state") == "Ready", timeout=45, what="the engine back")
-        self.assertEqual(self.app.execute("return document.getElementById('chrome-engine').dataset.state;"), "ok")
+        # Render again: only the shot without a clip is posted, and the run joins.
+        posted = len([r for r in standin("/standin/state")["requests"] if r["path"] == "/prompt"])
         click(self.app, "#sb-render")
         wait_until(lambda: text_of(self.app, "sb-status").startswith('"Lost run" is ready: '), timeout=120,
                    what="the new run to join")
+        self.assertEqual(len([r for r in standin("/standin/state")["requests"] if r["path"] == "/prompt"]), posted + 1)
         self.assertEqual([r["state"] for r in shot_rows(self.app)], ["done"] * 3)
         self.assertEqual(len(self.joined_films()), len(before) + 1)
+
 
 class StoryboardStandalone(StudioOnBundledEngine):
     def test_the_standalone_mode_says_why_as_the_page_opens_and_refuses_a_text_file_as_a_shot(self):

@@ -119,7 +119,8 @@ describe("standalone start (the default)", () => {
     expect(el("splash").hidden).toBe(true);
     expect(el("app").hidden).toBe(false);
     expect(text("gpu-line")).toBe("NVIDIA GeForce RTX 4090 · Zorv Engine");
-    expect(text("engine-state")).toBe("Ready");
+    // No engine runs yet: it starts with the first job, so the foot says idle, not ready.
+    expect(text("engine-state")).toBe("Idle");
     expect(ui.pageState.engineInputFolder).toBe("C:/b/ComfyUI/input");
     // The default standalone model cannot run "Image to Video", so the first Generate would fail there.
     expect(ui.selected).toEqual(["native:Text to Image"]);

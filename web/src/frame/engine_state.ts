@@ -1,11 +1,14 @@
 // The engine indicator of the studio foot. Other parts write the state text; the pill follows it.
 import { pageState } from "../core/page_state";
-import { nativeEngineLost, watchNativeEngineLost } from "../engines/native/engine_lost";
+import { nativeEngineLost, nativeEngineStarted, watchNativeEngineLost } from "../engines/native/engine_lost";
+import { standaloneMode } from "../presets/presets_config";
 import { need } from "../ui/el";
 
 export type EngineStyle = "busy" | "off" | "";
 
 const STOPPED = "Stopped";
+// The standalone engine starts with the first job that needs it; until then it is not ready, only idle.
+const IDLE = "Idle";
 
 export function setEngineState(text: string, style: EngineStyle = ""): void {
   // A page that ends its work says "Ready"; an engine lost during that work is not. The ComfyUI
@@ -13,7 +16,8 @@ export function setEngineState(text: string, style: EngineStyle = ""): void {
   if (text === "Ready" && pageState.engineDown) return;
   const state = need("engine-state");
   const stopped = text === "Ready" && nativeEngineLost();
-  state.textContent = stopped ? STOPPED : text;
+  const idle = text === "Ready" && standaloneMode() && !nativeEngineStarted();
+  state.textContent = stopped ? STOPPED : idle ? IDLE : text;
   state.className = stopped ? "off" : style;
 }
 

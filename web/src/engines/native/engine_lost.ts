@@ -11,11 +11,17 @@ import { invoke } from "../../host/bridge";
 const HEALTH_AFTER_MS = 2_000;
 
 let lost = false;
+let started = false;
 const watchers = new Set<(lost: boolean) => void>();
 
 /** Whether the last job found the engine gone and no start has brought it back since. */
 export function nativeEngineLost(): boolean {
   return lost;
+}
+
+/** Whether the engine has been ready since the page loaded: it starts with the first job that needs it. */
+export function nativeEngineStarted(): boolean {
+  return started;
 }
 
 /** Calls `watch` whenever the engine is found gone or is back. */
@@ -36,6 +42,7 @@ export function nativeEngineEnded(): void {
 
 /** The engine answers again. */
 export function nativeEngineBack(): void {
+  started = true;
   setLost(false);
 }
 

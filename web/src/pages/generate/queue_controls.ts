@@ -7,7 +7,7 @@ import { cancelCurrentJob } from "../../jobs/queue_runner";
 import { registerQueueView } from "../../jobs/queue_views";
 import { need } from "../../ui/el";
 import { playDoneTone } from "./done_tone";
-import { setProgress, showCancel, showError, setRunning } from "./feedback";
+import { hideError, setProgress, showCancel, showError, setRunning } from "./feedback";
 import { queueGeneration } from "./queue_generation";
 import { showResult } from "./result_pane";
 
@@ -23,5 +23,16 @@ export function wireQueueControls(read: () => PressControls): void {
   generate.addEventListener("click", () => generateNow(read));
   // The palette and Ctrl+Enter reach this through the studio's action table.
   registerPageHooks({ generateNow: () => generateNow(read) });
-  registerQueueView({ progress: setProgress, showError, showCancel, setRunning, showResult, playDoneTone });
+  registerQueueView({
+    progress: setProgress,
+    showError,
+    showCancel,
+    setRunning,
+    // A render that succeeds ends what an earlier failure said (an engine lost, say): it is past.
+    showResult: (item, source) => {
+      hideError();
+      showResult(item, source);
+    },
+    playDoneTone,
+  });
 }

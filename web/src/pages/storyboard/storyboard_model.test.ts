@@ -9,7 +9,6 @@ import {
   renderRefusal,
   shots,
   shotsToRender,
-  shotsEndingWith,
   startRun,
   type StoryboardShot,
 } from "./storyboard_model";
@@ -21,14 +20,17 @@ function shot(prompt: string, file: File | null = null): StoryboardShot {
   return { ...newShot(), prompt, file };
 }
 
-/** Queues the shots as a run and answers its jobs, as the page does. */
+const PRESET = "Wan clip";
+
+/** Queues the shots as a run and answers its jobs, as the page does: a shot that keeps its clip has none. */
 function queueRun(name: string, list: StoryboardShot[]): RenderJob[] {
-  const { id, run } = startRun(name, list);
-  return list.map((s, index) => {
+  const { id, run } = startRun(name, list, PRESET);
+  return list.flatMap((s, index) => {
+    if (run.paths[index] !== undefined) return [];
     s.status = "queued";
     const job = makeJob({ provider: undefined, board: { id, index, total: run.total, name: run.name } });
     s.jobId = job.id;
-    return job;
+    return [job];
   });
 }
 
@@ -61,7 +63,7 @@ describe("the storyboard's press", () => {
   it("leaves out shots without prompt or image, and a blank name runs as Sequence", () => {
     const list = [shot("  "), shot("a pier"), shot("", new File([], "b.png"))];
     expect(shotsToRender(list).map((s) => s.prompt)).toEqual(["a pier", ""]);
-    expect(startRun("   ", list).run.name).toBe("Sequence");
+    expect(startRun("   ", list, PRESET).run.name).toBe("Sequence");
   });
 
   it("new shots count up from where the page left off, five seconds long", () => {
@@ -106,11 +108,12 @@ describe("booking shot jobs into their run", () => {
     });
     expect(list[1]!.status).toBe("failed");
 
+    // Only the failed shot renders again; the others keep their clips.
     const again = queueRun("Sequence", list);
-    expect(list.map((s) => s.status)).toEqual(["queued", "queued", "queued"]);
-    expect(bookShotJob(done(again[0]!, "a.mp4"), ROOT, again)).toEqual({
-      kind: "wait",
-      status: '"Sequence": 1 of 3 shots rendered.',
+    expect(list.map((s) => s.status)).toEqual(["done", "queued", "done"]);
+    expect(bookShotJob(done(again[0]!, "b.mp4"), ROOT, again)).toMatchObject({
+      kind: "join",
+      status: '"Sequence": joining 3 shots…',
     });
   });
 
@@ -130,24 +133,27 @@ describe("booking shot jobs into their run", () => {
     expect(list[1]!.status).toBe("done");
   });
 
-  it("a shot lost with the engine ends the waiting shots of its run only, and says the shots are not at fault", () => {
+  it("a shot lost with the engine fails alone: the others render, and a new run of the board renders only it", () => {
     const list = [shot("one"), shot("two"), shot("three")];
     shots.push(...list);
     const run = queueRun("Harbour", list);
-    const other = queueRun("Other", [shot("elsewhere")]);
-    const queue = [...run, ...other];
-    bookShotJob(done(run[0]!, "a.mp4"), ROOT, queue);
-    expect(shotsEndingWith(failed(run[1]!, "Sampler fault"), queue)).toEqual([]);
-    const lost = lostWithEngine(run[1]!);
-    const ending = shotsEndingWith(lost, queue);
-    expect(ending).toEqual([run[2]]);
-    bookShotJob(lost, ROOT, queue);
-    expect(bookShotJob(lostWithEngine(ending[0]!), ROOT, queue)).toEqual({
-      kind: "failed",
-      status: `"Harbour": 1 of 3 shots rendered, 2 failed. ${ENGINE_LOST_TEXT.storyboard}`,
+    bookShotJob(done(run[0]!, "a.mp4"), ROOT, run);
+    expect(bookShotJob(lostWithEngine(run[1]!), ROOT, run)).toEqual({
+      kind: "wait",
+      status: '"Harbour": 1 of 3 shots rendered, 1 failed.',
     });
-    expect(list.map((s) => s.status)).toEqual(["done", "failed", "failed"]);
-    expect(other[0]!.status).toBe("pending");
+    expect(run[2]!.status).toBe("pending");
+    expect(bookShotJob(done(run[2]!, "c.mp4"), ROOT, run)).toEqual({
+      kind: "failed",
+      status: `"Harbour": 2 of 3 shots rendered, 1 failed. ${ENGINE_LOST_TEXT.storyboard}`,
+    });
+    expect(list.map((s) => s.status)).toEqual(["done", "failed", "done"]);
+
+    const kept = (preset: string) => startRun("Harbour", list, preset).run.paths.map((p) => p?.split("/").at(-1));
+    expect(kept(PRESET)).toEqual(["a.mp4", undefined, "c.mp4"]);
+    list[0]!.prompt = "one, at night";
+    expect(kept(PRESET)).toEqual([undefined, undefined, "c.mp4"]);
+    expect(kept("Another preset")).toEqual([undefined, undefined, undefined]);
   });
 
   it("a job without a storyboard link, or of an unknown run, changes nothing", () => {

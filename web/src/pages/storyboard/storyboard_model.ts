@@ -9,6 +9,15 @@ export const SHOT_LENGTHS = ["Default", "3 s", "5 s", "8 s", "10 s"];
 
 export type ShotStatus = "" | "queued" | "done" | "failed";
 
+/** What a shot was rendered from, and its clip's full path. */
+export interface ShotResult {
+  path: string;
+  preset: string;
+  prompt: string;
+  length: string;
+  file: File | null;
+}
+
 export interface StoryboardShot {
   id: number;
   file: File | null;
@@ -18,6 +27,8 @@ export interface StoryboardShot {
   length: string;
   status: ShotStatus;
   jobId?: number;
+  /** The clip of its last render, kept for a render again of the same board. */
+  result?: ShotResult;
 }
 
 export interface StoryboardRun {
@@ -30,6 +41,8 @@ export interface StoryboardRun {
   engineLost: boolean;
   /** Per shot in run order: the id of the shot it was queued from (the list may change meanwhile). */
   shotIds: number[];
+  /** Per shot in run order: what it was queued with, kept with its clip once rendered. */
+  asked: Omit<ShotResult, "path">[];
 }
 
 export const shots: StoryboardShot[] = [];
@@ -64,16 +77,39 @@ export function renderRefusal(preset: Preset, chosen: readonly StoryboardShot[])
   return null;
 }
 
-/** A fresh run record (its own counters, so a run again starts from nothing failed). */
-export function startRun(name: string, chosen: readonly StoryboardShot[]): { id: string; run: StoryboardRun } {
+const askedOf = (shot: StoryboardShot, preset: string): Omit<ShotResult, "path"> => ({
+  preset,
+  prompt: shot.prompt,
+  length: shot.length,
+  file: shot.file,
+});
+
+/** The clip a shot already has for what it asks now, else undefined: only that part of a board renders again. */
+export function keptClip(shot: StoryboardShot, preset: string): string | undefined {
+  const r = shot.result;
+  if (!r || shot.status !== "done") return undefined;
+  const same = r.preset === preset && r.prompt === shot.prompt && r.length === shot.length && r.file === shot.file;
+  return same ? r.path : undefined;
+}
+
+/**
+ * A fresh run record (its own counters, so a run again starts from nothing failed); the shots that
+ * already have their clip for the same preset and inputs start rendered.
+ */
+export function startRun(
+  name: string,
+  chosen: readonly StoryboardShot[],
+  preset: string,
+): { id: string; run: StoryboardRun } {
   runCounter += 1;
   const run: StoryboardRun = {
     name: name.trim() || "Sequence",
     total: chosen.length,
-    paths: chosen.map(() => undefined),
+    paths: chosen.map((s) => keptClip(s, preset)),
     failed: 0,
     engineLost: false,
     shotIds: chosen.map((s) => s.id),
+    asked: chosen.map((s) => askedOf(s, preset)),
   };
   const id = String(runCounter);
   runs.set(id, run);
@@ -98,8 +134,9 @@ export function bookShotJob(job: RenderJob, outputRoot: string, queue: readonly 
   if (!link || !run) return { kind: "none" };
   const shot = shots.find((s) => s.id === run.shotIds[link.index]);
   if (job.status === "done" && job.result) {
-    run.paths[link.index] = outputPath(outputRoot, job.result);
-    if (shot) shot.status = "done";
+    const path = outputPath(outputRoot, job.result);
+    run.paths[link.index] = path;
+    if (shot) Object.assign(shot, { status: "done", result: { path, ...run.asked[link.index]! } });
   } else if (job.status === "failed") {
     const copyPending = queue.some(
       (j) =>
@@ -110,26 +147,21 @@ export function bookShotJob(job: RenderJob, outputRoot: string, queue: readonly 
     if (job.engineLost) run.engineLost = true;
     if (shot) shot.status = "failed";
   }
+  return runStep(link.id, run);
+}
+
+/** Where a run stands: waiting for shots, ended with failures, or ready to join. */
+export function runStep(id: string, run: StoryboardRun): JoinStep {
   const rendered = run.paths.filter((p) => p !== undefined).length;
   const status = progressText(run);
   if (rendered + run.failed < run.total) return { kind: "wait", status };
   if (run.failed > 0) {
-    runs.delete(link.id);
+    runs.delete(id);
     const advice = run.engineLost ? ENGINE_LOST_TEXT.storyboard : "Fix the failed shots and render again to join.";
     return { kind: "failed", status: `${status} ${advice}` };
   }
-  runs.delete(link.id);
+  runs.delete(id);
   return { kind: "join", status: `${quoted(run.name)}: joining ${run.total} shots…`, run };
-}
-
-/**
- * The shots that end with `job` when it was lost with the engine: the others of its run still waiting.
- * The run can never join, and they would only wait for an engine that may not come back.
- */
-export function shotsEndingWith(job: RenderJob, queue: readonly RenderJob[]): RenderJob[] {
-  const id = job.board?.id;
-  if (id === undefined || job.status !== "failed" || !job.engineLost) return [];
-  return queue.filter((j) => j !== job && j.status === "pending" && j.board?.id === id);
 }
 
 function progressText(run: StoryboardRun): string {

@@ -5,7 +5,7 @@ import { outputRoot } from "../../engines/comfy/output_url";
 import { invoke, notify } from "../../host/bridge";
 import { runQueue } from "../../jobs/queue_runner";
 import { nextJobId, type RenderJob } from "../../jobs/render_job";
-import { appendJob, listJobs, setJobStatus } from "../../jobs/job_list";
+import { appendJob, listJobs } from "../../jobs/job_list";
 import { presetList } from "../../presets/preset_list";
 import { presetMode } from "../../presets/preset_mode";
 import { presetOverrides } from "../../presets/preset_overrides";
@@ -27,7 +27,7 @@ import {
   shotsToRender,
   startRun,
   takesImage,
-  shotsEndingWith,
+  runStep,
   type JoinStep,
   type StoryboardShot,
 } from "./storyboard_model";
@@ -148,16 +148,23 @@ function renderStoryboard(): void {
     status("These shots are already in the queue; wait for them to finish before rendering again.");
     return;
   }
-  const { id, run } = startRun(need<HTMLInputElement>("sb-name").value, chosen);
-  chosen.forEach((shot, index) => {
+  const { id, run } = startRun(need<HTMLInputElement>("sb-name").value, chosen, preset.name);
+  // A shot that has its clip for what it asks keeps it: a render again renders only the others.
+  const queued = chosen.filter((shot, index) => {
+    if (run.paths[index] !== undefined) return false;
     shot.status = "queued";
     const job = shotJob(preset, shot, { id, index, total: run.total, name: run.name });
     shot.jobId = job.id;
     appendJob(job);
+    return true;
   });
   redrawShots();
+  if (queued.length === 0) {
+    takeStep(runStep(id, run));
+    return;
+  }
   void runQueue();
-  status(`${run.total} shots queued for "${run.name}". They join into one clip when the last shot finishes.`);
+  status(`${queued.length} shots queued for "${run.name}". They join into one clip when the last shot finishes.`);
 }
 
 function notifyDesktop(body: string): void {
@@ -168,15 +175,15 @@ function notifyDesktop(body: string): void {
   }
 }
 
-/** The queue's call for every finished or failed shot job. */
+/**
+ * The queue's call for every finished or failed shot job. A shot lost with the engine fails alone: the
+ * run's other shots wait in the queue for the engine to come back, as every pending job does.
+ */
 function joinStoryboard(job: RenderJob): void {
-  const lost = shotsEndingWith(job, listJobs());
-  for (const other of lost) {
-    other.error = job.error;
-    setJobStatus(other, "failed");
-  }
-  let step: JoinStep = { kind: "none" };
-  for (const ended of [job, ...lost]) step = bookShotJob(ended, outputRoot(), listJobs());
+  takeStep(bookShotJob(job, outputRoot(), listJobs()));
+}
+
+function takeStep(step: JoinStep): void {
   if (step.kind === "none") return;
   redrawShots();
   status(step.status);
