@@ -184,3 +184,60 @@ describe.skipIf(!hasFfmpeg)("timeline export through the real ffmpeg", () => {
     }
   });
 });
+
+describe.skipIf(!hasFfmpeg)("a track of many short clips through the real ffmpeg", () => {
+  let dir = "";
+
+  beforeAll(() => {
+    dir = mkdtempSync(join(tmpdir(), "zorv-export-cuts-"));
+  });
+
+  afterAll(() => {
+    if (dir) rmSync(dir, { recursive: true, force: true });
+  });
+
+  it("shows every clip on exactly its own frames, one-frame clips and gaps included", async () => {
+    const red = join(dir, "red.mp4");
+    const blue = join(dir, "blue.mp4");
+    await lavfiClip(red, "color=c=red", 4);
+    await lavfiClip(blue, "color=c=blue", 4);
+    let p: EditorProject = newProject("Cuts", 24, W, H);
+    const ids = [red, blue].map((path) => {
+      const added = addAsset(p, path, path, "video", 4, W, H, 24, false);
+      p = added.project;
+      return added.assetId;
+    });
+    // 24 cuts of 1, 2 and 3 frames from the two files in turn, each read further into its file,
+    // with a 5-frame gap after the twelfth: the frame each cut should cover, or black for the gap.
+    const expected: string[] = [];
+    let frame = 0;
+    for (let k = 0; k < 24; k++) {
+      if (k === 12) {
+        expected.push(..."kkkkk");
+        frame += 5;
+      }
+      const length = (k % 3) + 1;
+      const placed = placeClip(p, "t1", ids[k % 2] ?? "", frame);
+      p = placed.project;
+      const cut = p.tracks[0]?.clips.find((c) => c.id === placed.clipId);
+      if (cut) Object.assign(cut, { inPoint: k * 3, duration: length });
+      expected.push(...(k % 2 === 0 ? "r" : "b").repeat(length));
+      frame += length;
+    }
+    const out = join(dir, "cuts.mp4");
+    const request = buildTimelineExport(p, { out, codec: "x264" });
+    const script = join(dir, "cuts.txt");
+    writeFileSync(script, request.filter);
+    await run(
+      "ffmpeg",
+      request.args.map((arg) => (arg === FILTER_PLACEHOLDER ? script : arg)),
+    );
+    const frames = await run("ffmpeg", ["-v", "error", "-i", out, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"]);
+    const size = W * H * 3;
+    const seen = Array.from({ length: frames.length / size }, (_, n) => {
+      const [r, , b] = pixel(frames.subarray(n * size), W / 2, H / 2);
+      return r > 150 ? "r" : b > 150 ? "b" : r < 30 && b < 30 ? "k" : "?";
+    });
+    expect(seen.join("")).toBe(expected.join(""));
+  });
+});

@@ -26,12 +26,17 @@ describe("buildTimelineExport", () => {
     expect(request.filter).toBe(
       [
         "color=c=black:s=1920x1080:r=24:d=2,format=yuv420p[base0]",
-        "[0:v]fps=24,setpts=(PTS-STARTPTS)/1,scale=1920:1080:force_original_aspect_ratio=decrease,format=rgba,setpts=PTS+0/TB[v0]",
-        "[base0][v0]overlay=x='(W-w)/2+0':y='(H-h)/2+0':enable='between(t,0,2)':eof_action=pass:format=auto[base1]",
+        "[0:v]setpts=(PTS-STARTPTS)/1,fps=24,scale=1920:1080:force_original_aspect_ratio=decrease,format=yuva420p," +
+          "pad=1920:1080:x='2*floor(trunc((ow-iw)/2)/2)':y='2*floor(trunc((oh-ih)/2)/2)':color=black@0,setsar=1[v0_0]",
+        "[1:a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS[a1_0]",
+        "[v0_0]setpts=PTS-STARTPTS,tpad=stop=-1:color=black@0,trim=end_frame=48[v0]",
+        "[v0]concat=n=1:v=1:a=0,setpts=N/(24*TB)[lane0]",
+        "[base0][lane0]overlay=eof_action=pass:format=auto[base1]",
         "[base1]format=yuv420p[vout]",
-        "[1:a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS[a1]",
+        "[a1_0]asetpts=PTS-STARTPTS,apad,atrim=end_sample=96000[a1]",
+        "[a1]concat=n=1:v=0:a=1[alane0]",
         "anullsrc=r=48000:cl=stereo,atrim=0:2[bed]",
-        "[bed][a1]amix=inputs=2:duration=first:normalize=0,atrim=0:2[aout]",
+        "[bed][alane0]amix=inputs=2:duration=first:normalize=0,atrim=0:2[aout]",
       ].join(";\n"),
     );
     expect(request.args).toEqual([
@@ -41,13 +46,13 @@ describe("buildTimelineExport", () => {
       "-ss",
       "0",
       "-t",
-      "2",
+      "2.04167",
       "-i",
       "file:/m/clip.mp4",
       "-ss",
       "0",
       "-t",
-      "2",
+      "2.04167",
       "-i",
       "file:/m/clip.mp4",
       "-filter_complex_script",
@@ -93,9 +98,11 @@ describe("buildTimelineExport", () => {
   it("reads the covered source length of a sped-up clip and tempo-shifts its sound", () => {
     const p = setClipSpeed(place(base(), "t1", "a5", 0), "c9", 0.5);
     const { args, filter } = buildTimelineExport(trimClip(p, "c9", "start", 12), { out: OUT });
-    expect(args.slice(3, 9)).toEqual(["-ss", "0.25", "-t", "1.75", "-i", "file:/m/clip.mp4"]);
+    // The input is read one frame past the clip, so its last frame is never missing.
+    expect(args.slice(3, 9)).toEqual(["-ss", "0.25", "-t", "1.77083", "-i", "file:/m/clip.mp4"]);
     expect(filter).toContain("setpts=(PTS-STARTPTS)/0.5,");
-    expect(filter).toContain("asetpts=PTS-STARTPTS,atempo=0.5,adelay=500|500[a1]");
+    expect(filter).toContain("[1:a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS,atempo=0.5[");
+    expect(filter).toContain("asetpts=PTS-STARTPTS,apad,atrim=end_sample=168000,adelay=24000S|24000S[");
   });
 
   it("keeps a sped-up still on screen for its whole length", () => {
@@ -104,8 +111,11 @@ describe("buildTimelineExport", () => {
     p = setClipSpeed(p, "c8", 2);
     const { args, filter } = buildTimelineExport(p, { out: OUT });
     expect(args.slice(3, 11)).toEqual(["-loop", "1", "-framerate", "24", "-t", "1.5", "-i", "file:/m/still.png"]);
-    expect(filter).toContain("[0:v]fps=24,setpts=PTS-STARTPTS,scale=");
-    expect(filter).toContain("enable='between(t,1,2)'");
+    // It waits 24 clear frames, then shows its 24.
+    expect(filter).toContain("[c0_0]trim=start_frame=0:end_frame=24,setpts=PTS-STARTPTS[g0]");
+    expect(filter).toContain("[0:v]setpts=(PTS-STARTPTS)/1,fps=24,scale=");
+    expect(filter).toContain("[v0_0]setpts=PTS-STARTPTS,tpad=stop=-1:color=black@0,trim=end_frame=24[v1]");
+    expect(filter).toContain("[g0][v1]concat=n=2:v=1:a=0");
   });
 
   it("lays the first video track on top and leaves muted tracks out while locked ones export", () => {
@@ -114,19 +124,25 @@ describe("buildTimelineExport", () => {
     p = setTrackProps(p, "t3", { muted: true });
     p = setTrackProps(p, "t2", { locked: true });
     p = place(p, "t4", "a7", 36);
-    const { filter } = buildTimelineExport(p, { out: OUT });
-    expect(filter.indexOf("[0:v]")).toBeLessThan(filter.indexOf("[1:v]"));
-    expect(filter).toContain("[base1][v1]overlay");
-    expect(filter).toMatch(/\[2:a\]aformat=[^;]*,adelay=1500\|1500\[a2\]/);
-    expect(filter).toContain("[bed][a2]amix=inputs=2");
+    const { args, filter } = buildTimelineExport(p, { out: OUT });
+    // V2's still is laid first, V1's clip over it.
+    expect(filter).toMatch(/\[v0_0\][^;]*\[v0\];\n\[v0\]concat[^;]*\[lane0\];\n\[base0\]\[lane0\]overlay/);
+    expect(filter).toMatch(/\[v1_0\][^;]*\[v1\];\n\[v1\]concat[^;]*\[lane1\];\n\[base1\]\[lane1\]overlay/);
+    expect(args.filter((a) => a.startsWith("file:"))).toEqual([
+      "file:/m/still.png",
+      "file:/m/clip.mp4",
+      "file:/m/tone.wav",
+    ]);
+    expect(filter).toMatch(/\[a2_0\]asetpts=[^;]*,adelay=72000S\|72000S\[a2\]/);
+    expect(filter).toContain("[bed][alane0]amix=inputs=2");
   });
 
   it("exports a black picture for a timeline of sound only, and a silent bed alone when nothing is audible", () => {
     const sound = buildTimelineExport(place(base(), "t3", "a7", 0), { out: OUT });
-    expect(sound.filter).toContain(
-      "color=c=black:s=1920x1080:r=24:d=3,format=yuv420p[base0];\n[base0]format=yuv420p[vout]",
-    );
-    expect(sound.filter).toContain("asetpts=PTS-STARTPTS[a0]");
+    expect(sound.filter).toContain("color=c=black:s=1920x1080:r=24:d=3,format=yuv420p[base0]");
+    expect(sound.filter).toContain("[base0]format=yuv420p[vout]");
+    expect(sound.filter).not.toContain("overlay");
+    expect(sound.filter).toContain("asetpts=PTS-STARTPTS,apad,atrim=end_sample=144000[a0]");
     const silent = buildTimelineExport(place(base(), "t1", "a6", 0), { out: OUT });
     expect(silent.filter).toContain("[bed]amix=inputs=1:duration=first");
   });
@@ -136,15 +152,18 @@ describe("buildTimelineExport", () => {
     p = setClipProps(p, "c8", { fadeIn: 12, fadeOut: 24, transform: { scale: 0.5, x: -0.25, y: 0.1, opacity: 0.8 } });
     const { filter } = buildTimelineExport(p, { out: OUT });
     expect(filter).toContain(
-      "scale=trunc(iw*0.5/2)*2:trunc(ih*0.5/2)*2,format=rgba,colorchannelmixer=aa=0.8,fade=t=in:st=0:d=0.5:alpha=1,fade=t=out:st=4:d=1:alpha=1,setpts=PTS+0/TB[v0]",
+      "[v0_0]setpts=PTS-STARTPTS,scale=threads=1,format=rgba,colorchannelmixer=aa=0.8,scale=threads=1,format=yuva420p," +
+        "fade=t=in:st=0:d=0.5:alpha=1,fade=t=out:st=4:d=1:alpha=1,scale=trunc(iw*0.5/2)*2:trunc(ih*0.5/2)*2:threads=1[p0]",
     );
-    expect(filter).toContain("overlay=x='(W-w)/2+-480':y='(H-h)/2+108'");
+    // Moved, its scaled frame is laid over a stretch of the lane's clear picture.
+    expect(filter).toContain("[c0_0]trim=start_frame=0:end_frame=120,setpts=PTS-STARTPTS[cv0]");
+    expect(filter).toContain("[cv0][p0]overlay=x='(W-w)/2+-480':y='(H-h)/2+108':format=yuv420:shortest=1,");
   });
 
   it("writes volume and sound fades", () => {
     const p = setClipProps(place(base(), "t3", "a7", 0), "c8", { volume: 1.5, fadeIn: 6, fadeOut: 12 });
     expect(buildTimelineExport(p, { out: OUT }).filter).toContain(
-      "volume=1.5,afade=t=in:st=0:d=0.25,afade=t=out:st=2.5:d=0.5[a0]",
+      "volume=1.5,afade=t=in:st=0:d=0.25,afade=t=out:st=2.5:d=0.5,apad,atrim=end_sample=144000[a0]",
     );
   });
 
@@ -224,12 +243,17 @@ describe("grades in the graph", () => {
     let p = place(base(), "t1", "a6", 0);
     p = setClipProps(p, "c8", { grade: { exposure: 1, win: { ...defaultWindow(), on: true, invert: true } } });
     const chains = buildTimelineExport(p, { out: OUT }).filter.split(";\n");
-    expect(chains[1]).toMatch(/^\[0:v\]fps=24,.*,format=gbrp,split=3\[wa0\]\[wb0\]\[wc0\]$/);
+    // Its input is fitted but not framed, so the oval sits in the clip's own picture.
+    expect(chains[1]).toBe(
+      "[0:v]setpts=(PTS-STARTPTS)/1,fps=24,scale=1920:1080:force_original_aspect_ratio=decrease[v0_0]",
+    );
+    chains.splice(1, 1);
+    expect(chains[1]).toBe("[v0_0]setpts=PTS-STARTPTS,scale=threads=1,format=gbrp,split=3[wa0][wb0][wc0]");
     expect(chains[2]).toMatch(/^\[wb0\]curves=.*,format=gbrp\[wg0\]$/);
     const mask = windowMaskExpr({ ...defaultWindow(), invert: true });
     expect(chains[3]).toBe(`[wc0]geq=r='${mask}':g='${mask}':b='${mask}'[wm0]`);
     expect(chains[4]).toBe("[wa0][wg0][wm0]maskedmerge[wd0]");
-    expect(chains[5]).toBe("[wd0]format=rgba,setpts=PTS+0/TB[v0]");
+    expect(chains[5]).toMatch(/^\[wd0\]scale=threads=1,format=yuva420p,pad=.*\[v0\]$/);
   });
 
   it("writes the window mask with four decimals and radii of at least 0.01", () => {

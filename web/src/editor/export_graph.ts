@@ -1,8 +1,10 @@
 // Turns a project into one ffmpeg run: every visible clip laid over a black base, every audible
-// clip mixed over a silent bed. The backend writes `filter` to a script file and puts its path
+// clip mixed over a silent bed. Each track's clips are joined in time order and the tracks laid
+// over one another, so every frame passes one overlay per track, not one per clip. The backend writes `filter` to a script file and puts its path
 // where "@FILTER@" stands in `args`.
 import { filterOptionValue } from "./filter_escape";
 import { gradeTables } from "./grade_maths";
+import { planReaders, trackLanes, type Piece, type Reader } from "./export_plan";
 import { formatNumber as num } from "./number_text";
 import {
   clipAsset,
@@ -11,7 +13,6 @@ import {
   normalizeGrade,
   timelineEnd,
   type ClipGrade,
-  type EditorAsset,
   type EditorClip,
   type EditorProject,
   type PowerWindow,
@@ -133,12 +134,32 @@ function inputPath(path: string): string {
   return `file:${path}`;
 }
 
+// A transparent full-frame picture, for a clip's offset and for the gaps between clips.
+const CLEAR = "black@0";
+// The pictures are joined and laid over one another in this format: it keeps the alpha the overlay
+// onto the 4:2:0 base reads without a conversion per frame.
+const LAYER = "yuva420p";
+// A scaler starts a thread per core unless told otherwise: thousands of threads for hundreds of clips.
+const CONVERT = "scale=threads=1";
+
+/** Where a clip's frames come from: its stretch of an input, cut out by the segment filter. */
+interface Source {
+  label: string;
+  piece: Piece;
+  /** Fitted and padded to the whole frame already, or only fitted (a clip with a power window). */
+  framed: boolean;
+  /** Frames (or samples) at the stretch's start that belong to no clip. */
+  skip: number;
+}
+
 class GraphBuilder {
   readonly args: string[] = ["-y", "-hide_banner", "-nostats"];
   readonly chains: string[] = [];
   private inputs = 0;
-  private overlays = 0;
+  private layers = 0;
+  private segments = 0;
   private readonly sounds: string[] = [];
+  private readonly sources = new Map<EditorClip, Source>();
   private readonly fps: string;
   private readonly width: string;
   private readonly height: string;
@@ -153,15 +174,69 @@ class GraphBuilder {
     return frames / this.project.fps;
   }
 
-  private addInput(clip: EditorClip, asset: EditorAsset): number {
-    if (asset.kind === "image") {
-      const length = this.seconds(clip.duration) + 0.5;
-      this.args.push("-loop", "1", "-framerate", this.fps, "-t", num(length), "-i", inputPath(asset.path));
-    } else {
-      const length = this.seconds(clip.duration * clip.speed);
-      this.args.push("-ss", num(this.seconds(clip.inPoint)), "-t", num(length), "-i", inputPath(asset.path));
+  private get fit(): string {
+    return `scale=${this.width}:${this.height}:force_original_aspect_ratio=decrease`;
+  }
+
+  private get frame(): string {
+    const even = (offset: string) => `2*floor(trunc(${offset})/2)`;
+    const at = `x='${even("(ow-iw)/2")}':y='${even("(oh-ih)/2")}'`;
+    return `format=${LAYER},pad=${this.width}:${this.height}:${at}:color=${CLEAR},setsar=1`;
+  }
+
+  /**
+   * Opens each reader's input once, retimes it to the project's rate (a picture also fitted and,
+   * unless `framed` is off, padded to the whole frame) and cuts it into its pieces with one
+   * segment filter: each frame goes to one piece or is dropped, and a piece ends where the next
+   * stretch begins, so the input is read once however many clips it feeds.
+   */
+  openInputs(readers: readonly Reader[], stream: "v" | "a", framed = true): void {
+    for (const reader of readers) {
+      const { asset } = reader;
+      // One frame more than the pieces need, so the last piece never runs a frame short.
+      const spare = reader.speed / this.project.fps;
+      if (asset.kind === "image") {
+        const length = num(reader.until + 0.5);
+        this.args.push("-loop", "1", "-framerate", this.fps, "-t", length, "-i", inputPath(asset.path));
+      } else {
+        const length = num(reader.until - reader.seek + spare);
+        this.args.push("-ss", num(reader.seek), "-t", length, "-i", inputPath(asset.path));
+      }
+      const i = this.inputs++;
+      const prepare =
+        stream === "v"
+          ? [`setpts=(PTS-STARTPTS)/${num(reader.speed)}`, `fps=${this.fps}`, this.fit, ...(framed ? [this.frame] : [])]
+          : ["aformat=sample_rates=48000:channel_layouts=stereo", "asetpts=PTS-STARTPTS", ...atempoChain(reader.speed)];
+      // Where each piece starts and how long it is, in frames or samples of the retimed input.
+      const unit = stream === "v" ? this.project.fps : 48000;
+      // A piece's stretch also holds what lies between it and the piece before, which its own
+      // chain drops: no frame of a later piece is ever cut out for nobody to take.
+      const lengths: number[] = [];
+      let reached = 0;
+      const labels = reader.pieces.map((piece, k) => {
+        const begin = Math.max(reached, Math.round((piece.from / reader.speed) * unit));
+        const length =
+          stream === "v" ? piece.clip.duration : this.sample(clipEnd(piece.clip)) - this.sample(piece.clip.start);
+        lengths.push(begin + length - reached);
+        const label = `[${stream}${i}_${k}]`;
+        this.sources.set(piece.clip, { label, piece, framed, skip: begin - reached });
+        reached = begin + length;
+        return label;
+      });
+      if (lengths.length > 1) {
+        let point = 0;
+        const points = lengths.slice(0, -1).map((length) => (point += length));
+        const cut = stream === "v" ? `segment=frames='${points.join("|")}'` : `asegment=samples='${points.join("|")}'`;
+        prepare.push(cut);
+      }
+      this.chains.push(`[${i}:${stream}]${prepare.join(",")}${labels.join("")}`);
     }
-    return this.inputs++;
+  }
+
+  private source(clip: EditorClip): Source {
+    const found = this.sources.get(clip);
+    if (!found) throw new Error(`clip ${clip.id} has no input`);
+    return found;
   }
 
   base(length: number): void {
@@ -170,64 +245,125 @@ class GraphBuilder {
     );
   }
 
-  picture(clip: EditorClip, asset: EditorAsset): void {
-    const i = this.addInput(clip, asset);
+  /**
+   * A lane's clips and the gaps before them joined into one full-frame picture laid over the rest.
+   * The gaps and the frames that moved clips are laid on are stretches of one clear picture.
+   */
+  pictureLane(clips: readonly EditorClip[]): void {
+    const k = this.layers++;
+    const clear: string[] = [];
+    let cleared = 0;
+    const takeClear = (frames: number) => {
+      const label = `[c${k}_${clear.length}]`;
+      clear.push(label);
+      const stretch = `${label}trim=start_frame=${cleared}:end_frame=${cleared + frames},setpts=PTS-STARTPTS`;
+      cleared += frames;
+      return stretch;
+    };
+    const parts: string[] = [];
+    let reached = 0;
+    for (const clip of clips) {
+      const gap = clip.start - reached;
+      if (gap > 0) {
+        const n = this.segments++;
+        this.chains.push(`${takeClear(gap)}[g${n}]`);
+        parts.push(`[g${n}]`);
+      }
+      parts.push(this.picture(clip, takeClear));
+      reached = clipEnd(clip);
+    }
+    if (clear.length > 0) {
+      const split = clear.length > 1 ? `,split=${clear.length}` : "";
+      const source = `color=c=${CLEAR}:s=${this.width}x${this.height}:r=${this.fps},format=${LAYER}`;
+      this.chains.push(`${source}${split}${clear.join("")}`);
+    }
+    // Each part holds exactly its frames, so the joined frames are numbered onto the timeline.
+    this.chains.push(`${parts.join("")}concat=n=${parts.length}:v=1:a=0,setpts=N/(${this.fps}*TB)[lane${k}]`);
+    this.chains.push(`[base${k}][lane${k}]overlay=eof_action=pass:format=auto[base${k + 1}]`);
+  }
+
+  /** One clip as a full-frame picture of exactly its own frames, transparent where it does not reach. */
+  private picture(clip: EditorClip, takeClear: (frames: number) => string): string {
+    const { label, framed, skip } = this.source(clip);
+    const n = this.segments++;
     const grade = normalizeGrade(clip.grade);
     const { scale, x, y, opacity } = clip.transform;
-    // A still has no motion to speed up; dividing its timestamps would cut it short.
-    const timing = asset.kind === "image" ? "setpts=PTS-STARTPTS" : `setpts=(PTS-STARTPTS)/${num(clip.speed)}`;
-    const head = [`fps=${this.fps}`, timing, `scale=${this.width}:${this.height}:force_original_aspect_ratio=decrease`];
-    if (scale !== 1) head.push(`scale=trunc(iw*${num(scale)}/2)*2:trunc(ih*${num(scale)}/2)*2`);
+    const head = [...(skip > 0 ? [`trim=start_frame=${skip}`] : []), "setpts=PTS-STARTPTS"];
     const graded = gradeFilters(grade);
-    let from = `[${i}:v]`;
-    let chain = [...head, ...graded];
-    if (graded.length > 0 && grade.win.on) {
+    let from = label;
+    let chain = head;
+    if (!framed) {
+      // The window's oval sits in the clip's own picture, so it is graded before it is framed.
       const mask = windowMaskExpr(grade.win);
-      this.chains.push(`[${i}:v]${head.join(",")},format=gbrp,split=3[wa${i}][wb${i}][wc${i}]`);
-      this.chains.push(`[wb${i}]${graded.join(",")},format=gbrp[wg${i}]`);
-      this.chains.push(`[wc${i}]geq=r='${mask}':g='${mask}':b='${mask}'[wm${i}]`);
-      this.chains.push(`[wa${i}][wg${i}][wm${i}]maskedmerge[wd${i}]`);
-      from = `[wd${i}]`;
-      chain = [];
+      this.chains.push(`${label}${head.join(",")},${CONVERT},format=gbrp,split=3[wa${n}][wb${n}][wc${n}]`);
+      this.chains.push(`[wb${n}]${graded.join(",")},format=gbrp[wg${n}]`);
+      this.chains.push(`[wc${n}]geq=r='${mask}':g='${mask}':b='${mask}'[wm${n}]`);
+      this.chains.push(`[wa${n}][wg${n}][wm${n}]maskedmerge[wd${n}]`);
+      from = `[wd${n}]`;
+      chain = opacity !== 1 ? [CONVERT, "format=rgba", `colorchannelmixer=aa=${num(opacity)}`] : [];
+      chain.push(CONVERT, this.frame);
+    } else {
+      const rgb = [...graded];
+      if (opacity !== 1) rgb.push(`colorchannelmixer=aa=${num(opacity)}`);
+      if (rgb.length > 0) chain.push(CONVERT, "format=rgba", ...rgb, CONVERT, `format=${LAYER}`);
     }
-    const start = this.seconds(clip.start);
-    const end = this.seconds(clipEnd(clip));
-    chain.push("format=rgba");
-    if (opacity !== 1) chain.push(`colorchannelmixer=aa=${num(opacity)}`);
     if (clip.fadeIn > 0) chain.push(`fade=t=in:st=0:d=${num(this.seconds(clip.fadeIn))}:alpha=1`);
     if (clip.fadeOut > 0) {
       const at = num(this.seconds(clip.duration - clip.fadeOut));
       chain.push(`fade=t=out:st=${at}:d=${num(this.seconds(clip.fadeOut))}:alpha=1`);
     }
-    chain.push(`setpts=PTS+${num(start)}/TB`);
-    this.chains.push(`${from}${chain.join(",")}[v${i}]`);
-    const k = this.overlays++;
-    const position = `x='(W-w)/2+${num(x * this.project.width)}':y='(H-h)/2+${num(y * this.project.height)}'`;
-    const enable = `enable='between(t,${num(start)},${num(end)})'`;
-    this.chains.push(`[base${k}][v${i}]overlay=${position}:${enable}:eof_action=pass:format=auto[base${k + 1}]`);
+    if (scale !== 1 || x !== 0 || y !== 0) {
+      // The whole frame is scaled about its centre, so the picture in it lands where it would alone.
+      if (scale !== 1) chain.push(`scale=trunc(iw*${num(scale)}/2)*2:trunc(ih*${num(scale)}/2)*2:threads=1`);
+      this.chains.push(`${from}${chain.join(",")}[p${n}]`);
+      this.chains.push(`${takeClear(clip.duration)}[cv${n}]`);
+      const position = `x='(W-w)/2+${num(x * this.project.width)}':y='(H-h)/2+${num(y * this.project.height)}'`;
+      from = `[cv${n}][p${n}]`;
+      chain = [`overlay=${position}:format=yuv420:shortest=1`];
+    }
+    // A source that runs short leaves the rest of the clip clear.
+    chain.push(`tpad=stop=-1:color=${CLEAR}`, `trim=end_frame=${clip.duration}`);
+    this.chains.push(`${from}${chain.join(",")}[v${n}]`);
+    return `[v${n}]`;
   }
 
   pictureEnd(): void {
-    this.chains.push(`[base${this.overlays}]format=yuv420p[vout]`);
+    this.chains.push(`[base${this.layers}]format=yuv420p[vout]`);
   }
 
-  sound(clip: EditorClip, asset: EditorAsset): void {
-    const i = this.addInput(clip, asset);
-    const chain = [
-      "aformat=sample_rates=48000:channel_layouts=stereo",
-      "asetpts=PTS-STARTPTS",
-      ...atempoChain(clip.speed),
-    ];
+  /** A lane's sounds and the silences before them joined into one sound mixed over the bed. */
+  soundLane(clips: readonly EditorClip[]): void {
+    let reached = 0;
+    const parts = clips.map((clip) => {
+      const label = this.sound(clip, this.sample(clip.start) - this.sample(reached));
+      reached = clipEnd(clip);
+      return label;
+    });
+    const k = this.sounds.length;
+    this.chains.push(`${parts.join("")}concat=n=${parts.length}:v=0:a=1[alane${k}]`);
+    this.sounds.push(`[alane${k}]`);
+  }
+
+  /** The sample at the start of a timeline frame, so every part ends where the next begins. */
+  private sample(frame: number): number {
+    return Math.round(this.seconds(frame) * 48000);
+  }
+
+  private sound(clip: EditorClip, gap: number): string {
+    const { label, skip } = this.source(clip);
+    const n = this.segments++;
+    const chain = [...(skip > 0 ? [`atrim=start_sample=${skip}`] : []), "asetpts=PTS-STARTPTS"];
     if (clip.volume !== 1) chain.push(`volume=${num(clip.volume)}`);
     if (clip.fadeIn > 0) chain.push(`afade=t=in:st=0:d=${num(this.seconds(clip.fadeIn))}`);
     if (clip.fadeOut > 0) {
       const at = num(this.seconds(clip.duration - clip.fadeOut));
       chain.push(`afade=t=out:st=${at}:d=${num(this.seconds(clip.fadeOut))}`);
     }
-    const delay = Math.round(this.seconds(clip.start) * 1000);
-    if (delay > 0) chain.push(`adelay=${delay}|${delay}`);
-    this.chains.push(`[${i}:a]${chain.join(",")}[a${i}]`);
-    this.sounds.push(`[a${i}]`);
+    const length = this.sample(clipEnd(clip)) - this.sample(clip.start);
+    chain.push("apad", `atrim=end_sample=${length}`);
+    if (gap > 0) chain.push(`adelay=${gap}S|${gap}S`);
+    this.chains.push(`${label}${chain.join(",")}[a${n}]`);
+    return `[a${n}]`;
   }
 
   mix(length: number): void {
@@ -237,10 +373,6 @@ class GraphBuilder {
       `[bed]${this.sounds.join("")}amix=inputs=${inputs}:duration=first:normalize=0,atrim=0:${num(length)}[aout]`,
     );
   }
-}
-
-function sortedClips(clips: readonly EditorClip[]): EditorClip[] {
-  return [...clips].sort((a, b) => a.start - b.start);
 }
 
 export function buildTimelineExport(project: EditorProject, options: ExportOptions): ExportRequest {
@@ -256,21 +388,38 @@ export function buildTimelineExport(project: EditorProject, options: ExportOptio
   if (!/^\d+k?$/.test(audioBitrate)) throw new Error("The audio bit rate must be a number of kbit/s such as 256k.");
   const length = end / project.fps;
   const graph = new GraphBuilder(project);
-  graph.base(length);
+  // The first video track in the list ends on top, so tracks are laid from the last one up.
   const videoTracks = project.tracks.filter((t) => t.kind === "video" && !t.muted).reverse();
-  for (const track of videoTracks) {
-    for (const clip of sortedClips(track.clips)) {
-      const asset = clipAsset(project, clip);
-      if (asset.kind !== "audio") graph.picture(clip, asset);
-    }
-  }
+  const pictures = videoTracks.map((track) => track.clips.filter((c) => clipAsset(project, c).kind !== "audio"));
+  const audioTracks = project.tracks.filter((t) => t.kind === "audio" && !t.muted);
+  const sounds = audioTracks.map((track) => track.clips.filter((c) => clipAsset(project, c).hasAudio));
+  const withAsset = (clips: EditorClip[][]) => clips.flat().map((clip) => ({ clip, asset: clipAsset(project, clip) }));
+  // A clip with a power window reads an input of its own kind: fitted, not yet framed.
+  const windowed = (c: EditorClip) => {
+    const grade = normalizeGrade(c.grade);
+    return grade.win.on && gradeFilters(grade).length > 0;
+  };
+  const pictureClips = withAsset(pictures);
+  graph.base(length);
+  graph.openInputs(
+    planReaders(
+      pictureClips.filter((c) => !windowed(c.clip)),
+      project.fps,
+    ),
+    "v",
+  );
+  graph.openInputs(
+    planReaders(
+      pictureClips.filter((c) => windowed(c.clip)),
+      project.fps,
+    ),
+    "v",
+    false,
+  );
+  graph.openInputs(planReaders(withAsset(sounds), project.fps), "a");
+  for (const clips of pictures) for (const lane of trackLanes(clips)) graph.pictureLane(lane);
   graph.pictureEnd();
-  for (const track of project.tracks.filter((t) => t.kind === "audio" && !t.muted)) {
-    for (const clip of sortedClips(track.clips)) {
-      const asset = clipAsset(project, clip);
-      if (asset.hasAudio) graph.sound(clip, asset);
-    }
-  }
+  for (const clips of sounds) for (const lane of trackLanes(clips)) graph.soundLane(lane);
   graph.mix(length);
   const args = [
     ...graph.args,
