@@ -38,7 +38,7 @@ export const say = (page: FusionPage, text: string) => (page.view.status.textCon
 export const storeGraph = (page: FusionPage) => saveGraph(page.state.graph);
 // Wires are placed from the ports' on-screen boxes, which a hidden page has not got; showing it redraws them.
 export const redrawWires = (page: FusionPage) => {
-  if (page.view.section.classList.contains("on")) page.wires.draw(page.state.graph.wires);
+  if (page.view.section.classList.contains("on")) page.wires.draw(page.state.graph.wires, page.state.graph.nodes);
 };
 
 export function applyTransform({ view, state }: FusionPage): void {

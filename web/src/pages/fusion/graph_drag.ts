@@ -44,7 +44,7 @@ export function followDrag(page: FusionPage, e: PointerEvent): void {
     drag.node.y = Math.round(drag.start.y + (e.clientY - drag.from.y) / state.zoom);
     drag.view.style.left = `${drag.node.x}px`;
     drag.view.style.top = `${drag.node.y}px`;
-    redrawWires(page);
+    wires.follow(drag.node);
   } else if (drag.kind === "pan") {
     state.pan = { x: drag.start.x + e.clientX - drag.from.x, y: drag.start.y + e.clientY - drag.from.y };
     applyTransform(page);
@@ -83,6 +83,6 @@ export function zoomWheel(page: FusionPage, e: WheelEvent): void {
   const next = zoomAbout(page.state.zoom, page.state.pan, { x: e.clientX - r.left, y: e.clientY - r.top }, e.deltaY);
   page.state.zoom = next.zoom;
   page.state.pan = next.pan;
+  // The wires are drawn in the graph's own units, so zooming is the view's transform alone.
   applyTransform(page);
-  redrawWires(page);
 }
