@@ -42,7 +42,7 @@ const std::vector<Command>& table() {
       {"read_sidecar", R::Serial, {{"path", K::Path}}, cmd_read_sidecar},
       {"library", R::Serial, {}, cmd_library},
       {"sound_files", R::Serial, {}, cmd_sound_files},
-      {"thumb", R::Serial, {{"path", K::Path}}, cmd_thumb},
+      {"thumb", R::TaskPool, {{"path", K::Path}}, cmd_thumb},
       {"save_live_frame", R::Serial, {{"filename", K::Path}, {"subfolder", K::Path}}, cmd_save_live_frame},
       {"discard_live_frame", R::Serial, {{"filename", K::Path}, {"subfolder", K::Path}}, cmd_discard_live_frame},
       {"list_workflows", R::Serial, {{"folders", K::PathList}}, cmd_list_workflows},

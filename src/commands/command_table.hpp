@@ -13,7 +13,7 @@ namespace zorv {
 enum class Runs {
   Serial,    // synchronous: one at a time in call order, on the serial worker
   Task,      // asynchronous task
-  TaskPool,  // asynchronous task that hands blocking work to the blocking pool
+  TaskPool,  // asynchronous task that hands blocking work to a pool (the blocking pool, or one of its own)
 };
 
 /** What a handler is given: its arguments, already read, and the shell's context. */

@@ -40,6 +40,10 @@ class ElasticPool {
 ElasticPool& task_pool();
 ElasticPool& blocking_pool();
 
+/** Runs work on the pool and waits for its result (called from a task). */
+template <class F>
+auto run_on(ElasticPool& pool, F&& f) -> decltype(f());
+
 /** Runs blocking work on the blocking pool and waits for its result (called from a task). */
 template <class F>
 auto run_blocking(F&& f) -> decltype(f());

@@ -7,12 +7,17 @@
 namespace zorv {
 
 template <class F>
-auto run_blocking(F&& f) -> decltype(f()) {
+auto run_on(ElasticPool& pool, F&& f) -> decltype(f()) {
   using R = decltype(f());
   auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(f));
   auto future = task->get_future();
-  blocking_pool().post([task] { (*task)(); });
+  pool.post([task] { (*task)(); });
   return future.get();
+}
+
+template <class F>
+auto run_blocking(F&& f) -> decltype(f()) {
+  return run_on(blocking_pool(), std::forward<F>(f));
 }
 
 }  // namespace zorv

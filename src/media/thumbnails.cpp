@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/elastic_pool.hpp"
 #include "core/files.hpp"
 #include "core/text.hpp"
 #include "media/output_folder.hpp"
@@ -45,6 +46,13 @@ std::string thumbnail_ffmpeg(const fs::path& backend) {
 }
 
 constexpr std::chrono::seconds kFrameTimeLimit{30};
+
+// A few frames made at once: a screenful of new clips fills quickly, and the machine keeps its cores
+// for the render. Leaked on purpose, like the program's other pools.
+ElasticPool& frame_pool() {
+  static auto* pool = new ElasticPool(3);
+  return *pool;
+}
 
 // One frame written to a temporary name and renamed into place only when ffmpeg says it succeeded,
 // so a full disk or a killed run never leaves a cut-short thumbnail in the cache.
@@ -92,8 +100,10 @@ Result<std::string> thumbnail_for(std::string_view page_path) {
   if (thumbnail_present(thumb)) return path_text(thumb);
   const std::string ffmpeg = thumbnail_ffmpeg(*backend);
   // A clip shorter than the first seek gives no frame there; its first frame will do.
-  if (!extract_frame(ffmpeg, *source, thumb, "0.5") && !extract_frame(ffmpeg, *source, thumb, "0"))
-    return fail("ffmpeg failed");
+  const bool made = run_on(frame_pool(), [&] {
+    return extract_frame(ffmpeg, *source, thumb, "0.5") || extract_frame(ffmpeg, *source, thumb, "0");
+  });
+  if (!made) return fail("ffmpeg failed");
   return path_text(thumb);
 }
 

@@ -15,7 +15,8 @@ std::string thumbnail_name(const std::filesystem::path& source);
 
 /**
  * The picture the page shows for an output: the path as given for pictures and 3D models, else the
- * cached thumbnail's path, made with ffmpeg when missing or empty.
+ * cached thumbnail's path, made with ffmpeg when missing or empty. Called from a task: the ffmpeg
+ * runs go to a small pool of their own, so a cached answer never waits behind a frame being made.
  */
 Result<std::string> thumbnail_for(std::string_view page_path);
 

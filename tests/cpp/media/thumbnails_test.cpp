@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <memory>
 #include <set>
 
+#include "commands/dispatcher.hpp"
 #include "media/thumbnails.hpp"
 #include "media_fixture.hpp"
 
@@ -104,14 +107,19 @@ TEST(Thumbnails, UnreadableSourcesFailAndOutsideSourcesAreRefused) {
   EXPECT_EQ(h.call("thumb", {{"path", outside.string()}}).error(), "outside output folder");
 }
 
-// An ffmpeg of the enhancer pack (which thumbnails prefer) that writes part of a frame and fails,
-// as a full disk makes it do.
+// A script in place of the enhancer pack's ffmpeg, which thumbnails prefer to the one on the path.
+void put_enhancer_ffmpeg(const MediaFixture& fx, const std::string& script) {
+  const auto file = fx.dir().write((fx.backend() / "ComfyUI/custom_nodes/ComfyUI-Lumo5-Enhancer/ffmpeg/bin/ffmpeg")
+                                       .lexically_relative(fx.dir().path()),
+                                   script);
+  fs::permissions(file, fs::perms::owner_all);
+}
+
+// An ffmpeg that writes part of a frame and fails, as a full disk makes it do.
 void put_failing_ffmpeg(const MediaFixture& fx) {
-  const auto script = fx.dir().write(
-      (fx.backend() / "ComfyUI/custom_nodes/ComfyUI-Lumo5-Enhancer/ffmpeg/bin/ffmpeg")
-          .lexically_relative(fx.dir().path()),
+  put_enhancer_ffmpeg(
+      fx,
       "#!/bin/sh\nfor last; do :; done\nprintf 'partial' > \"$last\"\necho 'No space left on device' >&2\nexit 1\n");
-  fs::permissions(script, fs::perms::owner_all);
 }
 
 TEST(Thumbnails, AFailedRunLeavesNothingInTheCache) {
@@ -144,6 +152,62 @@ TEST(Thumbnails, FifosAndLinksPlantedForTheCacheAreRefused) {
   fs::create_directory_symlink(elsewhere, fx.output() / ".zorvthumbs");
   EXPECT_EQ(h.call("thumb", {{"path", "real.mp4"}}).error(), "outside output folder");
   EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// An ffmpeg that marks each source it starts on and holds until the test writes "release" (30 s at
+// most), then makes the frame with the real one.
+void put_held_ffmpeg(const MediaFixture& fx) {
+  const std::string marks = fx.dir().path().string();
+  put_enhancer_ffmpeg(fx, "#!/bin/sh\nfor a; do [ \"$prev\" = -i ] && src=$a; prev=$a; done\n: > '" + marks +
+                              "'/started-\"${src##*/}\"\nn=0\nwhile [ ! -e '" + marks +
+                              "/release' ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\nexec ffmpeg \"$@\"\n");
+}
+
+// A call answered on whatever thread it ends on; the test reads the answer once it has come.
+struct PendingCall {
+  std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<Answer> answer = std::make_shared<Answer>(fail(""));
+};
+
+PendingCall start_thumb(test::Harness& h, const std::string& path) {
+  PendingCall pending;
+  Call call;
+  call.name = "thumb";
+  call.payload = {{"path", path}};
+  Responder responder([pending](const Answer& a) {
+    *pending.answer = a;
+    pending.done->store(true);
+  });
+  EXPECT_TRUE(invoke_handler(std::move(call), responder, h.state, h.app));
+  return pending;
+}
+
+TEST(Thumbnails, FramesBeingMadeHoldUpNoOtherCall) {
+  MediaFixture fx;
+  for (const char* name : {"a.mp4", "b.mp4"}) {
+    test::make_clip(fx.output() / name, {.seconds = 1, .audio = false});
+    test::set_mtime(fx.output() / name, 100);
+  }
+  fx.output_file("still.png");
+  put_held_ffmpeg(fx);
+  auto& h = fx.harness();
+  const PendingCall a = start_thumb(h, "a.mp4");
+  const PendingCall b = start_thumb(h, "b.mp4");
+  // Both clips' frames are being made at once,
+  EXPECT_TRUE(test::eventually(
+      [&] { return fs::exists(fx.dir() / "started-a.mp4") && fs::exists(fx.dir() / "started-b.mp4"); }));
+  // and meanwhile the quick calls, synchronous ones and a picture's thumbnail, are answered.
+  EXPECT_TRUE(h.call("paths").ok());
+  const auto listed = h.call("library");
+  EXPECT_EQ(listed ? listed->size() : 0u, 3u);
+  EXPECT_EQ(*h.call("thumb", {{"path", "still.png"}}), "still.png");
+  EXPECT_FALSE(a.done->load() || b.done->load());
+
+  // Released in every case: the calls use the fixture, which must outlive them.
+  fx.dir().write("release");
+  ASSERT_TRUE(test::eventually([&] { return a.done->load() && b.done->load(); }));
+  EXPECT_EQ(**a.answer, (fx.output() / ".zorvthumbs/a-100.jpg").string());
+  EXPECT_EQ(**b.answer, (fx.output() / ".zorvthumbs/b-100.jpg").string());
 }
 
 TEST(ThumbnailName, UsesTheStemAndTheModificationSecond) {
