@@ -17,7 +17,7 @@ def type_into(app, element_id, text, event="input"):
 
 # A picture made in the page (a PNG of the given size) or a file of given bytes, dropped on an element.
 DROP = """
-const [css, name, type, w, h] = arguments;
+const [css, name, type, w, h, bytes] = arguments;
 const target = document.querySelector(css);
 const send = (file) => {
   const dt = new DataTransfer();
@@ -27,7 +27,9 @@ const send = (file) => {
   }
   done(true);
 };
-if (type === 'image/png') {
+if (bytes) {
+  send(new File([new Uint8Array(bytes)], name, {type}));
+} else if (type === 'image/png') {
   const c = document.createElement('canvas');
   c.width = w; c.height = h;
   const g = c.getContext('2d');
@@ -40,8 +42,9 @@ if (type === 'image/png') {
 """
 
 
-def drop_file(app, css, name, kind, size=(640, 360)):
-    app.execute_async(DROP, css, name, kind, size[0], size[1])
+def drop_file(app, css, name, kind, size=(640, 360), data=None):
+    """Drops a PNG of `size` drawn in the page, or the file of `data`'s bytes when given."""
+    app.execute_async(DROP, css, name, kind, size[0], size[1], list(data) if data is not None else None)
 
 
 # Three presses and moves along a line on the paint layer, as a pointer would send them.

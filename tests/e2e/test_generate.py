@@ -3,6 +3,7 @@ ComfyUI mode's workflow presets against the stand-in (preset cards, their check,
 
 import json
 import os
+import struct
 import sys
 import unittest
 
@@ -115,6 +116,12 @@ class GenerateStandalone(ProgramTestCase):
         drop_file(self.app, "#drop", "notes.txt", "text/plain")
         wait_until(lambda: text_of(self.app, "error") ==
                    "notes.txt is not a picture that can be read; use a PNG, JPEG or WebP image.", what="the text file refused")
+        # A header that says 20000 × 20000 is refused by its size before anything decodes it.
+        huge = (b"\x89PNG\r\n\x1a\n" + struct.pack(">I4sII", 13, b"IHDR", 20000, 20000) + bytes(5))
+        drop_file(self.app, "#drop", "huge.png", "image/png", data=huge)
+        wait_until(lambda: text_of(self.app, "error") ==
+                   "huge.png is 20000 × 20000 pixels (400 megapixels), more than the 50 megapixels a picture may "
+                   "have here; scale it down first.", what="the huge picture refused")
         self.assertTrue(self.app.execute(in_view))
         self.assertTrue(self.app.execute("return document.getElementById('src-img').naturalWidth === 640;"))
         settle(self.app)

@@ -11,6 +11,7 @@ import shutil
 from bundled_engine import StudioOnBundledEngine
 from frame_support import click, text_of, wait_for_studio
 from generate_support import choose, drop_file, open_generate
+from keyboard_support import ESCAPE, press
 from library_support import card_css, open_card, snapshot
 from shared_fixtures import needs_fixtures
 from test_comfy_generate import DaylightProgram
@@ -140,6 +141,33 @@ class RecipesOnBundledEngine(StudioOnBundledEngine):
                                          ".classList.contains('on');"))
         self.assertEqual(self.app.execute("return document.getElementById('generation-source').value;"), "native")
         self.assertEqual(text_of(self.app, "page-title"), "Text to Image")
+
+    def test_3b_a_recipe_whose_prompt_is_a_megabyte_is_refused_in_a_sentence(self):
+        source = self.pngs()[0]
+        copy = os.path.join(self.world.engine_output, "huge_prompt.png")
+        shutil.copyfile(source, copy)
+        recipe = json.loads(self.recipe_of(source))
+        recipe["prompt"] = "a lighthouse " * 80_000
+        with open(copy + ".zorv.json", "w", encoding="utf-8") as f:
+            json.dump(recipe, f)
+        self.addCleanup(os.remove, copy + ".zorv.json")
+        self.addCleanup(os.remove, copy)
+        open_generate(self.app)
+        click(self.app, '#mode-bar [data-kind="Text to Image"]')
+        type_keys(self.app, "#prompt", "kept as typed")
+        self.show("library")
+        wait_until(lambda: self.app.execute("return !!document.querySelector(arguments[0]);", card_css("huge_prompt.png")),
+                   timeout=20, what="the copy in the Library")
+        open_card(self.app, "huge_prompt.png")
+        wait_until(lambda: not self.app.execute("return document.getElementById('lb-recipe').hidden;"),
+                   what="the recipe line")
+        click(self.app, "#lb-recreate")
+        wait_until(lambda: text_of(self.app, "lb-name") == (
+            "This recipe's prompt is 1,040,000 characters long, more than the 20,000 the prompt field takes, "
+            "so it cannot be recreated."), what="the refusal")
+        self.assertEqual(self.app.execute("return document.getElementById('prompt').value;"), "kept as typed")
+        self.assertEqual(self.app.execute("return document.getElementById('prompt').maxLength;"), 20000)
+        press(self.app, ESCAPE)
 
     def test_4_a_saved_look_applies_and_survives_a_restart(self):
         open_generate(self.app)

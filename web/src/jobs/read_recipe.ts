@@ -26,6 +26,18 @@ function elapsedOf(v: unknown): number | null {
   return typeof v === "number" && Number.isFinite(v) && v >= 0 ? Math.round(v) : null;
 }
 
+/** The longest prompt the Generate page takes: pages of text, far below what stalls its field. */
+export const MAX_PROMPT_CHARS = 20_000;
+
+/** Why the recipe cannot be put back on the Generate page; null when it can. */
+export function recreateRefusal(recipe: RecipeSidecar): string | null {
+  if (recipe.prompt.length <= MAX_PROMPT_CHARS) return null;
+  return (
+    `This recipe's prompt is ${recipe.prompt.length.toLocaleString("en-US")} characters long, more than the ` +
+    `${MAX_PROMPT_CHARS.toLocaleString("en-US")} the prompt field takes, so it cannot be recreated.`
+  );
+}
+
 export function parseRecipe(text: string): RecipeSidecar | null {
   let v: unknown;
   try {

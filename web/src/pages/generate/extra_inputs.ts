@@ -5,7 +5,7 @@ import { el, need } from "../../ui/el";
 import { generateState } from "./generate_state";
 import { isVideoFile } from "../../core/video_file";
 import { acceptFileDrops } from "../../ui/file_drops";
-import { decodesAsPicture, notAPicture } from "../../ui/picture_file";
+import { pictureRefusal } from "../../ui/picture_file";
 import { showError } from "./feedback";
 
 export const MASK_TIP = "Click to paint the mask (or drop a PNG with alpha)";
@@ -64,7 +64,8 @@ function inputTile(p: Preset, node: UiNode, video: boolean): HTMLElement {
   const take = async (files: File[]) => {
     const file = files[0];
     if (!file) return;
-    if (!video && !(await decodesAsPicture(file))) return showError(notAPicture(file));
+    const refusal = video ? null : await pictureRefusal(file);
+    if (refusal) return showError(refusal);
     generateState.extraInputs.set(id, file);
     buildExtraInputs(p);
   };

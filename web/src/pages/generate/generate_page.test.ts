@@ -10,7 +10,7 @@ import type { Preset, PresetFields } from "../../presets/preset_types";
 import { need } from "../../ui/el";
 
 // These files stand for pictures; whether one decodes is the browser's business.
-vi.mock("../../ui/picture_file", () => ({ decodesAsPicture: () => Promise.resolve(true), notAPicture: () => "" }));
+vi.mock("../../ui/picture_file", () => ({ pictureRefusal: () => Promise.resolve(null) }));
 import { checkAllPresets } from "../../presets/check_presets";
 import { generateState } from "./generate_state";
 import { readGenerateControls } from "./read_controls";

@@ -4,7 +4,7 @@ import { hideError, showError } from "./feedback";
 import { generateState } from "./generate_state";
 import { isVideoFile } from "../../core/video_file";
 import { acceptFileDrops } from "../../ui/file_drops";
-import { decodesAsPicture, notAPicture } from "../../ui/picture_file";
+import { pictureRefusal } from "../../ui/picture_file";
 import { currentPreset } from "../../presets/current_preset";
 
 export const NEEDS_VIDEO = "This preset works on a video. Drop an MP4 or MOV clip.";
@@ -33,8 +33,9 @@ export async function setSourceFile(file: File): Promise<boolean> {
     if (wantsVideo && !video) return (showError(NEEDS_VIDEO), false);
     if (!wantsVideo && video) return (showError(NEEDS_IMAGE), false);
   }
-  if (!video && !(await decodesAsPicture(file))) {
-    if (mine === offered) showError(notAPicture(file));
+  const refusal = video ? null : await pictureRefusal(file);
+  if (refusal) {
+    if (mine === offered) showError(refusal);
     return false;
   }
   if (mine !== offered) return false;

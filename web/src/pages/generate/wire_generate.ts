@@ -30,6 +30,7 @@ import { watchModelScans } from "../../jobs/model_scan";
 import { presetsChanged } from "../../presets/preset_list";
 import { usePresetChooser } from "../../presets/current_preset";
 import { useGenerateChooser } from "../../presets/generate_choices";
+import { MAX_PROMPT_CHARS } from "../../jobs/read_recipe";
 
 async function fillPresetLists(): Promise<void> {
   buildPresetPicker();
@@ -64,6 +65,8 @@ function wireChooser(): void {
 }
 
 export function wireGeneratePage(): void {
+  // Typing and pasting stop at the length a recipe may hand over too.
+  need<HTMLTextAreaElement>("prompt").maxLength = MAX_PROMPT_CHARS;
   wirePanelFolding();
   // After the folding panels, so the pre-flight panel does not fold.
   wirePreflight();

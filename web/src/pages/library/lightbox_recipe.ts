@@ -2,7 +2,7 @@
 // Generate page.
 import { errorText } from "../../core/error_text";
 import { logLine } from "../../core/app_log";
-import { readRecipe } from "../../jobs/read_recipe";
+import { readRecipe, recreateRefusal } from "../../jobs/read_recipe";
 import type { RecipeSidecar } from "../../jobs/recipe_sidecar";
 import { recreateRender } from "../../jobs/recreate_request";
 import { need } from "../../ui/el";
@@ -42,6 +42,8 @@ export async function showRecipe(path: string): Promise<void> {
 async function recreate(): Promise<void> {
   const recipe = held;
   if (!recipe) return;
+  const refusal = recreateRefusal(recipe);
+  if (refusal) return setLightboxLine(refusal);
   if (await recreateRender(recipe)) closeLightbox();
   else setLightboxLine("That preset is no longer installed.");
 }

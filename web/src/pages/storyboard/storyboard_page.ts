@@ -13,7 +13,7 @@ import type { Preset } from "../../presets/preset_types";
 import { standaloneMode, presetsConfig } from "../../presets/presets_config";
 import { el, need } from "../../ui/el";
 import { showMessage } from "../../ui/message_line";
-import { decodesAsPicture, notAPicture } from "../../ui/picture_file";
+import { pictureRefusal } from "../../ui/picture_file";
 import { storyboardFileName } from "../../presets/safe_folder_name";
 import { chosenProject } from "../../recipes/projects";
 import { drawShots, type ShotRowActions } from "./shot_rows";
@@ -53,8 +53,8 @@ const rowActions: ShotRowActions = {
     need<HTMLInputElement>("sb-file").click();
   },
   takeImage(shot, file) {
-    void decodesAsPicture(file).then((picture) => {
-      if (!picture) return status(notAPicture(file));
+    void pictureRefusal(file).then((refusal) => {
+      if (refusal) return status(refusal);
       if (shot.url !== "") URL.revokeObjectURL(shot.url);
       shot.file = file;
       shot.url = URL.createObjectURL(file);
