@@ -9,6 +9,7 @@ import { setEngineState } from "../../frame/engine_state";
 import { invoke } from "../../host/bridge";
 import { standaloneMode } from "../../presets/presets_config";
 import { need } from "../../ui/el";
+import { onPress } from "../../ui/press_guard";
 
 /** Stops the ComfyUI engine and, in the standalone mode, the standalone one too (its failure ignored). */
 export async function stopEngines(): Promise<void> {
@@ -16,25 +17,17 @@ export async function stopEngines(): Promise<void> {
   if (standaloneMode()) await invoke("native_stop").catch(() => undefined);
 }
 
-let restarting = false;
-
-export async function restartEngine(): Promise<void> {
-  // A second press while the first restart waits would start the studio twice.
-  if (restarting) return;
-  restarting = true;
-  try {
-    setEngineState("Restarting", "busy");
-    // A failed stop is logged; start-up then reports what keeps the engine from starting.
-    await stopEngines().catch((e: unknown) => logLine(`engine restart: stop failed ${errorText(e)}`));
-    await sleep(1500);
-    showSplash();
-    await bootStudio();
-  } finally {
-    restarting = false;
-  }
+async function restartEngine(): Promise<void> {
+  setEngineState("Restarting", "busy");
+  // A failed stop is logged; start-up then reports what keeps the engine from starting.
+  await stopEngines().catch((e: unknown) => logLine(`engine restart: stop failed ${errorText(e)}`));
+  await sleep(1500);
+  showSplash();
+  await bootStudio();
 }
 
 export function wireEngineRestart(): void {
-  need("engine-restart").addEventListener("click", () => void restartEngine());
+  // A second press while the first restart waits would start the studio twice.
+  onPress(need("engine-restart"), restartEngine);
   need("engine-open").addEventListener("click", () => void window.open(ENGINE_WEB_ADDRESS, "_blank"));
 }

@@ -6,6 +6,7 @@ import { invoke } from "../../host/bridge";
 import { pressQueuing } from "../../jobs/press_queuing";
 import { queueBusy } from "../../jobs/queue_runner";
 import { need } from "../../ui/el";
+import { onPress } from "../../ui/press_guard";
 import { showMessage } from "../../ui/message_line";
 import { stopEngines } from "./engine_restart";
 
@@ -34,5 +35,6 @@ async function useModelFolder(path: string): Promise<void> {
 
 export function wireSharedModels(): void {
   const field = need<HTMLInputElement>("shared-models");
-  need("models-use").addEventListener("click", () => void useModelFolder(field.value));
+  // One start-up at a time: a second press while the engines restart does nothing.
+  onPress(need("models-use"), () => useModelFolder(field.value));
 }
