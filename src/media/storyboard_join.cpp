@@ -49,6 +49,15 @@ ClipInfo probe_video(const std::string& ffprobe, const std::string& clip) {
   return parse_clip_info(video.value_or(""), audio.value_or(""));
 }
 
+// The length of a clip's picture as ffprobe writes it ("1.000000"); empty when it cannot tell.
+std::string picture_seconds(const std::string& ffprobe, const std::string& clip) {
+  const auto seconds = run_capture(
+      ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=duration", "-of", "csv=p=0", clip});
+  const std::string text(trim(seconds.value_or("")));
+  const bool number = !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos;
+  return number ? text : "";
+}
+
 std::string shot_name(size_t index) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "shot_%03zu.mp4", index);
@@ -88,7 +97,9 @@ Result<void> concat_clips(const std::vector<std::string>& clips, const fs::path&
     if (!run) return run.failure();
     if (!run->succeeded() || !made_nonempty(shot))
       return fail("shot " + std::to_string(i + 1) + ": " + tool_failure_text(*run, "ffmpeg", "", 240));
-    list += concat_list_line(path_text(shot));
+    // A shot's sound ends on a whole audio frame, a little after its picture; the next shot must start
+    // where the picture ends, or the film's frames fall off their rate at every seam.
+    list += concat_list_line(path_text(shot), picture_seconds(ffprobe, path_text(shot)));
   }
   const fs::path list_file = work / "list.txt";
   if (auto written = write_file_bytes(list_file, list); !written) return written.failure();
@@ -140,12 +151,12 @@ std::string filter_storyboard_name(std::string_view name) {
   return out.empty() ? "storyboard" : out;
 }
 
-std::string concat_list_line(const std::string& path) {
+std::string concat_list_line(const std::string& path, const std::string& outpoint) {
   // Inside single quotes ffmpeg reads every character as it is, backslashes too; a quote closes,
   // is escaped, and reopens.
   std::string quoted;
   for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return "file '" + quoted + "'\n";
+  return "file '" + quoted + "'\n" + (outpoint.empty() ? "" : "outpoint " + outpoint + "\n");
 }
 
 Result<std::string> concat_videos(const std::vector<std::string>& paths, const std::string& name) {

@@ -26,8 +26,9 @@ ClipInfo parse_clip_info(std::string_view video_line, std::string_view audio_lis
 /** Letters, digits and "-" kept, every other character "_"; "storyboard" for an empty name. */
 std::string filter_storyboard_name(std::string_view name);
 
-/** The "file '<path>'" line of the concat list, with the path quoted for ffmpeg's reader. */
-std::string concat_list_line(const std::string& path);
+/** The "file '<path>'" line of the concat list, with the path quoted for ffmpeg's reader, and with
+ *  an outpoint (seconds, as ffprobe writes them) the "outpoint" line that ends the file there. */
+std::string concat_list_line(const std::string& path, const std::string& outpoint = "");
 
 /** The joined video's path. */
 Result<std::string> concat_videos(const std::vector<std::string>& paths, const std::string& name);

@@ -97,6 +97,7 @@ class StoryboardOnComfy(ComfyProgram):
         self.assertEqual(status, f'"Harbour walk: é/b" is ready: {os.path.basename(film)}')
         self.assertRegex(os.path.basename(film), r"^Harbour_walk_b_\d+\.mp4$")
         self.assertAlmostEqual(probe(film)["duration"], 3.0, delta=0.3)
+        self.assertEqual(probe(film)["fps"], 24)  # the shots' own rate, with no gap at a seam
         # Each shot saved under the run's folder with its number in shot order.
         shots = sorted(glob.glob(os.path.join(self.world.engine_output, "storyboards", "*", "shot_*.mp4")))
         self.assertEqual([os.path.basename(s)[:7] for s in shots], ["shot_01", "shot_02", "shot_03"])

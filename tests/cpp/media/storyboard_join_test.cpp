@@ -39,6 +39,7 @@ TEST(StoryboardName, KeepsLettersDigitsAndDashes) {
 
 TEST(ConcatList, QuotesApostrophesAndKeepsBackslashes) {
   EXPECT_EQ(concat_list_line("/home/o'brien/a\\b/shot_000.mp4"), "file '/home/o'\\''brien/a\\b/shot_000.mp4'\n");
+  EXPECT_EQ(concat_list_line("/s/shot_001.mp4", "1.000000"), "file '/s/shot_001.mp4'\noutpoint 1.000000\n");
 }
 
 TEST(StoryboardJoin, ClipsOfAnySizeRateAndSoundJoinIntoTheFirstClipsFrame) {
@@ -58,6 +59,8 @@ TEST(StoryboardJoin, ClipsOfAnySizeRateAndSoundJoinIntoTheFirstClipsFrame) {
   EXPECT_EQ(test::probe_field(out, "v:0", "height"), "48");
   // Every shot was made at the first clip's 25 frames a second: 25 + 25 + 13 frames.
   EXPECT_EQ(test::probe_field(out, "v:0", "nb_frames"), "63");
+  // ...and the film keeps that rate: no shot's sound, a little longer than its picture, leaves a gap.
+  EXPECT_EQ(test::probe_field(out, "v:0", "r_frame_rate"), "25/1");
   EXPECT_EQ(test::probe_field(out, "a:0", "sample_rate"), "48000");
   EXPECT_NEAR(test::probe_duration(out), 2.5, 0.15);
   // Only the result stays: the work folder is gone, and the Library never listed it.
