@@ -321,7 +321,7 @@ class LibraryFillAndModels(LibraryPage):
         # Borders wider than the picture: the engine's ffmpeg refuses them in several lines of its own.
         type_text(self.app, '.fill-bar input[aria-label="Right"]', "1024")
         click(self.app, start)
-        self.panel_status(lambda t: t == "Extend picture failed; the engine's reason is in the app log.", "one sentence")
+        self.panel_status(lambda t: t == "Extend picture failed; the engine's reason is in the app log, logs/zorv-ai.log.", "one sentence")
         press(self.app, ESCAPE)
         wait_until(lambda: self.app.execute("return !document.querySelector('.fill-overlay');"), what="Escape on the panel")
         self.assertTrue(lightbox_shown(self.app))

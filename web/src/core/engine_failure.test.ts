@@ -6,7 +6,7 @@ import { ENGINE_LOST_TEXT, EngineLost } from "./engine_lost_failure";
 
 afterEach(() => setHostTransport(null));
 
-const IN_LOG = "Extend picture failed; the engine's reason is in the app log.";
+const IN_LOG = "Extend picture failed; the engine's reason is in the app log, logs/zorv-ai.log.";
 
 describe("an engine failure on screen", () => {
   it.each([

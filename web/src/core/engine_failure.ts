@@ -12,5 +12,8 @@ export function engineFailure(what: string, e: unknown): string {
   logLine(`${what} failed: ${detail}`);
   // A tool's dump (several lines of ffmpeg output) means nothing on screen.
   const plain = detail !== "" && !detail.includes("\n") && detail.length <= LONGEST_SHOWN && !/^ffmpeg\b/i.test(detail);
-  return plain ? `${what} failed: ${detail}` : `${what} failed; the engine's reason is in the app log.`;
+  // The log is named where it lies in the product folder, as the engine's own start failure names its log.
+  return plain
+    ? `${what} failed: ${detail}`
+    : `${what} failed; the engine's reason is in the app log, logs/zorv-ai.log.`;
 }
