@@ -1,8 +1,5 @@
 #include "engine/engine_watchers.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -10,6 +7,7 @@
 
 #include "core/files.hpp"
 #include "core/text.hpp"
+#include "platform/file_system.hpp"
 #include "platform/port_probe.hpp"
 #include "platform/retrying_io.hpp"
 #include "shell/app_state.hpp"
@@ -31,13 +29,13 @@ void wait_for_engine_port() {
 
 // One append per line: lines of the two streams (and of an older engine) never mix.
 void append_line(const fs::path& log, const std::string& line) {
-  const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;  // the line is lost; reading goes on so the engine never blocks
-  (void)platform::write_all(fd, line);
-  ::close(fd);
+  const auto file = platform::open_file(log, platform::OpenFor::Appending);
+  if (!file) return;  // the line is lost; reading goes on so the engine never blocks
+  (void)platform::write_all(file.get(), line);
 }
 
 void pipe_engine_output_to_log(const fs::path& log, int stream) {
+  const platform::UniqueFd owned(stream);
   char buffer[8192];
   std::string line;
   const auto flush_line = [&] {
@@ -59,7 +57,6 @@ void pipe_engine_output_to_log(const fs::path& log, int stream) {
     }
     if (!ok) break;
   }
-  ::close(stream);
 }
 
 uint64_t start_seconds() {

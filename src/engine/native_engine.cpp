@@ -1,8 +1,5 @@
 #include "engine/native_engine.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <utility>
 
@@ -11,6 +8,7 @@
 #include "engine/child_env.hpp"
 #include "engine/engine_launch.hpp"
 #include "media/output_folder.hpp"
+#include "platform/file_system.hpp"
 #include "platform/port_probe.hpp"
 #include "setup/models_root.hpp"
 #include "shell/locators.hpp"
@@ -29,11 +27,11 @@ std::optional<fs::path> first_python(const fs::path& home, const fs::path& backe
   return std::nullopt;
 }
 
-// The log the engine writes both streams into, emptied for this start; -1 when it cannot be made.
-int open_engine_log() {
+// The log the engine writes both streams into, emptied for this start; empty when it cannot be made.
+platform::UniqueFd open_engine_log() {
   const auto path = native_engine_log_path();
-  if (!path) return -1;
-  return ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (!path) return {};
+  return platform::open_file(*path, platform::OpenFor::Replacing);
 }
 
 // What a killed engine was writing: no engine runs when this is called, so all of it is left over.
@@ -91,15 +89,15 @@ Result<bool> native_start(NativeEngine& slot) {
     set_child_env(env, "ZORV_EXTRA_MODELS", (*data / "models_extra").string());
   o.env = std::move(env);
 
-  const int log = open_engine_log();
-  if (log >= 0) {
+  auto log = open_engine_log();
+  if (log) {
     o.stdout_mode = o.stderr_mode = platform::Stdio::Fd;
-    o.stdout_fd = o.stderr_fd = log;  // one open file: both streams share its position
+    o.stdout_fd = o.stderr_fd = log.get();  // one open file: both streams share its position
   } else {
     o.stdout_mode = o.stderr_mode = platform::Stdio::Null;
   }
   auto child = launch_engine(std::move(o));
-  if (log >= 0) ::close(log);
+  log.close();
   if (!child) return child.failure();
 
   std::lock_guard lock(slot.mutex);

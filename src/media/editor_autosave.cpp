@@ -1,15 +1,13 @@
 #include "media/editor_autosave.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <system_error>
 
 #include "core/files.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
 #include "media/editor_files.hpp"
+#include "platform/file_system.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -29,7 +27,7 @@ Result<std::string> set_aside(const fs::path& folder, const fs::path& file) {
   auto stamp = nanos_since_epoch_text();
   if (!stamp) return stamp.failure();
   const fs::path kept = folder / ("unrestored-autosave-" + *stamp + ".zorvedit");
-  if (::rename(file.c_str(), kept.c_str()) != 0) return fail(os_error_text(errno));
+  if (const int e = platform::rename_entry(file, kept); e != 0) return fail(os_error_text(e));
   return path_text(kept);
 }
 
@@ -48,7 +46,7 @@ Result<TakenAutosave> take_autosave(const fs::path& folder) {
   if (!entry_exists(autosave)) return TakenAutosave{};
   auto text = read_utf8_file(autosave, kProjectFileLimit);
   if (!text) return kept_because(folder, autosave, text.error());
-  if (::rename(autosave.c_str(), restoring.c_str()) != 0) return fail(os_error_text(errno));
+  if (const int e = platform::rename_entry(autosave, restoring); e != 0) return fail(os_error_text(e));
   return TakenAutosave{std::move(*text), std::nullopt, std::nullopt};
 }
 
@@ -58,7 +56,8 @@ Result<void> write_autosave(const fs::path& folder, std::string_view text) {
   if (ec) return fail(os_error_text(ec));
   if (auto written = write_file_atomic(folder / kAutosaveName, text); !written) return written;
   // The project restored from it is in the newer file now.
-  if (::unlink((folder / kRestoringName).c_str()) != 0 && errno != ENOENT) return fail(os_error_text(errno));
+  if (const int e = platform::remove_file(folder / kRestoringName); e != 0 && e != ENOENT)
+    return fail(os_error_text(e));
   return {};
 }
 

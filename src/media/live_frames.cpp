@@ -1,7 +1,5 @@
 #include "media/live_frames.hpp"
 
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <string>
@@ -12,6 +10,7 @@
 #include "core/timestamp.hpp"
 #include "media/containment.hpp"
 #include "media/output_folder.hpp"
+#include "platform/file_system.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -70,7 +69,7 @@ Answer save_live_frame(std::string_view filename, std::string_view subfolder) {
 Result<void> discard_live_frame(std::string_view filename, std::string_view subfolder) {
   auto frame = preview_frame_path(filename, subfolder);
   if (!frame) return frame.failure();
-  if (::unlink(frame->c_str()) != 0) return fail(os_error_text(errno));
+  if (const int e = platform::remove_file(*frame); e != 0) return fail(os_error_text(e));
   return {};
 }
 

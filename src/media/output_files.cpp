@@ -1,7 +1,5 @@
 #include "media/output_files.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -12,6 +10,7 @@
 #include "media/output_folder.hpp"
 #include "media/sidecars.hpp"
 #include "platform/file_manager.hpp"
+#include "platform/file_system.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -46,9 +45,9 @@ Result<std::string> output_file_path(std::string_view page_path) {
 Result<void> delete_output(std::string_view page_path) {
   auto output = resolve_in_output_folder(page_path);
   if (!output) return output.failure();
-  ::unlink(sidecar_path(*output).c_str());  // most outputs have no recipe; that is no failure
-  // unlink, not remove: a folder must never go, even an empty one.
-  if (::unlink(output->c_str()) != 0) return fail(os_error_text(errno));
+  platform::remove_file(sidecar_path(*output));  // most outputs have no recipe; that is no failure
+  // A file, never a folder, even an empty one.
+  if (const int e = platform::remove_file(*output); e != 0) return fail(os_error_text(e));
   return {};
 }
 

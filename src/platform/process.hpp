@@ -90,6 +90,9 @@ class Child {
   bool reaped_ = false;
 };
 
+/** True when a process of that id runs (this one included), whoever it belongs to. */
+bool process_exists(pid_t pid);
+
 /** Resolves a bare program name on the given PATH value the way exec would; a path is kept. */
 std::optional<std::string> find_program(const std::string& program, const std::string& path_value);
 

@@ -1,8 +1,5 @@
 #include "setup/runtime_install.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -10,6 +7,7 @@
 
 #include "core/files.hpp"
 #include "core/text.hpp"
+#include "platform/file_system.hpp"
 #include "platform/retrying_io.hpp"
 #include "setup/archive_extract.hpp"
 #include "setup/disk_space.hpp"
@@ -27,13 +25,6 @@ namespace {
 constexpr const char* kDisplayName = "Python runtime";
 constexpr const char* kNameInText = "the Python runtime";
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 std::string part_file_name(size_t index) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "runtime.part%02zu", index);
@@ -41,11 +32,11 @@ std::string part_file_name(size_t index) {
 }
 
 Result<void> append_file(int out, const fs::path& part, const fs::path& folder) {
-  Fd in{::open(part.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return fail(os_error_text(errno));
+  const auto in = platform::open_file(part, platform::OpenFor::Reading);
+  if (!in) return fail(os_error_text(errno));
   std::vector<char> buf(1 << 20);
   for (;;) {
-    const ssize_t n = platform::read_some(in.fd, buf.data(), buf.size());
+    const ssize_t n = platform::read_some(in.get(), buf.data(), buf.size());
     if (n < 0) return fail(os_error_text(errno));
     if (n == 0) return {};
     if (const int e = platform::write_all(out, std::string_view(buf.data(), static_cast<size_t>(n))); e != 0)
@@ -60,8 +51,8 @@ Result<void> download_parts(AppHandle& app, const RuntimePack& pack, const fs::p
   fs::create_directories(downloads, ec);
   if (ec) return fail(os_error_text(ec));
   fs::remove(archive, ec);
-  Fd out{::open(archive.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-  if (out.fd < 0) return fail(os_error_text(errno));
+  auto out = platform::open_file(archive, platform::OpenFor::Replacing);
+  if (!out) return fail(os_error_text(errno));
   const std::string base = runtime_parts_base(pack.url);
   const size_t n = pack.parts->size();
   for (size_t i = 0; i < n; ++i) {
@@ -71,12 +62,10 @@ Result<void> download_parts(AppHandle& app, const RuntimePack& pack, const fs::p
     const std::string shown = std::string(kDisplayName) + " " + std::to_string(i + 1) + "/" + std::to_string(n);
     if (auto got = download_verified({app, base + "/" + *name, part, shown, std::nullopt, std::nullopt}); !got)
       return got;
-    if (auto appended = append_file(out.fd, part, downloads); !appended) return appended;
+    if (auto appended = append_file(out.get(), part, downloads); !appended) return appended;
     fs::remove(part, ec);
   }
-  const int fd = out.fd;
-  out.fd = -1;
-  if (::close(fd) != 0) return fail(os_error_text(errno));
+  if (const int e = out.close(); e != 0) return fail(os_error_text(e));
   emit_setup_progress(app, "verify", kDisplayName);
   auto digest = sha256_of_file(archive);
   if (!digest) return digest.failure();

@@ -1,7 +1,5 @@
 #include "setup/sha256.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <openssl/evp.h>
 
 #include <cerrno>
@@ -9,28 +7,20 @@
 #include <vector>
 
 #include "core/text.hpp"
+#include "platform/file_system.hpp"
 #include "platform/retrying_io.hpp"
 
 namespace zorv {
-namespace {
-
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-}  // namespace
+namespace {}  // namespace
 
 Result<std::string> sha256_of_file(const std::filesystem::path& path) {
-  FdCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return fail(std::string(kCouldNotHashText));
+  const auto file = platform::open_file(path, platform::OpenFor::Reading);
+  if (!file) return fail(std::string(kCouldNotHashText));
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return fail(std::string(kCouldNotHashText));
   std::vector<unsigned char> buf(1 << 20);
   for (;;) {
-    const ssize_t n = platform::read_some(file.fd, buf.data(), buf.size());
+    const ssize_t n = platform::read_some(file.get(), buf.data(), buf.size());
     if (n < 0) return fail(std::string(kCouldNotHashText));
     if (n == 0) break;
     if (EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<size_t>(n)) != 1)

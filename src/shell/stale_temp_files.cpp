@@ -1,7 +1,6 @@
 #include "shell/stale_temp_files.hpp"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <ctime>
 #include <system_error>
@@ -9,6 +8,7 @@
 #include "core/files.hpp"
 #include "core/folder_walk.hpp"
 #include "media/output_folder.hpp"
+#include "platform/file_system.hpp"
 #include "shell/locators.hpp"
 #include "shell/unfinished_outputs.hpp"
 
@@ -57,7 +57,7 @@ void clean_folder(const fs::path& folder, const Sweep& sweep, FolderWalkGuard& g
     }
     const std::string name = path.filename().native();
     const bool ours = (sweep.temps && is_atomic_temp_name(name)) || (sweep.partials && is_engine_partial_name(name));
-    if (S_ISREG(st.st_mode) && ours && now - st.st_mtime >= sweep.min_age) ::unlink(path.c_str());
+    if (S_ISREG(st.st_mode) && ours && now - st.st_mtime >= sweep.min_age) platform::remove_file(path);
   }
 }
 

@@ -1,8 +1,6 @@
 #include "shell/unfinished_outputs.hpp"
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -10,6 +8,8 @@
 #include <system_error>
 
 #include "core/files.hpp"
+#include "platform/file_system.hpp"
+#include "platform/process.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -44,7 +44,7 @@ bool writer_is_running(std::string_view record_name) {
   int pid = 0;
   const auto [end, ec] = std::from_chars(record_name.data(), record_name.data() + record_name.size(), pid);
   if (ec != std::errc() || end == record_name.data() || pid <= 0) return false;
-  return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
+  return platform::process_exists(pid);
 }
 
 void remove_output(const fs::path& path, bool folder) {
@@ -55,7 +55,7 @@ void remove_output(const fs::path& path, bool folder) {
   if (folder && S_ISDIR(st.st_mode) && is_scratch_folder_name(name))
     fs::remove_all(path, ec);
   else if (!folder && S_ISREG(st.st_mode) && is_atomic_temp_name(name))
-    ::unlink(path.c_str());
+    platform::remove_file(path);
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ UnfinishedOutput UnfinishedOutput::scratch_folder(const fs::path& folder) { retu
 
 UnfinishedOutput::~UnfinishedOutput() {
   if (!finished_) remove_output(path_, folder_);
-  if (!record_.empty()) ::unlink(record_.c_str());
+  if (!record_.empty()) platform::remove_file(record_);
 }
 
 Result<void> UnfinishedOutput::finish() {
@@ -107,7 +107,7 @@ void remove_unfinished_outputs() {
     const bool folder = text->starts_with(kFolderKind);
     if (folder || text->starts_with(kFileKind))
       remove_output(text->substr(folder ? kFolderKind.size() : kFileKind.size()), folder);
-    ::unlink(record.c_str());
+    platform::remove_file(record);
   }
 }
 

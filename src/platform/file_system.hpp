@@ -1,0 +1,47 @@
+#pragma once
+// The file calls made below the standard library: a descriptor that closes itself, files opened
+// so that no child inherits them, and single entries removed or renamed. Failures answer the errno.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace zorv::platform {
+
+/** An open descriptor, closed when the handle goes. */
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept;
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  /** The descriptor, no longer closed by the handle. */
+  int release();
+  /** Closes it now: 0, or the errno of a close that failed (a write the disk may not have taken). */
+  int close();
+
+ private:
+  int fd_ = -1;
+};
+
+enum class OpenFor {
+  Reading,
+  Replacing,  // written from empty, made with `mode` when missing
+  Appending,  // written at its end, made with `mode` when missing
+};
+
+/** Opens the file; an empty handle, with errno set, when it cannot be opened. */
+UniqueFd open_file(const std::filesystem::path& path, OpenFor purpose, unsigned mode = 0644);
+
+/** Removes the file or link, never a folder: 0, or the errno. */
+int remove_file(const std::filesystem::path& path);
+
+/** Renames the entry, replacing what `to` names: 0, or the errno. */
+int rename_entry(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace zorv::platform

@@ -1,0 +1,53 @@
+#include "platform/file_system.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+namespace zorv::platform {
+
+UniqueFd::UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() { close(); }
+
+int UniqueFd::release() { return std::exchange(fd_, -1); }
+
+int UniqueFd::close() {
+  if (fd_ < 0) return 0;
+  return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
+}
+
+UniqueFd open_file(const std::filesystem::path& path, OpenFor purpose, unsigned mode) {
+  int flags = O_CLOEXEC;
+  switch (purpose) {
+    case OpenFor::Reading:
+      flags |= O_RDONLY;
+      break;
+    case OpenFor::Replacing:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case OpenFor::Appending:
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      break;
+  }
+  return UniqueFd(::open(path.c_str(), flags, static_cast<mode_t>(mode)));
+}
+
+int remove_file(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+int rename_entry(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace zorv::platform
