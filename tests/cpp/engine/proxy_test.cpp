@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "core/base64.hpp"
 #include "engine/engine_proxy.hpp"
 #include "engine/engine_fixture.hpp"
@@ -15,6 +17,7 @@ using test::answer_text;
 using test::Harness;
 using test::LoopbackServer;
 using test::ScriptedReply;
+using test::wait_until;
 
 LoopbackServer::Script answer_with(std::string bytes) {
   return [bytes](const test::RecordedRequest&) { return ScriptedReply{bytes}; };
@@ -135,21 +138,23 @@ TEST(EngineProxy, ATimeOutSaysSo) {
   }
 }
 
-// An engine that takes a request and answers after the program gave up: the call says so within the
-// limit of its kind (the health record's is seconds), the late answer goes nowhere, and the next call
-// is served as usual.
-TEST(EngineProxy, AnAnswerAfterTheLimitIsNeitherWaitedForNorTaken) {
-  std::atomic<bool> answer_late{true};
+// An engine that takes a request and answers only after the program gave up on it: the call says so
+// within the limit of its kind (the health record's is seconds), the late answer goes to a connection
+// the program has closed, and the next call is served as usual.
+TEST(EngineProxy, AnAnswerAfterTheProgramGaveUpGoesNowhere) {
+  std::atomic<bool> gave_up{false};
+  std::atomic<int> answered{0};
   LoopbackServer server(NATIVE_ENGINE_PORT, [&](const test::RecordedRequest&) {
-    if (!answer_late) return ScriptedReply{LoopbackServer::response(200, R"({"state":"ready"})")};
-    return ScriptedReply{"", true};
+    if (answered++ == 0) EXPECT_TRUE(wait_until([&] { return gave_up.load(); }, std::chrono::seconds(30)));
+    return ScriptedReply{LoopbackServer::response(200, R"({"state":"ready"})")};
   });
   Harness h;
   EXPECT_EQ(answer_text(h.call("native_get", {{"path", "/v1/health"}})),
             "error sending request for url (http://127.0.0.1:8191/v1/health): operation timed out");
-  answer_late = false;
+  gave_up = true;
   EXPECT_EQ(answer_text(h.call("native_get", {{"path", "/v1/health"}})),
             "OK " + Json({{"status", 200}, {"body", R"({"state":"ready"})"}}).dump());
+  EXPECT_EQ(answered.load(), 2);
 }
 
 TEST(EngineUpload, SendsTheImageAndOverwritePartsWithAnExactLength) {
