@@ -239,7 +239,16 @@ std::string ffmpeg_failure_text(std::string_view standard_error, const platform:
   if (!status.exited)
     return "ffmpeg was terminated (signal " + std::to_string(status.signal) + ") before the export was finished.";
   const auto lines = nonempty_lines(utf8_lossy(standard_error));
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+  // A line that names a file ("/looks/warm.cube: No such file or directory") says more than ffmpeg's
+  // later lines about the filter graph it could not build from it.
+  const auto names_a_file = [](std::string_view line) {
+    line = without_context_tag(line);
+    if (line.substr(0, 5) == "file:") line.remove_prefix(5);
+    return line.substr(0, 1) == "/" && line.find(": ") != std::string_view::npos;
+  };
+  const auto named = std::find_if(lines.begin(), lines.end(), names_a_file);
+  const auto first = named == lines.end() ? lines.rbegin() : std::make_reverse_iterator(named + 1);
+  for (auto it = first; it != lines.rend(); ++it) {
     const auto line = without_context_tag(*it);
     if (line.empty() || line == "Conversion failed!") continue;
     std::string said = first_chars(std::string(line), kShownErrorChars);
@@ -285,6 +294,8 @@ std::optional<double> progress_fraction(std::string_view value, double seconds) 
 Result<std::string> editor_export(AppHandle& app, const std::string& filter, const std::vector<std::string>& args,
                                   double seconds, std::chrono::milliseconds stall_limit) {
   if (output_is_an_input(args)) return fail("The export file is one of its own inputs; choose another file name");
+  // ffmpeg reads the script as a C string: a NUL would cut it, and a path in it, short.
+  if (filter.find('\0') != std::string::npos) return fail("The filter graph holds a NUL character");
   auto script = write_filter_script(filter);
   if (!script) return script.failure();
   auto final_args = export_arguments(args, path_text(*script));

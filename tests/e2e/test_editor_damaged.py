@@ -1,6 +1,7 @@
 """Damaged and oversized files handed to the Editor through the real program: a text file named
-".png", a project with a clip of an absurd length (opened, and autosaved by an earlier run), and a
-project too large for the page's own storage, whose autosave must still hold it."""
+".png", a system file and a lost LUT in opened projects, a project with a clip of an absurd length
+(opened, and autosaved by an earlier run), and a project too large for the page's own storage, whose
+autosave must still hold it."""
 
 import glob
 import json
@@ -14,10 +15,10 @@ from webdriver import wait_until
 LARGE_CLIPS = 6000  # some 6 MB of project text, more than the page's storage holds
 
 
-def project_text(video, clips, duration=24):
+def project_text(video, clips, duration=24, lut=""):
     """A project of `clips` back-to-back clips of `duration` frames of one video on V1."""
     track_clips = [{"id": f"c{100 + i}", "assetId": "a5", "start": i * 24, "inPoint": 0, "duration": duration,
-                    "speed": 1, "volume": 1, "fadeIn": 0, "fadeOut": 0} for i in range(clips)]
+                    "speed": 1, "volume": 1, "fadeIn": 0, "fadeOut": 0, "grade": {"lut": lut}} for i in range(clips)]
     tracks = [{"id": "t1", "kind": "video", "name": "V1", "muted": False, "locked": False, "clips": track_clips},
               {"id": "t2", "kind": "video", "name": "V2", "muted": False, "locked": False, "clips": []},
               {"id": "t3", "kind": "audio", "name": "A1", "muted": False, "locked": False, "clips": []},
@@ -43,6 +44,8 @@ class DamagedEditorFiles(EditorTestCase):
         cls.huge = project_text(cls.video, 1, duration=9007199254740991)
         for name, text in (("huge.zorvedit", cls.huge),
                            ("text_asset.zorvedit", project_text(cls.text_png, 1)),
+                           ("passwd.zorvedit", project_text("/etc/passwd", 1)),
+                           ("lost_look.zorvedit", project_text(cls.video, 2, lut="/nowhere/warm.cube")),
                            ("large.zorvedit", project_text(cls.video, LARGE_CLIPS))):
             with open(os.path.join(world.elsewhere, name), "w", encoding="utf-8") as f:
                 f.write(text)
@@ -59,6 +62,14 @@ class DamagedEditorFiles(EditorTestCase):
         self.open_project("text_asset.zorvedit")
         wait_until(lambda: self.message() == ["text.png is not media: ffprobe could not read this file", True],
                    what="the opened project's asset refused")
+        # A file that is there but no media is not called missing.
+        self.open_project("passwd.zorvedit")
+        wait_until(lambda: self.message() == ["passwd is not media: ffprobe could not read this file", True],
+                   what="the system file refused as no media")
+        # A LUT that has gone is named when the project opens, not first by the export.
+        self.open_project("lost_look.zorvedit")
+        wait_until(lambda: (self.message() or [""])[0].startswith("The LUT warm.cube cannot be read: "),
+                   what="the lost LUT named")
 
     def test_2_a_clip_of_absurd_length_is_refused_and_its_autosave_does_not_stop_the_studio(self):
         self.open_project("huge.zorvedit")

@@ -134,6 +134,12 @@ TEST(FfmpegFailureText, SaysInOneSentenceWhatFailed) {
       {"[AVFilterGraph @ 0x5] No such filter: 'nosuch'\nError initializing complex filters.\r\n",
        "ffmpeg could not finish the export: Error initializing complex filters."},
       {"[not a tag] kept as written", "ffmpeg could not finish the export: [not a tag] kept as written."},
+      {"[Parsed_lut3d_0 @ 0x5] /looks/warm.cube: No such file or directory\n"
+       "[AVFilterGraph @ 0x6] Error initializing filter 'lut3d' with args 'file=/looks/warm.cube'\n"
+       "Failed to inject frame into filter network: No such file or directory\n",
+       "ffmpeg could not finish the export: /looks/warm.cube: No such file or directory."},
+      {"file:/m/gone.mp4: No such file or directory\nError opening input files: No such file or directory\n",
+       "ffmpeg could not finish the export: file:/m/gone.mp4: No such file or directory."},
       {"bad \xFF bytes", "ffmpeg could not finish the export: bad \uFFFD bytes."},
       {"\xC3\xA9" + std::string(400, 'x'),
        "ffmpeg could not finish the export: \xC3\xA9" + std::string(199, 'x') + "\u2026"},
@@ -153,6 +159,8 @@ TEST(EditorExport, RefusesToOverwriteAnInputAndReportsAMissingFfmpeg) {
   fx.env.set("PATH", (fx.dir() / "empty").string());
   EXPECT_EQ(h.call("editor_export", export_request("f", {"out.mp4"}, 1)).error(),
             "ffmpeg did not start: No such file or directory (os error 2)");
+  EXPECT_EQ(h.call("editor_export", export_request(std::string("lut3d=file=/a.cube\0/b", 21), {"out.mp4"}, 1)).error(),
+            "The filter graph holds a NUL character");
   EXPECT_TRUE(fs::is_empty(fx.script_folder()));
 }
 

@@ -99,6 +99,16 @@ describe("project text", () => {
       "clip c8 transform: scale must be a number between 0.01 and 100",
     ],
     ["a lut that is not text", (t) => (t.tracks[0].clips[0].grade.lut = 5), "clip c8 grade: lut must be a text"],
+    [
+      "a lut path cut by a NUL",
+      (t) => (t.tracks[0].clips[0].grade.lut = "/looks/warm.cube\u0000/etc/passwd"),
+      "clip c8 grade: lut must be a path without NUL characters",
+    ],
+    [
+      "a media path cut by a NUL",
+      (t) => (t.assets[0].path = "/m/a.mp4\u0000.png"),
+      "asset a5: path must be a path without NUL characters",
+    ],
     ["frame rate 0", (t) => (t.fps = 0), "project: fps must be a number between 1 and 1000"],
     ["a width as text", (t) => (t.width = "1920:flags=x"), "project: width must be a whole number between 2 and 16384"],
     [

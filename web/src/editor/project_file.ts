@@ -98,6 +98,13 @@ class FieldReader {
     return value;
   }
 
+  /** A file path; a NUL would cut it short where it reaches ffmpeg, which then reads another file. */
+  path(field: string, fallback?: string): string {
+    const value = this.text(field, fallback);
+    if (value.includes("\0")) this.fail(field, "a path without NUL characters");
+    return value;
+  }
+
   id(field: string): string {
     const value = this.text(field);
     if (value === "") this.fail(field, "a non-empty text");
@@ -207,7 +214,7 @@ function readGrade(clip: FieldReader): EditorClip["grade"] {
     lift3: g.numbers("lift3", 3, d.lift3),
     gamma3: g.numbers("gamma3", 3, d.gamma3),
     gain3: g.numbers("gain3", 3, d.gain3),
-    lut: g.text("lut", d.lut),
+    lut: g.path("lut", d.lut),
     win: {
       on: w.flag("on", d.win.on),
       x: w.number("x", d.win.x),
@@ -283,7 +290,8 @@ function readAsset(value: unknown, index: number, limit: FrameLimit): EditorAsse
   if (!isRecord(value)) throw new Error(`asset ${index + 1} must be a record`);
   const id = new FieldReader(value, `asset ${index + 1}`).id("id");
   const r = new FieldReader(value, `asset ${id}`);
-  const path = r.id("path");
+  const path = r.path("path");
+  if (path === "") r.fail("path", "a non-empty text");
   return {
     path,
     name: r.text("name", path.split(/[\\/]/).pop() ?? path),

@@ -29,7 +29,7 @@ import { Scopes } from "./colour/scopes";
 import { GradedRenderer } from "./graded_renderer";
 import { editorKeyAction, pageTakesKey, type EditorAction } from "./editor_keys";
 import { ImportQueue } from "./import_queue";
-import { checkMedia, type MediaProbe } from "./media_check";
+import { checkLuts, checkMedia, type LutRead, type MediaProbe } from "./media_check";
 import { Inspector } from "./inspector";
 import { MediaCache } from "./media_cache";
 import { MessageBox } from "./message_box";
@@ -73,6 +73,7 @@ export class EditorPage {
     private readonly section: HTMLElement,
     private readonly autosaveStore: AutosaveStore = programAutosave,
     readonly probe: MediaProbe = (path) => invoke("editor_probe", { path }),
+    readonly readLut: LutRead = (path) => invoke("editor_read_text", { path }),
   ) {
     this.autosave = new AutosaveWriter(autosaveStore, (reason) =>
       this.message(`The autosave failed: ${reason}. Save the project to keep your work.`, true),
@@ -494,6 +495,7 @@ export class EditorPage {
     if (restored.kind === "set-aside") this.message(restored.message, true);
     if (restored.kind !== "restored") return;
     const problems = await checkMedia(restored.project.assets, this.probe);
+    problems.push(...(await checkLuts(restored.project, this.readLut)));
     if (this.history !== first || first.canUndo) return;
     this.history = new EditHistory(restored.project);
     // Written again at once: until then the program counts the restore as unfinished.

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { addAsset } from "../../editor/edit_ops";
+import { addAsset, placeClip, setClipProps } from "../../editor/edit_ops";
 import { newProject, type EditorProject } from "../../editor/project";
-import { checkMedia } from "./media_check";
+import { checkLuts, checkMedia } from "./media_check";
 
 const VIDEO = JSON.stringify({
   streams: [{ codec_type: "video", width: 64, height: 48, r_frame_rate: "25/1" }],
@@ -60,5 +60,24 @@ describe("checking a project's media", () => {
       "passwd is not media: ffprobe could not read this file",
       "text.png is not media: ffprobe found no picture or sound in this file",
     ]);
+  });
+});
+
+describe("checking a project's LUTs", () => {
+  it("reads each LUT the grades name once and names those that cannot be read", async () => {
+    let p = withAssets(["/m/1.mp4"]);
+    for (const at of [0, 48, 96]) p = placeClip(p, "t1", "a5", at).project;
+    const [c1, c2, c3] = p.tracks[0]!.clips.map((c) => c.id);
+    p = setClipProps(p, c1!, { grade: { lut: "/looks/warm.cube" } });
+    p = setClipProps(p, c2!, { grade: { lut: "/looks/gone.cube" } });
+    p = setClipProps(p, c3!, { grade: { lut: "/looks/warm.cube" } });
+    const read: string[] = [];
+    const problems = await checkLuts(p, async (path) => {
+      read.push(path);
+      if (path.includes("gone")) throw new Error("No such file or directory (os error 2)");
+      return "LUT_3D_SIZE 2";
+    });
+    expect(read.sort()).toEqual(["/looks/gone.cube", "/looks/warm.cube"]);
+    expect(problems).toEqual(["The LUT gone.cube cannot be read: No such file or directory (os error 2)"]);
   });
 });

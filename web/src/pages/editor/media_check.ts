@@ -3,11 +3,14 @@
 // rather than failing later. Each file is probed once, however many assets name it, and a few at a
 // time, since the program runs the probes side by side.
 import { errorText } from "../../core/error_text";
-import type { EditorAsset } from "../../editor/project";
-import { readProbe } from "./media_probe";
+import type { EditorAsset, EditorProject } from "../../editor/project";
+import { fileName, readProbe } from "./media_probe";
 
 /** Asks the program about a media file; rejects when the file cannot be read. */
 export type MediaProbe = (path: string) => Promise<unknown>;
+
+/** Reads a LUT file through the program; rejects when it cannot be read. */
+export type LutRead = (path: string) => Promise<unknown>;
 
 const PROBES_AT_ONCE = 4;
 const NOT_FOUND = "File not found: ";
@@ -47,4 +50,18 @@ export async function checkMedia(
   checked(0, files.length);
   await Promise.all(Array.from({ length: Math.min(PROBES_AT_ONCE, files.length) }, worker));
   return files.flatMap((asset) => problems.get(asset.path) ?? []);
+}
+
+/** One sentence per LUT the clips' grades name that cannot be read, so the export does not meet it first. */
+export async function checkLuts(project: EditorProject, read: LutRead): Promise<string[]> {
+  const luts = new Set(project.tracks.flatMap((t) => t.clips.map((c) => c.grade.lut).filter((l) => l !== "")));
+  const problems = await Promise.all(
+    [...luts].map((lut) =>
+      read(lut).then(
+        () => null,
+        (e: unknown) => `The LUT ${fileName(lut)} cannot be read: ${errorText(e)}`,
+      ),
+    ),
+  );
+  return problems.filter((p): p is string => p !== null);
 }

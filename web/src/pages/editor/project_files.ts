@@ -5,7 +5,7 @@ import { suggestedFileName } from "../../core/suggested_file_name";
 import { invoke } from "../../host/bridge";
 import { parseProject, serializeProject } from "../../editor/project_file";
 import type { EditorPage } from "./editor_page";
-import { checkMedia } from "./media_check";
+import { checkLuts, checkMedia } from "./media_check";
 import { fileName } from "./media_probe";
 
 const PROJECT_FILTER = "Zorv project|*.zorvedit";
@@ -64,6 +64,7 @@ export async function openProject(page: EditorPage): Promise<void> {
   const problems = await checkMedia(project.assets, page.probe, (done, total) => {
     if (total > 0) page.message(`Opening ${name}: ${done} of ${total} media files checked…`);
   });
+  problems.push(...(await checkLuts(project, page.readLut)));
   page.replaceProject(project, path);
   if (problems.length === 0) page.message(`Opened ${name}`);
   for (const problem of problems) page.message(problem, true);
