@@ -64,6 +64,16 @@ describe("recent renders", () => {
     await reloadLibrary();
     expect(need("recent").textContent).toBe("Renders appear here.");
   });
+
+  it("shows a 3D model as the cube tile and never asks for its thumbnail", async () => {
+    listing = [entry("ship.glb"), entry("r0.png")];
+    await reloadLibrary();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(tiles().map((t) => t.classList.contains("model"))).toEqual([true, false]);
+    const asked = host.calls.filter((c) => c.name === "thumb").map((c) => c.args.path);
+    expect(asked).toContain("/out/r0.png");
+    expect(asked).not.toContain("/out/ship.glb");
+  });
 });
 
 describe("project lists", () => {

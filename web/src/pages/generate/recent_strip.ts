@@ -1,5 +1,5 @@
 // The recent-renders strip under the progress line: the eight newest files of the listing.
-import type { LibraryEntry } from "../../core/library_listing";
+import { hasExtension, type LibraryEntry } from "../../core/library_listing";
 import { outputRoot } from "../../engines/comfy/output_url";
 import { assetUrl, invoke } from "../../host/bridge";
 import { outputPath } from "../../jobs/result_choice";
@@ -29,6 +29,11 @@ function tile(entry: LibraryEntry): HTMLElement {
     e.preventDefault();
     show(entry);
   });
+  // A model's tile is a drawn cube: its "thumbnail" would be the .glb file itself, fetched as a picture.
+  if (hasExtension(entry.name, ["glb"])) {
+    t.classList.add("model");
+    return t;
+  }
   invoke("thumb", { path })
     .then((thumb) => {
       if (typeof thumb !== "string") return;

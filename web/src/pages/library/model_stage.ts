@@ -11,6 +11,7 @@ import {
 } from "three";
 import { GLTFLoader } from "three/examples/jsm/loaders/GLTFLoader.js";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
+import { logLine } from "../../core/app_log";
 import { errorText } from "../../core/error_text";
 import { ModelLooks, centreModel, paintUntextured, triangleCount, type ModelLook } from "./model_scene";
 
@@ -30,6 +31,16 @@ export interface ViewerUi {
  * Builds the scene on a new renderer; answers what closing must release. Throws when there is no WebGL,
  * before anything needs releasing.
  */
+// A damaged file makes the loader's own reading fail (a buffer read out of range, runaway nesting, a
+// broken JSON chunk): those words mean nothing to the user, who is told the file is damaged instead.
+function modelFailureText(e: unknown): string {
+  if (e instanceof RangeError || e instanceof TypeError || e instanceof SyntaxError) {
+    logLine(`3D viewer: ${errorText(e)}`);
+    return "Could not load the model: the file is damaged.";
+  }
+  return `Could not load the model: ${errorText(e)}`;
+}
+
 export function showModel(url: string, ui: ViewerUi): () => void {
   const renderer = new WebGLRenderer({ antialias: true });
   renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, 2));
@@ -85,7 +96,7 @@ export function showModel(url: string, ui: ViewerUi): () => void {
     },
     undefined,
     (e) => {
-      if (!closed) ui.message.textContent = `Could not load the model: ${errorText(e)}`;
+      if (!closed) ui.message.textContent = modelFailureText(e);
     },
   );
   ui.look.addEventListener("change", () => looks?.apply(ui.look.value as ModelLook));

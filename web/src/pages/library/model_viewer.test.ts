@@ -68,8 +68,19 @@ describe("the 3D viewer", () => {
     fakes.loads[0]!.done({ scene: new Group() });
     expect(message()).toBe("0 triangles");
     await openModelViewer("http://127.0.0.1:1/bad.glb", "bad.glb");
-    fakes.loads[1]!.fail(new Error("Unexpected token"));
-    expect(message()).toBe("Could not load the model: Unexpected token");
+    fakes.loads[1]!.fail(new Error("THREE.GLTFLoader: Unsupported asset."));
+    expect(message()).toBe("Could not load the model: THREE.GLTFLoader: Unsupported asset.");
+  });
+
+  it.each([
+    new RangeError("Length out of range of buffer"),
+    new RangeError("Out of bounds access"),
+    new RangeError("Maximum call stack size exceeded."),
+    new SyntaxError("JSON Parse error: Unexpected EOF"),
+  ])("says the model file is damaged when the loader's reading fails with %s", async (failure) => {
+    await openModelViewer("http://127.0.0.1:1/bad.glb", "bad.glb");
+    fakes.loads[0]!.fail(failure);
+    expect(message()).toBe("Could not load the model: the file is damaged.");
   });
 
   it("closes the first viewer when a second opens, releasing its renderer and model", async () => {
