@@ -1,13 +1,15 @@
 // The timeline: ruler, track rows with their clips, the playhead, and what the mouse does there.
 import { moveClip, placeClip, setTrackProps, trimClip } from "../../editor/edit_ops";
 import {
-  clipAsset,
   clipEnd,
   findClip,
   snapFrame,
   snapPoints,
   timelineEnd,
+  type EditorAsset,
+  type EditorClip,
   type EditorProject,
+  type TrackKind,
 } from "../../editor/project";
 import { el } from "../../ui/el";
 import type { EditorPage } from "./editor_page";
@@ -26,20 +28,27 @@ interface ClipDrag {
   moved: boolean;
 }
 
-function clipName(project: EditorProject, clipId: string): string {
-  const found = findClip(project, clipId);
-  if (!found) return "";
-  let name: string;
-  try {
-    name = clipAsset(project, found.clip).name;
-  } catch {
-    name = "missing media";
-  }
-  return found.clip.speed !== 1 ? `${name} · ${found.clip.speed}x` : name;
+function clipName(clip: EditorClip, asset: EditorAsset | undefined): string {
+  const name = asset?.name ?? "missing media";
+  return clip.speed !== 1 ? `${name} · ${clip.speed}x` : name;
+}
+
+/** One track's row as drawn, and the clip boxes in it with what each was drawn from. */
+interface DrawnRow {
+  row: HTMLElement;
+  label: HTMLElement;
+  boxes: Map<string, { box: HTMLElement; drawnAs: string }>;
+  order: string;
 }
 
 export class TimelineView {
   private readonly playheadLine = el("div", { class: "ed-playhead" });
+  private readonly inner = el("div", { class: "ed-tl-inner" });
+  private readonly ruler = el("div", { class: "ed-ruler" });
+  private rows = new Map<string, DrawnRow>();
+  private rowsDrawnAs = "";
+  /** The stretch of the timeline drawn, in pixels from the tracks' left edge. */
+  private drawnSpan = { from: 0, to: -1 };
   private drag: ClipDrag | null = null;
   private scrubbing = false;
 
@@ -52,25 +61,83 @@ export class TimelineView {
     return Math.max(timelineEnd(project) + 10 * project.fps, 30 * project.fps);
   }
 
+  /**
+   * Draws what lies in view and a view's width either side: ticks, markers and clips elsewhere are
+   * not made, and a clip drawn before is touched only when what it shows changed.
+   */
   draw(): void {
     const project = this.page.view();
     const zoom = this.page.zoom;
     const frames = this.drawnFrames(project);
-    const inner = el("div", { class: "ed-tl-inner" });
-    inner.style.width = `${frames * zoom + LABEL_WIDTH}px`;
-    const ruler = el("div", { class: "ed-ruler" }, [el("div", { class: "ed-ruler-corner" })]);
+    if (this.inner.parentElement !== this.root) {
+      this.inner.replaceChildren(this.ruler, this.playheadLine);
+      this.root.replaceChildren(this.inner);
+    }
+    this.inner.style.width = `${frames * zoom + LABEL_WIDTH}px`;
+    // A hidden page has no width yet; the window's is as much as it can show.
+    const width = this.root.clientWidth || window.innerWidth;
+    const from = Math.max(0, this.root.scrollLeft - width);
+    const to = this.root.scrollLeft + 2 * width;
+    this.drawnSpan = { from, to };
+    const inSpan = (start: number, end: number) => end * zoom >= from && start * zoom <= to;
+
     const step = rulerStep(zoom, project.fps);
-    for (let f = 0; f <= frames; f += step) {
+    const marks: HTMLElement[] = [el("div", { class: "ed-ruler-corner" })];
+    for (let f = Math.ceil(from / zoom / step) * step; f <= Math.min(frames, to / zoom); f += step) {
       const tick = el("span", { class: "ed-tick" }, [timecode(f, project.fps).slice(3, 8)]);
       tick.style.left = `${LABEL_WIDTH + f * zoom}px`;
-      ruler.append(tick);
+      marks.push(tick);
     }
     for (const marker of project.markers) {
+      if (!inSpan(marker.frame, marker.frame)) continue;
       const mark = el("span", { class: "ed-marker", title: marker.label || timecode(marker.frame, project.fps) });
       mark.style.left = `${LABEL_WIDTH + marker.frame * zoom}px`;
-      ruler.append(mark);
+      marks.push(mark);
     }
-    inner.append(ruler);
+    this.ruler.replaceChildren(...marks);
+
+    this.drawRows(project);
+    const assets = new Map(project.assets.map((a) => [a.id, a]));
+    for (const track of project.tracks) {
+      const drawn = this.rows.get(track.id);
+      if (!drawn) continue;
+      const shown = track.clips.filter((c) => inSpan(c.start, clipEnd(c)));
+      const kept = new Set(shown.map((c) => c.id));
+      for (const [id, { box }] of drawn.boxes) {
+        if (kept.has(id)) continue;
+        box.remove();
+        drawn.boxes.delete(id);
+      }
+      for (const clip of shown) {
+        const selected = clip.id === this.page.selection;
+        const name = clipName(clip, assets.get(clip.assetId));
+        const drawnAs = `${clip.start} ${clip.duration} ${zoom} ${selected} ${name}`;
+        const had = drawn.boxes.get(clip.id);
+        if (had?.drawnAs === drawnAs) continue;
+        const box = had?.box ?? this.clipBox(clip.id, track.kind);
+        box.classList.toggle("selected", selected);
+        box.querySelector(".ed-clip-name")?.replaceChildren(name);
+        box.style.left = `${LABEL_WIDTH + clip.start * zoom}px`;
+        box.style.width = `${Math.max(3, clip.duration * zoom)}px`;
+        drawn.boxes.set(clip.id, { box, drawnAs });
+      }
+      // Boxes stay in the track's clip order, so reading the row reads the clips in time.
+      const order = shown.map((c) => c.id).join(" ");
+      if (order !== drawn.order) {
+        drawn.row.replaceChildren(drawn.label, ...shown.map((c) => drawn.boxes.get(c.id)?.box ?? ""));
+        drawn.order = order;
+      }
+    }
+    this.placePlayhead();
+  }
+
+  /** Rebuilds the rows only when the tracks themselves changed (added, renamed, muted, locked). */
+  private drawRows(project: EditorProject): void {
+    const drawnAs = project.tracks.map((t) => `${t.id} ${t.kind} ${t.muted} ${t.locked} ${t.name}`).join("\n");
+    if (drawnAs === this.rowsDrawnAs) return;
+    this.rowsDrawnAs = drawnAs;
+    for (const { row } of this.rows.values()) row.remove();
+    this.rows = new Map();
     for (const track of project.tracks) {
       const flag = (name: "muted" | "locked", text: string, tip: string) =>
         el(
@@ -84,35 +151,29 @@ export class TimelineView {
           },
           [text],
         );
-      const row = el("div", { class: `ed-row ed-row-${track.kind}`, "data-track": track.id }, [
-        el("div", { class: "ed-label" }, [
-          el("span", { class: "ed-track-name" }, [track.name]),
-          flag("muted", "M", "Mute"),
-          flag("locked", "L", "Lock"),
-        ]),
+      const label = el("div", { class: "ed-label" }, [
+        el("span", { class: "ed-track-name" }, [track.name]),
+        flag("muted", "M", "Mute"),
+        flag("locked", "L", "Lock"),
       ]);
-      for (const clip of track.clips) {
-        const box = el(
-          "div",
-          {
-            class: `ed-clip ed-clip-${track.kind}${clip.id === this.page.selection ? " selected" : ""}`,
-            "data-clip": clip.id,
-          },
-          [
-            el("span", { class: "ed-handle", "data-edge": "start" }),
-            el("span", { class: "ed-clip-name" }, [clipName(project, clip.id)]),
-            el("span", { class: "ed-handle", "data-edge": "end" }),
-          ],
-        );
-        box.style.left = `${LABEL_WIDTH + clip.start * zoom}px`;
-        box.style.width = `${Math.max(3, clip.duration * zoom)}px`;
-        row.append(box);
-      }
-      inner.append(row);
+      const row = el("div", { class: `ed-row ed-row-${track.kind}`, "data-track": track.id }, [label]);
+      this.inner.insertBefore(row, this.playheadLine);
+      this.rows.set(track.id, { row, label, boxes: new Map(), order: "" });
     }
-    inner.append(this.playheadLine);
-    this.root.replaceChildren(inner);
-    this.placePlayhead();
+  }
+
+  private clipBox(clipId: string, kind: TrackKind): HTMLElement {
+    return el("div", { class: `ed-clip ed-clip-${kind}`, "data-clip": clipId }, [
+      el("span", { class: "ed-handle", "data-edge": "start" }),
+      el("span", { class: "ed-clip-name" }),
+      el("span", { class: "ed-handle", "data-edge": "end" }),
+    ]);
+  }
+
+  /** Scrolling draws again only once the view nears the edge of what is drawn. */
+  private scrolled(): void {
+    const { scrollLeft, clientWidth } = this.root;
+    if (scrollLeft < this.drawnSpan.from || scrollLeft + clientWidth > this.drawnSpan.to) this.draw();
   }
 
   placePlayhead(): void {
@@ -151,6 +212,8 @@ export class TimelineView {
   }
 
   wire(): void {
+    this.root.addEventListener("scroll", () => this.scrolled(), { passive: true });
+    window.addEventListener("resize", () => this.scrolled());
     this.root.addEventListener("pointerdown", (e) => this.press(e));
     this.root.addEventListener("pointermove", (e) => this.move(e));
     this.root.addEventListener("pointerup", (e) => this.release(e));

@@ -1,0 +1,64 @@
+// @vitest-environment happy-dom
+import { describe, expect, it } from "vitest";
+import { addAsset, placeClip } from "../../editor/edit_ops";
+import { newProject, type EditorProject } from "../../editor/project";
+import type { EditorPage } from "./editor_page";
+import { TimelineView } from "./timeline_view";
+
+// 500 clips of one second end to end on V1 at 2 px a frame (48 px a clip), in an 800 px view.
+function longProject(): EditorProject {
+  let p = newProject("Long", 24, 1280, 720);
+  const added = addAsset(p, "/m/a.mp4", "a.mp4", "video", 1, 320, 180, 24, false);
+  p = added.project;
+  for (let k = 0; k < 500; k++) p = placeClip(p, "t1", added.assetId, 24 * k).project;
+  return p;
+}
+
+function timeline(project: EditorProject) {
+  const root = document.createElement("div");
+  Object.defineProperty(root, "clientWidth", { value: 800 });
+  document.body.append(root);
+  const page = { project, zoom: 2, selection: null as string | null, playhead: 0, view: () => page.project };
+  const view = new TimelineView(page as unknown as EditorPage, root);
+  view.wire();
+  const boxes = () => [...root.querySelectorAll<HTMLElement>(".ed-clip")];
+  const shown = () => boxes().map((b) => b.dataset.clip);
+  return { root, page, view, boxes, shown };
+}
+
+describe("TimelineView", () => {
+  it("draws the clips in view and a view either side, in time order, and the rest as the view reaches them", () => {
+    const { root, page, view, shown } = timeline(longProject());
+    view.draw();
+    const clips = page.project.tracks[0]!.clips.map((c) => c.id);
+    // 0 to 1600 px: the clips starting before it.
+    expect(shown()).toEqual(clips.slice(0, 34));
+    expect(root.querySelectorAll(".ed-tick").length).toBeLessThan(40);
+    root.scrollLeft = 10_000;
+    root.dispatchEvent(new Event("scroll"));
+    // Whatever the view scrolled to, the clips from a view before it to a view after it.
+    const at = root.scrollLeft / 2 / 24;
+    expect(at).toBeGreaterThan(100);
+    const first = Math.ceil(at - 800 / 48) - 1;
+    expect(shown()).toEqual(clips.slice(first, Math.floor(at + 1600 / 48) + 1));
+  });
+
+  it("touches only the clip that changed, and moves the playhead without redrawing a clip", () => {
+    const { page, view, boxes } = timeline(longProject());
+    view.draw();
+    const before = boxes();
+    const lefts = before.map((b) => b.style.left);
+    page.playhead = 200;
+    view.placePlayhead();
+    expect(boxes()).toEqual(before);
+    const moved = structuredClone(page.project);
+    moved.tracks[0]!.clips[3]!.duration = 12;
+    page.project = moved;
+    page.selection = moved.tracks[0]!.clips[5]!.id;
+    view.draw();
+    expect(boxes()).toEqual(before);
+    expect(before[3]?.style.width).toBe("24px");
+    expect(before[5]?.classList.contains("selected")).toBe(true);
+    expect(before.map((b) => b.style.left)).toEqual(lefts);
+  });
+});
