@@ -55,15 +55,17 @@ ElasticPool& frame_pool() {
 }
 
 // One frame written to a temporary name and renamed into place only when ffmpeg says it succeeded,
-// so a full disk or a killed run never leaves a cut-short thumbnail in the cache.
+// so a full disk or a killed run never leaves a cut-short thumbnail in the cache. One frame needs no
+// decoding threads: with a decoder's own threads, a few runs at once would take every core from the
+// window and the render.
 bool extract_frame(const std::string& ffmpeg, const fs::path& source, const fs::path& thumb, const char* at) {
   std::string temp = atomic_temp_template(thumb);
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   ::close(fd);
   auto run = run_tool(ffmpeg,
-                      {"-y", "-v", "error", "-ss", at, "-i", source.string(), "-frames:v", "1", "-vf", "scale=480:-2",
-                       "-f", "image2", "-c:v", "mjpeg", temp},
+                      {"-y", "-v", "error", "-threads", "1", "-ss", at, "-i", source.string(), "-frames:v", "1", "-vf",
+                       "scale=480:-2", "-f", "image2", "-c:v", "mjpeg", temp},
                       kFrameTimeLimit);
   const bool made = run && run->succeeded() && thumbnail_present(temp) && ::rename(temp.c_str(), thumb.c_str()) == 0;
   if (!made) ::unlink(temp.c_str());
