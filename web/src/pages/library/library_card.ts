@@ -40,11 +40,12 @@ export function libraryCard(
   actions: CardActions,
 ): { card: HTMLElement; image: HTMLImageElement; unreadable: () => void } {
   const kind = libraryKind(entry.name);
-  const image = el("img", { alt: "", draggable: "false", hidden: true });
+  const image = el("img", { alt: "", draggable: "false", decoding: "async", hidden: true });
   const video = el("video", { muted: true, preload: "none", playsinline: true, hidden: true });
   video.muted = true;
   const { title, folder } = captionOf(entry);
-  const card = el("div", { class: `lib-card${kind === "model" ? " model" : ""}`, role: "button", tabindex: 0 }, [
+  // A model's tile is its own picture; every other card shows a loading sign until its picture comes.
+  const card = el("div", { class: `lib-card ${kind === "model" ? "model" : "loading"}`, role: "button", tabindex: 0 }, [
     image,
     video,
     el("div", { class: "lib-caption" }, [
@@ -60,8 +61,10 @@ export function libraryCard(
   // A picture that does not decode leaves a neutral tile; the caption still names the file.
   const unreadable = () => {
     image.hidden = true;
+    card.classList.remove("loading");
     card.classList.add("unreadable");
   };
+  image.addEventListener("load", () => card.classList.remove("loading"));
   image.addEventListener("error", unreadable);
   card.addEventListener("click", actions.open);
   card.addEventListener("keydown", (e) => {

@@ -3,11 +3,17 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 // One fake visibility watcher per test run: the test says which cards come into view.
 const watchers = vi.hoisted(() => {
-  const all: { callback: (entries: { target: Element; isIntersecting: boolean }[]) => void; watched: Set<Element> }[] =
-    [];
+  const all: {
+    callback: (entries: { target: Element; isIntersecting: boolean }[]) => void;
+    options: IntersectionObserverInit;
+    watched: Set<Element>;
+  }[] = [];
   class FakeObserver {
     readonly watched = new Set<Element>();
-    constructor(readonly callback: (entries: { target: Element; isIntersecting: boolean }[]) => void) {
+    constructor(
+      readonly callback: (entries: { target: Element; isIntersecting: boolean }[]) => void,
+      readonly options: IntersectionObserverInit = {},
+    ) {
       all.push(this);
     }
     observe(target: Element) {
@@ -153,21 +159,65 @@ describe("the Library grid", () => {
 });
 
 describe("cards", () => {
-  it("asks thumbnails only for cards near the view, two at a time, and forgets old cards on a redraw", async () => {
-    const pending: (() => void)[] = [];
-    host.on("thumb", (args) => new Promise((resolve) => pending.push(() => resolve(`${String(args.path)}.jpg`))));
+  it("asks thumbnails for the cards in view first, drops cards scrolled away, and forgets old cards on a redraw", async () => {
+    host.on("library", () => renders(7));
+    const pending = new Map<string, () => void>();
+    host.on("thumb", (args) => {
+      const path = String(args.path);
+      return new Promise((resolve, reject) =>
+        pending.set(path, () => (path.endsWith("6.png") ? reject("ffmpeg failed") : resolve(`${path}.jpg`))),
+      );
+    });
     await refreshLibrary();
-    const watcher = watchers.at(-1)!;
-    expect(watcher.watched.size).toBe(3);
-    watcher.callback(cards().map((target) => ({ target, isIntersecting: true })));
-    const asked = () => host.calls.filter((c) => c.name === "thumb").map((c) => c.args.path);
-    expect(asked()).toEqual(["/data/output/render_000.png", "/data/output/render_001.png"]);
-    pending.shift()!();
-    await vi.waitFor(() => expect(asked()).toHaveLength(3));
-    const image = cards()[0]!.querySelector("img")!;
-    expect([image.hidden, image.src]).toEqual([false, host.assetUrl("/data/output/render_000.png.jpg")]);
+    // The watcher of the view itself, and the one of the view with its margin.
+    const inView = watchers.filter((w) => !w.options.rootMargin).at(-1)!;
+    const near = watchers.filter((w) => w.options.rootMargin).at(-1)!;
+    const show = (watcher: typeof inView, shown: number[], gone: number[] = []) =>
+      watcher.callback([
+        ...shown.map((i) => ({ target: cards()[i]!, isIntersecting: true })),
+        ...gone.map((i) => ({ target: cards()[i]!, isIntersecting: false })),
+      ]);
+    const asked = () =>
+      host.calls.filter((c) => c.name === "thumb").map((c) => Number(/(\d+)\.png$/.exec(String(c.args.path))![1]));
+    // Answers card i's call and waits until the card has taken the answer.
+    const answer = async (i: number) => {
+      const card = cards()[i]!;
+      pending.get(`/data/output/render_00${i}.png`)!();
+      await vi.waitFor(() =>
+        expect(card.querySelector("img")!.hasAttribute("src") || !card.matches(".loading")).toBe(true),
+      );
+    };
+
+    // Scrolled to the middle: cards 3 and 4 in view, 1 to 6 near it; three are asked at once. (The
+    // watcher of the view, made first, is told first.)
+    show(inView, [4, 3]);
+    show(near, [6, 5, 4, 3, 2, 1]);
+    expect(asked()).toEqual([3, 4, 1]);
+    expect(cards().every((c) => c.classList.contains("loading"))).toBe(true);
+    expect(cards().map((c) => c.classList.contains("asked"))).toEqual([false, true, false, true, true, false, false]);
+    // Scrolled on before they answer: 5 and 6 in view, 1 and 2 no longer near.
+    show(inView, [5, 6], [3, 4]);
+    show(near, [], [1, 2]);
+    await answer(3);
+    await vi.waitFor(() => expect(asked()).toEqual([3, 4, 1, 5]));
+    const image = cards()[3]!.querySelector("img")!;
+    expect([image.hidden, image.src]).toEqual([false, host.assetUrl("/data/output/render_003.png.jpg")]);
+    expect(cards()[3]!.classList.contains("loading")).toBe(true);
+    image.dispatchEvent(new Event("load"));
+    expect(cards()[3]!.classList.contains("loading")).toBe(false);
+    await answer(4);
+    await answer(1);
+    await vi.waitFor(() => expect(asked()).toEqual([3, 4, 1, 5, 6]));
+    // A failed thumbnail ends the loading sign with the neutral tile; card 2, scrolled away, waits.
+    await answer(6);
+    expect(cards()[6]!.className).toBe("lib-card asked unreadable");
+    await answer(5);
+    expect(asked()).toEqual([3, 4, 1, 5, 6]);
+    show(near, [2]);
+    expect(asked()).toEqual([3, 4, 1, 5, 6, 2]);
+
     type("lib-search", "render_00", "input");
-    expect([...watcher.watched]).toEqual(cards());
+    expect([...near.watched]).toEqual(cards());
   });
 
   it("opens the lightbox on a click or Enter, but not from its own buttons", async () => {
