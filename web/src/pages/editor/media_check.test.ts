@@ -18,8 +18,8 @@ function withAssets(paths: string[]): EditorProject {
 }
 
 describe("checking a project's media", () => {
-  it("probes each file once, four at a time, and counts the answers as they come", async () => {
-    const paths = ["/m/1.mp4", "/m/2.mp4", "/m/3.mp4", "/m/4.mp4", "/m/5.mp4", "/m/6.mp4", "/m/7.mp4"];
+  it("probes each file once, eight at a time, and counts the answers as they come", async () => {
+    const paths = Array.from({ length: 10 }, (_, i) => `/m/${i}.mp4`);
     const project = withAssets([...paths, "/m/1.mp4", "/m/3.mp4"]);
     const asked: string[] = [];
     const answer: (() => void)[] = [];
@@ -35,14 +35,14 @@ describe("checking a project's media", () => {
     const counts: string[] = [];
     const done = checkMedia(project.assets, probe, (n, total) => counts.push(`${n} of ${total}`));
     // Answered out of order, one at a time, as the probes are asked.
-    while (counts.length < 8) {
+    while (counts.length < 11) {
       await Promise.resolve();
       answer.pop()?.();
     }
     expect(await done).toEqual([]);
     expect(asked.sort()).toEqual(paths);
-    expect(most).toBe(4);
-    expect(counts).toEqual(["0 of 7", "1 of 7", "2 of 7", "3 of 7", "4 of 7", "5 of 7", "6 of 7", "7 of 7"]);
+    expect(most).toBe(8);
+    expect(counts).toEqual(Array.from({ length: 11 }, (_, n) => `${n} of 10`));
   });
 
   it("tells a missing file from one that is there but no media", async () => {

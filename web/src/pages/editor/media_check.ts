@@ -12,7 +12,7 @@ export type MediaProbe = (path: string) => Promise<unknown>;
 /** Reads a LUT file through the program; rejects when it cannot be read. */
 export type LutRead = (path: string) => Promise<unknown>;
 
-const PROBES_AT_ONCE = 4;
+const PROBES_AT_ONCE = 8;
 const NOT_FOUND = "File not found: ";
 
 /** Why the file cannot serve, as a sentence naming the asset; null when it can. */

@@ -1,0 +1,62 @@
+"""Figures for opening an Editor project of 500 clips over 7 media files (printed, never asserted):
+the time from the open dialog closing to the project shown, and when each media file's check came
+back, measured three times."""
+
+import os
+import subprocess
+import sys
+import time
+
+from bench_support import studio
+from bench_timeline import CLIPS, project_text
+from editor_support import answer_open_dialog
+from frame_support import click
+from webdriver import wait_until
+
+
+def media(folder):
+    """Six videos and a sound: seven files for the project's 500 clips."""
+    videos = []
+    for i in range(6):
+        path = os.path.join(folder, f"take{i}.mp4")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1280x720:rate=24:duration=4",
+                        "-f", "lavfi", "-i", f"sine=frequency={300 + 100 * i}:duration=4", "-c:v", "libx264",
+                        "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path], check=True)
+        videos.append(path)
+    music = os.path.join(folder, "music.wav")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=220:duration=4", music],
+                   check=True)
+    return videos, music
+
+
+def message(app):
+    return app.execute("const m = document.getElementById('ed-msg'); return m.hidden ? '' : m.textContent;")
+
+
+def main():
+    with studio() as (world, app):
+        path = os.path.join(world.elsewhere, "big.zorvedit")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(project_text(*media(world.elsewhere)))
+        click(app, '#nav a[data-page="editor"]')
+        for run in range(3):
+            click(app, "#ed-open")
+            answer_open_dialog(path)
+            started = time.monotonic()
+            seen = []
+
+            def opened():
+                text = message(app)
+                if text.startswith("Opening") and (not seen or seen[-1][1] != text):
+                    seen.append((time.monotonic() - started, text))
+                return text == "Opened big.zorvedit"
+
+            wait_until(opened, timeout=120, interval=0.005, what="the project opened")
+            took = time.monotonic() - started
+            steps = ", ".join(f"{text.split(': ')[1].split(' media')[0]} at {at:.2f} s" for at, text in seen)
+            print(f"Editor open, {CLIPS} clips over 7 media files, run {run + 1}: {took:.2f} s after the dialog "
+                  f"closed (checked: {steps})")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
