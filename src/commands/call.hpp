@@ -20,6 +20,9 @@ struct Call {
   bool bytes_payload = false;  // the shell allows a raw byte body; no command accepts one
   // Arguments whose text held a lone UTF-16 surrogate (replaced by the shell so the call could be read).
   std::vector<std::string> lone_surrogate_args;
+  // Set while the arguments are still the page's text: the worker that runs the command reads them
+  // into `payload` (and `lone_surrogate_args`) first, so a large one is not read on the window's loop.
+  std::function<Result<void>(Call&)> read_payload;
 };
 
 /** Answers the page's pending call once; further answers are ignored. Copies share one answer. */

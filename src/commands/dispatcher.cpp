@@ -1,6 +1,7 @@
 #include "commands/dispatcher.hpp"
 
 #include <exception>
+#include <utility>
 
 #include "commands/command_table.hpp"
 #include "core/elastic_pool.hpp"
@@ -10,8 +11,11 @@ namespace zorv {
 namespace {
 
 // The one boundary where a body's exception becomes its error text; none reaches a worker's loop.
-Answer run_command(const Command& command, const Call& call, AppState& state, AppHandle& app) {
+Answer run_command(const Command& command, Call& call, AppState& state, AppHandle& app) {
   try {
+    if (auto read_payload = std::exchange(call.read_payload, nullptr)) {
+      if (auto read = read_payload(call); !read) return read.failure();
+    }
     auto args = read_args(call, command.name, command.args);
     if (!args) return args.failure();
     Invocation inv{command.name, *args, state, app};
@@ -29,12 +33,12 @@ bool invoke_handler(Call call, const Responder& responder, AppState& state, AppH
   const Command* command = find_command(call.name);
   if (!command) return false;
   if (command->runs == Runs::Serial) {
-    serial_worker().post([command, call = std::move(call), responder, &state, &app] {
+    serial_worker().post([command, call = std::move(call), responder, &state, &app]() mutable {
       responder.answer(run_command(*command, call, state, app));
     });
     return true;
   }
-  task_pool().post([command, call = std::move(call), responder, &state, &app] {
+  task_pool().post([command, call = std::move(call), responder, &state, &app]() mutable {
     responder.answer(run_command(*command, call, state, app));
   });
   return true;

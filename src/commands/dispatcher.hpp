@@ -9,7 +9,7 @@ namespace zorv {
 /**
  * Matches the name and hands the call on, never running a body on this thread: synchronous bodies
  * go to the serial worker (one at a time, in call order), asynchronous ones to the task pool. Either
- * reads the arguments first and answers their errors.
+ * reads the arguments first (from the page's text when the call still holds it) and answers their errors.
  * Answers false, without answering the call, when the name is no command: the shell then answers
  * "Command <name> not found".
  */

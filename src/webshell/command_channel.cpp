@@ -2,11 +2,16 @@
 
 #include <webkit2/webkit2.h>
 
-#include "webshell/lone_surrogates.hpp"
+#include <memory>
+
+#include "core/text.hpp"
+#include "webshell/call_arguments.hpp"
 #include "webshell/main_thread.hpp"
 
 namespace zorv::webshell {
 namespace {
+
+constexpr const char* kRefusedText = "The command channel refused this call.";
 
 // Holds the page's pending reply; released on the main thread, where WebKit objects live.
 struct PendingReply {
@@ -54,34 +59,55 @@ Responder responder_for(WebKitScriptMessageReply* reply, JSCValue* message) {
   });
 }
 
+using ValueRef = std::unique_ptr<JSCValue, decltype(&g_object_unref)>;
+
+ValueRef property(JSCValue* object, const char* name) {
+  return ValueRef(jsc_value_is_object(object) ? jsc_value_object_get_property(object, name) : nullptr, g_object_unref);
+}
+
+std::optional<std::string> text_of(JSCValue* value) {
+  if (!value || !jsc_value_is_string(value)) return std::nullopt;
+  char* text = jsc_value_to_string(value);
+  std::optional<std::string> out = text ? std::optional<std::string>(text) : std::nullopt;
+  g_free(text);
+  return out;
+}
+
+// The page's script sends the arguments as JSON text with its length, so the message's small parts
+// are read without converting a large upload on the window's loop.
+PageMessage read_page_message(JSCValue* value) {
+  PageMessage message;
+  message.key = text_of(property(value, "key").get());
+  message.kind = text_of(property(value, "kind").get());
+  message.name = text_of(property(value, "name").get());
+  const ValueRef size = property(value, "size");
+  if (size && jsc_value_is_number(size.get()) && jsc_value_to_double(size.get()) > 0)
+    message.args_length = static_cast<uint64_t>(jsc_value_to_double(size.get()));
+  auto args = std::make_shared<ValueRef>(property(value, "args"));
+  message.args_text = [args] { return text_of(args->get()); };
+  return message;
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
   const Responder respond = responder_for(reply, value);
-  char* text = jsc_value_is_object(value) ? jsc_value_to_json(value, 0) : nullptr;
-  const std::string json = text ? text : "";
-  g_free(text);
   try {
-    static_cast<CommandChannel*>(self)->receive_text(json, respond);
+    static_cast<CommandChannel*>(self)->receive(read_page_message(value), respond);
   } catch (const std::exception& e) {
     respond.answer(fail(e.what()));
   }
   return TRUE;
 }
 
-// The arguments whose values differ between two readings of one text that replace lone surrogates
-// differently: exactly those that held one.
-std::vector<std::string> keys_that_differ(const Json& a, const Json& b) {
-  std::vector<std::string> keys;
-  if (!a.is_object() || !a.contains("args") || !a["args"].is_object() || !b.is_object() || !b.contains("args"))
-    return keys;
-  for (const auto& [key, item] : a["args"].items())
-    if (!b["args"].contains(key) || b["args"][key] != item) keys.push_back(key);
-  return keys;
+Failure too_large(uint64_t size, uint64_t limit) {
+  const auto [shown_size, shown_limit] = size_texts_apart(size, limit);
+  return fail("This call is too large for the program: " + shown_size + ", more than the " + shown_limit +
+              " a call may carry.");
 }
 
 }  // namespace
 
-CommandChannel::CommandChannel(std::string key, CommandHandler commands, OpHandler ops)
-    : key_(std::move(key)), commands_(std::move(commands)), ops_(std::move(ops)) {}
+CommandChannel::CommandChannel(std::string key, CommandHandler commands, OpHandler ops, uint64_t args_limit)
+    : key_(std::move(key)), commands_(std::move(commands)), ops_(std::move(ops)), args_limit_(args_limit) {}
 
 void CommandChannel::attach(WebKitUserContentManager* manager) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
@@ -89,45 +115,41 @@ void CommandChannel::attach(WebKitUserContentManager* manager) {
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
 }
 
-void CommandChannel::receive_text(std::string_view json, const Responder& respond) {
-  Json message = Json::parse(json, nullptr, false);
-  std::vector<std::string> broken;
-  if (message.is_discarded()) {
-    const Json a = Json::parse(replace_lone_surrogates(json, "\\uFFFD"), nullptr, false);
-    const Json b = Json::parse(replace_lone_surrogates(json, "\\uFDD0"), nullptr, false);
-    if (!a.is_discarded() && !b.is_discarded()) {
-      broken = keys_that_differ(a, b);
-      if (a.is_object() && b.is_object() && a["key"] == b["key"] && a["kind"] == b["kind"] && a["name"] == b["name"])
-        message = a;
-    }
-  }
-  receive(message, respond, std::move(broken));
-}
-
-void CommandChannel::receive(const Json& message, const Responder& respond,
-                             std::vector<std::string> lone_surrogate_args) {
-  const bool well_formed = message.is_object() && message.contains("key") && message["key"].is_string() &&
-                           message.contains("kind") && message["kind"].is_string() && message.contains("name") &&
-                           message["name"].is_string();
+void CommandChannel::receive(const PageMessage& message, const Responder& respond) {
   // Only the app page's top frame has the key; anything else is refused unread.
-  if (!well_formed || message["key"].get<std::string>() != key_) {
-    respond.answer(fail("The command channel refused this call."));
+  if (!message.key || *message.key != key_ || !message.kind || !message.name ||
+      (*message.kind != "invoke" && *message.kind != "op")) {
+    respond.answer(fail(kRefusedText));
     return;
   }
-  const std::string kind = message["kind"].get<std::string>();
-  const std::string name = message["name"].get<std::string>();
-  const Json args = message.contains("args") ? message["args"] : Json::object();
-  if (kind == "invoke") {
-    Call call;
-    call.name = name;
-    call.payload = args;
-    call.lone_surrogate_args = std::move(lone_surrogate_args);
-    commands_(std::move(call), respond);
-  } else if (kind == "op") {
-    respond.answer(ops_(name, args));
-  } else {
-    respond.answer(fail("The command channel refused this call."));
+  if (message.args_length > args_limit_) {
+    respond.answer(too_large(message.args_length, args_limit_));
+    return;
   }
+  auto text = message.args_text ? message.args_text() : std::nullopt;
+  if (!text) {
+    respond.answer(fail(kRefusedText));
+    return;
+  }
+  if (text->size() > args_limit_) {
+    respond.answer(too_large(text->size(), args_limit_));
+    return;
+  }
+  Call call;
+  call.name = *message.name;
+  if (*message.kind == "op") {
+    // The shell's operations carry a few small values and answer at once.
+    if (auto read = read_call_arguments(*text, call); !read) {
+      respond.answer(read.failure());
+      return;
+    }
+    respond.answer(ops_(call.name, call.payload));
+    return;
+  }
+  call.read_payload = [text = std::make_shared<const std::string>(std::move(*text))](Call& c) {
+    return read_call_arguments(*text, c);
+  };
+  commands_(std::move(call), respond);
 }
 
 }  // namespace zorv::webshell

@@ -1,16 +1,26 @@
 #pragma once
 // The page's calls: `__zorvShell.invoke(name, args)` for program commands and `op(name, args)` for
 // the shell's own operations. Each call is a promise in the page, settled exactly once.
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "commands/call.hpp"
 
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace zorv::webshell {
+
+/** One message from the page as the main thread reads it, its arguments still unread. */
+struct PageMessage {
+  std::optional<std::string> key, kind, name;
+  /** The length of the arguments' JSON text as the page counted it (UTF-16 units, at most its bytes). */
+  uint64_t args_length = 0;
+  /** Main thread: the arguments' JSON text, converted when asked; none when they are no text. */
+  std::function<std::optional<std::string>()> args_text;
+};
 
 class CommandChannel {
  public:
@@ -19,20 +29,26 @@ class CommandChannel {
   /** The shell's own operations, answered at once. */
   using OpHandler = std::function<Answer(std::string_view op, const Json& args)>;
 
-  CommandChannel(std::string key, CommandHandler commands, OpHandler ops);
+  static constexpr const char* kHandlerName = "zorv";
+  /** The largest file the page uploads (Generate refuses a larger source). */
+  static constexpr uint64_t kLargestUpload = uint64_t(400) << 20;
+  /** A call's arguments: that file in Base64, and room for the rest of the call. */
+  static constexpr uint64_t kArgsLimit = (kLargestUpload + 2) / 3 * 4 + (uint64_t(1) << 20);
+
+  CommandChannel(std::string key, CommandHandler commands, OpHandler ops, uint64_t args_limit = kArgsLimit);
   void attach(WebKitUserContentManager* manager);
 
-  static constexpr const char* kHandlerName = "zorv";
-
-  /** Main thread: one message from the page as JSON text. Answers through `respond`. */
-  void receive_text(std::string_view json, const Responder& respond);
-  /** Main thread: one message already read; the named arguments held a lone surrogate. */
-  void receive(const Json& message, const Responder& respond, std::vector<std::string> lone_surrogate_args = {});
+  /**
+   * Main thread: one message from the page. A command's arguments are handed on as text, read by
+   * the worker that runs it; larger ones than the limit are refused before they are converted.
+   */
+  void receive(const PageMessage& message, const Responder& respond);
 
  private:
   std::string key_;
   CommandHandler commands_;
   OpHandler ops_;
+  uint64_t args_limit_;
 };
 
 }  // namespace zorv::webshell

@@ -14,7 +14,12 @@ std::string shell_init_script(std::string_view app_origin, std::string_view key,
          js(key) +
          ";\n"
          "  const channel = window.webkit.messageHandlers.zorv;\n"
-         "  const post = (kind, name, args) => channel.postMessage({ key, kind, name, args: args ?? {} });\n"
+         // The arguments go as JSON text with its length: the program reads the small parts of a call
+         // first, refuses one too large before converting its text, and reads the text off the window's loop.
+         "  const post = (kind, name, args) => {\n"
+         "    const text = JSON.stringify(args ?? {});\n"
+         "    return channel.postMessage({ key, kind, name, size: text.length, args: text });\n"
+         "  };\n"
          "  const sinks = new Set();\n"
          "  Object.defineProperty(window, \"__zorvShellDeliver\", {\n"
          "    value: (batch) => { for (const [event, payload] of batch) for (const s of sinks) try { s(event, "

@@ -67,6 +67,21 @@ def main():
         print(f"invoke round trip ({CALLS} calls): mean {measured['total'] / CALLS:.3f} ms, p50 {p(0.50):.3f} ms, "
               f"p99 {p(0.99):.3f} ms, max {times[-1]:.3f} ms (page clock resolution {tick:.3f} ms)")
 
+        # The window's loop answers a shell operation itself: sent right after a call with a large
+        # argument, its round trip is how long that call held the loop.
+        for label, size_mib, name in (("engine_upload", 40, "engine_upload"), ("engine_upload", 100, "engine_upload"),
+                                      ("an unknown command", 100, "bench_no_such_command")):
+            held = app.execute_async(f"""
+                const shell = window.__zorvShell, data = 'A'.repeat({size_mib} * 1024 * 1024);
+                const start = performance.now();
+                const big = shell.invoke('{name}', {{name: 'big.png', dataB64: data}}).catch(() => null)
+                  .then(() => performance.now() - start);
+                const sent = performance.now() - start;
+                const op = shell.op('emit', {{event: 'bench-during', payload: 1}}).then(() => performance.now() - start);
+                Promise.all([op, big]).then(([o, b]) => done({{sent, op: o, big: b}}));""")
+            print(f"{label} with {size_mib} MiB of text: the page sent it in {held['sent']:.0f} ms, a shell operation "
+                  f"sent after it answered in {held['op']:.0f} ms, the call itself in {held['big']:.0f} ms")
+
         rate = app.execute_async(f"""
             const shell = window.__zorvShell; let seen = 0; const t = performance.now();
             const off = shell.onEvents((e) => {{

@@ -1,12 +1,31 @@
 """The command channel and events to the page."""
 
+import http.server
 import socket
+import threading
 import unittest
 
 from harness import ProgramTestCase
 from webdriver import wait_until
 
 NOT_YET = "is not available yet"  # the answer of a command whose body is still to come
+
+
+class UploadTaker(http.server.BaseHTTPRequestHandler):
+    """The engine's upload route, keeping how many bytes each upload's body held."""
+    bodies = []
+
+    def do_POST(self):  # noqa: N802 - the handler's protocol
+        self.bodies.append(len(self.rfile.read(int(self.headers["Content-Length"]))))
+        answer = b'{"name": "big.png", "subfolder": ""}'
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(answer)))
+        self.end_headers()
+        self.wfile.write(answer)
+
+    def log_message(self, *args):
+        pass
 
 
 class CommandChannel(ProgramTestCase):
@@ -48,6 +67,29 @@ class CommandChannel(ProgramTestCase):
         order = wait_until(lambda: (o := self.app.execute("return window.__order;")) and len(o) == 2 and o,
                            what="both synchronous answers", timeout=20)
         self.assertEqual(order, ["engine_stop", "engine_status"])
+
+    def test_a_large_upload_is_read_whole_while_small_calls_are_answered(self):
+        engine = http.server.ThreadingHTTPServer(("127.0.0.1", 8190), UploadTaker)
+        threading.Thread(target=engine.serve_forever, daemon=True).start()
+        try:
+            # 40 MiB of Base64, a 30 MiB picture, and small calls sent after it on the same channel.
+            answers = self.app.execute_async(
+                "const shell = window.__zorvShell, data = 'A'.repeat(40 * 1024 * 1024);"
+                "const settle = (p) => p.then(v => ({ok: v}), e => ({err: String(e.message || e)}));"
+                "const upload = settle(shell.invoke('engine_upload', {name: 'big.png', dataB64: data}));"
+                "const small = [settle(shell.invoke('applog', {line: 'during the upload'})),"
+                "               settle(shell.op('emit', {event: 'e2e-during', payload: 1}))];"
+                "const unknown = settle(shell.invoke('no_such_command', {data: data + data}));"
+                "Promise.all([upload, unknown, ...small]).then(([u, n, ...s]) => done({u, n, s}));")
+        finally:
+            engine.shutdown()
+            engine.server_close()
+        self.assertEqual(answers["s"], [{"ok": None}, {"ok": None}])
+        self.assertEqual(answers["n"], {"err": "Command no_such_command not found"})
+        self.assertEqual(answers["u"].get("ok", answers["u"])["status"], 200)
+        self.assertEqual(len(UploadTaker.bodies), 1)
+        picture = 30 * 1024 * 1024
+        self.assertTrue(picture < UploadTaker.bodies[0] < picture + 4096, UploadTaker.bodies)
 
     def test_calls_without_the_shells_key_are_refused(self):
         answer = self.app.execute_async(

@@ -8,9 +8,12 @@
 namespace zorv::webshell {
 namespace {
 
+constexpr uint64_t kLimit = 1000;
+
 struct ChannelFixture : ::testing::Test {
   std::vector<Call> calls;
   std::vector<std::pair<std::string, Json>> ops;
+  int conversions = 0;  // how often a message's arguments were converted to text
   CommandChannel channel{"key-1",
                          [this](Call call, const Responder& respond) {
                            calls.push_back(call);
@@ -19,56 +22,79 @@ struct ChannelFixture : ::testing::Test {
                          [this](std::string_view op, const Json& args) -> Answer {
                            ops.emplace_back(std::string(op), args);
                            return Json(nullptr);
-                         }};
+                         },
+                         kLimit};
 
-  std::optional<Answer> send(const Json& message) {
-    std::optional<Answer> answer;
-    channel.receive(message, Responder([&](const Answer& a) { answer = a; }));
-    return answer;
+  PageMessage message(std::optional<std::string> key, std::optional<std::string> kind, std::optional<std::string> name,
+                      std::optional<std::string> args = "{}") {
+    PageMessage m{std::move(key), std::move(kind), std::move(name), args ? args->size() : 0, nullptr};
+    m.args_text = [this, args] {
+      ++conversions;
+      return args;
+    };
+    return m;
   }
+
+  Answer send(const PageMessage& m) {
+    std::optional<Answer> answer;
+    channel.receive(m, Responder([&](const Answer& a) { answer = a; }));
+    EXPECT_TRUE(answer) << "answered at once";
+    return answer.value_or(fail("no answer"));
+  }
+
+  // What the worker that runs the command does first.
+  static Result<void> read(Call& call) { return std::exchange(call.read_payload, nullptr)(call); }
 };
 
-TEST_F(ChannelFixture, InvokeReachesTheCommandHandlerWithItsArguments) {
-  auto answer = send({{"key", "key-1"}, {"kind", "invoke"}, {"name", "applog"}, {"args", {{"line", "x"}}}});
-  ASSERT_TRUE(answer && answer->ok());
-  EXPECT_EQ(**answer, (Json{{"echo", "applog"}}));
+TEST_F(ChannelFixture, InvokeHandsOnItsArgumentsAsTextForTheWorkerToRead) {
+  const auto answer = send(message("key-1", "invoke", "applog", R"({"line":"x"})"));
+  ASSERT_TRUE(answer.ok());
+  EXPECT_EQ(*answer, (Json{{"echo", "applog"}}));
   ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].payload, Json::object()) << "nothing is read on the main thread";
+  ASSERT_TRUE(calls[0].read_payload);
+  ASSERT_TRUE(read(calls[0]).ok());
   EXPECT_EQ(calls[0].payload, (Json{{"line", "x"}}));
-  send({{"key", "key-1"}, {"kind", "invoke"}, {"name", "paths"}});
-  EXPECT_EQ(calls.at(1).payload, Json::object()) << "missing arguments are an empty object";
+  send(message("key-1", "invoke", "applog", "[1]"));
+  EXPECT_EQ(read(calls.at(1)).error(), "The command channel refused this call.") << "arguments are an object";
 }
 
 TEST_F(ChannelFixture, ShellOperationsGoToTheOperationHandler) {
-  auto answer = send({{"key", "key-1"}, {"kind", "op"}, {"name", "minimize"}, {"args", Json::object()}});
-  ASSERT_TRUE(answer && answer->ok());
+  const auto answer = send(message("key-1", "op", "minimize", R"({"a":1})"));
+  ASSERT_TRUE(answer.ok());
   ASSERT_EQ(ops.size(), 1u);
-  EXPECT_EQ(ops[0].first, "minimize");
+  EXPECT_EQ(ops[0], (std::pair<std::string, Json>{"minimize", Json{{"a", 1}}}));
   EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(ChannelFixture, MessagesWithoutTheKeyOrMalformedAreRefusedUnread) {
-  const Json refused[] = {
-      {{"key", "guess"}, {"kind", "invoke"}, {"name", "applog"}},
-      {{"kind", "invoke"}, {"name", "applog"}},
-      {{"key", 1}, {"kind", "invoke"}, {"name", "applog"}},
-      {{"key", "key-1"}, {"kind", "other"}, {"name", "applog"}},
-      {{"key", "key-1"}, {"kind", "invoke"}},
-      {{"key", "key-1"}, {"kind", "invoke"}, {"name", 5}},
-      Json("key-1"),
-      Json(),
+  const PageMessage refused[] = {
+      message("guess", "invoke", "applog"),     message(std::nullopt, "invoke", "applog"),
+      message("key-1", "other", "applog"),      message("key-1", "invoke", std::nullopt),
+      message("key-1", std::nullopt, "applog"),
   };
-  for (const auto& message : refused) {
-    auto answer = send(message);
-    ASSERT_TRUE(answer) << message.dump();
-    ASSERT_FALSE(answer->ok()) << message.dump();
-    EXPECT_EQ(answer->error(), "The command channel refused this call.");
-  }
+  for (const auto& m : refused) EXPECT_EQ(send(m).error(), "The command channel refused this call.");
+  EXPECT_EQ(conversions, 0);
+  EXPECT_EQ(send(message("key-1", "invoke", "applog", std::nullopt)).error(), "The command channel refused this call.")
+      << "arguments that are no text";
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(ops.empty());
 }
 
+TEST_F(ChannelFixture, ArgumentsOverTheLimitAreRefusedInWordsBeforeTheyAreConverted) {
+  PageMessage counted = message("key-1", "invoke", "engine_upload", std::string(kLimit + 1, ' '));
+  EXPECT_EQ(send(counted).error(),
+            "This call is too large for the program: 1001 bytes, more than the 1000 bytes a call may carry.");
+  EXPECT_EQ(conversions, 0);
+  // The page counts UTF-16 units; the text converted may hold more bytes.
+  counted.args_length = kLimit;
+  EXPECT_EQ(send(counted).error(),
+            "This call is too large for the program: 1001 bytes, more than the 1000 bytes a call may carry.");
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(send(message("key-1", "invoke", "engine_upload", "{}" + std::string(kLimit - 2, ' '))).ok());
+}
+
 TEST_F(ChannelFixture, ALoneSurrogateIsNamedByItsArgumentNotRefusedAsAWhole) {
-  const std::string head = R"({"key":"key-1","kind":"invoke","name":"editor_write_text","args":)";
   const struct {
     const char* args;
     std::vector<std::string> broken;
@@ -85,18 +111,12 @@ TEST_F(ChannelFixture, ALoneSurrogateIsNamedByItsArgumentNotRefusedAsAWhole) {
   };
   for (const auto& c : cases) {
     calls.clear();
-    std::optional<Answer> answer;
-    channel.receive_text(head + c.args + "}", Responder([&](const Answer& a) { answer = a; }));
-    ASSERT_TRUE(answer && answer->ok()) << c.args;
+    ASSERT_TRUE(send(message("key-1", "invoke", "editor_write_text", c.args)).ok()) << c.args;
     ASSERT_EQ(calls.size(), 1u) << c.args;
+    ASSERT_TRUE(read(calls[0]).ok()) << c.args;
     EXPECT_EQ(calls[0].lone_surrogate_args, c.broken) << c.args;
     EXPECT_EQ(calls[0].payload["path"], c.path) << c.args;
   }
-  std::optional<Answer> answer;
-  channel.receive_text(R"({"key":"key-1","kind":"invoke","name":"\ud800"})",
-                       Responder([&](const Answer& a) { answer = a; }));
-  ASSERT_TRUE(answer && !answer->ok());
-  EXPECT_EQ(answer->error(), "The command channel refused this call.");
 }
 
 }  // namespace
