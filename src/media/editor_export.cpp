@@ -1,7 +1,5 @@
 #include "media/editor_export.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +13,7 @@
 
 #include "core/elastic_pool.hpp"
 #include "core/text.hpp"
-#include "core/timestamp.hpp"
+#include "media/filter_scripts.hpp"
 #include "media/tool_run.hpp"
 #include "platform/engine_groups.hpp"
 #include "platform/process.hpp"
@@ -45,45 +43,6 @@ struct ExportSlot {
 ExportSlot& export_slot() {
   static ExportSlot slot;
   return slot;
-}
-
-// "zorv-editor" in the temporary folder, private to this user: others must not swap the script
-// between its writing and ffmpeg's reading.
-Result<fs::path> script_folder() {
-  std::error_code ec;
-  const fs::path temp = fs::temp_directory_path(ec);
-  if (ec) return fail(os_error_text(ec));
-  const fs::path folder = temp / "zorv-editor";
-  fs::create_directories(temp, ec);
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(os_error_text(errno));
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0) return fail(os_error_text(errno));
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-    return fail("The temporary folder " + path_text(folder) + " belongs to someone else");
-  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return fail(os_error_text(errno));
-  return folder;
-}
-
-// "filter_<stamp>_<random>.txt", created exclusively with mode 0600.
-Result<fs::path> write_filter_script(const std::string& filter) {
-  auto folder = script_folder();
-  if (!folder) return folder.failure();
-  auto stamp = nanos_since_epoch_text();
-  if (!stamp) return stamp.failure();
-  std::string name = (*folder / ("filter_" + *stamp + "_XXXXXX.txt")).string();
-  const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
-  if (const int write_error = platform::write_all(fd, filter); write_error != 0) {
-    ::close(fd);
-    ::unlink(name.c_str());
-    return fail(os_error_text(write_error));
-  }
-  if (::close(fd) != 0) {
-    const int e = errno;
-    ::unlink(name.c_str());
-    return fail(os_error_text(e));
-  }
-  return fs::path(name);
 }
 
 bool same_file(const std::string& a, const std::string& b) {

@@ -7,6 +7,7 @@
 
 #include "core/files.hpp"
 #include "core/folder_walk.hpp"
+#include "media/filter_scripts.hpp"
 #include "media/output_folder.hpp"
 #include "platform/file_system.hpp"
 #include "shell/locators.hpp"
@@ -77,6 +78,7 @@ void remove_stale_temp_files_at_startup() {
   if (auto presets = presets_dir()) folders.push_back({*presets, false});
   if (auto backend = backend_dir()) folders.push_back({engine_output_dir(*backend), true, true});
   remove_stale_temp_files(folders);
+  remove_stale_filter_scripts();
 }
 
 bool is_engine_partial_name(std::string_view name) {

@@ -21,7 +21,8 @@ void remove_stale_temp_files(const std::vector<TempFolder>& folders);
 
 /**
  * What killed runs left: the unfinished outputs of programs no longer running, then the temporary
- * files of the program's own folders: the data and presets folders, and the engine output tree.
+ * files of the program's own folders: the data and presets folders, and the engine output tree, and
+ * the editor exports' filter scripts.
  */
 void remove_stale_temp_files_at_startup();
 

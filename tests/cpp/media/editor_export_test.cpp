@@ -31,10 +31,9 @@ Json export_request(const std::string& filter, const std::vector<std::string>& a
   return {{"filter", filter}, {"args", args}, {"seconds", seconds}};
 }
 
-// Each test gets its own temporary folder, so the script folder can be inspected.
+// Each test gets its own data folder, so the script folder can be inspected.
 struct ExportFixture : MediaFixture {
-  ExportFixture() { env.set("TMPDIR", dir().mkdir("tmp").string()); }
-  fs::path script_folder() const { return dir() / "tmp" / "zorv-editor"; }
+  fs::path script_folder() const { return dir() / "data" / "editor-scripts"; }
   test::ScopedEnv env;
 };
 
@@ -68,7 +67,7 @@ TEST(ExportArguments, ReplaceOnlyTheExactPlaceholderAndMapTheFileOption) {
 // (the last argument), plays a scripted standard output and error, and exits as told.
 constexpr const char* kScriptedFfmpeg = R"(here=$(dirname "$0")
 printf '%s\n' "$@" > "$here/args.txt"
-for a; do case "$a" in */zorv-editor/filter_*) cp "$a" "$here/script.txt"; stat -c %a "$a" > "$here/mode.txt";; esac; done
+for a; do case "$a" in */editor-scripts/filter_*) cp "$a" "$here/script.txt"; stat -c %a "$a" > "$here/mode.txt";; esac; done
 for last; do :; done
 [ -n "$last" ] && echo exported > "${last#file:}"
 [ -n "$FAKE_OUT" ] && cat "$FAKE_OUT"
