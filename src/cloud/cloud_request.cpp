@@ -32,8 +32,9 @@ CloudReply send_once(net::HttpRequest request) {
   request.follow_redirects = false;
   long head_status = 0;
   request.on_head = [&](long status, std::optional<uint64_t>) { head_status = status; };
-  auto response = net::perform(request);
   CloudReply reply;
+  request.on_request_sent = [&] { reply.sent = true; };
+  auto response = net::perform(request);
   reply.status = head_status;
   if (response.ok()) {
     reply.reply = Reply::Complete;

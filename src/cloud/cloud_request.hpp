@@ -20,6 +20,7 @@ struct CloudReply {
   Reply reply = Reply::NoHead;
   long status = 0;
   std::string body;
+  bool sent = false;                    // whether any byte of the request left the machine
   bool too_large = false;               // cut short because the body went past the request's limit
   std::chrono::seconds retry_after{0};  // the service's Retry-After, in seconds or as a date; 0 when none
 

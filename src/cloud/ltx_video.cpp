@@ -54,6 +54,9 @@ CloudReply send_read(const net::HttpRequest& request) {
 // Submits the job; answers the provider's identifier once it passed its rule, and the whole answer.
 Result<std::pair<std::string, nlohmann::json>> submit(const VideoJob& job, const std::string& key) {
   const auto reply = send_once(submission_request(job, key));
+  if (reply.reply == Reply::NoHead && !reply.sent)
+    return fail(
+        "Cloud submission connection failed before the request was sent, so no job was billed. Check the network.");
   if (reply.reply == Reply::NoHead)
     return fail(
         "Cloud submission connection failed. Check the provider console before resubmitting; a job may still have "

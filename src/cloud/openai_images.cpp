@@ -65,6 +65,8 @@ Result<Json> generate_cloud_image(AppState& state, const ImageJob& job) {
   if (key->empty()) return fail("Connect an OpenAI API key in Settings first.");
 
   const auto reply = send_once(image_request(job, *key));
+  if (reply.reply == Reply::NoHead && !reply.sent)
+    return fail("Cloud connection failed before the request was sent, so nothing was billed. Check the network.");
   if (reply.reply == Reply::NoHead)
     return fail(
         "Cloud connection failed. A submitted request may still have been billed; no automatic retry was sent.");

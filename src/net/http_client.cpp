@@ -237,6 +237,7 @@ Result<HttpResponse> perform(const HttpRequest& request) {
 
   const CURLcode code = curl_easy_perform(c);
   read_outcome(c, response);
+  if (response.request_sent && request.on_request_sent) request.on_request_sent();
   if (code != CURLE_OK) {
     if (transfer.aborted_by_caller) return fail("Transfer aborted");
     if (transfer.too_large) return fail(std::string(kBodyTooLargeText) + size_text(request.max_body_bytes));

@@ -46,6 +46,9 @@ struct HttpRequest {
   // head of status 200 or above has arrived, so a caller can tell "no answer" from "answer cut short"
   // when the transfer then fails, or stop a body it has no room for before it arrives.
   std::function<void(long status, std::optional<uint64_t> content_length)> on_head;
+  // Called when the transfer has ended, failed or not, if any byte of the request left the machine:
+  // a paid call that failed without it was never taken.
+  std::function<void()> on_request_sent;
 };
 
 struct HttpResponse {

@@ -1,5 +1,10 @@
 #include "cloud/cloud_world.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -75,6 +80,23 @@ CloudStandin::~CloudStandin() {
     child_->wait();
   }
 }
+
+UnreachableService::UnreachableService() {
+  // A port just bound and let go is refused until something else takes it.
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    throw std::runtime_error("no loopback port to refuse connections on");
+  ::close(fd);
+  net::testing::set_routing(
+      {(certs() / "ca.pem").string(), {"::127.0.0.1:" + std::to_string(ntohs(address.sin_port))}});
+}
+
+UnreachableService::~UnreachableService() { net::testing::clear_routing(); }
 
 std::vector<nlohmann::json> CloudStandin::requests() const {
   std::vector<nlohmann::json> out;

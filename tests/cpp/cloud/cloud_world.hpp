@@ -30,6 +30,15 @@ class CloudStandin {
   std::optional<platform::Child> child_;
 };
 
+/** Routes the cloud services to a loopback port nothing listens on while it lives: no request leaves. */
+class UnreachableService {
+ public:
+  UnreachableService();
+  ~UnreachableService();
+  UnreachableService(const UnreachableService&) = delete;
+  UnreachableService& operator=(const UnreachableService&) = delete;
+};
+
 /** A reply of the stand-in's scenario. */
 nlohmann::json reply(int status, const std::string& body);
 

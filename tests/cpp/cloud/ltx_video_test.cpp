@@ -197,6 +197,14 @@ TEST(CloudVideo, SubmissionFailuresSendOneRequestAndWriteNoRecord) {
   }
 }
 
+TEST(CloudVideo, ASubmissionRefusedBeforeItWentOutSaysNoJobWasBilled) {
+  CloudWorld w;
+  test::UnreachableService unreachable;
+  w.h.state.cloud_keys[CloudService::Video].key = w.key;
+  EXPECT_EQ(error_of(w.h.call("cloud_generate_video", args())),
+            "Cloud submission connection failed before the request was sent, so no job was billed. Check the network.");
+}
+
 TEST(CloudVideo, OnlyADefiniteAnswerEndsThePolling) {
   const struct {
     nlohmann::json replies;

@@ -110,6 +110,15 @@ TEST(CloudImage, EveryFailureAfterTheKeyIsOneRequestAndNoFile) {
   }
 }
 
+TEST(CloudImage, AConnectionRefusedBeforeTheRequestWentOutSaysNothingWasBilled) {
+  CloudWorld w;
+  test::UnreachableService unreachable;
+  w.h.state.cloud_keys[CloudService::Images].key = w.key;
+  EXPECT_EQ(error_of(generate(w, "a cat")),
+            "Cloud connection failed before the request was sent, so nothing was billed. Check the network.");
+  EXPECT_FALSE(fs::exists(w.output()));
+}
+
 TEST(CloudImage, SavesIntoTheEngineOutputFolderOfADataFolderBackend) {
   CloudWorld w(/*comfy_backend=*/false);
   CloudStandin standin(scenario(reply(200, image_answer(kPng).dump())), "Bearer " + w.key);
