@@ -1,15 +1,30 @@
 #include "engine/engine_launch.hpp"
 
+#include <string>
 #include <utility>
 
 #include "platform/engine_groups.hpp"
 
 namespace zorv {
+namespace {
+
+// "Permission denied (os error 13)" as a clause: "permission denied".
+std::string as_clause(std::string text) {
+  if (const size_t code = text.rfind(" (os error "); code != std::string::npos && text.ends_with(')'))
+    text.resize(code);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = char(text[0] - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
 
 Result<platform::Child> launch_engine(platform::SpawnOptions options) {
   options.stdin_mode = platform::Stdio::Null;
   options.die_with_parent = true;
-  return platform::spawn_tied(std::move(options));
+  const std::string python = options.program;
+  auto child = platform::spawn_tied(std::move(options));
+  if (!child) return fail("Could not start the engine's Python at " + python + ": " + as_clause(child.error()));
+  return child;
 }
 
 void end_engine(platform::Child& child) {

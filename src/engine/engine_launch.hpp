@@ -7,7 +7,8 @@ namespace zorv {
 
 /** Spawns from the calling thread (the main thread or the serial worker, which both live as long as
  *  the program, so the parent-death signal holds), as a group leader, registered with the groups
- *  killed at exit. */
+ *  killed at exit. A failure names the engine's Python and where it is ("Could not start the engine's
+ *  Python at <path>: permission denied"). */
 Result<platform::Child> launch_engine(platform::SpawnOptions options);
 
 /** Kills the engine's whole group (its helpers too) and reaps it. */

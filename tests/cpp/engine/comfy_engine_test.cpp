@@ -148,6 +148,19 @@ TEST(EngineStart, ChecksAnswerInTheirOrder) {
   EXPECT_EQ(answer_text(h.call("engine_status")), "OK false");
 }
 
+TEST(EngineStart, APythonThatCannotBeStartedIsNamedWithWhere) {
+  EngineFolders f;
+  const auto b = f.make_comfy_backend();
+  const auto python = b / "runtime/bin/python3";
+  fs::remove(python);
+  f.root.write("backend/runtime/bin/python3", "#!/bin/sh\n");  // no execute permission, for root too
+  fs::permissions(python, fs::perms::owner_read | fs::perms::owner_write);
+  Harness h;
+  EXPECT_EQ(answer_text(h.call("engine_start")),
+            "Could not start the engine's Python at " + python.string() + ": permission denied");
+  EXPECT_EQ(answer_text(h.call("engine_status")), "OK false");
+}
+
 TEST(EngineStart, ForeignListenersAreNeitherOursNorKilled) {
   EngineFolders f;
   f.make_comfy_backend();
