@@ -91,11 +91,16 @@ Answer list_workflows(const std::vector<std::string>& folders) {
   const auto backend = backend_dir();
   if (!backend) return fail(std::string(kRootNotFoundText));
   const fs::path workflows = workflows_folder(*backend);
+  const auto root = canonical_existing(workflows);
   Json answer = Json::array();
+  if (!root) return answer;
   for (const auto& folder_name : folders) {
     const fs::path folder = workflows / folder_name;
     auto st = folder_stat(folder);
-    if (!st) continue;
+    // Only what read_workflow_rel can then read: a folder that is, or leads to, a place outside the
+    // workflows folder is not listed.
+    const auto real = canonical_existing(folder);
+    if (!st || !real || (*real != *root && !lies_strictly_inside(*real, *root))) continue;
     WorkflowWalk walk{workflows, folder_name, answer, {}};
     if (walk.guard.enter(folder, *st, 0)) walk_workflows(walk, folder, 0);
   }
@@ -110,7 +115,8 @@ Result<std::string> read_workflow_rel(std::string_view rel) {
   auto file = canonical_existing(join_page_path(*root, rel));
   if (!file) return file.failure();
   // The folder itself passes and then fails as a read, with the system's text for a folder.
-  if (*file != *root && !lies_strictly_inside(*file, *root)) return fail("bad path");
+  if (*file != *root && !lies_strictly_inside(*file, *root))
+    return fail("This workflow is outside the engine's workflows folder.");
   return read_utf8_file(*file, kWorkflowLimit);
 }
 

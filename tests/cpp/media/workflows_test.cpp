@@ -41,7 +41,9 @@ TEST(Workflows, ReadByRelativePathStaysInsideTheFolder) {
   EXPECT_EQ(*h.call("read_workflow_rel", {{"rel", "f\\sub\\x.json"}}), "{\"nodes\": []}\n");
   for (const auto& rel :
        std::vector<std::string>{"../../secret.json", "f/link.json", outside.string(), "f/../../../secret.json"})
-    EXPECT_EQ(h.call("read_workflow_rel", {{"rel", rel}}).error(), "bad path") << rel;
+    EXPECT_EQ(h.call("read_workflow_rel", {{"rel", rel}}).error(),
+              "This workflow is outside the engine's workflows folder.")
+        << rel;
   EXPECT_EQ(h.call("read_workflow_rel", {{"rel", "f/none.json"}}).error(), "No such file or directory (os error 2)");
   for (const char* rel : {"", ".", "f/.."})
     EXPECT_EQ(h.call("read_workflow_rel", {{"rel", rel}}).error(), "Is a directory (os error 21)") << rel;
@@ -87,6 +89,21 @@ TEST(Workflows, NoWalkLeavesTheFolderThroughALink) {
   // A link that stays inside is followed once; its real folder is then not walked again.
   EXPECT_EQ(*h.call("list_workflows", {{"folders", {"f"}}}),
             (Json{{{"folder", "f"}, {"name", "w.json"}, {"rel", "f/own/w.json"}}}));
+}
+
+// What is listed can be read: a folder that leads out of the workflows folder lists nothing.
+TEST(Workflows, AFolderOutsideTheWorkflowsFolderIsNotListed) {
+  MediaFixture fx;
+  const auto elsewhere = fx.dir().write("elsewhere/w.json", "{}").parent_path();
+  write_workflow(fx, "own/w.json");
+  fs::create_directory_symlink(elsewhere, workflows(fx) / "linked");
+  fs::create_directory_symlink(workflows(fx) / "own", workflows(fx) / "inside");
+  auto& h = fx.harness();
+  EXPECT_EQ(*h.call("list_workflows", {{"folders", {"linked", elsewhere.string(), "..", "inside"}}}),
+            (Json{{{"folder", "inside"}, {"name", "w.json"}, {"rel", "inside/w.json"}}}));
+  EXPECT_EQ(*h.call("read_workflow_rel", {{"rel", "inside/w.json"}}), "{}");
+  EXPECT_EQ(h.call("read_workflow_rel", {{"rel", "linked/w.json"}}).error(),
+            "This workflow is outside the engine's workflows folder.");
 }
 
 TEST(Presets, TheFirstExistingCandidateWins) {
