@@ -1,5 +1,5 @@
-"""The Cut and Deliver pages on the bundled engine: a trim and a join checked with ffprobe, and
-H.264 and ProRes deliveries after the review dialog."""
+"""The Cut and Deliver pages on the bundled engine: a trim and a join checked with ffprobe, H.264 and
+ProRes deliveries after the review dialog, and a delivery whose ffmpeg is killed."""
 
 import os
 
@@ -9,6 +9,7 @@ from bundled_engine import OPTIONS, StudioOnBundledEngine, probe
 from frame_support import click, text_of
 from harness import make_video
 from keyboard_support import ESCAPE, press
+from program_ffmpeg import kill_program_ffmpeg
 from webdriver import wait_until
 
 
@@ -19,6 +20,8 @@ class CutAndDeliver(StudioOnBundledEngine):
         os.makedirs(world.output_file("takes"), exist_ok=True)
         make_video(os.path.join(world.output_file("takes"), "long.mp4"), seconds=1)
         make_video(world.output_file("short.mp4"), seconds=2)
+        # Two minutes, which ProRes at 1080p takes long enough over to be caught at work.
+        make_video(world.output_file("reel.mp4"), seconds=120)
         os.makedirs(world.output_file("trip"), exist_ok=True)
         make_video(os.path.join(world.output_file("trip"), "beach.mp4"), seconds=1)
 
@@ -125,3 +128,29 @@ class CutAndDeliver(StudioOnBundledEngine):
         self.press("#dl-open")
         self.wait_text("dl-omsg", lambda t: t.startswith("Opened"), "the folder opened")
         self.assertEqual(text_of(self.app, "dl-omsg"), f"Opened {self.world.engine_output} in the file manager.")
+
+    def test_deliver_whose_ffmpeg_is_killed_says_so_leaves_no_file_and_exports_again(self):
+        self.show("deliver")
+        self.listed("dl-src")
+        wait_until(lambda: "prores" in [v for _, v in self.app.execute(OPTIONS, "dl-codec")], what="the encoders")
+        exports = os.path.join(self.world.engine_output, "exports")
+        os.makedirs(exports, exist_ok=True)
+        before = sorted(os.listdir(exports))
+        self.choose("dl-src", "reel.mp4")
+        self.choose("dl-codec", "prores")
+        self.choose("dl-size", "1080")
+        self.press("#dl-go")
+        self.confirm_review()
+        kill_program_ffmpeg(self.driver.programs(), exports + os.sep)
+        self.wait_text("dl-msg", lambda t: t.startswith("Export failed"), "the export to fail")
+        self.assertEqual(text_of(self.app, "dl-msg"), "Export failed: ffmpeg stopped before it finished (killed)")
+        self.assertEqual(sorted(os.listdir(exports)), before)  # no partial file, hidden or not
+        self.assertFalse(self.app.execute("return document.getElementById('dl-go').disabled;"))
+
+        self.choose("dl-src", "short.mp4")
+        self.choose("dl-codec", "h264")
+        self.press("#dl-go")
+        self.confirm_review()
+        saved = self.saved_file("dl-msg")
+        self.assertEqual(probe(saved)["codec"], "h264")
+        self.assertEqual(sorted(os.listdir(exports)), sorted(before + [os.path.basename(saved)]))

@@ -1,6 +1,7 @@
 """The Storyboard page: on the ComfyUI stand-in, three shots render through the queue and join into
 one film; a failing shot leaves the run unjoined until it renders again; an engine killed mid-run fails
-its shot alone, the others render on the restarted engine, and a new run renders only the lost shot. In the standalone mode the page
+its shot alone, the others render on the restarted engine, and a new run renders only the lost shot; a
+join whose ffmpeg is killed says so and joins at the next press. In the standalone mode the page
 refuses with its reason."""
 
 import glob
@@ -14,6 +15,7 @@ from engine_lost_texts import ENGINE_LOST
 from frame_support import click, settle, text_of, wait_for_studio
 from generate_support import drop_file
 from harness import ARTIFACTS
+from program_ffmpeg import kill_program_ffmpeg
 from shared_fixtures import FIXTURES, default_workflow, needs_fixtures
 from test_comfy_generate import standin
 from test_comfy_start import ComfyProgram
@@ -162,6 +164,31 @@ class StoryboardOnComfy(ComfyProgram):
                    what="the new run to join")
         self.assertEqual(len([r for r in standin("/standin/state")["requests"] if r["path"] == "/prompt"]), posted + 1)
         self.assertEqual([r["state"] for r in shot_rows(self.app)], ["done"] * 3)
+        self.assertEqual(len(self.joined_films()), len(before) + 1)
+
+    def test_4_a_join_whose_ffmpeg_is_killed_says_so_leaves_no_film_and_joins_at_the_next_press(self):
+        before = self.joined_films()
+        # Five-minute shots: the join's re-encoding of each lasts long enough to be caught at work.
+        standin("/standin/prompts", {"mode": "run", "clip_seconds": 300})
+        self.plan("Killed join", ["low tide", "high tide", "the lamps are lit"])
+        click(self.app, "#sb-render")
+        # The join's scratch copies count from nought: shot 2 is written to shot_001.mp4.
+        kill_program_ffmpeg(self.driver.programs(), "shot_001.mp4", timeout=240)
+        wait_until(lambda: text_of(self.app, "sb-status").startswith("Join failed"), timeout=60, what="the join to fail")
+        self.assertEqual(text_of(self.app, "sb-status"), "Join failed: shot 2: ffmpeg stopped before it finished (killed)")
+        self.assertEqual([r["state"] for r in shot_rows(self.app)], ["done"] * 3)
+        self.assertEqual(self.joined_films(), before)
+        storyboards = os.path.join(self.world.engine_output, "storyboards")
+        self.assertEqual(glob.glob(os.path.join(storyboards, ".*")), [])  # no half-joined film, no scratch shots
+        settle(self.app)
+        self.app.screenshot(os.path.join(ARTIFACTS, "StoryboardOnComfy.join_killed.png"))
+
+        # Every shot has its clip: the next press joins them without posting a prompt.
+        posted = len([r for r in standin("/standin/state")["requests"] if r["path"] == "/prompt"])
+        click(self.app, "#sb-render")
+        wait_until(lambda: text_of(self.app, "sb-status").startswith('"Killed join" is ready: '), timeout=240,
+                   what="the join at the next press")
+        self.assertEqual(len([r for r in standin("/standin/state")["requests"] if r["path"] == "/prompt"]), posted)
         self.assertEqual(len(self.joined_films()), len(before) + 1)
 
 

@@ -16,8 +16,8 @@ Control paths: GET /standin/state (argv, cwd, environment, request log),
   image, filed in the folder part of the SaveImage prefix), "instant" (all of that before /prompt answers), "silent" (history and image, no messages), "hold" (queued, never run: the test sends the
   messages; /interrupt ends a held prompt with "execution_interrupted"), "error" (an "execution_error"
   with the request's "message" and an error history, no image); with "fail_matching": text, only the
-  prompts whose JSON holds that text fail that way. A prompt with a SaveVideo node gets a one-second
-  H.264 clip under that node's filename_prefix instead of an image,
+  prompts whose JSON holds that text fail that way. A prompt with a SaveVideo node gets an H.264 clip
+  of "clip_seconds" (one unless given) under that node's filename_prefix instead of an image,
   POST /standin/ws/send {"text": ...} or {"binary_hex": ...}, POST /standin/ws/drop,
   POST /standin/ws/burst {"count": N, "rate": per second} (messages carrying their monotonic send time).
 """
@@ -134,6 +134,7 @@ class StandIn:
         self.prompt_mode = "run"
         self.error_message = ""
         self.fail_matching = ""
+        self.clip_seconds = 1
         self.held: list[tuple[str, str]] = []
         self.requests: list[dict] = []
         self.sockets: dict[str, set[web.WebSocketResponse]] = {}
@@ -226,7 +227,8 @@ class StandIn:
         os.makedirs(folder, exist_ok=True)
         name = "%s_00001_.mp4" % stem
         process = await asyncio.create_subprocess_exec(
-            "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=24:duration=1",
+            "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+            "testsrc=size=160x120:rate=24:duration=%g" % self.clip_seconds,
             "-c:v", "libx264", "-pix_fmt", "yuv420p", os.path.join(folder, name))
         await process.wait()
         return {"filename": name, "subfolder": subfolder, "type": "output"}
@@ -327,6 +329,7 @@ class StandIn:
         self.prompt_mode = body["mode"]
         self.error_message = body.get("message", "")
         self.fail_matching = body.get("fail_matching", "")
+        self.clip_seconds = body.get("clip_seconds", 1)
         self.held = []
         return web.json_response({"mode": self.prompt_mode})
 
