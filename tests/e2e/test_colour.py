@@ -147,6 +147,8 @@ class ColourTools(ProgramTestCase):
         for label, value in (("Window X", 0.35), ("Window Y", 0.45), ("Window width", 0.3), ("Window height", 0.35),
                              ("Window softness", 0.5)):
             self.slide(label, value)
+        # The autosave is written after the slider's commit returns, newest project last.
+        wait_until(lambda: self.grade()["win"]["soft"] == 0.5, what="the window's autosave")
         self.assertEqual(self.grade()["win"], {"on": True, "x": 0.35, "y": 0.45, "rx": 0.3, "ry": 0.35, "soft": 0.5,
                                                "invert": False})
         self.assertEqual(self.grade()["saturation"], 1.4)
