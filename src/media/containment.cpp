@@ -52,4 +52,13 @@ Result<fs::path> resolve_inside(const fs::path& folder, std::string_view page_pa
   return resolved;
 }
 
+Result<platform::OpenedFile> open_entry_folder(const fs::path& entry, const fs::path& folder,
+                                               std::string_view outside_text) {
+  auto opened = platform::open_directory(entry.parent_path());
+  if (!opened) return opened;
+  const fs::path& real = opened->real_path();
+  if (real != folder && !lies_strictly_inside(real, folder)) return fail(std::string(outside_text));
+  return opened;
+}
+
 }  // namespace zorv

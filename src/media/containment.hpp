@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "platform/opened_file.hpp"
 
 namespace zorv {
 
@@ -26,5 +27,14 @@ bool lies_strictly_inside(const std::filesystem::path& path, const std::filesyst
  */
 Result<std::filesystem::path> resolve_inside(const std::filesystem::path& folder, std::string_view page_path,
                                              std::string_view outside_text);
+
+/**
+ * Opens the folder that holds `entry` (a canonical path strictly inside the canonical `folder`) and
+ * checks that what was opened is `folder` or lies inside it, so the entry is then removed through the
+ * descriptor: a folder swapped for a link since the check leads nowhere. `outside_text` when it no
+ * longer lies inside; the system's text when it cannot be opened.
+ */
+Result<platform::OpenedFile> open_entry_folder(const std::filesystem::path& entry, const std::filesystem::path& folder,
+                                               std::string_view outside_text);
 
 }  // namespace zorv

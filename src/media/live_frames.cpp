@@ -10,7 +10,6 @@
 #include "core/timestamp.hpp"
 #include "media/containment.hpp"
 #include "media/output_folder.hpp"
-#include "platform/file_system.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -22,13 +21,17 @@ constexpr const char* kNoBackendText = "Private backend unavailable";
 constexpr const char* kInvalidFrameText = "Invalid preview frame";
 constexpr std::array<std::string_view, 4> kImageExtensions = {"png", "jpg", "jpeg", "webp"};
 
+// The engine keeps its temporary files one level down, in "temp" inside the folder it is given.
+Result<fs::path> engine_temp_folder() {
+  const auto backend = backend_dir();
+  if (!backend) return fail(kNoBackendText);
+  return canonical_existing(*backend / "ComfyUI" / "temp" / "temp");
+}
+
 }  // namespace
 
 Result<fs::path> preview_frame_path(std::string_view filename, std::string_view subfolder) {
-  const auto backend = backend_dir();
-  if (!backend) return fail(kNoBackendText);
-  // The engine keeps its temporary files one level down, in "temp" inside the folder it is given.
-  auto temp = canonical_existing(*backend / "ComfyUI" / "temp" / "temp");
+  auto temp = engine_temp_folder();
   if (!temp) return temp.failure();
   // The subfolder and then the name are joined one after the other, each able to replace or climb.
   const fs::path in_subfolder = join_page_path(*temp, subfolder);
@@ -69,7 +72,11 @@ Answer save_live_frame(std::string_view filename, std::string_view subfolder) {
 Result<void> discard_live_frame(std::string_view filename, std::string_view subfolder) {
   auto frame = preview_frame_path(filename, subfolder);
   if (!frame) return frame.failure();
-  if (const int e = platform::remove_file(*frame); e != 0) return fail(os_error_text(e));
+  auto temp = engine_temp_folder();
+  if (!temp) return temp.failure();
+  auto folder = open_entry_folder(*frame, *temp, kInvalidFrameText);
+  if (!folder) return folder.failure();
+  if (const int e = folder->remove_entry(frame->filename().native()); e != 0) return fail(os_error_text(e));
   return {};
 }
 

@@ -10,7 +10,6 @@
 #include "media/output_folder.hpp"
 #include "media/sidecars.hpp"
 #include "platform/file_manager.hpp"
-#include "platform/file_system.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -45,9 +44,16 @@ Result<std::string> output_file_path(std::string_view page_path) {
 Result<void> delete_output(std::string_view page_path) {
   auto output = resolve_in_output_folder(page_path);
   if (!output) return output.failure();
-  platform::remove_file(sidecar_path(*output));  // most outputs have no recipe; that is no failure
+  const auto backend = backend_dir();
+  if (!backend) return fail(std::string(kRootNotFoundText));
+  auto root = canonical_existing(engine_output_dir(*backend));
+  if (!root) return root.failure();
+  auto folder = open_entry_folder(*output, *root, kOutsideOutputFolderText);
+  if (!folder) return folder.failure();
+  const std::string name = output->filename().native();
+  folder->remove_entry(sidecar_path(name).native());  // most outputs have no recipe; that is no failure
   // A file, never a folder, even an empty one.
-  if (const int e = platform::remove_file(*output); e != 0) return fail(os_error_text(e));
+  if (const int e = folder->remove_entry(name); e != 0) return fail(os_error_text(e));
   return {};
 }
 

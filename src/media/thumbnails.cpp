@@ -13,7 +13,9 @@
 #include "core/elastic_pool.hpp"
 #include "core/files.hpp"
 #include "core/text.hpp"
+#include "media/containment.hpp"
 #include "media/output_folder.hpp"
+#include "platform/opened_file.hpp"
 #include "shell/locators.hpp"
 #include "media/tool_run.hpp"
 
@@ -92,6 +94,11 @@ Result<std::string> thumbnail_for(std::string_view page_path) {
   if (!path_is_regular_file(*source)) return fail("not a regular file");
   if (is_shown_as_is(*source)) return std::string(page_path);
   const fs::path output = engine_output_dir(*backend);
+  // ffmpeg reads the file opened and checked here: a link swapped in for its name since leads nowhere.
+  auto root = canonical_existing(output);
+  auto opened = root ? platform::open_regular_file(*source) : Result<platform::OpenedFile>(root.failure());
+  if (!opened) return opened.failure();
+  if (!lies_strictly_inside(opened->real_path(), *root)) return fail(std::string(kOutsideOutputFolderText));
   auto own_cache = own_output_subfolder(output, kThumbCacheFolder);
   if (!own_cache) {
     if (own_cache.error() == kOutsideOutputFolderText) return own_cache.failure();
@@ -103,7 +110,8 @@ Result<std::string> thumbnail_for(std::string_view page_path) {
   const std::string ffmpeg = thumbnail_ffmpeg(*backend);
   // A clip shorter than the first seek gives no frame there; its first frame will do.
   const bool made = run_on(frame_pool(), [&] {
-    return extract_frame(ffmpeg, *source, thumb, "0.5") || extract_frame(ffmpeg, *source, thumb, "0");
+    const fs::path input = opened->descriptor_name();
+    return extract_frame(ffmpeg, input, thumb, "0.5") || extract_frame(ffmpeg, input, thumb, "0");
   });
   if (!made) return fail("ffmpeg failed");
   return path_text(thumb);

@@ -24,6 +24,8 @@ class OpenedFile {
   const std::filesystem::path& real_path() const { return real_; }
   /** A name that a tool of ours opens this same entry by, whatever its path leads to since. */
   std::string descriptor_name() const;
+  /** For a folder: removes its entry of that name, never a folder. 0, or the errno of the failure. */
+  int remove_entry(const std::string& name) const;
 
  private:
   int fd_;

@@ -48,6 +48,10 @@ OpenedFile::~OpenedFile() {
 
 std::string OpenedFile::descriptor_name() const { return fd_link(::getpid(), fd_); }
 
+int OpenedFile::remove_entry(const std::string& name) const {
+  return ::unlinkat(fd_, name.c_str(), 0) == 0 ? 0 : errno;
+}
+
 Result<OpenedFile> open_regular_file(const fs::path& path) {
   auto opened = open_entry(path, O_RDONLY | O_NONBLOCK);
   if (!opened) return opened;

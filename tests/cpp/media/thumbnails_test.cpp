@@ -158,8 +158,9 @@ TEST(Thumbnails, FifosAndLinksPlantedForTheCacheAreRefused) {
 // most), then makes the frame with the real one.
 void put_held_ffmpeg(const MediaFixture& fx) {
   const std::string marks = fx.dir().path().string();
-  put_enhancer_ffmpeg(fx, "#!/bin/sh\nfor a; do [ \"$prev\" = -i ] && src=$a; prev=$a; done\n: > '" + marks +
-                              "'/started-\"${src##*/}\"\nn=0\nwhile [ ! -e '" + marks +
+  // The input is the program's descriptor of the file; its real name tells the clips apart.
+  put_enhancer_ffmpeg(fx, "#!/bin/sh\nfor a; do [ \"$prev\" = -i ] && src=$(readlink -f \"$a\"); prev=$a; done\n: > '" +
+                              marks + "'/started-\"${src##*/}\"\nn=0\nwhile [ ! -e '" + marks +
                               "/release' ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\nexec ffmpeg \"$@\"\n");
 }
 
