@@ -54,6 +54,10 @@ export function lutFailure(path: string): string | undefined {
   return failures.get(path);
 }
 
+export function lutLoading(path: string): boolean {
+  return reading.has(path);
+}
+
 /** The cached LUT, else the file read through the program and parsed; a new load clears an old failure. */
 export function loadLut(path: string): Promise<CubeLut> {
   const known = cache.get(path);

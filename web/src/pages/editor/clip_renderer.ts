@@ -17,6 +17,8 @@ export interface ClipRenderer {
   /** Sizes the picture and clears it to black. */
   begin(width: number, height: number): void;
   draw(picture: ClipPicture): void;
+  /** Whether everything since `begin` was drawn as it will stay (no context coming back, no LUT loading). */
+  whole(): boolean;
   /** Frees what the renderer holds while the page does not draw; the next `begin` takes it back. */
   release(): void;
 }
@@ -44,6 +46,10 @@ export class NeutralRenderer implements ClipRenderer {
     c.globalAlpha = Math.min(1, Math.max(0, p.opacity));
     c.drawImage(p.source, p.x, p.y, p.width, p.height);
     c.globalAlpha = 1;
+  }
+
+  whole(): boolean {
+    return true;
   }
 
   release(): void {}

@@ -37,7 +37,8 @@ import { ASSET_DRAG_TYPE, drawPool, poolTargetTrack } from "./media_pool";
 import { openProject, saveProject } from "./project_files";
 import { TimelineView } from "./timeline_view";
 import { advance, playAt, timecode } from "./transport";
-import { drawViewer } from "./viewer";
+import { drawViewer, type ViewerFrame } from "./viewer";
+import { ViewerRedraw } from "./viewer_redraw";
 
 const MEDIA_FILTER =
   "Media|*.mp4;*.mov;*.mkv;*.webm;*.avi;*.m4v;*.png;*.jpg;*.jpeg;*.webp;*.bmp;*.wav;*.mp3;*.flac;*.m4a;*.aac;*.ogg|All files|*.*";
@@ -61,6 +62,7 @@ export class EditorPage {
   /** Whether the viewer drew on the last frame; the renderer gives its resources up when it stops. */
   private drawing = false;
   private looping = false;
+  private readonly redraw = new ViewerRedraw();
   private readonly timeline: TimelineView;
   private readonly inspector: Inspector;
   private readonly exporter: TimelineExporter;
@@ -315,6 +317,7 @@ export class EditorPage {
       if (this.playing) this.stop();
       if (this.drawing) this.renderer?.release();
       this.drawing = false;
+      this.redraw.forget();
       this.lastTick = now;
       return false;
     }
@@ -332,18 +335,23 @@ export class EditorPage {
       this.timeline.followPlayhead();
     }
     this.lastTick = now;
-    const canvas = need<HTMLCanvasElement>("ed-canvas");
-    this.renderer ??= GradedRenderer.create(canvas) ?? new NeutralRenderer(canvas);
-    drawViewer(this.renderer, this.media, {
+    const inputs: ViewerFrame = {
       project: this.view(),
       playhead: this.playhead,
       playing: this.playing,
       rate: this.rate,
-    });
+    };
+    if (this.redraw.due(inputs, now)) this.drawFrame(inputs, now);
+    return true;
+  }
+
+  private drawFrame(inputs: ViewerFrame, now: number): void {
+    const canvas = need<HTMLCanvasElement>("ed-canvas");
+    this.renderer ??= GradedRenderer.create(canvas) ?? new NeutralRenderer(canvas);
+    this.redraw.drew(inputs, drawViewer(this.renderer, this.media, inputs), now);
     this.drawnFrames += 1;
     if (!this.playing || this.drawnFrames % 3 === 0) this.drawScopes();
     this.showTransport();
-    return true;
   }
 
   private drawScopes(): void {

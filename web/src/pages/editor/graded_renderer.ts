@@ -1,7 +1,7 @@
 // The viewer drawn with WebGL2, one pass per clip with its grade (WebKitGTK's canvas has no
 // filters). The context and everything on it are given up while the page does not draw, and
 // rebuilt after a loss.
-import { previewLut, type CubeLut } from "../../editor/cube_lut";
+import { lutLoading, previewLut, type CubeLut } from "../../editor/cube_lut";
 import type { ClipPicture, ClipRenderer } from "./clip_renderer";
 import { gradePass, lutBytes, lutDomain, type GradePass } from "./grade_pass";
 import { FRAGMENT_SHADER, TABLE_SAMPLES, VERTEX_SHADER } from "./grade_shader";
@@ -96,6 +96,8 @@ export class GradedRenderer implements ClipRenderer {
   private restoring = false;
   private width = 0;
   private height = 0;
+  /** The frame lacks something that is on its way: the context, or a LUT being read. */
+  private missing = false;
 
   private constructor(
     private readonly canvas: HTMLCanvasElement,
@@ -134,7 +136,8 @@ export class GradedRenderer implements ClipRenderer {
     this.width = width;
     this.height = height;
     const gl = this.gl;
-    if (gl.isContextLost()) {
+    this.missing = gl.isContextLost();
+    if (this.missing) {
       if (this.suspended && this.lossSeen && !this.restoring && this.lose) {
         this.restoring = true;
         this.lose.restoreContext();
@@ -177,6 +180,7 @@ export class GradedRenderer implements ClipRenderer {
     gl.activeTexture(gl.TEXTURE1);
     gl.bindTexture(gl.TEXTURE_2D, entry.table);
     const lut = pass.graded && p.grade.lut !== "" ? previewLut(p.grade.lut) : undefined;
+    if (pass.graded && p.grade.lut !== "" && !lut && lutLoading(p.grade.lut)) this.missing = true;
     gl.uniform1i(u.u_use_lut, lut ? 1 : 0);
     gl.activeTexture(gl.TEXTURE2);
     gl.bindTexture(gl.TEXTURE_3D, lut ? this.lutTexture(state, lut) : null);
@@ -195,6 +199,10 @@ export class GradedRenderer implements ClipRenderer {
       gl.uniform1i(u.u_invert, win.invert ? 1 : 0);
     }
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+  }
+
+  whole(): boolean {
+    return !this.missing && !this.gl.isContextLost();
   }
 
   release(): void {

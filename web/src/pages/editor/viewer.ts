@@ -54,7 +54,15 @@ export function viewerSize(project: EditorProject): [number, number] {
   return [width, Math.round((width * project.height) / project.width)];
 }
 
-export function drawViewer(renderer: ClipRenderer, cache: MediaCache, frame: ViewerFrame): void {
+/** Whether the picture can still change without an edit: a video loading or seeking, a still loading. */
+function stillComing(media: HTMLImageElement | HTMLVideoElement): boolean {
+  if (media instanceof HTMLImageElement) return !media.complete;
+  if (media.error) return false;
+  return media.seeking || media.readyState < HTMLMediaElement.HAVE_CURRENT_DATA;
+}
+
+/** Draws the frame; says whether the picture came out whole, with nothing still on its way. */
+export function drawViewer(renderer: ClipRenderer, cache: MediaCache, frame: ViewerFrame): boolean {
   const { project } = frame;
   const at = Math.round(frame.playhead);
   const under = clipsAt(project, at);
@@ -63,6 +71,7 @@ export function drawViewer(renderer: ClipRenderer, cache: MediaCache, frame: Vie
     if (!shown.has(id) && media instanceof HTMLMediaElement && !media.paused) media.pause();
   const [cw, ch] = viewerSize(project);
   renderer.begin(cw, ch);
+  let whole = true;
   for (const { track, clip } of [...under].reverse()) {
     let asset: EditorAsset;
     try {
@@ -84,10 +93,9 @@ export function drawViewer(renderer: ClipRenderer, cache: MediaCache, frame: Vie
     if (track.muted) continue;
     const media = cache.get(clip.id, asset, false);
     if (media instanceof HTMLAudioElement) continue;
-    if (media instanceof HTMLVideoElement) {
-      keepInStep(media, frame, clip, asset);
-      if (media.readyState < HTMLMediaElement.HAVE_CURRENT_DATA) continue;
-    }
+    if (media instanceof HTMLVideoElement) keepInStep(media, frame, clip, asset);
+    if (stillComing(media)) whole = false;
+    if (media instanceof HTMLVideoElement && media.readyState < HTMLMediaElement.HAVE_CURRENT_DATA) continue;
     const [w, h] = naturalSize(media);
     if (w === 0 || h === 0) continue;
     const q = cw / project.width;
@@ -105,4 +113,5 @@ export function drawViewer(renderer: ClipRenderer, cache: MediaCache, frame: Vie
       opacity: clip.transform.opacity * fade,
     });
   }
+  return whole && renderer.whole();
 }
