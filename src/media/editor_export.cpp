@@ -1,7 +1,5 @@
 #include "media/editor_export.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -16,6 +14,7 @@
 #include "media/filter_scripts.hpp"
 #include "media/tool_run.hpp"
 #include "platform/engine_groups.hpp"
+#include "platform/file_system.hpp"
 #include "platform/process.hpp"
 #include "platform/retrying_io.hpp"
 #include "shell/app_log.hpp"
@@ -62,13 +61,13 @@ std::string_view without_file_protocol(std::string_view arg) {
 // Reads the pipe to its end (or a read error), handing on each chunk, then closes it.
 template <class OnChunk>
 void read_to_end(int fd, OnChunk&& on_chunk) {
+  const platform::UniqueFd owned(fd);
   char buf[8192];
   for (;;) {
     const ssize_t n = platform::read_some(fd, buf, sizeof buf);
     if (n <= 0) break;
     on_chunk(std::string_view(buf, size_t(n)));
   }
-  ::close(fd);
 }
 
 // The number of a progress line's value ("N/A" before the first frame is none).
@@ -81,8 +80,8 @@ std::optional<double> out_time_micros(std::string_view value) {
   return micros;
 }
 
-// Emits ffmpeg's progress lines until it closes its output; answers false, leaving the pipe open for
-// the caller to close, when its reported time has stood still for `stall_limit`.
+// Emits ffmpeg's progress lines until it closes its output; answers false when its reported time has
+// stood still for `stall_limit`.
 bool follow_progress(AppHandle& app, int fd, double seconds, std::chrono::milliseconds stall_limit) {
   using Clock = std::chrono::steady_clock;
   std::string pending;
@@ -114,7 +113,6 @@ bool follow_progress(AppHandle& app, int fd, double seconds, std::chrono::millis
     pending.append(buf, size_t(n));
     take_lines();
   }
-  ::close(fd);
   return true;
 }
 
@@ -142,12 +140,10 @@ Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, do
   std::thread drainer([&err_text, fd = child->take_stderr()] {
     read_to_end(fd, [&](std::string_view chunk) { err_text.append(chunk); });
   });
-  const int progress = child->take_stdout();
-  const bool stalled = !follow_progress(app, progress, seconds, stall_limit);
-  if (stalled) {
-    child->kill();
-    ::close(progress);
-  }
+  platform::UniqueFd progress(child->take_stdout());
+  const bool stalled = !follow_progress(app, progress.get(), seconds, stall_limit);
+  if (stalled) child->kill();
+  progress.close();
   // The end is awaited without reaping, so the pid stays the child's while the slot may still name it.
   const auto ended = child->wait_until_ended();
   bool cancelled = false;
@@ -265,14 +261,14 @@ Result<std::string> editor_export(AppHandle& app, const std::string& filter, con
   if (!args.empty() && args.back() != kFilterPlaceholder) {
     auto made = UnfinishedOutput::file_beside(std::string(without_file_protocol(output)));
     if (!made) {
-      ::unlink(script->c_str());
+      platform::remove_file(*script);
       return made.failure();
     }
     temp.emplace(std::move(*made));
     final_args.back() = with_protocol_of(output, temp->path().string());
   }
   auto ran = run_blocking([&] { return run_export(app, final_args, seconds, stall_limit); });
-  ::unlink(script->c_str());
+  platform::remove_file(*script);
   if (!ran) return ran.failure();
   if (temp) {
     if (!wrote_something(temp->path()))

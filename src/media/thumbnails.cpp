@@ -1,9 +1,7 @@
 #include "media/thumbnails.hpp"
 
-#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -15,6 +13,7 @@
 #include "core/text.hpp"
 #include "media/containment.hpp"
 #include "media/output_folder.hpp"
+#include "platform/file_system.hpp"
 #include "platform/opened_file.hpp"
 #include "shell/locators.hpp"
 #include "media/tool_run.hpp"
@@ -62,15 +61,13 @@ ElasticPool& frame_pool() {
 // window and the render.
 bool extract_frame(const std::string& ffmpeg, const fs::path& source, const fs::path& thumb, const char* at) {
   std::string temp = atomic_temp_template(thumb);
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
+  if (!platform::create_unique_file(temp)) return false;
   auto run = run_tool(ffmpeg,
                       {"-y", "-v", "error", "-threads", "1", "-ss", at, "-i", source.string(), "-frames:v", "1", "-vf",
                        "scale=480:-2", "-f", "image2", "-c:v", "mjpeg", temp},
                       kFrameTimeLimit);
-  const bool made = run && run->succeeded() && thumbnail_present(temp) && ::rename(temp.c_str(), thumb.c_str()) == 0;
-  if (!made) ::unlink(temp.c_str());
+  const bool made = run && run->succeeded() && thumbnail_present(temp) && platform::rename_entry(temp, thumb) == 0;
+  if (!made) platform::remove_file(temp);
   return made;
 }
 

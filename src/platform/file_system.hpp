@@ -31,12 +31,28 @@ class UniqueFd {
 
 enum class OpenFor {
   Reading,
-  Replacing,  // written from empty, made with `mode` when missing
-  Appending,  // written at its end, made with `mode` when missing
+  ReadingNoWait,  // a FIFO or a device opens without waiting for a writer
+  Replacing,      // written from empty, made with `mode` when missing
+  Appending,      // written at its end, made with `mode` when missing
 };
 
 /** Opens the file; an empty handle, with errno set, when it cannot be opened. */
 UniqueFd open_file(const std::filesystem::path& path, OpenFor purpose, unsigned mode = 0644);
+
+/**
+ * Makes a new file, private to this user, named by `name_template` with its "XXXXXX" (followed by
+ * `suffix_length` more characters) replaced in place; an empty handle, with errno set, when it cannot.
+ */
+UniqueFd create_unique_file(std::string& name_template, size_t suffix_length = 0);
+
+/** Puts what was written to the file on the disk: 0, or the errno. */
+int sync_file(int fd);
+
+/** Sets the open file's permission bits: 0, or the errno. */
+int set_file_mode(int fd, unsigned mode);
+
+/** Waits for the exclusive lock on the open file, held until it is closed: 0, or the errno. */
+int lock_file(int fd);
 
 /** Removes the file or link, never a folder: 0, or the errno. */
 int remove_file(const std::filesystem::path& path);

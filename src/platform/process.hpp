@@ -90,6 +90,9 @@ class Child {
   bool reaped_ = false;
 };
 
+/** The user this program runs as (its effective id). */
+unsigned current_user_id();
+
 /** True when a process of that id runs (this one included), whoever it belongs to. */
 bool process_exists(pid_t pid);
 

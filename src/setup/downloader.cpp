@@ -1,8 +1,6 @@
 #include "setup/downloader.hpp"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -13,6 +11,7 @@
 #include "core/text.hpp"
 #include "net/http_client.hpp"
 #include "net/transport_failure.hpp"
+#include "platform/file_system.hpp"
 #include "platform/retrying_io.hpp"
 #include "shell/app_log.hpp"
 #include "setup/disk_space.hpp"
@@ -68,35 +67,27 @@ bool is_refused_scheme(const std::string& client_error) {
 class PartialFile {
  public:
   explicit PartialFile(fs::path path) : path_(std::move(path)) {}
-  ~PartialFile() { close(); }
 
   Result<void> open() {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) return fail(os_error_text(errno));
+    file_ = platform::open_file(path_, platform::OpenFor::Replacing);
+    if (!file_) return fail(os_error_text(errno));
     return {};
   }
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return static_cast<bool>(file_); }
 
   /** Writes every byte; a failure answers the system's error number. */
-  int write(std::string_view bytes) { return platform::write_all(fd_, bytes); }
+  int write(std::string_view bytes) { return platform::write_all(file_.get(), bytes); }
 
   /** Flushes to disk and closes, so a destination renamed from it survives a crash whole. */
   int finish() {
-    const int synced = ::fsync(fd_) == 0 ? 0 : errno;
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && synced == 0) return errno;
-    return synced;
-  }
-
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    const int synced = platform::sync_file(file_.get());
+    const int closed = file_.close();
+    return synced != 0 ? synced : closed;
   }
 
  private:
   fs::path path_;
-  int fd_ = -1;
+  platform::UniqueFd file_;
 };
 
 /** What happened during the transfer, for telling the failures apart afterwards. */

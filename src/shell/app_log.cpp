@@ -1,14 +1,13 @@
 #include "shell/app_log.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
 #include <string>
 
+#include "platform/file_system.hpp"
+#include "platform/retrying_io.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -32,26 +31,23 @@ std::string record_for(std::string_view line) {
   return record;
 }
 
-int open_log(const fs::path& file) { return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644); }
+platform::UniqueFd open_log(const fs::path& file) { return platform::open_file(file, platform::OpenFor::Appending); }
 
 // The open log, locked against the program's other processes; a full one is first moved aside.
-int locked_log(const fs::path& file) {
+platform::UniqueFd locked_log(const fs::path& file) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd = open_log(file);
-    if (fd < 0) return -1;
+    auto log = open_log(file);
+    if (!log) return log;
     struct stat open_st {
     }, named_st{};
-    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &open_st) != 0) return fd;  // unlocked is still better than lost
+    // Unlocked is still better than lost.
+    if (platform::lock_file(log.get()) != 0 || ::fstat(log.get(), &open_st) != 0) return log;
     // Another process may have moved the file aside while this one waited for the lock.
-    if (::stat(file.c_str(), &named_st) != 0 || named_st.st_ino != open_st.st_ino) {
-      ::close(fd);
-      continue;
-    }
-    if (static_cast<size_t>(open_st.st_size) < kAppLogRotateBytes) return fd;
+    if (::stat(file.c_str(), &named_st) != 0 || named_st.st_ino != open_st.st_ino) continue;
+    if (static_cast<size_t>(open_st.st_size) < kAppLogRotateBytes) return log;
     fs::path previous = file;
     previous += ".1";
-    ::rename(file.c_str(), previous.c_str());
-    ::close(fd);
+    platform::rename_entry(file, previous);
   }
   return open_log(file);
 }
@@ -62,11 +58,10 @@ void append_app_log(std::string_view line) {
   const auto logs = logs_dir();
   if (!logs) return;
   const std::string record = record_for(line);
-  const int fd = locked_log(*logs / "zorv-ai.log");
-  if (fd < 0) return;
-  // One write, so records from several writers never interleave inside a line.
-  (void)!::write(fd, record.data(), record.size());
-  ::close(fd);
+  const auto log = locked_log(*logs / "zorv-ai.log");
+  if (!log) return;
+  // Written under the lock, so records from several writers never interleave inside a line.
+  (void)platform::write_all(log.get(), record);
 }
 
 }  // namespace zorv

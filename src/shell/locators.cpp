@@ -1,7 +1,5 @@
 #include "shell/locators.hpp"
 
-#include <unistd.h>
-
 #include <system_error>
 
 #include "core/env.hpp"

@@ -1,6 +1,8 @@
 #include "platform/file_system.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +36,9 @@ UniqueFd open_file(const std::filesystem::path& path, OpenFor purpose, unsigned 
     case OpenFor::Reading:
       flags |= O_RDONLY;
       break;
+    case OpenFor::ReadingNoWait:
+      flags |= O_RDONLY | O_NONBLOCK;
+      break;
     case OpenFor::Replacing:
       flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
@@ -43,6 +48,16 @@ UniqueFd open_file(const std::filesystem::path& path, OpenFor purpose, unsigned 
   }
   return UniqueFd(::open(path.c_str(), flags, static_cast<mode_t>(mode)));
 }
+
+UniqueFd create_unique_file(std::string& name_template, size_t suffix_length) {
+  return UniqueFd(::mkostemps(name_template.data(), static_cast<int>(suffix_length), O_CLOEXEC));
+}
+
+int sync_file(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+int set_file_mode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno; }
+
+int lock_file(int fd) { return ::flock(fd, LOCK_EX) == 0 ? 0 : errno; }
 
 int remove_file(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 

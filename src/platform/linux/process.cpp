@@ -233,6 +233,8 @@ Result<void> await_exec(int report_read, pid_t pid) {
 
 }  // namespace
 
+unsigned current_user_id() { return ::geteuid(); }
+
 bool process_exists(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
 
 std::optional<std::string> find_program(const std::string& program, const std::string& path_value) {
