@@ -307,7 +307,7 @@ describe.skipIf(!ready)("timeline export through the real program", { timeout: 1
     expect(events.at(-1)).toBe(1);
     expect(controls.progress_shown.filter((p) => p !== null).at(-1)).toBe(1);
     expect(controls.progress_shown.at(-1)).toBeNull();
-    expect(readdirSync(join(env.TMPDIR ?? "", "zorv-editor"))).toEqual([]);
+    expect(readdirSync(join(env.ZORV_DATA ?? "", "editor-scripts"))).toEqual([]);
   });
 
   it("runs the backend's ffmpeg with the graph's script in place of the placeholder", () => {
@@ -318,7 +318,7 @@ describe.skipIf(!ready)("timeline export through the real program", { timeout: 1
         .at(-1)
         ?.split("\n") ?? [];
     const script = lastRun[lastRun.indexOf("-filter_complex_script") + 1] ?? "";
-    expect(script.startsWith(join(env.TMPDIR ?? "", "zorv-editor", "filter_"))).toBe(true);
+    expect(script.startsWith(join(env.ZORV_DATA ?? "", "editor-scripts", "filter_"))).toBe(true);
     expect(lastRun).not.toContain("@FILTER@");
     // ffmpeg writes a hidden name beside the output, renamed over it once whole.
     const written = lastRun.at(-2) ?? "";
