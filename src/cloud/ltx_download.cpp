@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/text.hpp"
+
 namespace zorv::cloud {
 namespace {
 
@@ -23,12 +25,6 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
   std::string out(text);
   curl_free(text);
   return out;
-}
-
-std::string ascii_lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 }  // namespace
