@@ -3,30 +3,14 @@ the time from the open dialog closing to the project shown, and when each media 
 back, measured three times."""
 
 import os
-import subprocess
 import sys
 import time
 
 from bench_support import studio
-from bench_timeline import CLIPS, project_text
+from bench_timeline import CLIPS, media, project_text
 from editor_support import answer_open_dialog
 from frame_support import click
 from webdriver import wait_until
-
-
-def media(folder):
-    """Six videos and a sound: seven files for the project's 500 clips."""
-    videos = []
-    for i in range(6):
-        path = os.path.join(folder, f"take{i}.mp4")
-        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1280x720:rate=24:duration=4",
-                        "-f", "lavfi", "-i", f"sine=frequency={300 + 100 * i}:duration=4", "-c:v", "libx264",
-                        "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path], check=True)
-        videos.append(path)
-    music = os.path.join(folder, "music.wav")
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=220:duration=4", music],
-                   check=True)
-    return videos, music
 
 
 def message(app):
@@ -37,7 +21,8 @@ def main():
     with studio() as (world, app):
         path = os.path.join(world.elsewhere, "big.zorvedit")
         with open(path, "w", encoding="utf-8") as f:
-            f.write(project_text(*media(world.elsewhere)))
+            # Six videos and a sound: seven files for the project's 500 clips.
+            f.write(project_text(*media(world.elsewhere, takes=6, size="1280x720")))
         click(app, '#nav a[data-page="editor"]')
         for run in range(3):
             click(app, "#ed-open")

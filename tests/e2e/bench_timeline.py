@@ -14,11 +14,12 @@ from webdriver import wait_until
 CLIPS = 500
 
 
-def media(folder):
+def media(folder, takes=5, size="320x180"):
+    """Short videos, each with its own tone, and a sound: the media files a benchmark project's clips read."""
     videos = []
-    for i in range(5):
+    for i in range(takes):
         path = os.path.join(folder, f"take{i}.mp4")
-        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=24:duration=4",
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", f"testsrc=size={size}:rate=24:duration=4",
                         "-f", "lavfi", "-i", f"sine=frequency={300 + 100 * i}:duration=4", "-c:v", "libx264",
                         "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path], check=True)
         videos.append(path)
