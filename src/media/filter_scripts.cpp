@@ -1,16 +1,13 @@
 #include "media/filter_scripts.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <ctime>
+#include <chrono>
 #include <string>
 #include <system_error>
 
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
+#include "platform/file_system.hpp"
 #include "platform/retrying_io.hpp"
 #include "shell/locators.hpp"
 
@@ -20,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kFolderName = "editor-scripts";
-constexpr time_t kStaleSeconds = 60;
+constexpr std::chrono::seconds kStaleAge{60};
 
 bool is_script_name(const std::string& name) { return name.starts_with("filter_") && name.ends_with(".txt"); }
 
@@ -30,12 +27,7 @@ Result<fs::path> script_folder() {
   const fs::path folder = *data / kFolderName;
   std::error_code ec;
   fs::create_directories(*data, ec);
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(os_error_text(errno));
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0) return fail(os_error_text(errno));
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-    return fail("The folder " + path_text(folder) + " is not this user's own");
-  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return fail(os_error_text(errno));
+  if (auto made = platform::make_private_folder(folder); !made) return made.failure();
   return folder;
 }
 
@@ -47,12 +39,12 @@ Result<fs::path> write_filter_script(const std::string& filter) {
   auto stamp = nanos_since_epoch_text();
   if (!stamp) return stamp.failure();
   std::string name = (*folder / ("filter_" + *stamp + "_XXXXXX.txt")).string();
-  const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
-  const int write_error = platform::write_all(fd, filter);
-  const int close_error = ::close(fd) == 0 ? 0 : errno;
+  platform::UniqueFd file = platform::create_unique_file(name, 4);
+  if (!file) return fail(os_error_text(errno));
+  const int write_error = platform::write_all(file.get(), filter);
+  const int close_error = file.close();
   if (write_error != 0 || close_error != 0) {
-    ::unlink(name.c_str());
+    platform::remove_file(name);
     return fail(os_error_text(write_error != 0 ? write_error : close_error));
   }
   return fs::path(name);
@@ -61,12 +53,14 @@ Result<fs::path> write_filter_script(const std::string& filter) {
 void remove_stale_filter_scripts() {
   const auto data = data_dir();
   if (!data) return;
-  const time_t now = std::time(nullptr);
+  const auto now = fs::file_time_type::clock::now();
   std::error_code ec;
   for (fs::directory_iterator it(*data / kFolderName, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    struct stat st {};
-    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < kStaleSeconds) continue;
-    if (is_script_name(it->path().filename().native())) ::unlink(it->path().c_str());
+    std::error_code entry_ec;
+    if (!fs::is_regular_file(it->symlink_status(entry_ec)) || entry_ec) continue;
+    const auto written = fs::last_write_time(it->path(), entry_ec);
+    if (entry_ec || now - written < kStaleAge) continue;
+    if (is_script_name(it->path().filename().native())) platform::remove_file(it->path());
   }
 }
 

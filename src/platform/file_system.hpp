@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "core/result.hpp"
+
 namespace zorv::platform {
 
 /** An open descriptor, closed when the handle goes. */
@@ -53,6 +55,12 @@ int set_file_mode(int fd, unsigned mode);
 
 /** Waits for the exclusive lock on the open file, held until it is closed: 0, or the errno. */
 int lock_file(int fd);
+
+/**
+ * Makes the folder with mode 0700 when missing, and checks that what stands there is a real folder (not
+ * a link) owned by this user, taking back any group or other bits; the reason when it is not.
+ */
+Result<void> make_private_folder(const std::filesystem::path& folder);
 
 /** Removes the file or link, never a folder: 0, or the errno. */
 int remove_file(const std::filesystem::path& path);

@@ -1,28 +1,24 @@
 #include "webshell/loopback_listener.hpp"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <libsoup/soup.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "core/text.hpp"
+#include "platform/loopback_socket.hpp"
 
 namespace zorv::webshell {
 namespace {
 
 // Taken per wake of the main loop, so connections closed to make room are let go in between.
 constexpr int kAcceptsPerWake = 16;
-constexpr int kBacklog = SOMAXCONN;  // a burst waits in the kernel, holding none of our descriptors
 
-int open_spare() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
+platform::UniqueFd open_spare() { return platform::open_file("/dev/null", platform::OpenFor::Reading); }
 
 }  // namespace
 
@@ -31,25 +27,16 @@ LoopbackListener::LoopbackListener(SoupServer* server) : server_(server) {}
 LoopbackListener::~LoopbackListener() {
   if (source_) g_source_remove(source_);
   for (const Held& held : held_) g_object_weak_unref(G_OBJECT(held.connection), on_connection_gone, this);
-  if (listen_fd_ >= 0) ::close(listen_fd_);
-  if (spare_fd_ >= 0) ::close(spare_fd_);
 }
 
 Result<int> LoopbackListener::start() {
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (listen_fd_ < 0) return fail(os_error_text(errno));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listen_fd_, kBacklog) != 0 ||
-      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    return fail(os_error_text(errno));
+  int port = 0;
+  listen_fd_ = platform::listen_on_loopback(port);
+  if (!listen_fd_) return fail(os_error_text(errno));
   spare_fd_ = open_spare();
   g_signal_connect(server_, "request-read", G_CALLBACK(on_request_read), this);
-  source_ = g_unix_fd_add(listen_fd_, G_IO_IN, on_readable, this);
-  return static_cast<int>(ntohs(address.sin_port));
+  source_ = g_unix_fd_add(listen_fd_.get(), G_IO_IN, on_readable, this);
+  return port;
 }
 
 gboolean LoopbackListener::on_readable(int, GIOCondition, gpointer self) {
@@ -59,12 +46,12 @@ gboolean LoopbackListener::on_readable(int, GIOCondition, gpointer self) {
 
 void LoopbackListener::accept_waiting() {
   for (int taken = 0; taken < kAcceptsPerWake; ++taken) {
-    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) {
-      hand_over(fd);
+    platform::UniqueFd fd = platform::accept_connection(listen_fd_.get());
+    if (fd) {
+      hand_over(std::move(fd));
       continue;
     }
-    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno == ECONNABORTED) continue;
     if (errno == EMFILE || errno == ENFILE) {
       refuse_one_while_out_of_descriptors();
       continue;
@@ -75,20 +62,19 @@ void LoopbackListener::accept_waiting() {
 
 // Left waiting, the connection would wake the loop again at once, for as long as descriptors lack.
 void LoopbackListener::refuse_one_while_out_of_descriptors() {
-  if (spare_fd_ >= 0) ::close(spare_fd_);
-  const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd >= 0) ::close(fd);
+  spare_fd_.close();
+  platform::accept_connection(listen_fd_.get()).close();
   spare_fd_ = open_spare();
 }
 
-void LoopbackListener::hand_over(int fd) {
+void LoopbackListener::hand_over(platform::UniqueFd fd) {
   GError* error = nullptr;
-  GSocket* socket = g_socket_new_from_fd(fd, &error);
+  GSocket* socket = g_socket_new_from_fd(fd.get(), &error);
   if (!socket) {
     g_clear_error(&error);
-    ::close(fd);
     return;
   }
+  fd.release();  // the socket owns it now
   make_room();
   // Until its request has been read; reading and writing the answer then take as long as they take.
   g_socket_set_timeout(socket, kRequestSeconds);

@@ -10,6 +10,7 @@
 #include <list>
 
 #include "core/result.hpp"
+#include "platform/file_system.hpp"
 
 typedef struct _SoupServer SoupServer;
 typedef struct _SoupServerMessage SoupServerMessage;
@@ -43,12 +44,12 @@ class LoopbackListener {
 
   void accept_waiting();
   void refuse_one_while_out_of_descriptors();
-  void hand_over(int fd);
+  void hand_over(platform::UniqueFd fd);
   void make_room();
 
   SoupServer* server_;
-  int listen_fd_ = -1;
-  int spare_fd_ = -1;  // given up when descriptors run out, so a waiting connection can be taken and closed
+  platform::UniqueFd listen_fd_;
+  platform::UniqueFd spare_fd_;  // given up when descriptors run out, so a waiting connection can be taken and closed
   guint source_ = 0;
   std::list<Held> held_;
 };

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/text.hpp"
+
 namespace zorv::platform {
 
 UniqueFd::UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -58,6 +60,16 @@ int sync_file(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 int set_file_mode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno; }
 
 int lock_file(int fd) { return ::flock(fd, LOCK_EX) == 0 ? 0 : errno; }
+
+Result<void> make_private_folder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(os_error_text(errno));
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return fail(os_error_text(errno));
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return fail("The folder " + path_text(folder) + " is not this user's own");
+  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return fail(os_error_text(errno));
+  return {};
+}
 
 int remove_file(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
