@@ -6,6 +6,7 @@
 
 #include "core/text.hpp"
 #include "platform/file_system.hpp"
+#include "platform/opened_file.hpp"
 #include "platform/retrying_io.hpp"
 
 namespace zorv {
@@ -35,35 +36,26 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path, uint64_t 
   const auto file = platform::open_file(path, platform::OpenFor::ReadingNoWait);
   if (!file) return fail(os_error_text(errno));
   struct stat st {};
-  const int stat_error = ::fstat(file.get(), &st) == 0 ? 0 : errno;
-  if (stat_error || !S_ISREG(st.st_mode)) {
-    if (stat_error) return fail(os_error_text(stat_error));
-    // A folder fails as the system words it; a FIFO or a device would make the read wait.
-    return fail(S_ISDIR(st.st_mode) ? os_error_text(EISDIR) : name + " is not a regular file");
-  }
-  const auto too_large = [&](uint64_t size) {
-    const auto [shown_size, shown_limit] = size_texts_apart(size, limit);
-    return fail(name + " is too large: " + shown_size + ", more than the " + shown_limit + " allowed");
-  };
-  if (static_cast<uint64_t>(st.st_size) > limit) return too_large(static_cast<uint64_t>(st.st_size));
-  std::string out;
-  out.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = platform::read_some(file.get(), buf, sizeof buf);
-    if (n < 0) return fail(os_error_text(errno));
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-    if (out.size() > limit) return too_large(out.size());  // it grew while being read
-  }
-  return out;
+  if (::fstat(file.get(), &st) != 0) return fail(os_error_text(errno));
+  return platform::read_whole_file(file.get(), st, name, limit);
 }
 
-Result<std::string> read_utf8_file(const std::filesystem::path& path, uint64_t limit) {
-  auto bytes = read_file_bytes(path, limit);
+namespace {
+
+Result<std::string> as_utf8(Result<std::string> bytes) {
   if (!bytes) return bytes.failure();
   if (!is_valid_utf8(*bytes)) return fail(std::string(kInvalidUtf8Text));
   return bytes;
+}
+
+}  // namespace
+
+Result<std::string> read_utf8_file(const std::filesystem::path& path, uint64_t limit) {
+  return as_utf8(read_file_bytes(path, limit));
+}
+
+Result<std::string> read_utf8_opened(const platform::OpenedFile& file, uint64_t limit) {
+  return as_utf8(platform::read_whole_file(file.fd(), file.status(), path_text(file.real_path().filename()), limit));
 }
 
 Result<void> write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "platform/opened_file.hpp"
 
 namespace zorv {
 
@@ -23,6 +24,8 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path);
 Result<std::string> read_file_bytes(const std::filesystem::path& path, uint64_t limit);
 /** The same for UTF-8 text. */
 Result<std::string> read_utf8_file(const std::filesystem::path& path, uint64_t limit);
+/** The same from a file opened and checked, named by its real path's last component. */
+Result<std::string> read_utf8_opened(const platform::OpenedFile& file, uint64_t limit);
 
 /** Writes the file in place (created or truncated). */
 Result<void> write_file_bytes(const std::filesystem::path& path, std::string_view bytes);

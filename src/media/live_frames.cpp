@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -19,6 +21,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kNoBackendText = "Private backend unavailable";
 constexpr const char* kInvalidFrameText = "Invalid preview frame";
+// A kept frame is as large as the engine wrote it.
+constexpr uint64_t kNoFrameLimit = std::numeric_limits<uint64_t>::max();
 constexpr std::array<std::string_view, 4> kImageExtensions = {"png", "jpg", "jpeg", "webp"};
 
 // The engine keeps its temporary files one level down, in "temp" inside the folder it is given.
@@ -62,7 +66,13 @@ Answer save_live_frame(std::string_view filename, std::string_view subfolder) {
   std::error_code ec;
   fs::create_directories(output, ec);
   if (ec) return fail(os_error_text(ec));
-  auto bytes = read_file_bytes(*frame);
+  // What was opened is checked again, and read: a link swapped in under the name since leads nowhere.
+  auto temp = engine_temp_folder();
+  if (!temp) return temp.failure();
+  auto opened = platform::open_for_reading(*frame);
+  if (!opened) return opened.failure();
+  if (!lies_strictly_inside(opened->real_path(), *temp)) return fail(kInvalidFrameText);
+  auto bytes = platform::read_whole_file(opened->fd(), opened->status(), name, kNoFrameLimit);
   if (!bytes) return bytes.failure();
   // A temporary name renamed into place: a full disk must not leave half a frame in the Library.
   if (auto written = write_file_atomic(output / kept_name, *bytes); !written) return written.failure();

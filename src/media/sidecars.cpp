@@ -31,7 +31,10 @@ Result<std::optional<std::string>> read_sidecar(std::string_view page_path) {
   auto folder = canonical_existing(engine_output_dir(*backend));
   auto sidecar = canonical_existing(sidecar_path(*output));
   if (!folder || !sidecar || !lies_strictly_inside(*sidecar, *folder)) return none;
-  auto text = read_utf8_file(*sidecar, kSidecarLimit);
+  // What was opened is checked again, and read: a link swapped in under the name since leads nowhere.
+  auto opened = platform::open_for_reading(*sidecar);
+  if (opened && !lies_strictly_inside(opened->real_path(), *folder)) return none;
+  auto text = opened ? read_utf8_opened(*opened, kSidecarLimit) : Result<std::string>(opened.failure());
   if (!text) return fail("The recipe beside this file cannot be read: " + text.error());
   return std::optional<std::string>(std::move(*text));
 }

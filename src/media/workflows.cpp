@@ -115,17 +115,31 @@ Result<std::string> read_workflow_rel(std::string_view rel) {
   auto file = canonical_existing(join_page_path(*root, rel));
   if (!file) return file.failure();
   // The folder itself passes and then fails as a read, with the system's text for a folder.
-  if (*file != *root && !lies_strictly_inside(*file, *root))
-    return fail("This workflow is outside the engine's workflows folder.");
-  return read_utf8_file(*file, kWorkflowLimit);
+  const auto inside = [&](const fs::path& real) { return real == *root || lies_strictly_inside(real, *root); };
+  constexpr std::string_view outside_text = "This workflow is outside the engine's workflows folder.";
+  if (!inside(*file)) return fail(std::string(outside_text));
+  // What was opened is checked again, and read: a link swapped in under the name since leads nowhere.
+  auto opened = platform::open_for_reading(*file);
+  if (!opened) return opened.failure();
+  if (!inside(opened->real_path())) return fail(std::string(outside_text));
+  return read_utf8_opened(*opened, kWorkflowLimit);
 }
 
 Result<std::string> read_workflow_named(std::string_view name) {
   const auto backend = backend_dir();
   if (!backend) return fail(std::string(kRootNotFoundText));
-  auto found = find_file_named(workflows_folder(*backend), name);
-  if (!found) return fail("workflow not found: " + std::string(name));
-  return read_utf8_file(*found, kWorkflowLimit);
+  const fs::path workflows = workflows_folder(*backend);
+  const std::string not_found = "workflow not found: " + std::string(name);
+  auto found = find_file_named(workflows, name);
+  if (!found) return fail(not_found);
+  // The file found is opened and checked again, and read: its name may lead elsewhere by now.
+  auto root = canonical_existing(workflows);
+  auto real = canonical_existing(*found);
+  if (!root || !real) return fail(not_found);
+  auto opened = platform::open_for_reading(*real);
+  if (!opened) return opened.failure();
+  if (!lies_strictly_inside(opened->real_path(), *root)) return fail(not_found);
+  return read_utf8_opened(*opened, kWorkflowLimit);
 }
 
 std::optional<fs::path> find_file_named(const fs::path& folder, std::string_view name) {

@@ -3,8 +3,10 @@
 // again may lead elsewhere by then (a link swapped in between); a descriptor cannot.
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "core/result.hpp"
 
@@ -39,6 +41,16 @@ class OpenedFile {
  * that is no regular file.
  */
 Result<OpenedFile> open_regular_file(const std::filesystem::path& path);
+
+/** Opens an entry of any kind for reading as open_regular_file does, leaving its kind to the reader. */
+Result<OpenedFile> open_for_reading(const std::filesystem::path& path);
+
+/**
+ * Reads all of an open file (`status` its fstat), named `name` in the texts, at most `limit` bytes:
+ * a folder fails as the system words it, anything else not regular as "NAME is not a regular file",
+ * a larger file as "NAME is too large: ...".
+ */
+Result<std::string> read_whole_file(int fd, const struct stat& status, std::string_view name, std::uint64_t limit);
 
 /** Opens a folder only to name entries inside it (unlinkat), a link as its last component not followed. */
 Result<OpenedFile> open_directory(const std::filesystem::path& path);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/text.hpp"
+#include "platform/retrying_io.hpp"
 
 namespace zorv::platform {
 namespace {
@@ -52,8 +53,10 @@ int OpenedFile::remove_entry(const std::string& name) const {
   return ::unlinkat(fd_, name.c_str(), 0) == 0 ? 0 : errno;
 }
 
+Result<OpenedFile> open_for_reading(const fs::path& path) { return open_entry(path, O_RDONLY | O_NONBLOCK); }
+
 Result<OpenedFile> open_regular_file(const fs::path& path) {
-  auto opened = open_entry(path, O_RDONLY | O_NONBLOCK);
+  auto opened = open_for_reading(path);
   if (!opened) return opened;
   if (!S_ISREG(opened->status().st_mode)) return fail("not a regular file");
   return opened;
@@ -62,6 +65,29 @@ Result<OpenedFile> open_regular_file(const fs::path& path) {
 Result<OpenedFile> open_directory(const fs::path& path) {
   auto opened = open_entry(path, O_PATH | O_DIRECTORY);
   return opened;
+}
+
+Result<std::string> read_whole_file(int fd, const struct stat& status, std::string_view name, std::uint64_t limit) {
+  if (!S_ISREG(status.st_mode)) {
+    // A folder fails as the system words it; a FIFO or a device would make the read wait.
+    return fail(S_ISDIR(status.st_mode) ? os_error_text(EISDIR) : std::string(name) + " is not a regular file");
+  }
+  const auto too_large = [&](std::uint64_t size) {
+    const auto [shown_size, shown_limit] = size_texts_apart(size, limit);
+    return fail(std::string(name) + " is too large: " + shown_size + ", more than the " + shown_limit + " allowed");
+  };
+  if (static_cast<std::uint64_t>(status.st_size) > limit) return too_large(static_cast<std::uint64_t>(status.st_size));
+  std::string out;
+  out.reserve(static_cast<size_t>(status.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read_some(fd, buf, sizeof buf);
+    if (n < 0) return fail(os_error_text(errno));
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    if (out.size() > limit) return too_large(out.size());  // it grew while being read
+  }
+  return out;
 }
 
 }  // namespace zorv::platform
