@@ -29,6 +29,9 @@ def write_truncated_model(path, expected_end):
 
 
 class SettingsPageTestCase(ProgramTestCase):
+    # The side bar's engine state once start-up is done: the standalone engine starts with the first job.
+    settled_engine_state = "Idle"
+
     @classmethod
     def start_program(cls):
         super().start_program()
@@ -57,7 +60,8 @@ class SettingsPageTestCase(ProgramTestCase):
         wait_for_studio(self.app, timeout=90)
         wait_until(lambda: app_log(self.world).count("splash 100 Ready") == readies + 1, what="one start-up")
         # The side bar draws the state after the start-up is logged.
-        wait_until(lambda: text_of(self.app, "engine-state") == "Ready", what="the side bar's engine state")
+        wait_until(lambda: text_of(self.app, "engine-state") == self.settled_engine_state,
+                   what="the side bar's engine state")
         return readies
 
 
@@ -172,6 +176,8 @@ def standin_state():
 
 
 class SettingsOnComfy(ComfyProgram, SettingsPageTestCase):
+    settled_engine_state = "Ready"
+
     def setUp(self):
         """The studio shows only once the engine answers; the test waits for it."""
 
