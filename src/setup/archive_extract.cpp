@@ -180,4 +180,11 @@ Result<void> unpack_into_empty_folder(const fs::path& archive, const fs::path& f
   return fail(failed->disk_full ? disk_full_text(name, folder.parent_path()) : failed_text);
 }
 
+Failure discard_unpack_attempt(const fs::path& folder, const fs::path& archive, Failure why) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  fs::remove(archive, ec);
+  return why;
+}
+
 }  // namespace zorv

@@ -26,4 +26,10 @@ Result<void> extract_archive_safely(const std::filesystem::path& archive, const 
 Result<void> unpack_into_empty_folder(const std::filesystem::path& archive, const std::filesystem::path& folder,
                                       const std::string& name, const std::string& failed_text);
 
+/**
+ * Removes what a failed install attempt left (its unpack folder and the downloaded archive, since a
+ * new attempt downloads again anyway) and hands back why it failed.
+ */
+Failure discard_unpack_attempt(const std::filesystem::path& folder, const std::filesystem::path& archive, Failure why);
+
 }  // namespace zorv

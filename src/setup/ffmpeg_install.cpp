@@ -1,6 +1,7 @@
 #include "setup/ffmpeg_install.hpp"
 
 #include <system_error>
+#include <utility>
 
 #include "core/text.hpp"
 #include "setup/archive_extract.hpp"
@@ -86,12 +87,8 @@ Result<std::string> setup_ffmpeg(AppHandle& app) {
   emit_setup_progress(app, "unpack", kDisplayName);
   const fs::path unpacked = *data / "ffmpeg.tmp";
   std::error_code ec;
-  // Whatever fails from here on, nothing of this attempt stays: a new one downloads again anyway.
-  const auto discard = [&](Failure failure) {
-    fs::remove_all(unpacked, ec);
-    fs::remove(archive, ec);
-    return failure;
-  };
+  // Whatever fails from here on, nothing of this attempt stays.
+  const auto discard = [&](Failure why) { return discard_unpack_attempt(unpacked, archive, std::move(why)); };
   if (auto done = unpack_into_empty_folder(archive, unpacked, kDisplayName, "Unpacking ffmpeg failed."); !done)
     return discard(done.failure());
   const auto build = find_build_folder(unpacked);

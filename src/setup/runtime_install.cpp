@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/files.hpp"
@@ -133,12 +134,8 @@ Result<std::string> setup_runtime(AppHandle& app, const std::string& manifest_ur
 
   emit_setup_progress(app, "unpack", kDisplayName);
   const fs::path unpacked = *data / "runtime.tmp";
-  // Whatever fails from here on, nothing of this attempt stays: a new one downloads again anyway.
-  const auto discard = [&](Failure failure) {
-    fs::remove_all(unpacked, ec);
-    fs::remove(archive, ec);
-    return failure;
-  };
+  // Whatever fails from here on, nothing of this attempt stays.
+  const auto discard = [&](Failure why) { return discard_unpack_attempt(unpacked, archive, std::move(why)); };
   if (auto done = unpack_into_empty_folder(archive, unpacked, kNameInText, "Unpacking the runtime failed."); !done)
     return discard(done.failure());
   if (!path_is_file(unpacked / kRuntimePython))
