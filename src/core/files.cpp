@@ -7,6 +7,7 @@
 #include "core/text.hpp"
 #include "platform/file_system.hpp"
 #include "platform/opened_file.hpp"
+#include "platform/random_bytes.hpp"
 #include "platform/retrying_io.hpp"
 
 namespace zorv {
@@ -88,6 +89,16 @@ unsigned replaced_file_mode(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
 }
 
+// Fills the template's six "X" (followed by `suffix_length` more characters) as mkostemps does.
+bool fill_temp_name(std::string& name, size_t suffix_length) {
+  static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[kTempRandom];
+  if (!platform::fill_random(random, sizeof random)) return false;
+  const size_t start = name.size() - suffix_length - kTempRandom;
+  for (size_t i = 0; i < kTempRandom; ++i) name[start + i] = kLetters[random[i] % kLetters.size()];
+  return true;
+}
+
 }  // namespace
 
 bool is_atomic_temp_name(std::string_view name) {
@@ -124,6 +135,41 @@ Result<void> replace_with(const std::filesystem::path& temp, const std::filesyst
   if (e == 0) e = platform::rename_entry(temp, path);
   if (e != 0) return fail(os_error_text(e));
   return {};
+}
+
+Result<TempFileIn> create_temp_in(const platform::OpenedFile& folder, std::string_view leaf) {
+  const std::filesystem::path leaf_path(leaf);
+  const std::string ext = kept_extension(leaf_path);
+  std::string name = atomic_temp_template(leaf_path) + ext;
+  // As mkostemps does: another name when one is taken.
+  constexpr int kTries = 100;
+  for (int i = 0; i < kTries; ++i) {
+    if (!fill_temp_name(name, ext.size())) return fail(os_error_text(EIO));
+    auto file = folder.create_file(name, 0600);
+    if (file) return TempFileIn{std::move(file), name};
+    if (errno != EEXIST) return fail(os_error_text(errno));
+  }
+  return fail(os_error_text(EEXIST));
+}
+
+Result<void> replace_in(const platform::OpenedFile& folder, TempFileIn& temp, std::string_view leaf) {
+  const std::string name(leaf);
+  // On the disk before the name: a crash right after the rename must not leave an empty file.
+  int e = platform::set_file_mode(temp.file.get(), folder.file_mode(name).value_or(0644));
+  if (e == 0) e = platform::sync_file(temp.file.get());
+  if (const int close_error = temp.file.close(); e == 0) e = close_error;
+  if (e == 0) e = folder.rename_entry(temp.name, name);
+  if (e != 0) return fail(os_error_text(e));
+  return {};
+}
+
+Result<void> write_file_atomic_in(const platform::OpenedFile& folder, std::string_view leaf, std::string_view bytes) {
+  auto temp = create_temp_in(folder, leaf);
+  if (!temp) return temp.failure();
+  const int e = platform::write_all(temp->file.get(), bytes);
+  auto written = e == 0 ? replace_in(folder, *temp, leaf) : Result<void>(fail(os_error_text(e)));
+  if (!written) folder.remove_entry(temp->name);
+  return written;
 }
 
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {

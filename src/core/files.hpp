@@ -63,4 +63,28 @@ Result<std::filesystem::path> create_temp_beside(const std::filesystem::path& pa
  */
 Result<void> replace_with(const std::filesystem::path& temp, const std::filesystem::path& path);
 
+/**
+ * A new empty file in an opened folder, named as an atomic write's temporary file for `leaf` with
+ * its extension kept, made there exclusively (mode 0600) and never through a link: its descriptor,
+ * for a tool to write by its descriptor_name, and its name in the folder.
+ */
+struct TempFileIn {
+  platform::UniqueFd file;
+  std::string name;
+};
+Result<TempFileIn> create_temp_in(const platform::OpenedFile& folder, std::string_view leaf);
+
+/**
+ * Puts the finished temporary file on the disk, gives it the mode of the file `leaf` it replaces (else
+ * 0644), closes it and renames it over `leaf`, all in the opened folder: a link under that name is
+ * replaced.
+ */
+Result<void> replace_in(const platform::OpenedFile& folder, TempFileIn& temp, std::string_view leaf);
+
+/**
+ * write_file_atomic into an opened folder: the temporary file is made in that folder whatever its
+ * path leads to since, and renamed over `leaf` there.
+ */
+Result<void> write_file_atomic_in(const platform::OpenedFile& folder, std::string_view leaf, std::string_view bytes);
+
 }  // namespace zorv

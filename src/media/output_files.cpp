@@ -44,11 +44,7 @@ Result<std::string> output_file_path(std::string_view page_path) {
 Result<void> delete_output(std::string_view page_path) {
   auto output = resolve_in_output_folder(page_path);
   if (!output) return output.failure();
-  const auto backend = backend_dir();
-  if (!backend) return fail(std::string(kRootNotFoundText));
-  auto root = canonical_existing(engine_output_dir(*backend));
-  if (!root) return root.failure();
-  auto folder = open_entry_folder(*output, *root, kOutsideOutputFolderText);
+  auto folder = open_output_entry_folder(*output);
   if (!folder) return folder.failure();
   const std::string name = output->filename().native();
   folder->remove_entry(sidecar_path(name).native());  // most outputs have no recipe; that is no failure

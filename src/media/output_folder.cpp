@@ -22,7 +22,15 @@ Result<std::filesystem::path> resolve_in_output_folder(std::string_view page_pat
   return resolve_inside(engine_output_dir(*backend), page_path, kOutsideOutputFolderText);
 }
 
-Result<std::filesystem::path> own_output_subfolder(const std::filesystem::path& output, std::string_view name) {
+Result<platform::OpenedFile> open_output_entry_folder(const std::filesystem::path& entry) {
+  const auto backend = backend_dir();
+  if (!backend) return fail(std::string(kRootNotFoundText));
+  auto root = canonical_existing(engine_output_dir(*backend));
+  if (!root) return root.failure();
+  return open_entry_folder(entry, *root, kOutsideOutputFolderText);
+}
+
+Result<platform::OpenedFile> own_output_subfolder(const std::filesystem::path& output, std::string_view name) {
   const auto folder = output / name;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -32,7 +40,10 @@ Result<std::filesystem::path> own_output_subfolder(const std::filesystem::path& 
   auto real = canonical_existing(folder);
   if (!real) return real.failure();
   if (*real != *real_output / name) return fail(std::string(kOutsideOutputFolderText));
-  return real;
+  // What was opened is checked again: a link swapped in for the folder since leads nowhere.
+  auto opened = platform::open_directory(*real);
+  if (opened && opened->real_path() != *real) return fail(std::string(kOutsideOutputFolderText));
+  return opened;
 }
 
 }  // namespace zorv

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "platform/opened_file.hpp"
 
 namespace zorv {
 
@@ -26,10 +27,17 @@ std::filesystem::path engine_output_dir(const std::filesystem::path& backend);
 Result<std::filesystem::path> resolve_in_output_folder(std::string_view page_path);
 
 /**
- * The program's own folder `name` directly inside the output folder, made when missing, as its
- * canonical path. "outside output folder" when it resolves anywhere else (a link planted in its
- * place), so nothing is written through it; the system's text when it cannot be made.
+ * The folder holding an entry that resolve_in_output_folder answered, opened and checked to lie in the
+ * output folder (see open_entry_folder), so the entry is written or removed through the descriptor.
  */
-Result<std::filesystem::path> own_output_subfolder(const std::filesystem::path& output, std::string_view name);
+Result<platform::OpenedFile> open_output_entry_folder(const std::filesystem::path& entry);
+
+/**
+ * The program's own folder `name` directly inside the output folder, made when missing, opened (its
+ * real path is its canonical path) to write in through the descriptor. "outside output folder" when
+ * it resolves anywhere else (a link planted in its place), so nothing is written through it; the
+ * system's text when it cannot be made.
+ */
+Result<platform::OpenedFile> own_output_subfolder(const std::filesystem::path& output, std::string_view name);
 
 }  // namespace zorv

@@ -16,9 +16,12 @@ std::filesystem::path sidecar_path(const std::filesystem::path& output) {
 Result<void> write_sidecar(std::string_view page_path, std::string_view recipe) {
   auto output = resolve_in_output_folder(page_path);
   if (!output) return output.failure();
-  // A new file renamed into place replaces a link planted under the sidecar's name instead of
-  // writing through it, and a crash mid-write leaves the old recipe whole.
-  return write_file_atomic(sidecar_path(*output), recipe);
+  // Written in the folder opened and checked: a link swapped in for a folder on the way since leads
+  // nowhere. A new file renamed into place replaces a link planted under the sidecar's name instead
+  // of writing through it, and a crash mid-write leaves the old recipe whole.
+  auto folder = open_output_entry_folder(*output);
+  if (!folder) return folder.failure();
+  return write_file_atomic_in(*folder, sidecar_path(output->filename()).native(), recipe);
 }
 
 Result<std::optional<std::string>> read_sidecar(std::string_view page_path) {

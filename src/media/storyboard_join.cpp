@@ -169,7 +169,7 @@ Result<std::string> concat_videos(const std::vector<std::string>& paths, const s
   if (!backend) return fail(std::string(kRootNotFoundText));
   auto own = own_output_subfolder(engine_output_dir(*backend), "storyboards");
   if (!own) return own.failure();
-  const fs::path& storyboards = *own;
+  const fs::path& storyboards = own->real_path();
   auto stamp = nanos_since_epoch_text();
   if (!stamp) return stamp.failure();
   const fs::path work = storyboards / (std::string(kScratchFolderPrefix) + *stamp);

@@ -13,7 +13,6 @@
 #include "core/text.hpp"
 #include "media/containment.hpp"
 #include "media/output_folder.hpp"
-#include "platform/file_system.hpp"
 #include "platform/opened_file.hpp"
 #include "shell/locators.hpp"
 #include "media/tool_run.hpp"
@@ -55,19 +54,24 @@ ElasticPool& frame_pool() {
   return *pool;
 }
 
-// One frame written to a temporary name and renamed into place only when ffmpeg says it succeeded,
-// so a full disk or a killed run never leaves a cut-short thumbnail in the cache. One frame needs no
-// decoding threads: with a decoder's own threads, a few runs at once would take every core from the
-// window and the render.
-bool extract_frame(const std::string& ffmpeg, const fs::path& source, const fs::path& thumb, const char* at) {
-  std::string temp = atomic_temp_template(thumb);
-  if (!platform::create_unique_file(temp)) return false;
+// One frame written to a temporary file and renamed into place only when ffmpeg says it succeeded,
+// so a full disk or a killed run never leaves a cut-short thumbnail in the cache. ffmpeg writes the
+// file made in the opened cache folder through its descriptor, and the rename goes through the
+// folder's: a link swapped in for the folder's name leads nowhere. One frame needs no decoding
+// threads: with a decoder's own threads, a few runs at once would take every core from the window and
+// the render.
+bool extract_frame(const std::string& ffmpeg, const fs::path& source, const platform::OpenedFile& cache,
+                   const std::string& thumb, const char* at) {
+  auto temp = create_temp_in(cache, thumb);
+  if (!temp) return false;
   auto run = run_tool(ffmpeg,
                       {"-y", "-v", "error", "-threads", "1", "-ss", at, "-i", source.string(), "-frames:v", "1", "-vf",
-                       "scale=480:-2", "-f", "image2", "-c:v", "mjpeg", temp},
+                       "scale=480:-2", "-f", "image2", "-c:v", "mjpeg", platform::descriptor_name(temp->file.get())},
                       kFrameTimeLimit);
-  const bool made = run && run->succeeded() && thumbnail_present(temp) && platform::rename_entry(temp, thumb) == 0;
-  if (!made) platform::remove_file(temp);
+  struct stat st {};
+  const bool made = run && run->succeeded() && ::fstat(temp->file.get(), &st) == 0 && st.st_size > 0 &&
+                    cache.rename_entry(temp->name, thumb) == 0;
+  if (!made) cache.remove_entry(temp->name);
   return made;
 }
 
@@ -96,19 +100,20 @@ Result<std::string> thumbnail_for(std::string_view page_path) {
   auto opened = root ? platform::open_regular_file(*source) : Result<platform::OpenedFile>(root.failure());
   if (!opened) return opened.failure();
   if (!lies_strictly_inside(opened->real_path(), *root)) return fail(std::string(kOutsideOutputFolderText));
-  auto own_cache = own_output_subfolder(output, kThumbCacheFolder);
-  if (!own_cache) {
-    if (own_cache.error() == kOutsideOutputFolderText) return own_cache.failure();
+  auto cache = own_output_subfolder(output, kThumbCacheFolder);
+  if (!cache) {
+    if (cache.error() == kOutsideOutputFolderText) return cache.failure();
     return fail("ffmpeg failed");  // a folder that cannot be made
   }
   // Answered under the output folder as the page knows it, though checked by its real path.
-  const fs::path thumb = output / kThumbCacheFolder / thumbnail_name(*source);
+  const std::string name = thumbnail_name(*source);
+  const fs::path thumb = output / kThumbCacheFolder / name;
   if (thumbnail_present(thumb)) return path_text(thumb);
   const std::string ffmpeg = thumbnail_ffmpeg(*backend);
   // A clip shorter than the first seek gives no frame there; its first frame will do.
   const bool made = run_on(frame_pool(), [&] {
     const fs::path input = opened->descriptor_name();
-    return extract_frame(ffmpeg, input, thumb, "0.5") || extract_frame(ffmpeg, input, thumb, "0");
+    return extract_frame(ffmpeg, input, *cache, name, "0.5") || extract_frame(ffmpeg, input, *cache, name, "0");
   });
   if (!made) return fail("ffmpeg failed");
   return path_text(thumb);

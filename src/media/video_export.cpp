@@ -100,7 +100,7 @@ Result<std::string> export_video(const VideoExportRequest& r) {
   if (!path_is_regular_file(r.path)) return fail("source is not a regular file");
   auto exports = own_output_subfolder(engine_output_dir(*backend), "exports");
   if (!exports) return exports.failure();
-  const fs::path& folder = *exports;
+  const fs::path& folder = exports->real_path();
 
   std::vector<std::string> filters;
   std::string name = source_stem(r.path) + "_" + r.codec;

@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 std::string fd_link(pid_t pid, int fd) { return "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd); }
 
-Result<OpenedFile> open_entry(const fs::path& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
+// Takes an open descriptor, fresh from open, openat or a dup, into an OpenedFile.
+Result<OpenedFile> take_opened(int fd) {
   if (fd < 0) return fail(os_error_text(errno));
   struct stat st {};
   std::error_code ec;
@@ -35,6 +35,10 @@ Result<OpenedFile> open_entry(const fs::path& path, int flags) {
   return OpenedFile(fd, st, std::move(real));
 }
 
+Result<OpenedFile> open_entry(const fs::path& path, int flags) {
+  return take_opened(::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW));
+}
+
 }  // namespace
 
 OpenedFile::OpenedFile(int fd, const struct stat& status, fs::path real)
@@ -47,11 +51,34 @@ OpenedFile::~OpenedFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string OpenedFile::descriptor_name() const { return fd_link(::getpid(), fd_); }
+std::string OpenedFile::descriptor_name() const { return platform::descriptor_name(fd_); }
+
+std::string descriptor_name(int fd) { return fd_link(::getpid(), fd); }
 
 int OpenedFile::remove_entry(const std::string& name) const {
   return ::unlinkat(fd_, name.c_str(), 0) == 0 ? 0 : errno;
 }
+
+UniqueFd OpenedFile::create_file(const std::string& name, unsigned mode) const {
+  return UniqueFd(
+      ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode)));
+}
+
+int OpenedFile::rename_entry(const std::string& from, const std::string& to) const {
+  return ::renameat(fd_, from.c_str(), fd_, to.c_str()) == 0 ? 0 : errno;
+}
+
+int OpenedFile::make_folder(const std::string& name, unsigned mode) const {
+  return ::mkdirat(fd_, name.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
+std::optional<unsigned> OpenedFile::file_mode(const std::string& name) const {
+  struct stat st {};
+  if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return st.st_mode & 07777;
+}
+
+Result<OpenedFile> OpenedFile::duplicate() const { return take_opened(::fcntl(fd_, F_DUPFD_CLOEXEC, 0)); }
 
 Result<OpenedFile> open_for_reading(const fs::path& path) { return open_entry(path, O_RDONLY | O_NONBLOCK); }
 
@@ -62,9 +89,14 @@ Result<OpenedFile> open_regular_file(const fs::path& path) {
   return opened;
 }
 
-Result<OpenedFile> open_directory(const fs::path& path) {
-  auto opened = open_entry(path, O_PATH | O_DIRECTORY);
-  return opened;
+Result<OpenedFile> open_directory(const fs::path& path) { return open_entry(path, O_PATH | O_DIRECTORY); }
+
+Result<OpenedFile> open_directory_in(const OpenedFile& folder, const std::string& name) {
+  return take_opened(::openat(folder.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+Result<OpenedFile> open_following_links(const fs::path& path) {
+  return take_opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
 Result<std::string> read_whole_file(int fd, const struct stat& status, std::string_view name, std::uint64_t limit) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "core/files.hpp"
@@ -17,22 +20,16 @@ using test::MediaFixture;
 constexpr const char* kInside = "inside-bytes";
 constexpr const char* kOutside = "OUTSIDE-BYTES";
 
-// Keeps replacing `entry` with a regular file and with a link to `outside`, each renamed into place,
-// until stopped; leaves the regular file there.
+// Keeps exchanging `entry` (a file or a folder) with a link to `outside`, atomically, until stopped;
+// leaves the entry there.
 class LinkSwapper {
  public:
-  LinkSwapper(fs::path entry, fs::path outside) : entry_(std::move(entry)), outside_(std::move(outside)) {
+  LinkSwapper(fs::path entry, const fs::path& outside)
+      : entry_(std::move(entry)), link_(entry_.parent_path() / ".swap-link") {
+    fs::create_symlink(outside, link_);
     thread_ = std::thread([this] {
-      const fs::path link = entry_.parent_path() / ".swap-link";
-      const fs::path file = entry_.parent_path() / ".swap-file";
-      std::error_code ec;
-      while (!stop_.load()) {
-        fs::remove(link, ec);
-        fs::create_symlink(outside_, link, ec);
-        fs::rename(link, entry_, ec);
-        (void)write_file_bytes(file, kInside);
-        fs::rename(file, entry_, ec);
-      }
+      while (!stop_.load())
+        if (exchange()) swapped_ = !swapped_;
     });
   }
   LinkSwapper(const LinkSwapper&) = delete;
@@ -40,11 +37,16 @@ class LinkSwapper {
   ~LinkSwapper() {
     stop_.store(true);
     thread_.join();
+    if (swapped_) exchange();
+    fs::remove(link_);
   }
 
  private:
+  bool exchange() const { return ::renameat2(AT_FDCWD, entry_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE) == 0; }
+
   fs::path entry_;
-  fs::path outside_;
+  fs::path link_;
+  bool swapped_ = false;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -102,6 +104,95 @@ TEST(SwappedLinks, AReadOfACheckedNameNeverFollowsALinkSwappedIn) {
       EXPECT_EQ(outside_reads, 0);
     }
     EXPECT_EQ(c.read_back(fx, h.call(c.command, c.args)), kInside);
+  }
+}
+
+std::string bytes_of(const fs::path& file) {
+  auto bytes = read_file_bytes(file);
+  return bytes ? *bytes : std::string();
+}
+
+// Every file below the folder, by its path there, with its bytes.
+std::map<fs::path, std::string> contents(const fs::path& folder) {
+  std::map<fs::path, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    found[entry.path().lexically_relative(folder)] = entry.is_regular_file() ? bytes_of(entry.path()) : "(folder)";
+  }
+  return found;
+}
+
+// Stands in for the thumbnails' ffmpeg: writes its last argument.
+constexpr const char* kWritingFfmpeg = "#!/bin/sh\nfor last; do :; done\necho made > \"$last\"\n";
+constexpr int kToolCalls = 1000;
+
+std::string clip_name(int i) { return "clip" + std::to_string(i) + ".mp4"; }
+
+struct WriteCase {
+  const char* name;
+  fs::path folder;  // below the backend folder, swapped for a link to a folder outside
+  std::function<void(const MediaFixture&)> prepare;
+  std::string command;
+  std::function<Json(int)> args;  // for the call of that number
+  int calls;
+  // True when the answer's write landed inside the swapped folder.
+  std::function<bool(const MediaFixture&, const Answer&)> landed;
+};
+
+TEST(SwappedLinks, AWriteIntoACheckedFolderNeverLandsOutsideIt) {
+  const std::vector<WriteCase> cases = {
+      {"sidecar", "ComfyUI/output/sub",
+       [](const MediaFixture& fx) {
+         fx.output_file("sub/a.png");
+         fx.output_file("sub/a.png.zorv.json", "old recipe");
+       },
+       "write_sidecar",
+       [](int) {
+         return Json{{"path", "sub/a.png"}, {"json", kInside}};
+       },
+       2000,
+       [](const MediaFixture& fx, const Answer& answer) {
+         return answer.ok() && bytes_of(fx.output() / "sub/a.png.zorv.json") == kInside;
+       }},
+      {"thumbnail", "ComfyUI/output/.zorvthumbs",
+       [](const MediaFixture& fx) {
+         fx.output_file(".zorvthumbs/old.jpg");
+         // A clip of its own for each call, so that each makes a thumbnail.
+         for (int i = 0; i <= kToolCalls; ++i) fx.output_file(clip_name(i));
+       },
+       "thumb",
+       [](int i) {
+         return Json{{"path", clip_name(i)}};
+       },
+       kToolCalls,
+       [](const MediaFixture& fx, const Answer& answer) {
+         return answer.ok() && fs::path(answer->get<std::string>()).parent_path() == fx.output() / ".zorvthumbs" &&
+                bytes_of(answer->get<std::string>()) == "made\n";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaFixture fx;
+    fx.dir().write("backend/ComfyUI/custom_nodes/ComfyUI-Lumo5-Enhancer/ffmpeg/bin/ffmpeg", kWritingFfmpeg);
+    fs::permissions(fx.backend() / "ComfyUI/custom_nodes/ComfyUI-Lumo5-Enhancer/ffmpeg/bin/ffmpeg",
+                    fs::perms::owner_all);
+    c.prepare(fx);
+    // The folder outside holds what the swapped one does, so a path through the link resolves.
+    const fs::path outside = fx.dir() / "outside";
+    fs::copy(fx.backend() / c.folder, outside, fs::copy_options::recursive);
+    fx.dir().write("outside/planted.txt", kOutside);
+    const auto before = contents(outside);
+    auto& h = fx.harness();
+    {
+      LinkSwapper swapper(fx.backend() / c.folder, outside);
+      for (int i = 0; i < c.calls; ++i) {
+        const auto answer = h.call(c.command, c.args(i));
+        if (!answer.ok()) {
+          EXPECT_FALSE(answer.error().empty());
+        }
+      }
+    }
+    EXPECT_EQ(contents(outside), before);
+    EXPECT_TRUE(c.landed(fx, h.call(c.command, c.args(c.calls))));
   }
 }
 
