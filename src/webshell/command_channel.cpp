@@ -2,62 +2,18 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/text.hpp"
+#include "webshell/app_scheme.hpp"
 #include "webshell/call_arguments.hpp"
-#include "webshell/main_thread.hpp"
+#include "webshell/init_script.hpp"
 
 namespace zorv::webshell {
 namespace {
 
 constexpr const char* kRefusedText = "The command channel refused this call.";
-
-// Holds the page's pending reply; released on the main thread, where WebKit objects live.
-struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
-  ~PendingReply() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
-};
-
-void settle(PendingReply& pending, const Answer& answer) {
-  if (!answer) {
-    webkit_script_message_reply_return_error_message(pending.reply, answer.error().c_str());
-    return;
-  }
-  const std::string text = answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  JSCValue* value = jsc_value_new_from_json(pending.context, text.c_str());
-  if (!value) {
-    webkit_script_message_reply_return_error_message(pending.reply, "The answer could not be passed to the page.");
-    return;
-  }
-  webkit_script_message_reply_return_value(pending.reply, value);
-  g_object_unref(value);
-}
-
-Responder responder_for(WebKitScriptMessageReply* reply, JSCValue* message) {
-  // Reply values must come from the context of the message (a fresh context would stall the view).
-  auto pending =
-      std::shared_ptr<PendingReply>(new PendingReply{webkit_script_message_reply_ref(reply),
-                                                     JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))},
-                                    [](PendingReply* p) {
-                                      if (on_main_thread()) {
-                                        delete p;
-                                      } else {
-                                        post_to_main([p] { delete p; });
-                                      }
-                                    });
-  return Responder([pending](const Answer& answer) {
-    if (on_main_thread()) {
-      settle(*pending, answer);
-    } else {
-      post_to_main([pending, answer] { settle(*pending, answer); });
-    }
-  });
-}
 
 using ValueRef = std::unique_ptr<JSCValue, decltype(&g_object_unref)>;
 
@@ -85,17 +41,32 @@ PageMessage read_page_message(JSCValue* value) {
     message.args_length = static_cast<uint64_t>(jsc_value_to_double(size.get()));
   auto args = std::make_shared<ValueRef>(property(value, "args"));
   message.args_text = [args] { return text_of(args->get()); };
+  message.call_id = text_of(property(value, "id").get());
   return message;
 }
 
+// The message's own reply only ever carries a refusal, given at once: a value would have to be made
+// in the message's script context, which WebKit may have dropped by the time a command answers.
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
-  const Responder respond = responder_for(reply, value);
+  auto& channel = *static_cast<CommandChannel*>(self);
+  const PageMessage message = read_page_message(value);
+  const auto respond = channel.responder_for(message);
+  if (!respond) {
+    webkit_script_message_reply_return_error_message(reply, kRefusedText);
+    return TRUE;
+  }
   try {
-    static_cast<CommandChannel*>(self)->receive(read_page_message(value), respond);
+    channel.receive(message, *respond);
   } catch (const std::exception& e) {
-    respond.answer(fail(e.what()));
+    respond->answer(fail(e.what()));
   }
   return TRUE;
+}
+
+// The ids the shell's script gives its calls: short, of digits, small letters and dots.
+bool is_call_id(const std::string& id) {
+  const auto allowed = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '.'; };
+  return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), allowed);
 }
 
 Failure too_large(uint64_t size, uint64_t limit) {
@@ -109,15 +80,32 @@ Failure too_large(uint64_t size, uint64_t limit) {
 CommandChannel::CommandChannel(std::string key, CommandHandler commands, OpHandler ops, uint64_t args_limit)
     : key_(std::move(key)), commands_(std::move(commands)), ops_(std::move(ops)), args_limit_(args_limit) {}
 
-void CommandChannel::attach(WebKitUserContentManager* manager) {
+void CommandChannel::attach(WebKitUserContentManager* manager, std::string_view media_base) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
   const std::string signal = std::string("script-message-with-reply-received::") + kHandlerName;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
+  const std::string script = shell_init_script(kAppOrigin, key_, media_base);
+  const std::string allow = std::string(kAppOrigin) + "/*";
+  const char* const allow_list[] = {allow.c_str(), nullptr};
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(manager, user_script);
+  webkit_user_script_unref(user_script);
+}
+
+void CommandChannel::answer_into(WebKitWebView* view) { answers_->attach(view); }
+
+bool CommandChannel::from_app_page(const PageMessage& message) const { return message.key && *message.key == key_; }
+
+std::optional<Responder> CommandChannel::responder_for(const PageMessage& message) const {
+  if (!from_app_page(message) || !message.call_id || !is_call_id(*message.call_id)) return std::nullopt;
+  return answers_->responder(*message.call_id);
 }
 
 void CommandChannel::receive(const PageMessage& message, const Responder& respond) {
   // Only the app page's top frame has the key; anything else is refused unread.
-  if (!message.key || *message.key != key_ || !message.kind || !message.name ||
+  if (!from_app_page(message) || !message.kind || !message.name ||
       (*message.kind != "invoke" && *message.kind != "op")) {
     respond.answer(fail(kRefusedText));
     return;

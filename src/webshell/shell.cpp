@@ -7,7 +7,6 @@
 #include "webshell/automation.hpp"
 #include "webshell/command_channel.hpp"
 #include "webshell/edge_resize.hpp"
-#include "webshell/init_script.hpp"
 #include "webshell/main_thread.hpp"
 #include "webshell/media_server.hpp"
 #include "webshell/navigation_policy.hpp"
@@ -74,6 +73,7 @@ void on_destroy(GtkWidget*, gpointer data) {
   impl.window = nullptr;
   impl.window_ops.reset();
   impl.events.attach(nullptr);
+  impl.channel->answer_into(nullptr);
   if (impl.destroyed) impl.destroyed(*impl.self);
   gtk_main_quit();
 }
@@ -128,9 +128,8 @@ WebKitWebContext* make_web_context(Shell::Impl& s, std::span<const EmbeddedAsset
 // origin's top frame that key and the media server's address before any of the page runs.
 WebKitUserContentManager* make_command_channel(Shell::Impl& s) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string key = random_token();
   s.channel = std::make_unique<CommandChannel>(
-      key,
+      random_token(),
       [&s](Call call, const Responder& respond) {
         if (s.command)
           s.command(std::move(call), respond);
@@ -138,15 +137,7 @@ WebKitUserContentManager* make_command_channel(Shell::Impl& s) {
           respond.answer(fail("Commands are not available"));
       },
       [&s](std::string_view op, const Json& args) { return s.shell_op(op, args); });
-  s.channel->attach(content);
-  const std::string script = shell_init_script(kAppOrigin, key, s.media->base_url());
-  const std::string allow = std::string(kAppOrigin) + "/*";
-  const char* const allow_list[] = {allow.c_str(), nullptr};
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(content, user_script);
-  webkit_user_script_unref(user_script);
+  s.channel->attach(content, s.media->base_url());
   return content;
 }
 
@@ -181,6 +172,7 @@ void make_window(Shell::Impl& s, const WindowConfig& win) {
   s.window_ops = std::make_unique<WindowOps>(s.window, GTK_WIDGET(s.view));
   if (!win.decorations && win.resizable) resize_by_edges(s.window, GTK_WIDGET(s.view));
   s.events.attach(s.view);
+  s.channel->answer_into(s.view);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct ChannelFixture : ::testing::Test {
 
   PageMessage message(std::optional<std::string> key, std::optional<std::string> kind, std::optional<std::string> name,
                       std::optional<std::string> args = "{}") {
-    PageMessage m{std::move(key), std::move(kind), std::move(name), args ? args->size() : 0, nullptr};
+    PageMessage m{std::move(key), std::move(kind), std::move(name), args ? args->size() : 0, nullptr, "x1y2.7"};
     m.args_text = [this, args] {
       ++conversions;
       return args;
@@ -79,6 +79,28 @@ TEST_F(ChannelFixture, MessagesWithoutTheKeyOrMalformedAreRefusedUnread) {
       << "arguments that are no text";
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(ops.empty());
+}
+
+// Only a call of the app page, named as the shell's script names its calls, is answered by its id;
+// any other message gets its refusal on its own reply.
+TEST_F(ChannelFixture, OnlyTheAppPagesCallsAreAnsweredByTheirId) {
+  const struct {
+    std::optional<std::string> key, id;
+    bool by_id;
+  } cases[] = {
+      {"key-1", "x1y2.7", true},      {"key-1", "0.1", true},
+      {"key-1", std::nullopt, false}, {"key-1", "", false},
+      {"key-1", "a b", false},        {"key-1", "\xC3\xA9.1", false},
+      {"key-1", "X.1", false},        {"key-1", std::string(65, 'a'), false},
+      {"guess", "x1y2.7", false},     {std::nullopt, "x1y2.7", false},
+  };
+  for (const auto& c : cases) {
+    PageMessage m = message(c.key, "invoke", "applog");
+    m.call_id = c.id;
+    EXPECT_EQ(channel.responder_for(m).has_value(), c.by_id)
+        << c.key.value_or("(no key)") << " " << c.id.value_or("(no id)");
+  }
+  EXPECT_EQ(conversions, 0);
 }
 
 TEST_F(ChannelFixture, ArgumentsOverTheLimitAreRefusedInWordsBeforeTheyAreConverted) {

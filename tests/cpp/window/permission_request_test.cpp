@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "window/page_result.hpp"
+
 namespace zorv::webshell {
 namespace {
 
@@ -21,11 +23,6 @@ constexpr const char* kAskingPage =
     "  }"
     "  document.title = 'done: ' + out.join(', ');"
     "})();</script>";
-
-struct Run {
-  GMainLoop* loop;
-  std::string answer;
-};
 
 // A real web view with WebKit's stand-in devices, which ask the view like real ones do, so every
 // request reaches the shell's handler as the object WebKit makes.
@@ -46,25 +43,10 @@ std::string answers_at(const char* page_uri) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);
 
-  Run run{g_main_loop_new(nullptr, FALSE), "no answer"};
-  g_signal_connect(view, "notify::title", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer data) {
-                     auto& r = *static_cast<Run*>(data);
-                     const std::string title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(object)) ?: "";
-                     if (title.rfind("done: ", 0) != 0) return;
-                     r.answer = title.substr(6);
-                     g_main_loop_quit(r.loop);
-                   }),
-                   &run);
-  // A page that never answers fails the case instead of holding the test.
-  const guint guard = g_timeout_add_seconds(
-      120, +[](gpointer loop) { return g_main_loop_quit(static_cast<GMainLoop*>(loop)), G_SOURCE_REMOVE; }, run.loop);
-  webkit_web_view_load_html(view, kAskingPage, page_uri);
-  g_main_loop_run(run.loop);
-  g_source_remove(guard);
-  g_main_loop_unref(run.loop);
+  const std::string answer = page_result(view, kAskingPage, page_uri);
   gtk_widget_destroy(window);
   g_object_unref(context);
-  return run.answer;
+  return answer;
 }
 
 TEST(PermissionRequests, TheAppPageMayFilmButNeverRecordSoundAndNoOtherPageMayDoEither) {
