@@ -31,7 +31,7 @@ describe("buildTimelineExport", () => {
         "[1:a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS[a1_0]",
         "[v0_0]setpts=PTS-STARTPTS,tpad=stop=-1:color=black@0,trim=end_frame=48[v0]",
         "[v0]concat=n=1:v=1:a=0,setpts=N/(24*TB)[lane0]",
-        "[base0][lane0]overlay=eof_action=pass:format=auto[base1]",
+        "[base0][lane0]overlay=eof_action=pass:format=yuv420[base1]",
         "[base1]format=yuv420p[vout]",
         "[a1_0]asetpts=PTS-STARTPTS,apad,atrim=end_sample=96000[a1]",
         "[a1]concat=n=1:v=0:a=1[alane0]",

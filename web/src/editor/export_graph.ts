@@ -279,7 +279,9 @@ class GraphBuilder {
     }
     // Each part holds exactly its frames, so the joined frames are numbered onto the timeline.
     this.chains.push(`${parts.join("")}concat=n=${parts.length}:v=1:a=0,setpts=N/(${this.fps}*TB)[lane${k}]`);
-    this.chains.push(`[base${k}][lane${k}]overlay=eof_action=pass:format=auto[base${k + 1}]`);
+    // Blended in 4:2:0 straight onto the opaque base: "auto" would give the base an alpha plane
+    // of its own, converting and blending it on every frame for the same picture.
+    this.chains.push(`[base${k}][lane${k}]overlay=eof_action=pass:format=yuv420[base${k + 1}]`);
   }
 
   /** One clip as a full-frame picture of exactly its own frames, transparent where it does not reach. */
