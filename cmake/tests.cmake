@@ -35,7 +35,8 @@ foreach(area_dir ${ZORV_TEST_AREAS})
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/e2e/with-display.sh)
     set(discovery DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST)
   endif()
-  # Tests that bind the engine ports (8190, 8191) share one lock so they never run at once.
+  # Tests that bind the engine ports (8190, 8191), and those that call every command (some reach those
+  # ports), share one lock, so no call lands on another test's stand-in engine.
   set(props "")
   if(EXISTS ${area_dir}/SERIAL)
     set(props RESOURCE_LOCK engine_ports)
