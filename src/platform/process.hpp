@@ -20,10 +20,10 @@ enum class Stdio {
 };
 
 struct SpawnOptions {
-  std::string program;                          // full path, or a bare name looked up on PATH
-  std::vector<std::string> args;                // arguments after argv[0]
-  std::optional<std::vector<std::string>> env;  // whole "KEY=VALUE" environment; none inherits
-  std::optional<std::filesystem::path> cwd;
+  std::string program;                            // full path, or a bare name looked up on PATH
+  std::vector<std::string> args;                  // arguments after argv[0]
+  std::optional<std::vector<std::string>> env{};  // whole "KEY=VALUE" environment; none inherits
+  std::optional<std::filesystem::path> cwd{};
   Stdio stdin_mode = Stdio::Null;
   Stdio stdout_mode = Stdio::Pipe;
   Stdio stderr_mode = Stdio::Pipe;

@@ -20,9 +20,9 @@ struct DownloadRequest {
   AppHandle& app;
   std::string url;
   std::filesystem::path dest;
-  std::string name;                   // shown in every event and in the checksum message
-  std::optional<std::string> sha256;  // expected digest, either case; none: no check
-  std::optional<std::string> token;   // bearer token for the first host; none or empty: none
+  std::string name;                     // shown in every event and in the checksum message
+  std::optional<std::string> sha256{};  // expected digest, either case; none: no check
+  std::optional<std::string> token{};   // bearer token for the first host; none or empty: none
   // A transfer slower than 1 KiB/s for this long fails instead of hanging.
   long stall_seconds = download_stall_seconds();
 };

@@ -1,7 +1,6 @@
 #include "setup/runtime_install.hpp"
 
 #include <cerrno>
-#include <cstdio>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -27,9 +26,8 @@ constexpr const char* kDisplayName = "Python runtime";
 constexpr const char* kNameInText = "the Python runtime";
 
 std::string part_file_name(size_t index) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "runtime.part%02zu", index);
-  return buf;
+  const std::string number = std::to_string(index);
+  return "runtime.part" + std::string(number.size() < 2 ? 1 : 0, '0') + number;
 }
 
 Result<void> append_file(int out, const fs::path& part, const fs::path& folder) {

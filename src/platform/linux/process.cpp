@@ -243,8 +243,9 @@ std::optional<std::string> find_program(const std::string& program, const std::s
   size_t start = 0;
   for (;;) {
     const size_t colon = path_value.find(':', start);
-    std::string dir = path_value.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    if (dir.empty()) dir = ".";  // an empty element means the current folder, as exec treats it
+    const std::string element =
+        path_value.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    const std::string dir = element.empty() ? "." : element;  // as exec treats an empty element
     const std::string candidate = dir + "/" + program;
     if (executable_file(candidate)) return candidate;
     if (colon == std::string::npos) break;

@@ -93,8 +93,8 @@ TEST(CloudVideo, InputChecksComeBeforeAnyRequest) {
   const std::string image_error = "Cloud source image must be PNG, JPEG or WebP under 20 MB";
   std::string too_big = "data:image/png;base64,";
   too_big.resize(cloud::kMaxSourceImageBytes + 1, 'A');
-  for (const std::string image : {std::string("data:image/gif;base64,R0lG"), std::string("DATA:image/png;base64,"),
-                                  std::string("iVBORw0KGgo"), too_big}) {
+  for (const std::string& image : {std::string("data:image/gif;base64,R0lG"), std::string("DATA:image/png;base64,"),
+                                   std::string("iVBORw0KGgo"), too_big}) {
     auto a = args();
     a["image"] = image;
     EXPECT_EQ(error_of(w.h.call("cloud_generate_video", a)), image_error);

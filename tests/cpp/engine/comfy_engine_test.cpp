@@ -80,7 +80,9 @@ TEST(EngineStart, CommandLineEnvironmentAndSharedModelsFile) {
   for (const auto& c : cases) {
     fs::remove(f.record);
     fs::remove(f.home / "presets/engine-packs.json");
-    if (c.packs_file) ASSERT_EQ(answer_text(h.call("write_engine_packs", {{"json", c.packs_file}})), "OK null");
+    if (c.packs_file) {
+      ASSERT_EQ(answer_text(h.call("write_engine_packs", {{"json", c.packs_file}})), "OK null");
+    }
     ASSERT_EQ(answer_text(h.call("engine_start", {{"profile", c.profile}})), "OK true") << c.profile;
     EXPECT_TRUE(ENGINE_STARTING.load());
     ASSERT_TRUE(wait_until([&] { return fs::exists(f.record); }));

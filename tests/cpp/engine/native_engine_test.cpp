@@ -199,7 +199,9 @@ TEST(NativeEngineGone, ItsGroupEndsBeforeItsPartialsGo) {
     pid_t tool = 0;
     in >> tool;
     fs::remove(f.record);
-    if (!stays) ASSERT_TRUE(wait_until([&] { return h.state.native_engine.child->try_wait().has_value(); }));
+    if (!stays) {
+      ASSERT_TRUE(wait_until([&] { return h.state.native_engine.child->try_wait().has_value(); }));
+    }
     f.root.write(fs::relative(partial, f.root.path()), "half a picture");
     EXPECT_EQ(answer_text(h.call("native_get", {{"path", "/v1/jobs/0123"}})),
               "error sending request for url (http://127.0.0.1:8191/v1/jobs/0123)");
@@ -209,7 +211,7 @@ TEST(NativeEngineGone, ItsGroupEndsBeforeItsPartialsGo) {
       EXPECT_TRUE(wait_until([&] { return !process_alive(tool); }));
     EXPECT_EQ(fs::exists(partial), stays);
     EXPECT_EQ(h.state.native_engine.child.has_value(), stays);
-    h.call("native_stop");
+    (void)h.call("native_stop");
     EXPECT_TRUE(wait_until([&] { return !process_alive(tool); }));
     EXPECT_FALSE(fs::exists(partial));  // a stop removes what the engine left too
   }

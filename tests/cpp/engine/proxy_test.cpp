@@ -145,7 +145,9 @@ TEST(EngineProxy, AnAnswerAfterTheProgramGaveUpGoesNowhere) {
   std::atomic<bool> gave_up{false};
   std::atomic<int> answered{0};
   LoopbackServer server(NATIVE_ENGINE_PORT, [&](const test::RecordedRequest&) {
-    if (answered++ == 0) EXPECT_TRUE(wait_until([&] { return gave_up.load(); }, std::chrono::seconds(30)));
+    if (answered++ == 0) {
+      EXPECT_TRUE(wait_until([&] { return gave_up.load(); }, std::chrono::seconds(30)));
+    }
     return ScriptedReply{LoopbackServer::response(200, R"({"state":"ready"})")};
   });
   Harness h;

@@ -47,7 +47,9 @@ TEST(ProgressFraction, IsTheShareOfTheSecondsHeldBetweenZeroAndOne) {
   for (const auto& [value, seconds, expected] : cases) {
     const auto p = progress_fraction(value, seconds);
     ASSERT_EQ(p.has_value(), expected.has_value()) << value;
-    if (p) EXPECT_DOUBLE_EQ(*p, *expected) << value << " over " << seconds;
+    if (p) {
+      EXPECT_DOUBLE_EQ(*p, *expected) << value << " over " << seconds;
+    }
   }
 }
 

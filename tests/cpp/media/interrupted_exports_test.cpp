@@ -77,7 +77,9 @@ TEST(InterruptedExports, AKilledRunLeavesNothingBrokenAndTheNextStartClearsIt) {
     EXPECT_EQ(writing.filename().string()[0] == '.' || writing.parent_path().filename().string()[0] == '.', true)
         << writing;
     EXPECT_TRUE(fs::exists(writing));
-    if (!kept.empty()) EXPECT_EQ(*read_file_bytes(kept), "the earlier film");
+    if (!kept.empty()) {
+      EXPECT_EQ(*read_file_bytes(kept), "the earlier film");
+    }
     EXPECT_EQ(*fx.harness().call("library"), Json::array());
     EXPECT_FALSE(entries(fx.dir() / "data" / "unfinished").empty());
     // The editor's filter script stays behind too; a minute on, the next start removes it, and spares
@@ -88,14 +90,18 @@ TEST(InterruptedExports, AKilledRunLeavesNothingBrokenAndTheNextStartClearsIt) {
     for (const auto& script : left)
       fs::last_write_time(script, fs::file_time_type::clock::now() - std::chrono::minutes(2));
     const fs::path running = std::filesystem::exists(scripts) ? scripts / "filter_1_abcdef.txt" : fs::path();
-    if (!running.empty()) ASSERT_TRUE(write_file_bytes(running, "[0:v]null").ok());
+    if (!running.empty()) {
+      ASSERT_TRUE(write_file_bytes(running, "[0:v]null").ok());
+    }
 
     remove_stale_temp_files_at_startup();
     EXPECT_EQ(entries(scripts), running.empty() ? std::vector<fs::path>{} : std::vector<fs::path>{running});
     EXPECT_FALSE(fs::exists(writing));
     EXPECT_FALSE(fs::exists(writing.parent_path()) && writing.parent_path().filename().string()[0] == '.');
     EXPECT_TRUE(entries(fx.dir() / "data" / "unfinished").empty());
-    if (!kept.empty()) EXPECT_EQ(*read_file_bytes(kept), "the earlier film");
+    if (!kept.empty()) {
+      EXPECT_EQ(*read_file_bytes(kept), "the earlier film");
+    }
     // Only the earlier file, or nothing, is left where the output goes.
     for (const auto& folder : {fx.output() / "exports", fx.output() / "storyboards"})
       EXPECT_TRUE(entries(folder).empty()) << folder;

@@ -88,8 +88,9 @@ TEST(LiveFrames, OnlyImageFilesInsideTheTempFolderAreTouched) {
   };
   for (const auto& [args, error] : cases) {
     EXPECT_EQ(h.call("save_live_frame", args).error(), error) << args.dump();
-    if (error != "Preview must be an image" && error != "Unknown frame format")
+    if (error != "Preview must be an image" && error != "Unknown frame format") {
       EXPECT_EQ(h.call("discard_live_frame", args).error(), error) << args.dump();
+    }
   }
   EXPECT_EQ(*read_file_bytes(outside), "keep");
   EXPECT_FALSE(fs::exists(fx.output()));

@@ -55,7 +55,7 @@ TEST_F(ChannelFixture, InvokeHandsOnItsArgumentsAsTextForTheWorkerToRead) {
   ASSERT_TRUE(calls[0].read_payload);
   ASSERT_TRUE(read(calls[0]).ok());
   EXPECT_EQ(calls[0].payload, (Json{{"line", "x"}}));
-  send(message("key-1", "invoke", "applog", "[1]"));
+  ASSERT_TRUE(send(message("key-1", "invoke", "applog", "[1]")).ok());
   EXPECT_EQ(read(calls.at(1)).error(), "The command channel refused this call.") << "arguments are an object";
 }
 

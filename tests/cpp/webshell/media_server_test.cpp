@@ -200,7 +200,9 @@ TEST_F(MediaServerFixture, ConnectionsTheClientClosesKeepNoDescriptor) {
     const int fd = connect_client();
     const Shape shape = static_cast<Shape>(i % 3);
     if (shape != NoRequest) send_request(fd);
-    if (shape == ReadAll) EXPECT_EQ(read_answer(fd).rfind("HTTP/1.1 200", 0), 0u);
+    if (shape == ReadAll) {
+      EXPECT_EQ(read_answer(fd).rfind("HTTP/1.1 200", 0), 0u);
+    }
     close(fd);
   }
   const Descriptors after =
