@@ -196,37 +196,11 @@ describe.skipIf(!hasFfmpeg)("a track of many short clips through the real ffmpeg
     if (dir) rmSync(dir, { recursive: true, force: true });
   });
 
-  it("shows every clip on exactly its own frames, one-frame clips and gaps included", async () => {
-    const red = join(dir, "red.mp4");
-    const blue = join(dir, "blue.mp4");
-    await lavfiClip(red, "color=c=red", 4);
-    await lavfiClip(blue, "color=c=blue", 4);
-    let p: EditorProject = newProject("Cuts", 24, W, H);
-    const ids = [red, blue].map((path) => {
-      const added = addAsset(p, path, path, "video", 4, W, H, 24, false);
-      p = added.project;
-      return added.assetId;
-    });
-    // 24 cuts of 1, 2 and 3 frames from the two files in turn, each read further into its file,
-    // with a 5-frame gap after the twelfth: the frame each cut should cover, or black for the gap.
-    const expected: string[] = [];
-    let frame = 0;
-    for (let k = 0; k < 24; k++) {
-      if (k === 12) {
-        expected.push(..."kkkkk");
-        frame += 5;
-      }
-      const length = (k % 3) + 1;
-      const placed = placeClip(p, "t1", ids[k % 2] ?? "", frame);
-      p = placed.project;
-      const cut = p.tracks[0]?.clips.find((c) => c.id === placed.clipId);
-      if (cut) Object.assign(cut, { inPoint: k * 3, duration: length });
-      expected.push(...(k % 2 === 0 ? "r" : "b").repeat(length));
-      frame += length;
-    }
-    const out = join(dir, "cuts.mp4");
+  // Exports the project and reads each frame's centre as red, blue or black.
+  async function exportedColours(p: EditorProject, name: string): Promise<string> {
+    const out = join(dir, `${name}.mp4`);
     const request = buildTimelineExport(p, { out, codec: "x264" });
-    const script = join(dir, "cuts.txt");
+    const script = join(dir, `${name}.txt`);
     writeFileSync(script, request.filter);
     await run(
       "ffmpeg",
@@ -238,6 +212,68 @@ describe.skipIf(!hasFfmpeg)("a track of many short clips through the real ffmpeg
       const [r, , b] = pixel(frames.subarray(n * size), W / 2, H / 2);
       return r > 150 ? "r" : b > 150 ? "b" : r < 30 && b < 30 ? "k" : "?";
     });
-    expect(seen.join("")).toBe(expected.join(""));
+    return seen.join("");
+  }
+
+  // Places cuts of [file, timeline frame, source frame, length] on V1.
+  function cutProject(files: { path: string; seconds: number }[], cuts: [number, number, number, number][]) {
+    let p: EditorProject = newProject("Cuts", 24, W, H);
+    const ids = files.map(({ path, seconds }) => {
+      const added = addAsset(p, path, path, "video", seconds, W, H, 24, false);
+      p = added.project;
+      return added.assetId;
+    });
+    for (const [file, frame, inPoint, duration] of cuts) {
+      const placed = placeClip(p, "t1", ids[file] ?? "", frame);
+      p = placed.project;
+      const cut = p.tracks[0]?.clips.find((c) => c.id === placed.clipId);
+      if (cut) Object.assign(cut, { inPoint, duration });
+    }
+    return p;
+  }
+
+  it("shows every clip on exactly its own frames, one-frame clips and gaps included", async () => {
+    const red = join(dir, "red.mp4");
+    const blue = join(dir, "blue.mp4");
+    await lavfiClip(red, "color=c=red", 4);
+    await lavfiClip(blue, "color=c=blue", 4);
+    // 24 cuts of 1, 2 and 3 frames from the two files in turn, each read further into its file,
+    // with a 5-frame gap after the twelfth: the frame each cut should cover, or black for the gap.
+    const expected: string[] = [];
+    const cuts: [number, number, number, number][] = [];
+    let frame = 0;
+    for (let k = 0; k < 24; k++) {
+      if (k === 12) {
+        expected.push(..."kkkkk");
+        frame += 5;
+      }
+      const length = (k % 3) + 1;
+      cuts.push([k % 2, frame, k * 3, length]);
+      expected.push(...(k % 2 === 0 ? "r" : "b").repeat(length));
+      frame += length;
+    }
+    const files = [red, blue].map((path) => ({ path, seconds: 4 }));
+    expect(await exportedColours(cutProject(files, cuts), "cuts")).toBe(expected.join(""));
+  });
+
+  it("leaves the rest of a clip whose file runs short clear and the clips after it on their frames", async () => {
+    const red = join(dir, "red-1s.mp4");
+    const blue = join(dir, "blue-2s.mp4");
+    await lavfiClip(red, "color=c=red", 1);
+    await lavfiClip(blue, "color=c=blue", 2);
+    // The red file holds 24 frames though it is taken for 4 s: its first cut asks for 36 and its
+    // second lies wholly past the end.
+    const files = [
+      { path: red, seconds: 4 },
+      { path: blue, seconds: 2 },
+    ];
+    const cuts: [number, number, number, number][] = [
+      [0, 0, 0, 36],
+      [1, 36, 0, 12],
+      [0, 48, 40, 6],
+      [1, 54, 20, 6],
+    ];
+    const expected = "r".repeat(24) + "k".repeat(12) + "b".repeat(12) + "k".repeat(6) + "b".repeat(6);
+    expect(await exportedColours(cutProject(files, cuts), "short")).toBe(expected);
   });
 });

@@ -27,9 +27,10 @@ describe("buildTimelineExport", () => {
       [
         "color=c=black:s=1920x1080:r=24:d=2,format=yuv420p[base0]",
         "[0:v]setpts=(PTS-STARTPTS)/1,fps=24,scale=1920:1080:force_original_aspect_ratio=decrease,format=yuva420p," +
-          "pad=1920:1080:x='2*floor(trunc((ow-iw)/2)/2)':y='2*floor(trunc((oh-ih)/2)/2)':color=black@0,setsar=1[v0_0]",
+          "pad=1920:1080:x='2*floor(trunc((ow-iw)/2)/2)':y='2*floor(trunc((oh-ih)/2)/2)':color=black@0,setsar=1," +
+          "tpad=stop=-1:color=black@0[v0_0]",
         "[1:a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS[a1_0]",
-        "[v0_0]setpts=PTS-STARTPTS,tpad=stop=-1:color=black@0,trim=end_frame=48[v0]",
+        "[v0_0]setpts=PTS-STARTPTS,trim=end_frame=48[v0]",
         "[v0]concat=n=1:v=1:a=0,setpts=N/(24*TB)[lane0]",
         "[base0][lane0]overlay=eof_action=pass:format=yuv420[base1]",
         "[base1]format=yuv420p[vout]",
@@ -114,7 +115,7 @@ describe("buildTimelineExport", () => {
     // It waits 24 clear frames, then shows its 24.
     expect(filter).toContain("[c0_0]trim=start_frame=0:end_frame=24,setpts=PTS-STARTPTS[g0]");
     expect(filter).toContain("[0:v]setpts=(PTS-STARTPTS)/1,fps=24,scale=");
-    expect(filter).toContain("[v0_0]setpts=PTS-STARTPTS,tpad=stop=-1:color=black@0,trim=end_frame=24[v1]");
+    expect(filter).toContain("[v0_0]setpts=PTS-STARTPTS,trim=end_frame=24[v1]");
     expect(filter).toContain("[g0][v1]concat=n=2:v=1:a=0");
   });
 
@@ -253,7 +254,10 @@ describe("grades in the graph", () => {
     const mask = windowMaskExpr({ ...defaultWindow(), invert: true });
     expect(chains[3]).toBe(`[wc0]geq=r='${mask}':g='${mask}':b='${mask}'[wm0]`);
     expect(chains[4]).toBe("[wa0][wg0][wm0]maskedmerge[wd0]");
-    expect(chains[5]).toMatch(/^\[wd0\]scale=threads=1,format=yuva420p,pad=.*\[v0\]$/);
+    // Not padded at its input, it is padded clear once framed.
+    expect(chains[5]).toMatch(
+      /^\[wd0\]scale=threads=1,format=yuva420p,pad=[^;]*,tpad=stop=-1:color=black@0,trim=end_frame=120\[v0\]$/,
+    );
   });
 
   it("writes the window mask with four decimals and radii of at least 0.01", () => {

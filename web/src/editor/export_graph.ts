@@ -136,6 +136,8 @@ function inputPath(path: string): string {
 
 // A transparent full-frame picture, for a clip's offset and for the gaps between clips.
 const CLEAR = "black@0";
+// Clear frames for as long as they are asked for after a picture's last one.
+const CLEAR_AFTER_END = `tpad=stop=-1:color=${CLEAR}`;
 // The pictures are joined and laid over one another in this format: it keeps the alpha the overlay
 // onto the 4:2:0 base reads without a conversion per frame.
 const LAYER = "yuva420p";
@@ -203,9 +205,17 @@ class GraphBuilder {
         this.args.push("-ss", num(reader.seek), "-t", length, "-i", inputPath(asset.path));
       }
       const i = this.inputs++;
+      // A source that runs short leaves the rest of its clips clear. Padded here, once per input,
+      // every piece gets its whole length: a pad in each clip's chain would make one frame at
+      // the clip's end, and keep its buffer until the export ends, for every clip.
       const prepare =
         stream === "v"
-          ? [`setpts=(PTS-STARTPTS)/${num(reader.speed)}`, `fps=${this.fps}`, this.fit, ...(framed ? [this.frame] : [])]
+          ? [
+              `setpts=(PTS-STARTPTS)/${num(reader.speed)}`,
+              `fps=${this.fps}`,
+              this.fit,
+              ...(framed ? [this.frame, CLEAR_AFTER_END] : []),
+            ]
           : ["aformat=sample_rates=48000:channel_layouts=stereo", "asetpts=PTS-STARTPTS", ...atempoChain(reader.speed)];
       // Where each piece starts and how long it is, in frames or samples of the retimed input.
       const unit = stream === "v" ? this.project.fps : 48000;
@@ -323,8 +333,9 @@ class GraphBuilder {
       from = `[cv${n}][p${n}]`;
       chain = [`overlay=${position}:format=yuv420:shortest=1`];
     }
-    // A source that runs short leaves the rest of the clip clear.
-    chain.push(`tpad=stop=-1:color=${CLEAR}`, `trim=end_frame=${clip.duration}`);
+    // A framed input is padded already; a windowed clip's picture is padded once it is framed.
+    if (!framed) chain.push(CLEAR_AFTER_END);
+    chain.push(`trim=end_frame=${clip.duration}`);
     this.chains.push(`${from}${chain.join(",")}[v${n}]`);
     return `[v${n}]`;
   }
