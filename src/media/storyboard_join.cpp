@@ -11,7 +11,6 @@
 #include "core/files.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
-#include "media/containment.hpp"
 #include "media/encoders.hpp"
 #include "media/output_folder.hpp"
 #include "media/tool_run.hpp"
@@ -103,11 +102,11 @@ Result<void> concat_clips(const std::vector<std::string>& clips, const fs::path&
   }
   const fs::path list_file = work / "list.txt";
   if (auto written = write_file_bytes(list_file, list); !written) return written.failure();
+  // The film is named by its descriptor, which tells no format.
   auto join = run_tool(ffmpeg, {"-y", "-v", "error", "-f", "concat", "-safe", "0", "-i", path_text(list_file), "-c",
-                                "copy", "-movflags", "+faststart", output.path().string()});
+                                "copy", "-movflags", "+faststart", "-f", "mp4", output.descriptor_name()});
   if (!join) return join.failure();
-  if (!join->succeeded() || !made_nonempty(output.path()))
-    return fail("join: " + tool_failure_text(*join, "ffmpeg", "", 240));
+  if (!join->succeeded() || !output.has_content()) return fail("join: " + tool_failure_text(*join, "ffmpeg", "", 240));
   return output.finish();
 }
 
@@ -167,29 +166,25 @@ Result<std::string> concat_videos(const std::vector<std::string>& paths, const s
       return fail("shot " + std::to_string(i + 1) + ": not a regular file");
   const auto backend = backend_dir();
   if (!backend) return fail(std::string(kRootNotFoundText));
-  auto own = own_output_subfolder(engine_output_dir(*backend), "storyboards");
-  if (!own) return own.failure();
-  const fs::path& storyboards = own->real_path();
+  auto storyboards = own_output_subfolder(engine_output_dir(*backend), "storyboards");
+  if (!storyboards) return storyboards.failure();
   auto stamp = nanos_since_epoch_text();
   if (!stamp) return stamp.failure();
-  const fs::path work = storyboards / (std::string(kScratchFolderPrefix) + *stamp);
-  std::error_code ec;
-  fs::create_directories(work, ec);
-  if (ec) return fail(os_error_text(ec));
+  // The shots are made in a private folder made in the folder opened and checked, and reached through
+  // its descriptor, as the film is: a link swapped in for the storyboards folder since leads nowhere.
+  const std::string scratch_name = std::string(kScratchFolderPrefix) + *stamp;
+  if (const int e = storyboards->make_folder(scratch_name, 0700); e != 0) return fail(os_error_text(e));
   // The shots go with the folder on every way out, also on a full disk; a killed run's at the next start.
-  const auto scratch = UnfinishedOutput::scratch_folder(work);
-  auto canonical_work = canonical_existing(work);
-  if (!canonical_work) return canonical_work.failure();
-  auto canonical_storyboards = canonical_existing(storyboards);
-  if (!canonical_storyboards) return canonical_storyboards.failure();
-  if (canonical_work->parent_path() != *canonical_storyboards) return fail("Invalid storyboard temp folder");
-  const fs::path output = storyboards / (filter_storyboard_name(name) + "_" + *stamp + ".mp4");
-  auto joined_file = UnfinishedOutput::file_beside(output);
+  const auto scratch = UnfinishedOutput::scratch_folder(storyboards->real_path() / scratch_name);
+  auto work = platform::open_directory_in(*storyboards, scratch_name);
+  if (!work) return work.failure();
+  const std::string leaf = filter_storyboard_name(name) + "_" + *stamp + ".mp4";
+  auto joined_file = UnfinishedOutput::file_in(*storyboards, leaf);
   if (!joined_file) return joined_file.failure();
   const std::string ffmpeg = ffmpeg_path();
-  auto joined = run_blocking([&] { return concat_clips(paths, *canonical_work, ffmpeg, *joined_file); });
+  auto joined = run_blocking([&] { return concat_clips(paths, work->descriptor_name(), ffmpeg, *joined_file); });
   if (!joined) return joined.failure();
-  return path_text(output);
+  return path_text(storyboards->real_path() / leaf);
 }
 
 }  // namespace zorv

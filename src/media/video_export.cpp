@@ -100,7 +100,6 @@ Result<std::string> export_video(const VideoExportRequest& r) {
   if (!path_is_regular_file(r.path)) return fail("source is not a regular file");
   auto exports = own_output_subfolder(engine_output_dir(*backend), "exports");
   if (!exports) return exports.failure();
-  const fs::path& folder = exports->real_path();
 
   std::vector<std::string> filters;
   std::string name = source_stem(r.path) + "_" + r.codec;
@@ -114,7 +113,8 @@ Result<std::string> export_video(const VideoExportRequest& r) {
   }
   auto stamp = nanos_since_epoch_text();
   if (!stamp) return stamp.failure();
-  const fs::path output = folder / (name + "_" + *stamp + (r.codec == "prores" ? ".mov" : ".mp4"));
+  const bool prores = r.codec == "prores";
+  const std::string leaf = name + "_" + *stamp + (prores ? ".mov" : ".mp4");
 
   const std::string ffmpeg = ffmpeg_path();
   std::vector<std::string> args = {"-y", "-v", "error", "-i", r.path};
@@ -124,11 +124,12 @@ Result<std::string> export_video(const VideoExportRequest& r) {
     args.insert(args.end(), {"-vf", joined});
   }
   // ffmpeg writes a hidden file beside the export, renamed once whole: a killed or failed run leaves
-  // nothing under the export's name.
-  auto temp = UnfinishedOutput::file_beside(output);
+  // nothing under the export's name. It writes the file made in the folder opened and checked, by its
+  // descriptor, so a link swapped in since leads nowhere; that name has no extension to tell the format.
+  auto temp = UnfinishedOutput::file_in(*exports, leaf);
   if (!temp) return temp.failure();
   const std::vector<std::string> tail = {
-      "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", temp->path().string()};
+      "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", prores ? "mov" : "mp4", temp->descriptor_name()};
 
   auto run = run_blocking([&] {
     const auto encoder = usable_args(ffmpeg, r.codec, encoder_quality(r.quality));
@@ -137,11 +138,9 @@ Result<std::string> export_video(const VideoExportRequest& r) {
     return run_tool(ffmpeg, args);
   });
   if (!run) return run.failure();
-  std::error_code size_ec;
-  const auto size = fs::file_size(temp->path(), size_ec);
-  if (!run->succeeded() || size_ec || size == 0) return fail(tool_failure_text(*run, "ffmpeg", "ffmpeg: ", 300));
+  if (!run->succeeded() || !temp->has_content()) return fail(tool_failure_text(*run, "ffmpeg", "ffmpeg: ", 300));
   if (auto finished = temp->finish(); !finished) return finished.failure();
-  return path_text(output);
+  return path_text(exports->real_path() / leaf);
 }
 
 }  // namespace zorv

@@ -68,6 +68,8 @@ UnfinishedOutput::UnfinishedOutput(fs::path path, fs::path final_path, bool fold
 UnfinishedOutput::UnfinishedOutput(UnfinishedOutput&& other) noexcept
     : path_(std::move(other.path_)),
       final_path_(std::move(other.final_path_)),
+      in_(std::move(other.in_)),
+      file_(std::move(other.file_)),
       record_(std::move(other.record_)),
       folder_(other.folder_),
       finished_(other.finished_) {
@@ -81,15 +83,42 @@ Result<UnfinishedOutput> UnfinishedOutput::file_beside(const fs::path& final_pat
   return UnfinishedOutput(std::move(*temp), final_path, false);
 }
 
+Result<UnfinishedOutput> UnfinishedOutput::file_in(const platform::OpenedFile& folder, const std::string& leaf) {
+  auto in = folder.duplicate();
+  if (!in) return in.failure();
+  auto temp = create_temp_in(folder, leaf);
+  if (!temp) return temp.failure();
+  UnfinishedOutput made(folder.real_path() / temp->name, leaf, false);
+  made.in_.emplace(std::move(*in));
+  made.file_ = std::move(temp->file);
+  return made;
+}
+
 UnfinishedOutput UnfinishedOutput::scratch_folder(const fs::path& folder) { return UnfinishedOutput(folder, {}, true); }
 
 UnfinishedOutput::~UnfinishedOutput() {
-  if (!finished_) remove_output(path_, folder_);
+  if (!finished_ && in_)
+    in_->remove_entry(path_.filename().native());
+  else if (!finished_)
+    remove_output(path_, folder_);
   if (!record_.empty()) platform::remove_file(record_);
 }
 
+std::string UnfinishedOutput::descriptor_name() const { return platform::descriptor_name(file_.get()); }
+
+bool UnfinishedOutput::has_content() const {
+  struct stat st {};
+  const int got = in_ ? ::fstat(file_.get(), &st) : ::stat(path_.c_str(), &st);
+  return got == 0 && st.st_size > 0;
+}
+
 Result<void> UnfinishedOutput::finish() {
-  if (auto replaced = replace_with(path_, final_path_); !replaced) return replaced;
+  if (in_) {
+    TempFileIn temp{std::move(file_), path_.filename().native()};
+    if (auto replaced = replace_in(*in_, temp, final_path_.native()); !replaced) return replaced;
+  } else if (auto replaced = replace_with(path_, final_path_); !replaced) {
+    return replaced;
+  }
   finished_ = true;
   return {};
 }

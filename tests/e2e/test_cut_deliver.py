@@ -141,7 +141,8 @@ class CutAndDeliver(StudioOnBundledEngine):
         self.choose("dl-size", "1080")
         self.press("#dl-go")
         self.confirm_review()
-        kill_program_ffmpeg(self.driver.programs(), exports + os.sep)
+        # The export's ffmpeg writes its file by a descriptor of the program's, so its own flag tells it.
+        kill_program_ffmpeg(self.driver.programs(), "+faststart")
         self.wait_text("dl-msg", lambda t: t.startswith("Export failed"), "the export to fail")
         self.assertEqual(text_of(self.app, "dl-msg"), "Export failed: ffmpeg stopped before it finished (killed)")
         self.assertEqual(sorted(os.listdir(exports)), before)  # no partial file, hidden or not

@@ -23,11 +23,12 @@ std::vector<fs::path> entries(const fs::path& folder) {
   return found;
 }
 
-// An ffmpeg that has written part of its output (the last argument) when the program is killed.
+// An ffmpeg that has written part of its output (the last argument) when the program is killed. It
+// notes where the file it writes is, also when it is named by a descriptor of the program's.
 constexpr const char* kHalfwayFfmpeg = R"(for last; do :; done
 [ "$last" = - ] && exit 0
 echo half-written > "$last"
-echo "$last" > "$(dirname "$0")/writing.txt"
+readlink -f "$last" > "$(dirname "$0")/writing.txt"
 exec sleep 600
 )";
 

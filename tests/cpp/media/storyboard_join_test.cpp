@@ -92,12 +92,14 @@ TEST(StoryboardJoin, AFailureIsNamedAndLeavesNothingBehind) {
   EXPECT_LE(joined.error().size(), std::string("shot 3: ").size() + 240);
   EXPECT_TRUE(fs::is_empty(fx.output() / "storyboards"));
 
-  // A stand-in ffmpeg that writes what it is asked to until the disk is "full" at the named file.
+  // A stand-in ffmpeg that writes what it is asked to until the disk is "full" at the named file (a
+  // file named by a descriptor of the program's is known by where it is).
   fx.fake_ffmpeg(R"(for last; do :; done
 [ "$last" = - ] && exit 0
 echo partial > "$last"
-[ -n "$KILLED_AT" ] && case "$last" in *"$KILLED_AT"*) kill -9 $$;; esac
-case "$last" in *"$FULL_AT"*) echo "No space left on device" >&2; exit 1;; esac
+file=$(readlink -f "$last")
+[ -n "$KILLED_AT" ] && case "$file" in *"$KILLED_AT"*) kill -9 $$;; esac
+case "$file" in *"$FULL_AT"*) echo "No space left on device" >&2; exit 1;; esac
 )");
   test::ScopedEnv env;
   for (const char* full_at : {"shot_001", "zorv-tmp"}) {

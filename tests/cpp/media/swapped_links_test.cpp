@@ -121,18 +121,24 @@ std::map<fs::path, std::string> contents(const fs::path& folder) {
   return found;
 }
 
-// Stands in for the thumbnails' ffmpeg: writes its last argument.
-constexpr const char* kWritingFfmpeg = "#!/bin/sh\nfor last; do :; done\necho made > \"$last\"\n";
+// Stands in for ffmpeg: writes its last argument, unless that is its standard output.
+constexpr const char* kWritingFfmpeg = "for last; do :; done\n[ \"$last\" = - ] || echo made > \"$last\"\n";
 constexpr int kToolCalls = 1000;
 
 std::string clip_name(int i) { return "clip" + std::to_string(i) + ".mp4"; }
+
+// True when the answer names a file that the stand-in ffmpeg wrote in the folder.
+bool made_in(const fs::path& folder, const Answer& answer) {
+  return answer.ok() && fs::path(answer->get<std::string>()).parent_path() == folder &&
+         bytes_of(answer->get<std::string>()) == "made\n";
+}
 
 struct WriteCase {
   const char* name;
   fs::path folder;  // below the backend folder, swapped for a link to a folder outside
   std::function<void(const MediaFixture&)> prepare;
   std::string command;
-  std::function<Json(int)> args;  // for the call of that number
+  std::function<Json(const MediaFixture&, int)> args;  // for the call of that number
   int calls;
   // True when the answer's write landed inside the swapped folder.
   std::function<bool(const MediaFixture&, const Answer&)> landed;
@@ -146,7 +152,7 @@ TEST(SwappedLinks, AWriteIntoACheckedFolderNeverLandsOutsideIt) {
          fx.output_file("sub/a.png.zorv.json", "old recipe");
        },
        "write_sidecar",
-       [](int) {
+       [](const MediaFixture&, int) {
          return Json{{"path", "sub/a.png"}, {"json", kInside}};
        },
        2000,
@@ -160,21 +166,36 @@ TEST(SwappedLinks, AWriteIntoACheckedFolderNeverLandsOutsideIt) {
          for (int i = 0; i <= kToolCalls; ++i) fx.output_file(clip_name(i));
        },
        "thumb",
-       [](int i) {
+       [](const MediaFixture&, int i) {
          return Json{{"path", clip_name(i)}};
        },
        kToolCalls,
-       [](const MediaFixture& fx, const Answer& answer) {
-         return answer.ok() && fs::path(answer->get<std::string>()).parent_path() == fx.output() / ".zorvthumbs" &&
-                bytes_of(answer->get<std::string>()) == "made\n";
-       }},
+       [](const MediaFixture& fx, const Answer& answer) { return made_in(fx.output() / ".zorvthumbs", answer); }},
+      {"video export", "ComfyUI/output/exports", [](const MediaFixture& fx) { fx.output_file("exports/old.mp4"); },
+       "export_video",
+       [](const MediaFixture& fx, int) {
+         return Json{
+             {"path", (fx.dir() / "in.mp4").string()}, {"codec", "h264"}, {"fps", 0}, {"height", 0}, {"quality", "19"}};
+       },
+       kToolCalls,
+       [](const MediaFixture& fx, const Answer& answer) { return made_in(fx.output() / "exports", answer); }},
+      {"storyboard join", "ComfyUI/output/storyboards",
+       [](const MediaFixture& fx) { fx.output_file("storyboards/old.mp4"); }, "concat_videos",
+       [](const MediaFixture& fx, int) {
+         return Json{{"paths", {(fx.dir() / "in.mp4").string()}}, {"name", "reel"}};
+       },
+       kToolCalls,
+       [](const MediaFixture& fx, const Answer& answer) { return made_in(fx.output() / "storyboards", answer); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MediaFixture fx;
-    fx.dir().write("backend/ComfyUI/custom_nodes/ComfyUI-Lumo5-Enhancer/ffmpeg/bin/ffmpeg", kWritingFfmpeg);
-    fs::permissions(fx.backend() / "ComfyUI/custom_nodes/ComfyUI-Lumo5-Enhancer/ffmpeg/bin/ffmpeg",
-                    fs::perms::owner_all);
+    // The thumbnails' ffmpeg and the program's own.
+    const auto ffmpeg = fx.fake_ffmpeg(kWritingFfmpeg);
+    const fs::path thumbnails_ffmpeg = fx.backend() / "ComfyUI/custom_nodes/ComfyUI-Lumo5-Enhancer/ffmpeg/bin/ffmpeg";
+    fs::create_directories(thumbnails_ffmpeg.parent_path());
+    fs::copy_file(ffmpeg, thumbnails_ffmpeg);
+    fx.dir().write("in.mp4", "x");
     c.prepare(fx);
     // The folder outside holds what the swapped one does, so a path through the link resolves.
     const fs::path outside = fx.dir() / "outside";
@@ -185,14 +206,14 @@ TEST(SwappedLinks, AWriteIntoACheckedFolderNeverLandsOutsideIt) {
     {
       LinkSwapper swapper(fx.backend() / c.folder, outside);
       for (int i = 0; i < c.calls; ++i) {
-        const auto answer = h.call(c.command, c.args(i));
+        const auto answer = h.call(c.command, c.args(fx, i));
         if (!answer.ok()) {
           EXPECT_FALSE(answer.error().empty());
         }
       }
     }
     EXPECT_EQ(contents(outside), before);
-    EXPECT_TRUE(c.landed(fx, h.call(c.command, c.args(c.calls))));
+    EXPECT_TRUE(c.landed(fx, h.call(c.command, c.args(fx, c.calls))));
   }
 }
 

@@ -63,9 +63,11 @@ TEST(VideoExport, EachCodecExportsWithTheAskedRateAndHeight) {
   }
 }
 
-// A stand-in ffmpeg that records its arguments and writes the last one unless told otherwise.
+// A stand-in ffmpeg that records its arguments, and where the file it writes is, and writes the last
+// one unless told otherwise.
 constexpr const char* kRecordingFfmpeg = R"(printf '%s\n' "$@" >> "$(dirname "$0")/args.txt"
 for last; do :; done
+[ "$last" != - ] && readlink -f "$last" > "$(dirname "$0")/written.txt"
 if [ "$last" != - ]; then [ "$FAKE_EMPTY" = 1 ] && : > "$last" || echo data > "$last"; fi
 [ "$FAKE_KILLED" = 1 ] && [ "$last" != - ] && kill -9 $$
 echo "$FAKE_ERR" >&2
@@ -80,17 +82,18 @@ TEST(VideoExport, ArgumentsFollowTheRequest) {
   ASSERT_TRUE(out.ok()) << out.error();
   const std::string args = *read_file_bytes(ffmpeg.parent_path() / "args.txt");
   // The stand-in passes the one-frame check, so the NVIDIA encoder is kept with the quality as given.
-  // ffmpeg writes a hidden file beside the export (its extension kept), renamed once whole.
+  // ffmpeg writes a hidden file beside the export (its extension kept), renamed once whole; it is
+  // named by the program's descriptor of it, so the format is named too.
   const fs::path exported = std::string(*out);
   const std::string temp = (exported.parent_path() / ("." + exported.filename().string() + ".zorv-tmp-")).string();
   EXPECT_NE(args.find("-y\n-v\nerror\n-i\n" + source.string() +
                       "\n-vf\nminterpolate=fps=30:mi_mode=blend,scale=-2:2160:flags=lanczos\n-c:v\nh264_nvenc\n"
                       "-preset\np7\n-tune\nhq\n-rc\nvbr\n-cq\n+7\n-b:v\n0\n-pix_fmt\nyuv420p\n-profile:v\nhigh\n"
-                      "-c:a\naac\n-b:a\n192k\n-movflags\n+faststart\n" +
-                      temp),
+                      "-c:a\naac\n-b:a\n192k\n-movflags\n+faststart\n-f\nmp4\n/proc/"),
             std::string::npos)
       << args;
-  EXPECT_TRUE(args.ends_with(".mp4\n")) << args;
+  const std::string written = *read_file_bytes(ffmpeg.parent_path() / "written.txt");
+  EXPECT_TRUE(written.starts_with(temp) && written.ends_with(".mp4\n")) << written;
   EXPECT_EQ(*read_file_bytes(exported), "data\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(exported.parent_path()), fs::directory_iterator()), 1);
   auto plain = fx.harness().call("export_video", request(source.string(), "prores", 0, 0, "019"));
