@@ -174,12 +174,6 @@ std::string with_protocol_of(const std::string& arg, const std::string& path) {
   return arg.size() == without_file_protocol(arg).size() ? path : "file:" + path;
 }
 
-bool wrote_something(const fs::path& file) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  return !ec && size > 0;
-}
-
 // "[h264_nvenc @ 0x55e4cd0c48c0] Cannot load libcuda.so.1" -> "Cannot load libcuda.so.1".
 std::string_view without_context_tag(std::string_view line) {
   if (line.empty() || line.front() != '[') return line;
@@ -271,8 +265,7 @@ Result<std::string> editor_export(AppHandle& app, const std::string& filter, con
   platform::remove_file(*script);
   if (!ran) return ran.failure();
   if (temp) {
-    if (!wrote_something(temp->path()))
-      return fail("ffmpeg could not finish the export: it wrote nothing to " + output + ".");
+    if (!temp->has_content()) return fail("ffmpeg could not finish the export: it wrote nothing to " + output + ".");
     if (auto finished = temp->finish(); !finished) return finished.failure();
   }
   return output;

@@ -2,8 +2,14 @@
 
 #include "core/files.hpp"
 #include "core/text.hpp"
+#include "platform/opened_file.hpp"
 
 namespace zorv {
+namespace {
+
+constexpr const char* kNotAProjectText = "Not an Zorv editor project";
+
+}  // namespace
 
 bool has_extension_ignoring_case(std::string_view path, std::string_view extension) {
   // No character outside ASCII lower-cases into these letters, so an ASCII fold is the full test.
@@ -12,9 +18,15 @@ bool has_extension_ignoring_case(std::string_view path, std::string_view extensi
 }
 
 Result<std::string> read_editor_text(const std::string& path) {
-  if (has_extension_ignoring_case(path, ".zorvedit")) return read_utf8_file(path, kProjectFileLimit);
-  if (has_extension_ignoring_case(path, ".cube")) return read_utf8_file(path, kLutFileLimit);
-  return fail("Not an Zorv editor project");
+  const bool project = has_extension_ignoring_case(path, ".zorvedit");
+  if (!project && !has_extension_ignoring_case(path, ".cube")) return fail(kNotAProjectText);
+  // The file opened is checked, not its name: a link named like a project that leads to any other
+  // file is refused, and one that leads to a project or a LUT is read.
+  auto opened = platform::open_following_links(path);
+  if (!opened) return opened.failure();
+  if (!has_extension_ignoring_case(opened->real_path().native(), project ? ".zorvedit" : ".cube"))
+    return fail(kNotAProjectText);
+  return read_utf8_opened(*opened, project ? kProjectFileLimit : kLutFileLimit);
 }
 
 Result<void> write_editor_text(const std::string& path, std::string_view text) {

@@ -43,6 +43,34 @@ TEST(EditorFiles, OnlyProjectsAreWrittenAndProjectsOrLutsRead) {
   EXPECT_FALSE(fs::exists(dir / "p"));
 }
 
+// What is read is the file a link leads to, so its kind is that file's: a link named like a project
+// reads no other file.
+TEST(EditorFiles, ALinkIsReadOnlyWhenItLeadsToAFileOfItsKind) {
+  test::TempDir dir;
+  test::Harness h;
+  dir.write("secret.txt", "not for the page");
+  dir.write("real.zorvedit", "{}");
+  dir.write("look.cube", "LUT_3D_SIZE 2\n");
+  const struct {
+    const char* link;
+    const char* target;
+    std::optional<std::string> read;  // none: refused as no project
+  } cases[] = {
+      {"to-secret.zorvedit", "secret.txt", std::nullopt}, {"to-secret.cube", "secret.txt", std::nullopt},
+      {"to-lut.zorvedit", "look.cube", std::nullopt},     {"to-project.zorvedit", "real.zorvedit", "{}"},
+      {"to-lut.cube", "look.cube", "LUT_3D_SIZE 2\n"},
+  };
+  for (const auto& c : cases) {
+    fs::create_symlink(dir / c.target, dir / c.link);
+    const auto answer = h.call("editor_read_text", {{"path", (dir / c.link).string()}});
+    if (c.read) {
+      EXPECT_EQ(answer.ok() ? std::string(*answer) : answer.error(), *c.read) << c.link;
+    } else {
+      EXPECT_EQ(answer.error(), "Not an Zorv editor project") << c.link;
+    }
+  }
+}
+
 TEST(EditorFiles, FailuresAnswerTheSystemText) {
   test::TempDir dir;
   test::Harness h;
