@@ -1,4 +1,5 @@
-"""Local files through the media server: only inside the asset scope, with the run's token."""
+"""Local files through the media server: only inside the asset scope, with the run's token; and writes into the
+output folder land inside it even while a folder on the way is swapped for a link."""
 
 import os
 import resource
@@ -51,6 +52,29 @@ while not os.path.exists(stop):
         f.write(inside)
     os.replace(spare, race)
 """
+
+# Exchanges a folder and a link to a folder outside the scope, atomically, until told to stop; leaves
+# the folder in its place.
+EXCHANGE_LOOP = """
+import ctypes, os, sys
+entry, outside, stop = sys.argv[1:]
+link = os.path.join(os.path.dirname(entry), ".swap-link")
+os.symlink(outside, link)
+libc = ctypes.CDLL(None, use_errno=True)
+AT_FDCWD, RENAME_EXCHANGE = -100, 2
+def exchange():
+    return libc.renameat2(AT_FDCWD, entry.encode(), AT_FDCWD, link.encode(), RENAME_EXCHANGE) == 0
+swapped = False
+while not os.path.exists(stop):
+    swapped ^= exchange()
+if swapped:
+    exchange()
+os.remove(link)
+"""
+
+
+def folder_contents(folder):
+    return {name: read_bytes(os.path.join(folder, name)) for name in os.listdir(folder)}
 
 
 class AssetProtocol(ProgramTestCase):
@@ -113,6 +137,33 @@ class AssetProtocol(ProgramTestCase):
             swapper.wait(timeout=30)
         self.assertNotIn("outside", answers)
         self.assertIn("inside", answers, "the file itself is still served between swaps")
+
+    def test_a_recipe_written_while_its_folder_is_swapped_for_a_link_lands_only_inside(self):
+        folder = os.path.join(self.world.engine_output, "swapped")
+        os.makedirs(folder)
+        take = os.path.join(folder, "take.png")
+        make_png(take)
+        # The folder outside holds the same take, so a path through the link resolves.
+        outside = os.path.join(self.world.elsewhere, "swapped")
+        shutil.copytree(folder, outside)
+        with open(os.path.join(outside, "take.png.zorv.json"), "w") as f:
+            f.write("the outside recipe")
+        before = folder_contents(outside)
+        stop = os.path.join(self.world.root, "stop-exchanging")
+        swapper = subprocess.Popen([sys.executable, "-c", EXCHANGE_LOOP, folder, outside, stop])
+        refusals = []
+        try:
+            for i in range(500):
+                answer = self.invoke("write_sidecar", {"path": take, "json": '{"n": %d}' % i})
+                if "err" in answer:
+                    refusals.append(answer["err"])
+        finally:
+            open(stop, "w").close()
+            swapper.wait(timeout=30)
+        self.assertEqual(folder_contents(outside), before)
+        self.assertNotIn("", refusals, "a refusal says why")
+        self.assertEqual(self.invoke("write_sidecar", {"path": take, "json": "{}"}), {"ok": None})
+        self.assertEqual(read_bytes(take + ".zorv.json"), b"{}")
 
     def test_a_probed_file_is_served_only_when_it_read_as_media(self):
         notes = os.path.join(self.world.elsewhere, "notes.txt")
