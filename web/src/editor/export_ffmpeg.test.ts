@@ -49,6 +49,19 @@ function pixel(frame: Buffer, x: number, y: number): [number, number, number] {
   return [frame[at] ?? -1, frame[at + 1] ?? -1, frame[at + 2] ?? -1];
 }
 
+// Runs the real ffmpeg on the project's export request, writing NAME.mp4 in the folder.
+async function exportProject(p: EditorProject, dir: string, name: string): Promise<string> {
+  const out = join(dir, `${name}.mp4`);
+  const request = buildTimelineExport(p, { out, codec: "x264" });
+  const script = join(dir, `${name}.txt`);
+  writeFileSync(script, request.filter);
+  await run(
+    "ffmpeg",
+    request.args.map((arg) => (arg === FILTER_PLACEHOLDER ? script : arg)),
+  );
+  return out;
+}
+
 // A 2-point LUT that inverts every channel, named with characters both graph parsers treat specially.
 function invertLut(dir: string): string {
   const lines = ['TITLE "invert"', "LUT_3D_SIZE 2"];
@@ -118,14 +131,7 @@ describe.skipIf(!hasFfmpeg)("timeline export through the real ffmpeg", () => {
     p = setClipProps(p, s, { transform: { scale: 0.5, x: -0.1 } });
     place("t4", toneId, 12);
 
-    out = join(dir, "out.mp4");
-    const request = buildTimelineExport(p, { out, codec: "x264" });
-    const script = join(dir, "filter.txt");
-    writeFileSync(script, request.filter);
-    await run(
-      "ffmpeg",
-      request.args.map((arg) => (arg === FILTER_PLACEHOLDER ? script : arg)),
-    );
+    out = await exportProject(p, dir, "out");
   }, 60_000);
 
   afterAll(() => {
@@ -185,7 +191,7 @@ describe.skipIf(!hasFfmpeg)("timeline export through the real ffmpeg", () => {
   });
 });
 
-describe.skipIf(!hasFfmpeg)("a track of many short clips through the real ffmpeg", () => {
+describe.skipIf(!hasFfmpeg)("cut and moved clips through the real ffmpeg", () => {
   let dir = "";
 
   beforeAll(() => {
@@ -198,14 +204,7 @@ describe.skipIf(!hasFfmpeg)("a track of many short clips through the real ffmpeg
 
   // Exports the project and reads each frame's centre as red, blue or black.
   async function exportedColours(p: EditorProject, name: string): Promise<string> {
-    const out = join(dir, `${name}.mp4`);
-    const request = buildTimelineExport(p, { out, codec: "x264" });
-    const script = join(dir, `${name}.txt`);
-    writeFileSync(script, request.filter);
-    await run(
-      "ffmpeg",
-      request.args.map((arg) => (arg === FILTER_PLACEHOLDER ? script : arg)),
-    );
+    const out = await exportProject(p, dir, name);
     const frames = await run("ffmpeg", ["-v", "error", "-i", out, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"]);
     const size = W * H * 3;
     const seen = Array.from({ length: frames.length / size }, (_, n) => {
@@ -275,5 +274,41 @@ describe.skipIf(!hasFfmpeg)("a track of many short clips through the real ffmpeg
     ];
     const expected = "r".repeat(24) + "k".repeat(12) + "b".repeat(12) + "k".repeat(6) + "b".repeat(6);
     expect(await exportedColours(cutProject(files, cuts), "short")).toBe(expected);
+  });
+
+  it("lays a half-opaque picture of another shape, scaled and moved, over the track below once it has faded in", async () => {
+    const red = join(dir, "red-4x3.mp4");
+    await run("ffmpeg", ["-y", "-v", "error", "-f", "lavfi", "-i", "color=c=red:s=160x120:r=24:d=2", red]);
+    const blue = join(dir, "blue.mp4");
+    await lavfiClip(blue, "color=c=blue", 2);
+    let p: EditorProject = newProject("Moved", 24, W, H);
+    const ids = [
+      [red, 160, 120],
+      [blue, W, H],
+    ].map(([path, w, h]) => {
+      const added = addAsset(p, String(path), String(path), "video", 2, Number(w), Number(h), 24, false);
+      p = added.project;
+      return added.assetId;
+    });
+    const top = placeClip(p, "t1", ids[0] ?? "", 0);
+    p = placeClip(top.project, "t2", ids[1] ?? "", 0).project;
+    p = setClipProps(p, top.clipId, { fadeIn: 6, transform: { scale: 0.5, x: 0.25, opacity: 0.5 } });
+    const out = await exportProject(p, dir, "moved");
+    // Fitted to 240x180 inside the frame, then halved with it and moved a quarter of the width
+    // right: the picture covers x 180-300, y 45-135, the rest of its half frame is clear.
+    const near = ([r, g, b]: [number, number, number], [er, eg, eb]: [number, number, number]) =>
+      Math.abs(r - er) <= 24 && Math.abs(g - eg) <= 24 && Math.abs(b - eb) <= 24;
+    const table: [number, number, number, [number, number, number]][] = [
+      [1, 240, 90, [128, 0, 128]],
+      [1, 185, 50, [128, 0, 128]],
+      [1, 170, 90, [0, 0, 255]],
+      [1, 240, 30, [0, 0, 255]],
+      [1, 60, 90, [0, 0, 255]],
+      [0, 240, 90, [0, 0, 255]],
+    ];
+    for (const [seconds, x, y, expected] of table) {
+      const seen = pixel(await frameAt(out, seconds), x, y);
+      expect(near(seen, expected), `${seconds} s at ${x},${y}: ${seen.join(",")}`).toBe(true);
+    }
   });
 });

@@ -152,13 +152,53 @@ describe("buildTimelineExport", () => {
     let p = place(base(), "t1", "a6", 0);
     p = setClipProps(p, "c8", { fadeIn: 12, fadeOut: 24, transform: { scale: 0.5, x: -0.25, y: 0.1, opacity: 0.8 } });
     const { filter } = buildTimelineExport(p, { out: OUT });
+    // Read fitted but not framed, it is scaled as the whole frame would be and framed at that size.
+    expect(filter).toContain(
+      "[0:v]setpts=(PTS-STARTPTS)/1,fps=24,scale=1920:1080:force_original_aspect_ratio=decrease[v0_0]",
+    );
     expect(filter).toContain(
       "[v0_0]setpts=PTS-STARTPTS,scale=threads=1,format=rgba,colorchannelmixer=aa=0.8,scale=threads=1,format=yuva420p," +
-        "fade=t=in:st=0:d=0.5:alpha=1,fade=t=out:st=4:d=1:alpha=1,scale=trunc(iw*0.5/2)*2:trunc(ih*0.5/2)*2:threads=1[p0]",
+        "scale=trunc(iw*960/1920/2)*2:trunc(ih*540/1080/2)*2:threads=1,format=yuva420p,pad=960:540:" +
+        "x='2*floor(trunc((ow-iw)/2)/2)':y='2*floor(trunc((oh-ih)/2)/2)':color=black@0,setsar=1," +
+        "fade=t=in:st=0:d=0.5:alpha=1,fade=t=out:st=4:d=1:alpha=1,tpad=stop=-1:color=black@0,trim=end_frame=120[v0]",
     );
-    // Moved, its scaled frame is laid over a stretch of the lane's clear picture.
-    expect(filter).toContain("[c0_0]trim=start_frame=0:end_frame=120,setpts=PTS-STARTPTS[cv0]");
-    expect(filter).toContain("[cv0][p0]overlay=x='(W-w)/2+-480':y='(H-h)/2+108':format=yuv420:shortest=1,");
+    // Its lane is that size and laid once where the move puts it.
+    expect(filter).toContain("[v0]concat=n=1:v=1:a=0,setpts=N/(24*TB)[lane0]");
+    expect(filter).toContain(
+      "[base0][lane0]overlay=x='(W-w)/2+-480':y='(H-h)/2+108':eof_action=pass:format=yuv420[base1]",
+    );
+  });
+
+  it("joins a lane's clips by where they show, each place into one picture of its size", () => {
+    // On V1: moved, whole, moved the same way, moved elsewhere; the gaps before each are its layer's.
+    let p = base();
+    for (const frame of [0, 24, 48, 72]) p = place(p, "t1", "a6", frame);
+    p = p.tracks[0]!.clips.reduce((q, clip) => trimClip(q, clip.id, "end", clip.start + 24), p);
+    const [a, , c, d] = p.tracks[0]!.clips.map((clip) => clip.id);
+    const moves = [
+      [a, { scale: 0.5, x: 0.25 }],
+      [c, { scale: 0.5, x: 0.25 }],
+      [d, { scale: 0.5 }],
+    ] as const;
+    for (const [id, transform] of moves) p = setClipProps(p, id!, { transform });
+    const { filter, args } = buildTimelineExport(p, { out: OUT });
+    expect(args.filter((x) => x === "-i")).toHaveLength(2);
+    const layers = filter.split(";\n").filter((chain) => chain.includes("concat="));
+    expect(layers).toEqual([
+      "[v0][g1][v2]concat=n=3:v=1:a=0,setpts=N/(24*TB)[lane0]",
+      "[g3][v4]concat=n=2:v=1:a=0,setpts=N/(24*TB)[lane1]",
+      "[g5][v6]concat=n=2:v=1:a=0,setpts=N/(24*TB)[lane2]",
+    ]);
+    expect(filter).toContain("color=c=black@0:s=960x540:r=24,format=yuva420p[c0_0]");
+    expect(filter).toContain("color=c=black@0:s=1920x1080:r=24,format=yuva420p[c1_0]");
+    expect(filter).toContain("[c0_0]trim=start_frame=0:end_frame=24,setpts=PTS-STARTPTS[g1]");
+    expect(filter).toContain("[c1_0]trim=start_frame=0:end_frame=24,setpts=PTS-STARTPTS[g3]");
+    expect(filter).toContain("[c2_0]trim=start_frame=0:end_frame=72,setpts=PTS-STARTPTS[g5]");
+    expect(filter).toContain(
+      "[base0][lane0]overlay=x='(W-w)/2+480':y='(H-h)/2+0':eof_action=pass:format=yuv420[base1]",
+    );
+    expect(filter).toContain("[base1][lane1]overlay=eof_action=pass:format=yuv420[base2]");
+    expect(filter).toContain("[base2][lane2]overlay=x='(W-w)/2+0':y='(H-h)/2+0':eof_action=pass:format=yuv420[base3]");
   });
 
   it("writes volume and sound fades", () => {

@@ -1,6 +1,7 @@
 // Turns a project into one ffmpeg run: every visible clip laid over a black base, every audible
 // clip mixed over a silent bed. Each track's clips are joined in time order and the tracks laid
-// over one another, so every frame passes one overlay per track, not one per clip. The backend writes `filter` to a script file and puts its path
+// over one another, so every frame passes one overlay per track and place a clip is moved to, not
+// one per clip. The backend writes `filter` to a script file and puts its path
 // where "@FILTER@" stands in `args`.
 import { filterOptionValue } from "./filter_escape";
 import { gradeTables } from "./grade_maths";
@@ -144,11 +145,35 @@ const LAYER = "yuva420p";
 // A scaler starts a thread per core unless told otherwise: thousands of threads for hundreds of clips.
 const CONVERT = "scale=threads=1";
 
+/** Where a layer of a lane's clips is laid: the whole frame, or a moved clip's scaled frame. */
+interface Place {
+  width: number;
+  height: number;
+  /** The overlay's position options, ending in ":"; empty for the whole frame. */
+  at: string;
+}
+
+// A clip with a power window grades its own picture before it is framed.
+function windowed(clip: EditorClip): boolean {
+  const grade = normalizeGrade(clip.grade);
+  return grade.win.on && gradeFilters(grade).length > 0;
+}
+
+function moved(clip: EditorClip): boolean {
+  const { scale, x, y } = clip.transform;
+  return scale !== 1 || x !== 0 || y !== 0;
+}
+
+// A moved clip is laid at its own size where it shows; one with a power window is framed first.
+function laidAlone(clip: EditorClip): boolean {
+  return moved(clip) && !windowed(clip);
+}
+
 /** Where a clip's frames come from: its stretch of an input, cut out by the segment filter. */
 interface Source {
   label: string;
   piece: Piece;
-  /** Fitted and padded to the whole frame already, or only fitted (a clip with a power window). */
+  /** Fitted and padded to the whole frame already, or only fitted (a windowed or moved clip). */
   framed: boolean;
   /** Frames (or samples) at the stretch's start that belong to no clip. */
   skip: number;
@@ -181,9 +206,14 @@ class GraphBuilder {
   }
 
   private get frame(): string {
+    return this.frameOf(this.project.width, this.project.height);
+  }
+
+  /** A picture centred in a transparent frame of the size. */
+  private frameOf(width: number, height: number): string {
     const even = (offset: string) => `2*floor(trunc(${offset})/2)`;
     const at = `x='${even("(ow-iw)/2")}':y='${even("(oh-ih)/2")}'`;
-    return `format=${LAYER},pad=${this.width}:${this.height}:${at}:color=${CLEAR},setsar=1`;
+    return `format=${LAYER},pad=${num(width)}:${num(height)}:${at}:color=${CLEAR},setsar=1`;
   }
 
   /**
@@ -256,10 +286,39 @@ class GraphBuilder {
   }
 
   /**
-   * A lane's clips and the gaps before them joined into one full-frame picture laid over the rest.
-   * The gaps and the frames that moved clips are laid on are stretches of one clear picture.
+   * A lane's clips laid over the rest. Clips shown at one size and place are joined, with the gaps
+   * before them, into one picture of that size laid once where they show, so a moved clip costs
+   * the pixels it covers and not the whole frame's.
    */
   pictureLane(clips: readonly EditorClip[]): void {
+    const layers = new Map<string, { place: Place; clips: EditorClip[] }>();
+    for (const clip of clips) {
+      const place = this.place(clip);
+      const key = `${place.width}x${place.height} ${place.at}`;
+      const layer = layers.get(key) ?? { place, clips: [] };
+      layer.clips.push(clip);
+      layers.set(key, layer);
+    }
+    // A lane's clips never overlap, so its layers may be laid in any order.
+    for (const { place, clips: laid } of layers.values()) this.layer(place, laid);
+  }
+
+  /** The whole frame, or a moved clip's scaled frame where the move puts it. */
+  private place(clip: EditorClip): Place {
+    const { width, height } = this.project;
+    if (!laidAlone(clip)) return { width, height, at: "" };
+    const { scale, x, y } = clip.transform;
+    // The sizes ffmpeg gives the whole frame scaled about its centre.
+    const scaled = (side: number) => Math.trunc((side * Number(num(scale))) / 2) * 2;
+    const at = `x='(W-w)/2+${num(x * width)}':y='(H-h)/2+${num(y * height)}':`;
+    return { width: scaled(width), height: scaled(height), at };
+  }
+
+  /**
+   * Clips of one place and the gaps before them joined into one picture of the place's size. The
+   * gaps and the frames that windowed moved clips are laid on are stretches of one clear picture.
+   */
+  private layer(place: Place, clips: readonly EditorClip[]): void {
     const k = this.layers++;
     const clear: string[] = [];
     let cleared = 0;
@@ -279,19 +338,63 @@ class GraphBuilder {
         this.chains.push(`${takeClear(gap)}[g${n}]`);
         parts.push(`[g${n}]`);
       }
-      parts.push(this.picture(clip, takeClear));
+      parts.push(laidAlone(clip) ? this.placedPicture(clip, place) : this.picture(clip, takeClear));
       reached = clipEnd(clip);
     }
     if (clear.length > 0) {
       const split = clear.length > 1 ? `,split=${clear.length}` : "";
-      const source = `color=c=${CLEAR}:s=${this.width}x${this.height}:r=${this.fps},format=${LAYER}`;
+      const source = `color=c=${CLEAR}:s=${place.width}x${place.height}:r=${this.fps},format=${LAYER}`;
       this.chains.push(`${source}${split}${clear.join("")}`);
     }
     // Each part holds exactly its frames, so the joined frames are numbered onto the timeline.
     this.chains.push(`${parts.join("")}concat=n=${parts.length}:v=1:a=0,setpts=N/(${this.fps}*TB)[lane${k}]`);
     // Blended in 4:2:0 straight onto the opaque base: "auto" would give the base an alpha plane
     // of its own, converting and blending it on every frame for the same picture.
-    this.chains.push(`[base${k}][lane${k}]overlay=eof_action=pass:format=yuv420[base${k + 1}]`);
+    this.chains.push(`[base${k}][lane${k}]overlay=${place.at}eof_action=pass:format=yuv420[base${k + 1}]`);
+  }
+
+  /** The fades of a clip's picture, on its alpha. */
+  private fades(clip: EditorClip): string[] {
+    const fades: string[] = [];
+    if (clip.fadeIn > 0) fades.push(`fade=t=in:st=0:d=${num(this.seconds(clip.fadeIn))}:alpha=1`);
+    if (clip.fadeOut > 0) {
+      const at = num(this.seconds(clip.duration - clip.fadeOut));
+      fades.push(`fade=t=out:st=${at}:d=${num(this.seconds(clip.fadeOut))}:alpha=1`);
+    }
+    return fades;
+  }
+
+  /** The colour filters of a clip without a power window, ending in the layers' format; none if neutral and opaque. */
+  private colours(clip: EditorClip): string[] {
+    const rgb = gradeFilters(normalizeGrade(clip.grade));
+    const { opacity } = clip.transform;
+    if (opacity !== 1) rgb.push(`colorchannelmixer=aa=${num(opacity)}`);
+    return rgb.length > 0 ? [CONVERT, "format=rgba", ...rgb, CONVERT, `format=${LAYER}`] : [];
+  }
+
+  private head(skip: number): string[] {
+    return [...(skip > 0 ? [`trim=start_frame=${skip}`] : []), "setpts=PTS-STARTPTS"];
+  }
+
+  /**
+   * A moved clip at its place's size, exactly its own frames: its fitted picture is scaled as the
+   * whole frame would be, then framed in the place, transparent where it does not reach.
+   */
+  private placedPicture(clip: EditorClip, place: Place): string {
+    const { label, skip } = this.source(clip);
+    const n = this.segments++;
+    const { width, height } = this.project;
+    const chain = [
+      ...this.head(skip),
+      ...this.colours(clip),
+      `scale=trunc(iw*${place.width}/${width}/2)*2:trunc(ih*${place.height}/${height}/2)*2:threads=1`,
+      this.frameOf(place.width, place.height),
+      ...this.fades(clip),
+      CLEAR_AFTER_END,
+      `trim=end_frame=${clip.duration}`,
+    ];
+    this.chains.push(`${label}${chain.join(",")}[v${n}]`);
+    return `[v${n}]`;
   }
 
   /** One clip as a full-frame picture of exactly its own frames, transparent where it does not reach. */
@@ -300,31 +403,24 @@ class GraphBuilder {
     const n = this.segments++;
     const grade = normalizeGrade(clip.grade);
     const { scale, x, y, opacity } = clip.transform;
-    const head = [...(skip > 0 ? [`trim=start_frame=${skip}`] : []), "setpts=PTS-STARTPTS"];
-    const graded = gradeFilters(grade);
+    const head = this.head(skip);
     let from = label;
     let chain = head;
     if (!framed) {
       // The window's oval sits in the clip's own picture, so it is graded before it is framed.
       const mask = windowMaskExpr(grade.win);
       this.chains.push(`${label}${head.join(",")},${CONVERT},format=gbrp,split=3[wa${n}][wb${n}][wc${n}]`);
-      this.chains.push(`[wb${n}]${graded.join(",")},format=gbrp[wg${n}]`);
+      this.chains.push(`[wb${n}]${gradeFilters(grade).join(",")},format=gbrp[wg${n}]`);
       this.chains.push(`[wc${n}]geq=r='${mask}':g='${mask}':b='${mask}'[wm${n}]`);
       this.chains.push(`[wa${n}][wg${n}][wm${n}]maskedmerge[wd${n}]`);
       from = `[wd${n}]`;
       chain = opacity !== 1 ? [CONVERT, "format=rgba", `colorchannelmixer=aa=${num(opacity)}`] : [];
       chain.push(CONVERT, this.frame);
     } else {
-      const rgb = [...graded];
-      if (opacity !== 1) rgb.push(`colorchannelmixer=aa=${num(opacity)}`);
-      if (rgb.length > 0) chain.push(CONVERT, "format=rgba", ...rgb, CONVERT, `format=${LAYER}`);
+      chain.push(...this.colours(clip));
     }
-    if (clip.fadeIn > 0) chain.push(`fade=t=in:st=0:d=${num(this.seconds(clip.fadeIn))}:alpha=1`);
-    if (clip.fadeOut > 0) {
-      const at = num(this.seconds(clip.duration - clip.fadeOut));
-      chain.push(`fade=t=out:st=${at}:d=${num(this.seconds(clip.fadeOut))}:alpha=1`);
-    }
-    if (scale !== 1 || x !== 0 || y !== 0) {
+    chain.push(...this.fades(clip));
+    if (moved(clip)) {
       // The whole frame is scaled about its centre, so the picture in it lands where it would alone.
       if (scale !== 1) chain.push(`scale=trunc(iw*${num(scale)}/2)*2:trunc(ih*${num(scale)}/2)*2:threads=1`);
       this.chains.push(`${from}${chain.join(",")}[p${n}]`);
@@ -407,23 +503,20 @@ export function buildTimelineExport(project: EditorProject, options: ExportOptio
   const audioTracks = project.tracks.filter((t) => t.kind === "audio" && !t.muted);
   const sounds = audioTracks.map((track) => track.clips.filter((c) => clipAsset(project, c).hasAudio));
   const withAsset = (clips: EditorClip[][]) => clips.flat().map((clip) => ({ clip, asset: clipAsset(project, clip) }));
-  // A clip with a power window reads an input of its own kind: fitted, not yet framed.
-  const windowed = (c: EditorClip) => {
-    const grade = normalizeGrade(c.grade);
-    return grade.win.on && gradeFilters(grade).length > 0;
-  };
+  // A windowed or moved clip reads an input of its own kind: fitted, not yet framed.
+  const ownFrame = (c: EditorClip) => windowed(c) || moved(c);
   const pictureClips = withAsset(pictures);
   graph.base(length);
   graph.openInputs(
     planReaders(
-      pictureClips.filter((c) => !windowed(c.clip)),
+      pictureClips.filter((c) => !ownFrame(c.clip)),
       project.fps,
     ),
     "v",
   );
   graph.openInputs(
     planReaders(
-      pictureClips.filter((c) => windowed(c.clip)),
+      pictureClips.filter((c) => ownFrame(c.clip)),
       project.fps,
     ),
     "v",
