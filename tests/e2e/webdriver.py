@@ -87,6 +87,23 @@ class Driver:
         self.log.close()
 
 
+# The view paints without compositing layers, and then the driver's screenshot waits for the page's
+# next paint, which an idle page never makes. A mark the size of a pixel, all but clear, changes each
+# frame until the picture is taken, so there is a paint to wait for.
+PAINT_UNTIL_SHOT = """
+const mark = document.body.appendChild(document.createElement('div'));
+mark.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none';
+let k = 0;
+const next = () => {
+  if (!mark.isConnected) return;
+  mark.style.background = k++ % 2 ? 'rgba(0, 0, 0, 0.004)' : 'transparent';
+  requestAnimationFrame(next);
+};
+requestAnimationFrame(next);
+window.__zorvShotMark = mark;
+"""
+
+
 class Session:
     """A WebDriver session on the program's main view."""
 
@@ -126,8 +143,20 @@ class Session:
 
     def screenshot(self, path):
         os.makedirs(os.path.dirname(path), exist_ok=True)
+        # A page that cannot run a script now (a prompt is open) is shot as it is.
+        try:
+            self.execute(PAINT_UNTIL_SHOT)
+        except WebDriverError:
+            pass
+        try:
+            picture = base64.b64decode(self._call("GET", "/screenshot"))
+        finally:
+            try:
+                self.execute("window.__zorvShotMark?.remove();")
+            except WebDriverError:
+                pass
         with open(path, "wb") as f:
-            f.write(base64.b64decode(self._call("GET", "/screenshot")))
+            f.write(picture)
 
     def delete(self):
         try:
