@@ -61,6 +61,20 @@ function stillComing(media: HTMLImageElement | HTMLVideoElement): boolean {
   return media.seeking || media.readyState < HTMLMediaElement.HAVE_CURRENT_DATA;
 }
 
+/**
+ * What the picture under the playhead is drawn from, as text: two frames with equal texts show the
+ * same picture, whichever project objects they come from (a drag elsewhere on the timeline).
+ */
+export function pictureSource(project: EditorProject, playhead: number): string {
+  const under = clipsAt(project, Math.round(playhead)).map(({ track, clip }) => ({
+    kind: track.kind,
+    muted: track.muted,
+    clip,
+    asset: project.assets.find((a) => a.id === clip.assetId) ?? null,
+  }));
+  return JSON.stringify([project.width, project.height, project.fps, under]);
+}
+
 /** Draws the frame; says whether the picture came out whole, with nothing still on its way. */
 export function drawViewer(renderer: ClipRenderer, cache: MediaCache, frame: ViewerFrame): boolean {
   const { project } = frame;

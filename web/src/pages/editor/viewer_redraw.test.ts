@@ -1,9 +1,19 @@
 import { describe, expect, it } from "vitest";
-import { newProject } from "../../editor/project";
+import { addAsset, moveClip, placeClip, setClipProps } from "../../editor/edit_ops";
+import { newProject, type EditorProject } from "../../editor/project";
 import type { ViewerFrame } from "./viewer";
 import { ViewerRedraw } from "./viewer_redraw";
 
-const idle: ViewerFrame = { project: newProject(), playhead: 12, playing: false, rate: 1 };
+// A clip under the playhead (frame 12) on V1 and one far from it on V2.
+function twoClips(): EditorProject {
+  const added = addAsset(newProject(), "/m/a.mp4", "a.mp4", "video", 1, 320, 180, 24, false);
+  const under = placeClip(added.project, "t1", added.assetId, 0).project;
+  return placeClip(under, "t2", added.assetId, 480).project;
+}
+
+const project = twoClips();
+const idle: ViewerFrame = { project, playhead: 12, playing: false, rate: 1 };
+const [underId, awayId] = project.tracks.flatMap((t) => t.clips.map((c) => c.id));
 
 /** Draws whole frames 20 ms apart until none is due; returns how many were drawn. */
 function settle(redraw: ViewerRedraw, frame: ViewerFrame, from: number): { drawn: number; at: number } {
@@ -25,7 +35,9 @@ describe("ViewerRedraw", () => {
     expect(redraw.due(idle, first.at + 60_000)).toBe(false);
     const changes: ViewerFrame[] = [
       { ...idle, playhead: 13 },
-      { ...idle, project: { ...idle.project } },
+      { ...idle, project: setClipProps(project, underId ?? "", { transform: { scale: 2 } }) },
+      { ...idle, project: moveClip(project, underId ?? "", "t1", 20) },
+      { ...idle, project: { ...project, width: 1280, height: 720 } },
       { ...idle, rate: -1 },
       { ...idle, playing: true },
     ];
@@ -34,6 +46,20 @@ describe("ViewerRedraw", () => {
       settle(fresh, idle, 0);
       expect(fresh.due(changed, 60_000)).toBe(true);
     }
+  });
+
+  it("leaves a settled picture alone when the project changes away from the playhead", () => {
+    const redraw = new ViewerRedraw();
+    const { at } = settle(redraw, idle, 0);
+    const elsewhere = [
+      moveClip(project, awayId ?? "", "t2", 300),
+      setClipProps(project, awayId ?? "", { transform: { scale: 2 } }),
+      { ...project },
+    ];
+    for (const other of elsewhere) expect(redraw.due({ ...idle, project: other }, at + 60_000)).toBe(false);
+    // The picture changes under it after such a project: drawn again.
+    const moved = moveClip(elsewhere[0]!, underId ?? "", "t1", 40);
+    expect(redraw.due({ ...idle, project: moved }, at + 60_000)).toBe(true);
   });
 
   it("keeps drawing while playing or while the picture is not yet whole", () => {

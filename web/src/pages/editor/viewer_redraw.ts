@@ -1,6 +1,6 @@
 // Says on each animation frame whether the viewer's picture may be out of date, so an idle editor
 // does not redraw the same picture, and read it back for the scopes, sixty times a second.
-import type { ViewerFrame } from "./viewer";
+import { pictureSource, type ViewerFrame } from "./viewer";
 
 /**
  * After a picture first comes out whole it is drawn this many more frames, and for at least this
@@ -11,6 +11,8 @@ const SETTLE_MS = 500;
 
 export class ViewerRedraw {
   private last: ViewerFrame | null = null;
+  /** What the last frame's picture was drawn from, worked out once it is needed. */
+  private lastSource: string | null = null;
   /** When the picture last changed or was not yet whole, and the frames drawn since. */
   private since = 0;
   private framesSince = 0;
@@ -28,22 +30,34 @@ export class ViewerRedraw {
     } else {
       this.framesSince += 1;
     }
+    if (this.last?.project !== inputs.project || this.last.playhead !== inputs.playhead) this.lastSource = null;
     this.last = inputs;
   }
 
   /** The picture is gone (the page was left, its context given up): the next frame draws. */
   forget(): void {
     this.last = null;
+    this.lastSource = null;
   }
 
+  /**
+   * Another project object showing the same picture is no change: a clip dragged or a slider moved
+   * away from the playhead leaves the viewer as it is.
+   */
   private changed(inputs: ViewerFrame): boolean {
     const last = this.last;
-    return (
+    if (
       last === null ||
-      last.project !== inputs.project ||
       last.playhead !== inputs.playhead ||
       last.playing !== inputs.playing ||
       last.rate !== inputs.rate
-    );
+    )
+      return true;
+    if (last.project === inputs.project) return false;
+    this.lastSource ??= pictureSource(last.project, last.playhead);
+    if (pictureSource(inputs.project, inputs.playhead) !== this.lastSource) return true;
+    // Compared with this project from now on, so the text is not made again each frame.
+    this.last = inputs;
+    return false;
   }
 }
