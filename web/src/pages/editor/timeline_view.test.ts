@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
 import { addAsset, placeClip } from "../../editor/edit_ops";
+import { EditHistory } from "../../editor/history";
 import { newProject, type EditorProject } from "../../editor/project";
 import type { EditorPage } from "./editor_page";
 import { TimelineView } from "./timeline_view";
@@ -14,10 +15,16 @@ function longProject(): EditorProject {
   return p;
 }
 
-function timeline(project: EditorProject) {
+function viewRoot(): HTMLElement {
   const root = document.createElement("div");
   Object.defineProperty(root, "clientWidth", { value: 800 });
+  root.setPointerCapture = () => undefined;
   document.body.append(root);
+  return root;
+}
+
+function timeline(project: EditorProject) {
+  const root = viewRoot();
   const page = { project, zoom: 2, selection: null as string | null, playhead: 0, view: () => page.project };
   const view = new TimelineView(page as unknown as EditorPage, root);
   view.wire();
@@ -60,5 +67,54 @@ describe("TimelineView", () => {
     expect(before[3]?.style.width).toBe("24px");
     expect(before[5]?.classList.contains("selected")).toBe(true);
     expect(before.map((b) => b.style.left)).toEqual(lefts);
+  });
+
+  it("makes one preview a frame from the pointer's last place, and commits once where it is let go", async () => {
+    const project = longProject();
+    const root = viewRoot();
+    const previews: (EditorProject | null)[] = [];
+    const commits: EditorProject[] = [];
+    const page = {
+      history: new EditHistory(project),
+      preview: null as EditorProject | null,
+      zoom: 2,
+      selection: null as string | null,
+      playhead: 0,
+      view: () => page.preview ?? page.history.current,
+      roundedPlayhead: () => 0,
+      select: (id: string | null) => (page.selection = id),
+      setPreview: (p: EditorProject | null) => {
+        previews.push(p);
+        page.preview = p;
+      },
+      commit: (p: EditorProject) => {
+        commits.push(p);
+        page.preview = null;
+        page.history.push(p);
+      },
+    };
+    const view = new TimelineView(page as unknown as EditorPage, root);
+    view.wire();
+    view.draw();
+    const clipId = project.tracks[0]!.clips[3]!.id;
+    const grip = root.querySelector(`[data-clip="${clipId}"] .ed-clip-name`)!;
+    const pointer = (type: string, clientX: number) =>
+      grip.dispatchEvent(new PointerEvent(type, { bubbles: true, button: 0, clientX, clientY: 10, pointerId: 1 }));
+    const nextFrame = () => new Promise((done) => requestAnimationFrame(done));
+    const startOf = (p: EditorProject | null | undefined) => p?.tracks[0]!.clips.find((c) => c.id === clipId)?.start;
+
+    // Clip 3 starts at frame 72 (144 px); each 2 px the pointer moves is a frame.
+    pointer("pointerdown", 150);
+    for (const x of [160, 170, 180]) pointer("pointermove", x);
+    await nextFrame();
+    expect(previews.map(startOf)).toEqual([72 + 15]);
+    pointer("pointermove", 200);
+    pointer("pointermove", 210);
+    pointer("pointerup", 210);
+    expect(previews.map(startOf)).toEqual([87, 102]);
+    expect(commits.map(startOf)).toEqual([102]);
+    await nextFrame();
+    expect(previews).toHaveLength(2);
+    expect(startOf(page.history.current)).toBe(102);
   });
 });

@@ -33,12 +33,27 @@ function clipName(clip: EditorClip, asset: EditorAsset | undefined): string {
   return clip.speed !== 1 ? `${name} · ${clip.speed}x` : name;
 }
 
-/** One track's row as drawn, and the clip boxes in it with what each was drawn from. */
+/** A clip's box and what it shows now, so a draw writes only what changed. */
+interface DrawnBox {
+  box: HTMLElement;
+  left: number;
+  width: number;
+  selected: boolean;
+  name: string;
+}
+
+/** One track's row as drawn, and the clip boxes in it. */
 interface DrawnRow {
   row: HTMLElement;
   label: HTMLElement;
-  boxes: Map<string, { box: HTMLElement; drawnAs: string }>;
+  boxes: Map<string, DrawnBox>;
   order: string;
+}
+
+/** Where the pointer is while a clip is dragged, applied once a frame. */
+interface DragAt {
+  clientX: number;
+  clientY: number;
 }
 
 export class TimelineView {
@@ -47,9 +62,12 @@ export class TimelineView {
   private readonly ruler = el("div", { class: "ed-ruler" });
   private rows = new Map<string, DrawnRow>();
   private rowsDrawnAs = "";
+  private rulerDrawnAs = "";
   /** The stretch of the timeline drawn, in pixels from the tracks' left edge. */
   private drawnSpan = { from: 0, to: -1 };
   private drag: ClipDrag | null = null;
+  private dragAt: DragAt | null = null;
+  private dragFrame = 0;
   private scrubbing = false;
 
   constructor(
@@ -63,39 +81,27 @@ export class TimelineView {
 
   /**
    * Draws what lies in view and a view's width either side: ticks, markers and clips elsewhere are
-   * not made, and a clip drawn before is touched only when what it shows changed.
+   * not made, and a clip drawn before is touched only where what it shows changed. The view's size
+   * is read before anything is written, so a draw lays the page out once, when the frame is painted.
    */
   draw(): void {
     const project = this.page.view();
     const zoom = this.page.zoom;
     const frames = this.drawnFrames(project);
+    // A hidden page has no width yet; the window's is as much as it can show.
+    const width = this.root.clientWidth || window.innerWidth;
+    const scrollLeft = this.root.scrollLeft;
     if (this.inner.parentElement !== this.root) {
       this.inner.replaceChildren(this.ruler, this.playheadLine);
       this.root.replaceChildren(this.inner);
     }
-    this.inner.style.width = `${frames * zoom + LABEL_WIDTH}px`;
-    // A hidden page has no width yet; the window's is as much as it can show.
-    const width = this.root.clientWidth || window.innerWidth;
-    const from = Math.max(0, this.root.scrollLeft - width);
-    const to = this.root.scrollLeft + 2 * width;
+    const innerWidth = `${frames * zoom + LABEL_WIDTH}px`;
+    if (this.inner.style.width !== innerWidth) this.inner.style.width = innerWidth;
+    const from = Math.max(0, scrollLeft - width);
+    const to = scrollLeft + 2 * width;
     this.drawnSpan = { from, to };
     const inSpan = (start: number, end: number) => end * zoom >= from && start * zoom <= to;
-
-    const step = rulerStep(zoom, project.fps);
-    const marks: HTMLElement[] = [el("div", { class: "ed-ruler-corner" })];
-    for (let f = Math.ceil(from / zoom / step) * step; f <= Math.min(frames, to / zoom); f += step) {
-      const tick = el("span", { class: "ed-tick" }, [timecode(f, project.fps).slice(3, 8)]);
-      tick.style.left = `${LABEL_WIDTH + f * zoom}px`;
-      marks.push(tick);
-    }
-    for (const marker of project.markers) {
-      if (!inSpan(marker.frame, marker.frame)) continue;
-      const mark = el("span", { class: "ed-marker", title: marker.label || timecode(marker.frame, project.fps) });
-      mark.style.left = `${LABEL_WIDTH + marker.frame * zoom}px`;
-      marks.push(mark);
-    }
-    this.ruler.replaceChildren(...marks);
-
+    this.drawRuler(project, frames, inSpan);
     this.drawRows(project);
     const assets = new Map(project.assets.map((a) => [a.id, a]));
     for (const track of project.tracks) {
@@ -109,17 +115,19 @@ export class TimelineView {
         drawn.boxes.delete(id);
       }
       for (const clip of shown) {
-        const selected = clip.id === this.page.selection;
-        const name = clipName(clip, assets.get(clip.assetId));
-        const drawnAs = `${clip.start} ${clip.duration} ${zoom} ${selected} ${name}`;
+        const next = {
+          left: LABEL_WIDTH + clip.start * zoom,
+          width: Math.max(3, clip.duration * zoom),
+          selected: clip.id === this.page.selection,
+          name: clipName(clip, assets.get(clip.assetId)),
+        };
         const had = drawn.boxes.get(clip.id);
-        if (had?.drawnAs === drawnAs) continue;
         const box = had?.box ?? this.clipBox(clip.id, track.kind);
-        box.classList.toggle("selected", selected);
-        box.querySelector(".ed-clip-name")?.replaceChildren(name);
-        box.style.left = `${LABEL_WIDTH + clip.start * zoom}px`;
-        box.style.width = `${Math.max(3, clip.duration * zoom)}px`;
-        drawn.boxes.set(clip.id, { box, drawnAs });
+        if (had?.left !== next.left) box.style.left = `${next.left}px`;
+        if (had?.width !== next.width) box.style.width = `${next.width}px`;
+        if (had?.selected !== next.selected) box.classList.toggle("selected", next.selected);
+        if (had?.name !== next.name) box.querySelector(".ed-clip-name")?.replaceChildren(next.name);
+        drawn.boxes.set(clip.id, { box, ...next });
       }
       // Boxes stay in the track's clip order, so reading the row reads the clips in time.
       const order = shown.map((c) => c.id).join(" ");
@@ -129,6 +137,29 @@ export class TimelineView {
       }
     }
     this.placePlayhead();
+  }
+
+  /** The ruler's ticks and markers in the drawn stretch, made again only when one of them changed. */
+  private drawRuler(project: EditorProject, frames: number, inSpan: (start: number, end: number) => boolean): void {
+    const { from, to } = this.drawnSpan;
+    const zoom = this.page.zoom;
+    const markers = project.markers.filter((m) => inSpan(m.frame, m.frame));
+    const drawnAs = JSON.stringify([from, to, zoom, frames, project.fps, markers]);
+    if (drawnAs === this.rulerDrawnAs) return;
+    this.rulerDrawnAs = drawnAs;
+    const step = rulerStep(zoom, project.fps);
+    const marks: HTMLElement[] = [el("div", { class: "ed-ruler-corner" })];
+    for (let f = Math.ceil(from / zoom / step) * step; f <= Math.min(frames, to / zoom); f += step) {
+      const tick = el("span", { class: "ed-tick" }, [timecode(f, project.fps).slice(3, 8)]);
+      tick.style.left = `${LABEL_WIDTH + f * zoom}px`;
+      marks.push(tick);
+    }
+    for (const marker of markers) {
+      const mark = el("span", { class: "ed-marker", title: marker.label || timecode(marker.frame, project.fps) });
+      mark.style.left = `${LABEL_WIDTH + marker.frame * zoom}px`;
+      marks.push(mark);
+    }
+    this.ruler.replaceChildren(...marks);
   }
 
   /** Rebuilds the rows only when the tracks themselves changed (added, renamed, muted, locked). */
@@ -219,6 +250,7 @@ export class TimelineView {
     this.root.addEventListener("pointerup", (e) => this.release(e));
     this.root.addEventListener("pointercancel", () => {
       this.drag = null;
+      this.dragAt = null;
       this.scrubbing = false;
       this.page.setPreview(null);
     });
@@ -285,10 +317,23 @@ export class TimelineView {
       this.scrubTo(e.clientX);
       return;
     }
+    if (!this.drag) return;
+    // A preview is a whole project: made once a frame from where the pointer is last.
+    this.dragAt = { clientX: e.clientX, clientY: e.clientY };
+    if (this.dragFrame === 0)
+      this.dragFrame = requestAnimationFrame(() => {
+        this.dragFrame = 0;
+        this.followDrag();
+      });
+  }
+
+  private followDrag(): void {
     const drag = this.drag;
-    if (!drag) return;
-    const dx = e.clientX - drag.x0;
-    if (!drag.moved && Math.abs(dx) < DRAG_THRESHOLD && Math.abs(e.clientY - drag.y0) < DRAG_THRESHOLD) return;
+    const at = this.dragAt;
+    this.dragAt = null;
+    if (!drag || !at) return;
+    const dx = at.clientX - drag.x0;
+    if (!drag.moved && Math.abs(dx) < DRAG_THRESHOLD && Math.abs(at.clientY - drag.y0) < DRAG_THRESHOLD) return;
     drag.moved = true;
     const found = findClip(drag.from, drag.clipId);
     if (!found) return;
@@ -300,7 +345,7 @@ export class TimelineView {
         this.page.setPreview(trimClip(drag.from, drag.clipId, drag.edge, to));
       } else {
         const to = Math.max(0, Math.round(this.snapped(found.clip.start + shift, [drag.clipId])));
-        const trackId = this.trackAt(e.clientY) ?? found.track.id;
+        const trackId = this.trackAt(at.clientY) ?? found.track.id;
         this.page.setPreview(moveClip(drag.from, drag.clipId, trackId, to));
       }
     } catch {
@@ -310,6 +355,8 @@ export class TimelineView {
 
   private release(_e: PointerEvent): void {
     this.scrubbing = false;
+    // A move not yet drawn still counts: the clip lands where the pointer was let go.
+    this.followDrag();
     const drag = this.drag;
     this.drag = null;
     if (!drag) return;
