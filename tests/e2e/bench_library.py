@@ -1,7 +1,8 @@
-"""Figures for the Library with 200 renders, clips among the newest, their thumbnails not yet made (printed,
-never asserted): the gaps between the frames the window painted (requestAnimationFrame times) while the
-grid of 200 cards scrolls down and back up, a `paths` call's round trip meanwhile, and how long the cards
-in view at the end wait for their pictures."""
+"""Figures for the Library with 200 renders, clips among the newest (printed, never asserted): the gaps
+between the frames the window painted (requestAnimationFrame times) while the grid of 200 cards scrolls
+down and back up, a `paths` call's round trip meanwhile, and how long the cards in view at the end wait
+for their pictures; first with every thumbnail still to be made, then after a new start with all of them
+made, which leaves the cost of showing the pictures alone."""
 
 import os
 import shutil
@@ -11,6 +12,7 @@ import time
 
 from bench_support import percentiles, studio
 from frame_support import click
+from harness import World
 from webdriver import wait_until
 
 RENDERS = 200
@@ -68,29 +70,69 @@ def fixtures(world):
         os.utime(path, (stamp, stamp))
 
 
+def all_cards_shown(app):
+    """The grid paged on from its first page to all its cards."""
+    wait_until(lambda: app.execute(CARDS) > 0, timeout=60, what="the first cards")
+    while app.execute(CARDS) < RENDERS:
+        shown = app.execute(CARDS)
+        app.execute("document.getElementById('lib-more').click();")
+        wait_until(lambda: app.execute(CARDS) > shown, what="the next page of cards")
+
+
+def scrolled(app):
+    """Scrolls the grid down and back up; answers the frame gaps, the quick call's round trip and how
+    long after the scroll the cards then in view had their pictures."""
+    app.execute(SCROLL)
+    measured = wait_until(lambda: app.execute("return window.__scrolled;"), timeout=600, what="the scroll")
+    start = time.monotonic()
+    seen, pictured = app.execute(IN_VIEW)
+    # Bounded: a build that makes every passed card's picture first may take minutes.
+    waited = wait_until(lambda: app.execute(IN_VIEW)[1] == seen and time.monotonic() - start, timeout=300,
+                        what="the pictures of the cards in view")
+    return measured, (seen, pictured, waited)
+
+
+def report(title, measured, in_view):
+    seen, pictured, waited = in_view
+    paths = measured["paths"]
+    frames = measured["frames"]
+    print(f"Library, {RENDERS} renders (one in {CLIP_EVERY} a clip), {title}, scrolled down and up over "
+          f"{2 * SCROLL_FRAMES} frames: frame gaps {percentiles(frames)}")
+    # Down, WebKit paints rows it never painted; back up, it mostly shows what it kept.
+    print(f"  down: {percentiles(frames[:SCROLL_FRAMES])}; back up: {percentiles(frames[SCROLL_FRAMES:])}")
+    print(f"  paths sent half way down: "
+          f"{'answered in %.0f ms' % paths if paths is not None else 'not answered by the end of the scroll'}")
+    print(f"  cards in view at the end: {seen}, {pictured} with their picture at once, "
+          f"all {waited:.1f} s after the scroll")
+
+
+def make_every_thumbnail(app, world):
+    paths = [os.path.join(world.engine_output, n) for n in os.listdir(world.engine_output) if not n.startswith(".")]
+    app.execute("window.__made = false; Promise.allSettled(arguments[0].map((path) =>"
+                " window.__zorvShell.invoke('thumb', {path}))).then(() => { window.__made = true; });", paths)
+    wait_until(lambda: app.execute("return window.__made;"), timeout=600, what="every thumbnail")
+
+
+def shown_library(app):
+    click(app, '#nav a[data-page="library"]')
+    all_cards_shown(app)
+
+
 def main():
-    with studio() as (world, app):
-        fixtures(world)
-        click(app, '#nav a[data-page="library"]')
-        wait_until(lambda: app.execute(CARDS) > 0, timeout=60, what="the first cards")
-        while app.execute(CARDS) < RENDERS:
-            shown = app.execute(CARDS)
-            app.execute("document.getElementById('lib-more').click();")
-            wait_until(lambda: app.execute(CARDS) > shown, what="the next page of cards")
-        app.execute(SCROLL)
-        measured = wait_until(lambda: app.execute("return window.__scrolled;"), timeout=600, what="the scroll")
-        start = time.monotonic()
-        seen, pictured = app.execute(IN_VIEW)
-        # Bounded: a build that makes every passed card's picture first may take minutes.
-        waited = wait_until(lambda: app.execute(IN_VIEW)[1] == seen and time.monotonic() - start, timeout=300,
-                            what="the pictures of the cards in view")
-        paths = measured["paths"]
-        print(f"Library, {RENDERS} renders (one in {CLIP_EVERY} a clip), scrolled down and up over "
-              f"{2 * SCROLL_FRAMES} frames: frame gaps {percentiles(measured['frames'])}")
-        print(f"  paths sent half way down: "
-              f"{'answered in %.0f ms' % paths if paths is not None else 'not answered by the end of the scroll'}")
-        print(f"  cards in view at the end: {seen}, {pictured} with their picture at once, "
-              f"all {waited:.1f} s after the scroll")
+    world = World()
+    try:
+        with studio(world) as (_, app):
+            fixtures(world)
+            shown_library(app)
+            report("thumbnails still to be made", *scrolled(app))
+            make_every_thumbnail(app, world)
+        # A new start over the same folder: the cost of showing the pictures alone.
+        with studio(world) as (_, app):
+            shown_library(app)
+            report("thumbnails already made", *scrolled(app))
+    finally:
+        world.remove()
+
 
 if __name__ == "__main__":
     sys.exit(main())

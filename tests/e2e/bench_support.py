@@ -18,9 +18,11 @@ requestAnimationFrame(tick);
 
 
 @contextlib.contextmanager
-def studio():
-    """The program started on a fresh world, up to its shown studio; yields (world, session)."""
-    world = World()
+def studio(world=None):
+    """The program started up to its shown studio on `world`, kept afterwards, or on a fresh world removed
+    afterwards; yields (world, session)."""
+    fresh = world is None
+    world = World() if fresh else world
     driver = Driver(world.env(), os.path.join(world.root, "driver.log"))
     try:
         app = Session(driver, BINARY)
@@ -29,7 +31,8 @@ def studio():
         app.delete()
     finally:
         driver.close()
-        world.remove()
+        if fresh:
+            world.remove()
 
 
 def percentiles(values):
