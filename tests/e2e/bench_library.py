@@ -12,7 +12,7 @@ import time
 
 from bench_support import percentiles, studio
 from frame_support import click
-from harness import World
+from harness import World, web_processes
 from webdriver import wait_until
 
 RENDERS = 200
@@ -79,11 +79,29 @@ def all_cards_shown(app):
         wait_until(lambda: app.execute(CARDS) > shown, what="the next page of cards")
 
 
+def processor_seconds(pid):
+    """(own, of the children it has waited for) processor time of a process so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    tick = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / tick, (int(fields[13]) + int(fields[14])) / tick
+
+
+def processor_use(app):
+    """The web process's processor time and that of the program's ended tools (its thumbnails' ffmpeg)."""
+    program = app.driver.programs()[0]
+    web = [p for p in web_processes(program) if open(f"/proc/{p}/comm").read().startswith("WebKitWebProces")]
+    return sum(processor_seconds(p)[0] for p in web), processor_seconds(program)[1]
+
+
 def scrolled(app):
-    """Scrolls the grid down and back up; answers the frame gaps, the quick call's round trip and how
-    long after the scroll the cards then in view had their pictures."""
+    """Scrolls the grid down and back up; answers the frame gaps, the quick call's round trip, the
+    processor time the web process and the thumbnails' ffmpeg took meanwhile and how long after the
+    scroll the cards then in view had their pictures."""
+    before = processor_use(app)
     app.execute(SCROLL)
     measured = wait_until(lambda: app.execute("return window.__scrolled;"), timeout=600, what="the scroll")
+    measured["processor"] = [after - then for after, then in zip(processor_use(app), before)]
     start = time.monotonic()
     seen, pictured = app.execute(IN_VIEW)
     # Bounded: a build that makes every passed card's picture first may take minutes.
@@ -100,6 +118,8 @@ def report(title, measured, in_view):
           f"{2 * SCROLL_FRAMES} frames: frame gaps {percentiles(frames)}")
     # Down, WebKit paints rows it never painted; back up, it mostly shows what it kept.
     print(f"  down: {percentiles(frames[:SCROLL_FRAMES])}; back up: {percentiles(frames[SCROLL_FRAMES:])}")
+    # Load-independent beside the gaps: what the frames and the thumbnails cost the machine.
+    print("  processor time meanwhile: web process %.1f s, thumbnails' ffmpeg %.1f s" % tuple(measured["processor"]))
     print(f"  paths sent half way down: "
           f"{'answered in %.0f ms' % paths if paths is not None else 'not answered by the end of the scroll'}")
     print(f"  cards in view at the end: {seen}, {pictured} with their picture at once, "
