@@ -68,6 +68,8 @@ class StandIn:
             self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
