@@ -149,8 +149,18 @@ export function nextId(project: EditorProject, prefix: "a" | "t" | "c" | "l" | "
   return prefix + String(project.seq);
 }
 
+/**
+ * A copy an edit may change: the project, its lists, and each asset, track, clip and marker are new
+ * objects. A clip's grade and transform are shared with the original, as no edit changes one in
+ * place (an edit gives a clip a new one), so a copy costs the clips' count, not their grades' size.
+ */
 export function copyProject(project: EditorProject): EditorProject {
-  return JSON.parse(JSON.stringify(project)) as EditorProject;
+  return {
+    ...project,
+    assets: project.assets.map((a) => ({ ...a })),
+    tracks: project.tracks.map((t) => ({ ...t, clips: t.clips.map((c) => ({ ...c })) })),
+    markers: project.markers.map((m) => ({ ...m })),
+  };
 }
 
 export function newProject(name = "Untitled", fps = 24, width = 1920, height = 1080): EditorProject {
