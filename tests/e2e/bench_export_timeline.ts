@@ -85,10 +85,13 @@ function plainRun(out: string): { filter: string; args: string[] } {
   const chains: string[] = [];
   const s = (f: number) => num(f / FPS);
   const branches = new Map<string, string[]>();
-  const open = (key: string, file: string, image: boolean) => {
+  // Pictures are decoded on as many threads as the export's: a thread per core in each of the
+  // inputs open at once would cost memory that either run could spare, and neither run the slower.
+  const open = (key: string, file: string, image: boolean, stream: "v" | "a") => {
     if (branches.has(key)) return;
-    if (image) inputs.push("-loop", "1", "-framerate", String(FPS), "-i", file);
-    else inputs.push("-i", file);
+    if (image) inputs.push("-loop", "1", "-framerate", String(FPS));
+    if (stream === "v") inputs.push("-threads", "4");
+    inputs.push("-i", file);
     branches.set(key, []);
   };
   let n = 0;
@@ -96,7 +99,7 @@ function plainRun(out: string): { filter: string; args: string[] } {
   const reached: Record<string, number> = { V1: 0, V2: 0, A1: 0, A2: 0 };
   const piece = (track: string, c: Cut, stream: "v" | "a") => {
     const key = `${track} ${c.file} ${stream}`;
-    open(key, c.file, c.file === still);
+    open(key, c.file, c.file === still, stream);
     const label = `[s${n}]`;
     branches.get(key)?.push(label);
     const gap = c.start - (reached[track] ?? 0);

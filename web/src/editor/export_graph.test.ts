@@ -48,6 +48,8 @@ describe("buildTimelineExport", () => {
       "0",
       "-t",
       "2.04167",
+      "-threads",
+      "4",
       "-i",
       "file:/m/clip.mp4",
       "-ss",
@@ -99,8 +101,10 @@ describe("buildTimelineExport", () => {
   it("reads the covered source length of a sped-up clip and tempo-shifts its sound", () => {
     const p = setClipSpeed(place(base(), "t1", "a5", 0), "c9", 0.5);
     const { args, filter } = buildTimelineExport(trimClip(p, "c9", "start", 12), { out: OUT });
-    // The input is read one frame past the clip, so its last frame is never missing.
-    expect(args.slice(3, 9)).toEqual(["-ss", "0.25", "-t", "1.77083", "-i", "file:/m/clip.mp4"]);
+    // The input is read one frame past the clip, so its last frame is never missing; its picture
+    // is decoded on a few threads, its sound on one.
+    expect(args.slice(3, 11)).toEqual(["-ss", "0.25", "-t", "1.77083", "-threads", "4", "-i", "file:/m/clip.mp4"]);
+    expect(args.slice(11, 17)).toEqual(["-ss", "0.25", "-t", "1.77083", "-i", "file:/m/clip.mp4"]);
     expect(filter).toContain("setpts=(PTS-STARTPTS)/0.5,");
     expect(filter).toContain("[1:a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS,atempo=0.5[");
     expect(filter).toContain("asetpts=PTS-STARTPTS,apad,atrim=end_sample=168000,adelay=24000S|24000S[");
@@ -111,7 +115,18 @@ describe("buildTimelineExport", () => {
     p = trimClip(p, "c8", "end", 72);
     p = setClipSpeed(p, "c8", 2);
     const { args, filter } = buildTimelineExport(p, { out: OUT });
-    expect(args.slice(3, 11)).toEqual(["-loop", "1", "-framerate", "24", "-t", "1.5", "-i", "file:/m/still.png"]);
+    expect(args.slice(3, 13)).toEqual([
+      "-loop",
+      "1",
+      "-framerate",
+      "24",
+      "-t",
+      "1.5",
+      "-threads",
+      "4",
+      "-i",
+      "file:/m/still.png",
+    ]);
     // It waits 24 clear frames, then shows its 24.
     expect(filter).toContain("[c0_0]trim=start_frame=0:end_frame=24,setpts=PTS-STARTPTS[g0]");
     expect(filter).toContain("[0:v]setpts=(PTS-STARTPTS)/1,fps=24,scale=");

@@ -144,6 +144,9 @@ const CLEAR_AFTER_END = `tpad=stop=-1:color=${CLEAR}`;
 const LAYER = "yuva420p";
 // A scaler starts a thread per core unless told otherwise: thousands of threads for hundreds of clips.
 const CONVERT = "scale=threads=1";
+// So does a picture's decoder, each thread holding frames of its own, in every input open at once.
+// Only one or two inputs are read at a time; four threads keep each fed.
+const DECODER_THREADS = "4";
 
 /** Where a layer of a lane's clips is laid: the whole frame, or a moved clip's scaled frame. */
 interface Place {
@@ -229,11 +232,13 @@ class GraphBuilder {
       const spare = reader.speed / this.project.fps;
       if (asset.kind === "image") {
         const length = num(reader.until + 0.5);
-        this.args.push("-loop", "1", "-framerate", this.fps, "-t", length, "-i", inputPath(asset.path));
+        this.args.push("-loop", "1", "-framerate", this.fps, "-t", length);
       } else {
         const length = num(reader.until - reader.seek + spare);
-        this.args.push("-ss", num(reader.seek), "-t", length, "-i", inputPath(asset.path));
+        this.args.push("-ss", num(reader.seek), "-t", length);
       }
+      if (stream === "v") this.args.push("-threads", DECODER_THREADS);
+      this.args.push("-i", inputPath(asset.path));
       const i = this.inputs++;
       // A source that runs short leaves the rest of its clips clear. Padded here, once per input,
       // every piece gets its whole length: a pad in each clip's chain would make one frame at
