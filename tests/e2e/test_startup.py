@@ -4,9 +4,21 @@ import os
 import subprocess
 import unittest
 
+from frame_support import wait_for_studio
 from harness import BINARY, ProgramTestCase, World, web_processes
 
 SWITCHES = "--disable-gpu --disable-gpu-compositing --disable-d3d11"
+
+
+def thread_names(pid):
+    names = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as f:
+                names.append(f.read().strip())
+        except OSError:  # ended meanwhile
+            pass
+    return names
 
 
 def environment_of(pid):
@@ -38,6 +50,15 @@ class StartupEnvironment(ProgramTestCase):
         program = self.driver.programs()[0]
         for pid in web_processes(program):
             self.assertEqual(environment_of(pid)[b"WEBKIT_SKIA_ENABLE_CPU_RENDERING"], b"1")
+
+    def test_the_web_view_composites_without_gl(self):
+        # Once the studio is drawn, a GL compositor would run its thread, and Mesa's software renderer
+        # its own, in the web process.
+        wait_for_studio(self.app)
+        for pid in web_processes(self.driver.programs()[0]):
+            self.assertEqual(environment_of(pid)[b"WEBKIT_DISABLE_DMABUF_RENDERER"], b"1")
+            names = thread_names(pid)
+            self.assertEqual([n for n in names if "Compositor" in n or n.startswith("llvmpipe")], [], names)
 
 
 class WithoutDisplay(unittest.TestCase):
