@@ -208,10 +208,18 @@ export class EditorPage {
     this.showTransport();
   }
 
+  /**
+   * Called on every frame the viewer draws. A text written lays the page out and repaints all of it,
+   * so only a text that changed is written: a settling picture redraws its canvas alone.
+   */
   private showTransport(): void {
-    need("ed-play").textContent = this.playing ? "❚❚" : "▶";
-    need("ed-rate").textContent = this.playing && this.rate !== 1 ? `${this.rate}x` : "";
-    need("ed-tc").textContent = timecode(this.playhead, this.history.current.fps);
+    const show = (id: string, text: string) => {
+      const shown = need(id);
+      if (shown.textContent !== text) shown.textContent = text;
+    };
+    show("ed-play", this.playing ? "❚❚" : "▶");
+    show("ed-rate", this.playing && this.rate !== 1 ? `${this.rate}x` : "");
+    show("ed-tc", timecode(this.playhead, this.history.current.fps));
     this.timeline.placePlayhead();
   }
 

@@ -208,7 +208,8 @@ export class TimelineView {
   }
 
   placePlayhead(): void {
-    this.playheadLine.style.left = `${LABEL_WIDTH + this.page.playhead * this.page.zoom}px`;
+    const left = `${LABEL_WIDTH + this.page.playhead * this.page.zoom}px`;
+    if (this.playheadLine.style.left !== left) this.playheadLine.style.left = left;
   }
 
   /** While playing, keeps the playhead in sight by centring it when it nears an edge. */
