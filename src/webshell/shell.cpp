@@ -148,10 +148,6 @@ WebKitSettings* make_settings(const ShellOptions& options) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_mock_capture_devices(settings, options.mock_capture_devices);
-  // WebKit's counterpart of the product's second browser switch: no compositing layers. On a machine
-  // without a GPU a software GL renderer puts them together on every frame, and a scroll or a moved
-  // playhead cost three to five times what painting the change does, more with a WebGL canvas shown.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return settings;
 }
 
