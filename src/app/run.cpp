@@ -58,6 +58,9 @@ int run(int argc, char** argv) {
   // machine without a GPU, runs on a software renderer that compiles shaders for each new kind of drawing,
   // and the page's thread waited 30-60 ms a frame for it as the studio first showed. A user's value stays.
   if (setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0) != 0) stop("cannot set WEBKIT_SKIA_ENABLE_CPU_RENDERING");
+  // And of the second: the page is not composited through GL. Without a GPU, Mesa's software renderer
+  // composited each scrolled frame of the Library on every core, about 50 ms of processor time a frame.
+  if (setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0) != 0) stop("cannot set WEBKIT_DISABLE_DMABUF_RENDERER");
   platform::raise_descriptor_limit();
   platform::start_engine_watchdog();
   start_keep_awake_thread();

@@ -56,6 +56,7 @@ class StartupEnvironment(ProgramTestCase):
         # its own, in the web process.
         wait_for_studio(self.app)
         for pid in web_processes(self.driver.programs()[0]):
+            self.assertEqual(environment_of(pid)[b"WEBKIT_DISABLE_DMABUF_RENDERER"], b"1")
             names = thread_names(pid)
             self.assertEqual([n for n in names if "Compositor" in n or n.startswith("llvmpipe")], [], names)
 
