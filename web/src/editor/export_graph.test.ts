@@ -115,21 +115,11 @@ describe("buildTimelineExport", () => {
     p = trimClip(p, "c8", "end", 72);
     p = setClipSpeed(p, "c8", 2);
     const { args, filter } = buildTimelineExport(p, { out: OUT });
-    expect(args.slice(3, 13)).toEqual([
-      "-loop",
-      "1",
-      "-framerate",
-      "24",
-      "-t",
-      "1.5",
-      "-threads",
-      "4",
-      "-i",
-      "file:/m/still.png",
-    ]);
+    // Read once, its one frame is repeated for as long as the clip takes it.
+    expect(args.slice(3, 7)).toEqual(["-threads", "4", "-i", "file:/m/still.png"]);
     // It waits 24 clear frames, then shows its 24.
     expect(filter).toContain("[c0_0]trim=start_frame=0:end_frame=24,setpts=PTS-STARTPTS[g0]");
-    expect(filter).toContain("[0:v]setpts=(PTS-STARTPTS)/1,fps=24,scale=");
+    expect(filter).toMatch(/^\[0:v\]scale=[^;]*,setsar=1,loop=loop=-1:size=1,setpts=N\/\(24\*TB\)\[v0_0\];$/m);
     expect(filter).toContain("[v0_0]setpts=PTS-STARTPTS,trim=end_frame=24[v1]");
     expect(filter).toContain("[g0][v1]concat=n=2:v=1:a=0");
   });
@@ -169,7 +159,7 @@ describe("buildTimelineExport", () => {
     const { filter } = buildTimelineExport(p, { out: OUT });
     // Read fitted but not framed, it is scaled as the whole frame would be and framed at that size.
     expect(filter).toContain(
-      "[0:v]setpts=(PTS-STARTPTS)/1,fps=24,scale=1920:1080:force_original_aspect_ratio=decrease[v0_0]",
+      "[0:v]scale=1920:1080:force_original_aspect_ratio=decrease,loop=loop=-1:size=1,setpts=N/(24*TB)[v0_0]",
     );
     expect(filter).toContain(
       "[v0_0]setpts=PTS-STARTPTS,scale=threads=1,format=rgba,colorchannelmixer=aa=0.8,scale=threads=1,format=yuva420p," +
@@ -301,7 +291,7 @@ describe("grades in the graph", () => {
     const chains = buildTimelineExport(p, { out: OUT }).filter.split(";\n");
     // Its input is fitted but not framed, so the oval sits in the clip's own picture.
     expect(chains[1]).toBe(
-      "[0:v]setpts=(PTS-STARTPTS)/1,fps=24,scale=1920:1080:force_original_aspect_ratio=decrease[v0_0]",
+      "[0:v]scale=1920:1080:force_original_aspect_ratio=decrease,loop=loop=-1:size=1,setpts=N/(24*TB)[v0_0]",
     );
     chains.splice(1, 1);
     expect(chains[1]).toBe("[v0_0]setpts=PTS-STARTPTS,scale=threads=1,format=gbrp,split=3[wa0][wb0][wc0]");

@@ -228,30 +228,27 @@ class GraphBuilder {
   openInputs(readers: readonly Reader[], stream: "v" | "a", framed = true): void {
     for (const reader of readers) {
       const { asset } = reader;
+      const still = asset.kind === "image";
       // One frame more than the pieces need, so the last piece never runs a frame short.
       const spare = reader.speed / this.project.fps;
-      if (asset.kind === "image") {
-        const length = num(reader.until + 0.5);
-        this.args.push("-loop", "1", "-framerate", this.fps, "-t", length);
-      } else {
-        const length = num(reader.until - reader.seek + spare);
-        this.args.push("-ss", num(reader.seek), "-t", length);
-      }
+      if (!still) this.args.push("-ss", num(reader.seek), "-t", num(reader.until - reader.seek + spare));
       if (stream === "v") this.args.push("-threads", DECODER_THREADS);
       this.args.push("-i", inputPath(asset.path));
       const i = this.inputs++;
       // A source that runs short leaves the rest of its clips clear. Padded here, once per input,
       // every piece gets its whole length: a pad in each clip's chain would make one frame at
       // the clip's end, and keep its buffer until the export ends, for every clip.
+      const retimed = [`setpts=(PTS-STARTPTS)/${num(reader.speed)}`, `fps=${this.fps}`, this.fit];
+      const prepared = [...retimed, ...(framed ? [this.frame, CLEAR_AFTER_END] : [])];
+      // A still is decoded, fitted and framed once and that one frame repeated at the project's
+      // rate for as long as its clips take it.
+      const repeated = [this.fit, ...(framed ? [this.frame] : []), "loop=loop=-1:size=1", `setpts=N/(${this.fps}*TB)`];
       const prepare =
-        stream === "v"
-          ? [
-              `setpts=(PTS-STARTPTS)/${num(reader.speed)}`,
-              `fps=${this.fps}`,
-              this.fit,
-              ...(framed ? [this.frame, CLEAR_AFTER_END] : []),
-            ]
-          : ["aformat=sample_rates=48000:channel_layouts=stereo", "asetpts=PTS-STARTPTS", ...atempoChain(reader.speed)];
+        stream === "a"
+          ? ["aformat=sample_rates=48000:channel_layouts=stereo", "asetpts=PTS-STARTPTS", ...atempoChain(reader.speed)]
+          : still
+            ? repeated
+            : prepared;
       // Where each piece starts and how long it is, in frames or samples of the retimed input.
       const unit = stream === "v" ? this.project.fps : 48000;
       // A piece's stretch also holds what lies between it and the piece before, which its own
