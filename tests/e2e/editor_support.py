@@ -2,6 +2,7 @@
 their numbers, keys, the file chooser, the autosave, and reading which source frame the viewer shows."""
 
 import json
+import math
 import os
 import subprocess
 
@@ -66,17 +67,36 @@ def make_tone(path, seconds=2):
                    check=True)
 
 
+# Points on the viewer are given on a picture of the frame this many pixels wide; the canvas draws at
+# the size it is shown at, so they are mapped onto its pixels.
+FRAME_WIDTH = 1280
+
+
+def viewer_scale(app):
+    """The viewer's pixels per pixel of the FRAME_WIDTH-wide picture."""
+    return app.execute(f"return document.getElementById('ed-canvas').width / {FRAME_WIDTH};")
+
+
+def on_viewer_pixel(app, points):
+    """Each point moved to the centre of the viewer pixel it falls in, so another picture of the frame
+    (the export) can be read where the viewer's pixel was drawn."""
+    scale = viewer_scale(app)
+    return [((math.floor(x * scale) + 0.5) / scale, (math.floor(y * scale) + 0.5) / scale) for x, y in points]
+
+
 def viewer_pixels(app, points):
-    """RGB of the viewer canvas at each (x, y), read from a 2D copy of its picture."""
+    """RGB of the viewer at each (x, y) on the FRAME_WIDTH-wide picture, read from a 2D copy of the canvas."""
     return app.execute(
         "const v = document.getElementById('ed-canvas'); const c = document.createElement('canvas');"
         "c.width = v.width; c.height = v.height; const g = c.getContext('2d'); g.drawImage(v, 0, 0);"
-        "return arguments[0].map(([x, y]) => [...g.getImageData(Math.floor(x), Math.floor(y), 1, 1).data.slice(0, 3)]);",
+        f"const s = v.width / {FRAME_WIDTH};"
+        "return arguments[0].map(([x, y]) =>"
+        " [...g.getImageData(Math.floor(x * s), Math.floor(y * s), 1, 1).data.slice(0, 3)]);",
         [list(p) for p in points])
 
 
 def shown_frame(app):
-    """The source frame the viewer shows, read from its squares (the canvas is 4 times the video)."""
+    """The source frame the viewer shows, read from its squares (the frame picture is 4 times the video)."""
     squares = viewer_pixels(app, [(80 + 160 * k, 80) for k in range(BITS)])
     return sum(1 << k for k, rgb in enumerate(squares) if rgb[0] > 128)
 

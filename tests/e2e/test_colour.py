@@ -10,7 +10,7 @@ import subprocess
 import unittest
 import zlib
 
-from editor_support import answer_open_dialog, answer_save_dialog, autosaved, viewer_pixels
+from editor_support import answer_open_dialog, answer_save_dialog, autosaved, on_viewer_pixel, viewer_pixels
 from frame_support import click, settle, text_of, wait_for_studio
 from harness import ARTIFACTS, ProgramTestCase
 from webdriver import wait_until
@@ -162,12 +162,13 @@ class ColourTools(ProgramTestCase):
         for label, value in (("Scale", 0.6), ("Position X", 0.12), ("Position Y", -0.05)):
             self.slide(label, value)
         self.mode("color")
-        # The clip's picture on the 1280 x 720 viewer, and where the window's centre, its half-mask ring
-        # and a point well outside it fall there.
+        # The clip's picture on the 1280 x 720 frame, and where the window's centre, its half-mask ring
+        # and a point well outside it fall there, at the centres of the viewer's pixels.
         dw, dh = 320 * 4 * 0.6, 180 * 4 * 0.6
         x0, y0 = (1280 - dw) / 2 + 0.12 * 1280, (720 - dh) / 2 - 0.05 * 720
         places = {"inside": (0.35, 0.45), "edge": (0.35 + 0.3 * 0.75, 0.45), "outside": (0.92, 0.9)}
-        on_viewer = {k: (x0 + u * dw, y0 + v * dh) for k, (u, v) in places.items()}
+        on_frame = [(x0 + u * dw, y0 + v * dh) for u, v in places.values()]
+        on_viewer = dict(zip(places, on_viewer_pixel(self.app, on_frame)))
         wait_until(lambda: viewer_pixels(self.app, [on_viewer["inside"]])[0] != list(PATCH), what="the graded viewer")
         settle(self.app)
         self.app.screenshot(os.path.join(ARTIFACTS, "ColourTools.graded_viewer.png"))

@@ -37,7 +37,7 @@ import { ASSET_DRAG_TYPE, drawPool, poolTargetTrack } from "./media_pool";
 import { openProject, saveProject } from "./project_files";
 import { TimelineView } from "./timeline_view";
 import { advance, playAt, timecode } from "./transport";
-import { drawViewer, type ViewerFrame } from "./viewer";
+import { drawViewer, viewerFit, type ViewerFit, type ViewerFrame } from "./viewer";
 import { ViewerRedraw } from "./viewer_redraw";
 
 const MEDIA_FILTER =
@@ -63,6 +63,10 @@ export class EditorPage {
   private drawing = false;
   private looping = false;
   private readonly redraw = new ViewerRedraw();
+  /** The viewer's space on the page in CSS pixels, kept by a ResizeObserver. */
+  private viewerSpace: { width: number; height: number } | null = null;
+  /** The fit the picture was last drawn at, as text: at another one it is drawn again. */
+  private drawnFit = "";
   private readonly timeline: TimelineView;
   private readonly inspector: Inspector;
   private readonly exporter: TimelineExporter;
@@ -349,14 +353,35 @@ export class EditorPage {
       playing: this.playing,
       rate: this.rate,
     };
-    if (this.redraw.due(inputs, now)) this.drawFrame(inputs, now);
+    const fit = viewerFit(inputs.project, { ...this.space(), ratio: window.devicePixelRatio || 1 });
+    const fitText = `${fit.shown.join(" ")} ${fit.pixels.join(" ")}`;
+    if (fitText !== this.drawnFit) this.redraw.forget();
+    if (this.redraw.due(inputs, now)) this.drawFrame(inputs, fit, fitText, now);
     return true;
   }
 
-  private drawFrame(inputs: ViewerFrame, now: number): void {
+  /** The viewer's space, measured here only until the observer's first report. */
+  private space(): { width: number; height: number } {
+    if (this.viewerSpace) return this.viewerSpace;
+    const box = this.viewerElement();
+    return { width: box.clientWidth, height: box.clientHeight };
+  }
+
+  private viewerElement(): HTMLElement {
+    const box = this.section.querySelector<HTMLElement>(".ed-viewer");
+    if (!box) throw new Error("the editor page has no viewer");
+    return box;
+  }
+
+  private drawFrame(inputs: ViewerFrame, fit: ViewerFit, fitText: string, now: number): void {
     const canvas = need<HTMLCanvasElement>("ed-canvas");
+    if (fitText !== this.drawnFit) {
+      canvas.style.width = `${fit.shown[0]}px`;
+      canvas.style.height = `${fit.shown[1]}px`;
+      this.drawnFit = fitText;
+    }
     this.renderer ??= GradedRenderer.create(canvas) ?? new NeutralRenderer(canvas);
-    this.redraw.drew(inputs, drawViewer(this.renderer, this.media, inputs), now);
+    this.redraw.drew(inputs, drawViewer(this.renderer, this.media, inputs, fit.pixels), now);
     this.drawnFrames += 1;
     if (!this.playing || this.drawnFrames % 3 === 0) this.drawScopes();
     this.showTransport();
@@ -524,6 +549,12 @@ export class EditorPage {
     this.wireControls();
     this.wireKeys();
     this.timeline.wire();
+    // A hidden page reports no space; the picture keeps the size it had until it is shown again.
+    new ResizeObserver((entries) => {
+      for (const { contentRect } of entries)
+        if (contentRect.width > 0 && contentRect.height > 0)
+          this.viewerSpace = { width: contentRect.width, height: contentRect.height };
+    }).observe(this.viewerElement());
     this.exporter.followProgress();
     useEditorLayoutApplier((wanted) => this.applyLayout(wanted));
     this.applyLayout({});

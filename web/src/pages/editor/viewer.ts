@@ -49,9 +49,32 @@ function naturalSize(media: HTMLVideoElement | HTMLImageElement): [number, numbe
     : [media.naturalWidth, media.naturalHeight];
 }
 
-export function viewerSize(project: EditorProject): [number, number] {
-  const width = Math.min(project.width, 1280);
-  return [width, Math.round((width * project.height) / project.width)];
+/** The space the viewer has on the page, in CSS pixels, and the screen's pixels per CSS pixel. */
+export interface ViewerBox {
+  width: number;
+  height: number;
+  ratio: number;
+}
+
+export interface ViewerFit {
+  /** The canvas's size on the page, in CSS pixels. */
+  shown: [number, number];
+  /** Its drawing buffer: the shown size in screen pixels, never more than the frame itself. */
+  pixels: [number, number];
+}
+
+/**
+ * The frame fitted into the box, never enlarged past its own size. The picture is drawn at the size
+ * it is seen at, since every pixel more is software GL work nobody sees.
+ */
+export function viewerFit(project: EditorProject, box: ViewerBox): ViewerFit {
+  const scale = Math.min(box.width / project.width, box.height / project.height, 1);
+  const shownWidth = project.width * scale;
+  const width = Math.max(1, Math.min(project.width, Math.round(shownWidth * box.ratio)));
+  return {
+    shown: [shownWidth, project.height * scale],
+    pixels: [width, Math.max(1, Math.round((width * project.height) / project.width))],
+  };
 }
 
 /** Whether the picture can still change without an edit: a video loading or seeking, a still loading. */
@@ -76,14 +99,18 @@ export function pictureSource(project: EditorProject, playhead: number): string 
 }
 
 /** Draws the frame; says whether the picture came out whole, with nothing still on its way. */
-export function drawViewer(renderer: ClipRenderer, cache: MediaCache, frame: ViewerFrame): boolean {
+export function drawViewer(
+  renderer: ClipRenderer,
+  cache: MediaCache,
+  frame: ViewerFrame,
+  [cw, ch]: [number, number],
+): boolean {
   const { project } = frame;
   const at = Math.round(frame.playhead);
   const under = clipsAt(project, at);
   const shown = new Set(under.map((u) => u.clip.id));
   for (const [id, media] of cache.all())
     if (!shown.has(id) && media instanceof HTMLMediaElement && !media.paused) media.pause();
-  const [cw, ch] = viewerSize(project);
   renderer.begin(cw, ch);
   let whole = true;
   for (const { track, clip } of [...under].reverse()) {
