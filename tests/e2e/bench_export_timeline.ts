@@ -87,9 +87,11 @@ function plainRun(out: string): { filter: string; args: string[] } {
   const branches = new Map<string, string[]>();
   // Pictures are decoded on as many threads as the export's: a thread per core in each of the
   // inputs open at once would cost memory that either run could spare, and neither run the slower.
+  // The still is read once and its frame repeated, as the export reads it.
+  const stills = new Set<string>();
   const open = (key: string, file: string, image: boolean, stream: "v" | "a") => {
     if (branches.has(key)) return;
-    if (image) inputs.push("-loop", "1", "-framerate", String(FPS));
+    if (image) stills.add(key);
     if (stream === "v") inputs.push("-threads", "4");
     inputs.push("-i", file);
     branches.set(key, []);
@@ -129,7 +131,8 @@ function plainRun(out: string): { filter: string; args: string[] } {
   }
   const splits = [...branches].map(([key, labels], i) => {
     const stream = key.endsWith(" a") ? "a" : "v";
-    return `[${i}:${stream}]${stream === "v" ? "split" : "asplit"}=${labels.length}${labels.join("")}`;
+    const repeat = stills.has(key) ? `loop=loop=-1:size=1,setpts=N/(${FPS}*TB),` : "";
+    return `[${i}:${stream}]${repeat}${stream === "v" ? "split" : "asplit"}=${labels.length}${labels.join("")}`;
   });
   chains.unshift(...splits);
   const length = s(frames);
