@@ -70,6 +70,9 @@ def main():
 
         in_frames(app, "", 60)
         print(f"Editor timeline, {CLIPS} clips: standing still, {gaps(app)}")
+        drawn = app.execute("const v = document.getElementById('ed-canvas'), r = v.getBoundingClientRect();"
+                            "return [v.width, v.height, Math.round(r.width), Math.round(r.height)];")
+        print("Editor viewer: drawn at {} x {} pixels, shown at {} x {}".format(*drawn))
         in_frames(app, "tl.scrollLeft += 150", 60)
         print(f"Editor timeline, {CLIPS} clips: scrolling, {gaps(app)}")
         in_frames(app, "tl.dispatchEvent(new WheelEvent('wheel', {ctrlKey: true, deltaY: step % 20 < 10 ? -100 : 100,"
