@@ -4,17 +4,31 @@ back, measured three times."""
 
 import os
 import sys
+import threading
 import time
 
 from bench_support import studio
 from bench_timeline import CLIPS, media, project_text
-from editor_support import answer_open_dialog
+from editor_support import answer_open_dialog, dialog_windows
 from frame_support import click
 from webdriver import wait_until
 
 
 def message(app):
     return app.execute("const m = document.getElementById('ed-msg'); return m.hidden ? '' : m.textContent;")
+
+
+class DialogClosing(threading.Thread):
+    """Notes when the open dialog closes: answering it checks for that only once a second."""
+
+    def __init__(self):
+        super().__init__(daemon=True)
+        self.closed_at = None
+
+    def run(self):
+        wait_until(lambda: dialog_windows("Open files"), timeout=15, interval=0.005, what="the open dialog")
+        wait_until(lambda: not dialog_windows("Open files"), timeout=60, interval=0.005, what="it to close")
+        self.closed_at = time.monotonic()
 
 
 def main():
@@ -25,9 +39,14 @@ def main():
             f.write(project_text(*media(world.elsewhere, takes=6, size="1280x720")))
         click(app, '#nav a[data-page="editor"]')
         for run in range(3):
+            # The last run's "Opened" line would otherwise count as this run's at once.
+            app.execute("document.getElementById('ed-msg').textContent = '';")
+            closing = DialogClosing()
+            closing.start()
             click(app, "#ed-open")
             answer_open_dialog(path)
-            started = time.monotonic()
+            closing.join()
+            started = closing.closed_at
             seen = []
 
             def opened():
