@@ -1,8 +1,7 @@
 #include "webshell/page_answers.hpp"
 
-#include <webkit2/webkit2.h>
-
 #include "webshell/main_thread.hpp"
+#include "webshell/page_function.hpp"
 
 namespace zorv::webshell {
 
@@ -23,14 +22,9 @@ Responder PageAnswers::responder(std::string call_id) {
 
 void PageAnswers::settle(const std::string& call_id, const std::string& outcome) {
   if (!view_) return;
-  GVariantDict args;
-  g_variant_dict_init(&args, nullptr);
-  g_variant_dict_insert_value(&args, "id", g_variant_new_string(call_id.c_str()));
-  g_variant_dict_insert_value(&args, "outcome", g_variant_new_string(outcome.c_str()));
   // The page that made the call may be gone (reloaded): its successor knows no such id.
-  static constexpr char body[] = "const s = window.__zorvShellSettle; if (s) s(id, JSON.parse(outcome));";
-  webkit_web_view_call_async_javascript_function(view_, body, -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
-                                                 nullptr, nullptr);
+  call_page_function(view_, "const s = window.__zorvShellSettle; if (s) s(id, JSON.parse(outcome));",
+                     {{"id", call_id}, {"outcome", outcome}});
 }
 
 }  // namespace zorv::webshell

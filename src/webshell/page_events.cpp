@@ -1,8 +1,7 @@
 #include "webshell/page_events.hpp"
 
-#include <webkit2/webkit2.h>
-
 #include "webshell/main_thread.hpp"
+#include "webshell/page_function.hpp"
 
 namespace zorv::webshell {
 
@@ -40,12 +39,7 @@ void PageEvents::deliver() {
     text += ']';
   }
   text += ']';
-  GVariantDict args;
-  g_variant_dict_init(&args, nullptr);
-  g_variant_dict_insert_value(&args, "batch", g_variant_new_string(text.c_str()));
-  static constexpr char body[] = "const d = window.__zorvShellDeliver; if (d) d(JSON.parse(batch));";
-  webkit_web_view_call_async_javascript_function(view_, body, -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
-                                                 nullptr, nullptr);
+  call_page_function(view_, "const d = window.__zorvShellDeliver; if (d) d(JSON.parse(batch));", {{"batch", text}});
 }
 
 }  // namespace zorv::webshell
