@@ -18,6 +18,11 @@ import { rulerStep, snapTolerance, timecode } from "./transport";
 
 export const LABEL_WIDTH = 84;
 const DRAG_THRESHOLD = 3;
+/**
+ * How far past each side of the view clips are drawn, as a share of its width. Every drawn clip is
+ * laid out again on a zoom step, so the margin is kept small; scrolling tops it up a few clips at a time.
+ */
+const DRAWN_MARGIN = 0.25;
 
 interface ClipDrag {
   clipId: string;
@@ -47,7 +52,6 @@ interface DrawnRow {
   row: HTMLElement;
   label: HTMLElement;
   boxes: Map<string, DrawnBox>;
-  order: string;
 }
 
 /** Where the pointer is while a clip is dragged, applied once a frame. */
@@ -80,9 +84,9 @@ export class TimelineView {
   }
 
   /**
-   * Draws what lies in view and a view's width either side: ticks, markers and clips elsewhere are
-   * not made, and a clip drawn before is touched only where what it shows changed. The view's size
-   * is read before anything is written, so a draw lays the page out once, when the frame is painted.
+   * Draws what lies in view and a margin either side: ticks, markers and clips elsewhere are not
+   * made, and a clip drawn before is touched only where what it shows changed. The view's size is
+   * read before anything is written, so a draw lays the page out once, when the frame is painted.
    */
   draw(): void {
     const project = this.page.view();
@@ -97,8 +101,9 @@ export class TimelineView {
     }
     const innerWidth = `${frames * zoom + LABEL_WIDTH}px`;
     if (this.inner.style.width !== innerWidth) this.inner.style.width = innerWidth;
-    const from = Math.max(0, scrollLeft - width);
-    const to = scrollLeft + 2 * width;
+    const margin = width * DRAWN_MARGIN;
+    const from = Math.max(0, scrollLeft - margin);
+    const to = scrollLeft + width + margin;
     this.drawnSpan = { from, to };
     const inSpan = (start: number, end: number) => end * zoom >= from && start * zoom <= to;
     this.drawRuler(project, frames, inSpan);
@@ -129,14 +134,23 @@ export class TimelineView {
         if (had?.name !== next.name) box.querySelector(".ed-clip-name")?.replaceChildren(next.name);
         drawn.boxes.set(clip.id, { box, ...next });
       }
-      // Boxes stay in the track's clip order, so reading the row reads the clips in time.
-      const order = shown.map((c) => c.id).join(" ");
-      if (order !== drawn.order) {
-        drawn.row.replaceChildren(drawn.label, ...shown.map((c) => drawn.boxes.get(c.id)?.box ?? ""));
-        drawn.order = order;
-      }
+      this.keepInOrder(drawn, shown);
     }
     this.placePlayhead();
+  }
+
+  /**
+   * Boxes stay in the track's clip order, so reading the row reads the clips in time. Only boxes out
+   * of place are moved: a box put back in the page is styled and laid out again.
+   */
+  private keepInOrder(drawn: DrawnRow, shown: EditorClip[]): void {
+    let next = drawn.label.nextSibling;
+    for (const clip of shown) {
+      const box = drawn.boxes.get(clip.id)?.box;
+      if (!box) continue;
+      if (box === next) next = box.nextSibling;
+      else drawn.row.insertBefore(box, next);
+    }
   }
 
   /** The ruler's ticks and markers in the drawn stretch, made again only when one of them changed. */
@@ -189,7 +203,7 @@ export class TimelineView {
       ]);
       const row = el("div", { class: `ed-row ed-row-${track.kind}`, "data-track": track.id }, [label]);
       this.inner.insertBefore(row, this.playheadLine);
-      this.rows.set(track.id, { row, label, boxes: new Map(), order: "" });
+      this.rows.set(track.id, { row, label, boxes: new Map() });
     }
   }
 
@@ -201,10 +215,12 @@ export class TimelineView {
     ]);
   }
 
-  /** Scrolling draws again only once the view nears the edge of what is drawn. */
+  /** Scrolling draws again once the view is halfway into the margin drawn past it. */
   private scrolled(): void {
     const { scrollLeft, clientWidth } = this.root;
-    if (scrollLeft < this.drawnSpan.from || scrollLeft + clientWidth > this.drawnSpan.to) this.draw();
+    const { from, to } = this.drawnSpan;
+    const near = (clientWidth * DRAWN_MARGIN) / 2;
+    if ((from > 0 && scrollLeft < from + near) || scrollLeft + clientWidth > to - near) this.draw();
   }
 
   placePlayhead(): void {
