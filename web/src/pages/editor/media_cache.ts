@@ -1,9 +1,19 @@
-// One media element per clip id. Each video or audio element holds a media pipeline, so an element
-// whose clip is gone is paused and emptied, not just forgotten.
+// The media elements the viewer draws and plays from. Each video or audio element holds a media
+// pipeline, costly to start and to keep: a clip has one only while the playhead is over it, and an
+// element set aside is kept, paused, for the next clip of the same file, a bounded number in all.
 import { assetUrl } from "../../host/bridge";
 import type { EditorAsset } from "../../editor/project";
 
 export type ClipMedia = HTMLImageElement | HTMLVideoElement | HTMLAudioElement;
+
+/** How many elements are kept set aside at most; the longest unused is emptied first. */
+const SPARE_LIMIT = 16;
+
+interface Held {
+  media: ClipMedia;
+  /** What the element plays: its file and the kind of element. */
+  plays: string;
+}
 
 function release(media: ClipMedia): void {
   if (media instanceof HTMLMediaElement) {
@@ -30,35 +40,56 @@ function makeMedia(asset: EditorAsset, forAudioTrack: boolean): ClipMedia {
 }
 
 export class MediaCache {
-  private readonly elements = new Map<string, ClipMedia>();
+  /** The elements of the clips under the playhead, by clip id. */
+  private readonly inUse = new Map<string, Held>();
+  /** Elements set aside, the longest unused first. */
+  private spares: Held[] = [];
 
   get(clipId: string, asset: EditorAsset, forAudioTrack: boolean): ClipMedia {
-    let media = this.elements.get(clipId);
-    if (!media) {
-      media = makeMedia(asset, forAudioTrack);
-      this.elements.set(clipId, media);
+    let held = this.inUse.get(clipId);
+    if (!held) {
+      const plays = `${asset.kind === "image" ? "image" : forAudioTrack ? "audio" : "video"} ${asset.path}`;
+      held = this.takeSpare(plays) ?? { media: makeMedia(asset, forAudioTrack), plays };
+      this.inUse.set(clipId, held);
     }
-    return media;
+    return held.media;
   }
 
-  all(): [string, ClipMedia][] {
-    return [...this.elements];
+  /** The last set aside of those that play `plays`, taken out of the spares. */
+  private takeSpare(plays: string): Held | undefined {
+    for (let k = this.spares.length - 1; k >= 0; k--)
+      if (this.spares[k]!.plays === plays) return this.spares.splice(k, 1)[0];
+    return undefined;
   }
 
-  /** Drops the elements of clips that no longer exist. */
+  /** Sets aside, paused, the elements of every clip but those shown. */
+  setAsideAllBut(shown: ReadonlySet<string>): void {
+    for (const [id, held] of this.inUse) {
+      if (shown.has(id)) continue;
+      this.inUse.delete(id);
+      if (held.media instanceof HTMLMediaElement) held.media.pause();
+      this.spares.push(held);
+    }
+    for (const dropped of this.spares.splice(0, Math.max(0, this.spares.length - SPARE_LIMIT))) release(dropped.media);
+  }
+
+  /** Empties the elements of clips that no longer exist. */
   keepOnly(clipIds: ReadonlySet<string>): void {
-    for (const [id, media] of this.elements) {
+    for (const [id, held] of this.inUse) {
       if (clipIds.has(id)) continue;
-      release(media);
-      this.elements.delete(id);
+      release(held.media);
+      this.inUse.delete(id);
     }
   }
 
+  /** Empties every element: another project's files are not this one's. */
   clear(): void {
     this.keepOnly(new Set());
+    for (const held of this.spares) release(held.media);
+    this.spares = [];
   }
 
   pauseAll(): void {
-    for (const media of this.elements.values()) if (media instanceof HTMLMediaElement) media.pause();
+    for (const { media } of this.inUse.values()) if (media instanceof HTMLMediaElement) media.pause();
   }
 }

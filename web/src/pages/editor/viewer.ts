@@ -109,8 +109,7 @@ export function drawViewer(
   const at = Math.round(frame.playhead);
   const under = clipsAt(project, at);
   const shown = new Set(under.map((u) => u.clip.id));
-  for (const [id, media] of cache.all())
-    if (!shown.has(id) && media instanceof HTMLMediaElement && !media.paused) media.pause();
+  cache.setAsideAllBut(shown);
   renderer.begin(cw, ch);
   let whole = true;
   for (const { track, clip } of [...under].reverse()) {
