@@ -74,6 +74,8 @@ export class EditorPage {
   private readonly autosave: AutosaveWriter;
   private lastTick = 0;
   private drawnFrames = 0;
+  /** Whether the playhead line was left out of the last frame, so it moves in this one. */
+  private lineWaited = false;
 
   constructor(
     private readonly section: HTMLElement,
@@ -139,14 +141,16 @@ export class EditorPage {
   }
 
   select(clipId: string | null): void {
+    // The inspector redrawn lays the page out again: a press that changes nothing leaves it.
+    if (clipId === this.selection) return;
     this.selection = clipId;
     this.timeline.draw();
     this.inspector.draw();
   }
 
+  /** The playhead line and the transport follow on the next frame the page draws. */
   seek(frame: number): void {
     this.playhead = frame;
-    this.timeline.placePlayhead();
     if (this.colourMode) this.inspector.draw();
   }
 
@@ -224,7 +228,6 @@ export class EditorPage {
     show("ed-play", this.playing ? "❚❚" : "▶");
     show("ed-rate", this.playing && this.rate !== 1 ? `${this.rate}x` : "");
     show("ed-tc", timecode(this.playhead, this.history.current.fps));
-    this.timeline.placePlayhead();
   }
 
   private undo(): void {
@@ -317,7 +320,6 @@ export class EditorPage {
         this.redo();
         return;
     }
-    this.showTransport();
   }
 
   // --- the animation loop
@@ -356,7 +358,20 @@ export class EditorPage {
     const fit = viewerFit(inputs.project, { ...this.space(), ratio: window.devicePixelRatio || 1 });
     const fitText = `${fit.shown.join(" ")} ${fit.pixels.join(" ")}`;
     if (fitText !== this.drawnFit) this.redraw.forget();
-    if (this.redraw.due(inputs, now)) this.drawFrame(inputs, fit, fitText, now);
+    // A scrub moves the playhead line, the picture and the timecode on every frame. Changed in one
+    // frame, the line and the timecode make the web view lay out the whole page, and the line and the
+    // picture make it repaint everything between them, clips and all; so while paused the line takes
+    // every other frame.
+    const lineAway = !this.timeline.playheadInPlace();
+    if (this.playing || !lineAway || !this.lineWaited) {
+      if (this.redraw.due(inputs, now)) this.drawFrame(inputs, fit, fitText, now);
+      else this.showTransport();
+      if (this.playing) this.timeline.placePlayhead();
+      this.lineWaited = lineAway && !this.playing;
+    } else {
+      this.timeline.placePlayhead();
+      this.lineWaited = false;
+    }
     return true;
   }
 

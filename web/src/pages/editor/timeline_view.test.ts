@@ -34,19 +34,19 @@ function timeline(project: EditorProject) {
 }
 
 describe("TimelineView", () => {
-  it("draws the clips in view and a quarter view either side, in time order, and the rest as the view reaches them", () => {
+  it("draws the clips in view and a tenth of a view either side, in time order, and the rest as the view reaches them", () => {
     const { root, page, view, shown } = timeline(longProject());
     view.draw();
     const clips = page.project.tracks[0]!.clips.map((c) => c.id);
-    // 0 to 1000 px: the clips starting before it.
-    expect(shown()).toEqual(clips.slice(0, 21));
+    // 0 to 880 px: the clips starting before it.
+    expect(shown()).toEqual(clips.slice(0, 19));
     expect(root.querySelectorAll(".ed-tick").length).toBeLessThan(40);
     root.scrollLeft = 10_000;
     root.dispatchEvent(new Event("scroll"));
-    // Whatever the view scrolled to, the clips from 200 px before it to 200 px after it.
+    // Whatever the view scrolled to, the clips from 80 px before it to 80 px after it.
     const at = root.scrollLeft;
     expect(at / 48).toBeGreaterThan(100);
-    expect(shown()).toEqual(clips.slice(Math.ceil((at - 200) / 48) - 1, Math.floor((at + 1000) / 48) + 1));
+    expect(shown()).toEqual(clips.slice(Math.ceil((at - 80) / 48) - 1, Math.floor((at + 880) / 48) + 1));
   });
 
   it("scrolls by adding the clips it reaches and removing those it left, leaving the rest in place", async () => {
@@ -64,10 +64,10 @@ describe("TimelineView", () => {
     await Promise.resolve();
     watch.disconnect();
     const clipOf = (nodes: NodeList) => [...nodes].map((n) => (n as HTMLElement).dataset.clip);
-    // From 0-1000 px to 450-1650 px: clips 0 to 8 went and 21 to 34 came, each once; no other box moved.
-    expect(changes.flatMap((c) => clipOf(c.removedNodes))).toEqual(clips.slice(0, 9));
-    expect(changes.flatMap((c) => clipOf(c.addedNodes))).toEqual(clips.slice(21, 35));
-    expect(boxes().map((b) => b.dataset.clip)).toEqual(clips.slice(9, 35));
+    // From 0-880 px to 570-1530 px: clips 0 to 10 went and 19 to 31 came, each once; no other box moved.
+    expect(changes.flatMap((c) => clipOf(c.removedNodes))).toEqual(clips.slice(0, 11));
+    expect(changes.flatMap((c) => clipOf(c.addedNodes))).toEqual(clips.slice(19, 32));
+    expect(boxes().map((b) => b.dataset.clip)).toEqual(clips.slice(11, 32));
   });
 
   it("touches only the clip that changed, and moves the playhead without redrawing a clip", () => {

@@ -22,7 +22,7 @@ const DRAG_THRESHOLD = 3;
  * How far past each side of the view clips are drawn, as a share of its width. Every drawn clip is
  * laid out again on a zoom step, so the margin is kept small; scrolling tops it up a few clips at a time.
  */
-const DRAWN_MARGIN = 0.25;
+const DRAWN_MARGIN = 0.1;
 
 interface ClipDrag {
   clipId: string;
@@ -223,8 +223,17 @@ export class TimelineView {
     if ((from > 0 && scrollLeft < from + near) || scrollLeft + clientWidth > to - near) this.draw();
   }
 
+  private playheadLeft(): string {
+    return `${LABEL_WIDTH + this.page.playhead * this.page.zoom}px`;
+  }
+
+  /** Whether the line stands where the playhead is. */
+  playheadInPlace(): boolean {
+    return this.playheadLine.style.left === this.playheadLeft();
+  }
+
   placePlayhead(): void {
-    const left = `${LABEL_WIDTH + this.page.playhead * this.page.zoom}px`;
+    const left = this.playheadLeft();
     if (this.playheadLine.style.left !== left) this.playheadLine.style.left = left;
   }
 
