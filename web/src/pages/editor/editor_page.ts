@@ -320,6 +320,7 @@ export class EditorPage {
         this.redo();
         return;
     }
+    this.showTransport();
   }
 
   // --- the animation loop
@@ -361,10 +362,12 @@ export class EditorPage {
     // A scrub moves the playhead line, the picture and the timecode on every frame. Changed in one
     // frame, the line and the timecode make the web view lay out the whole page, and the line and the
     // picture make it repaint everything between them, clips and all; so while paused the line takes
-    // every other frame.
+    // every other frame. A drag's preview is drawn later in the frame, and a picture only settling
+    // waits for a frame without one.
     const lineAway = !this.timeline.playheadInPlace();
     if (this.playing || !lineAway || !this.lineWaited) {
-      if (this.redraw.due(inputs, now)) this.drawFrame(inputs, fit, fitText, now);
+      const waits = this.timeline.previewPending() && !this.redraw.changes(inputs);
+      if (this.redraw.due(inputs, now) && !waits) this.drawFrame(inputs, fit, fitText, now);
       else this.showTransport();
       if (this.playing) this.timeline.placePlayhead();
       this.lineWaited = lineAway && !this.playing;

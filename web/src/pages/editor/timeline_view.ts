@@ -227,6 +227,11 @@ export class TimelineView {
     return `${LABEL_WIDTH + this.page.playhead * this.page.zoom}px`;
   }
 
+  /** Whether a drag's preview is drawn later in this frame. */
+  previewPending(): boolean {
+    return this.dragFrame !== 0;
+  }
+
   /** Whether the line stands where the playhead is. */
   playheadInPlace(): boolean {
     return this.playheadLine.style.left === this.playheadLeft();

@@ -18,8 +18,13 @@ export class ViewerRedraw {
   private framesSince = 0;
 
   due(inputs: ViewerFrame, now: number): boolean {
-    if (inputs.playing || this.changed(inputs)) return true;
+    if (this.changes(inputs)) return true;
     return this.framesSince < SETTLE_FRAMES || now - this.since < SETTLE_MS;
+  }
+
+  /** Whether the picture may differ from the one drawn, beyond settling. */
+  changes(inputs: ViewerFrame): boolean {
+    return inputs.playing || this.changed(inputs);
   }
 
   /** A frame was drawn from `inputs`; `whole` says nothing in it was still loading or seeking. */
