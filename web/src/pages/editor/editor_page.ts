@@ -366,8 +366,8 @@ export class EditorPage {
     // waits for a frame without one.
     const lineAway = !this.timeline.playheadInPlace();
     if (this.playing || !lineAway || !this.lineWaited) {
-      const waits = this.timeline.previewPending() && !this.redraw.changes(inputs);
-      if (this.redraw.due(inputs, now) && !waits) this.drawFrame(inputs, fit, fitText, now);
+      const draw = this.timeline.previewPending() ? this.redraw.changes(inputs) : this.redraw.due(inputs, now);
+      if (draw) this.drawFrame(inputs, fit, fitText, now);
       else this.showTransport();
       if (this.playing) this.timeline.placePlayhead();
       this.lineWaited = lineAway && !this.playing;
