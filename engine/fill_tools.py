@@ -12,6 +12,7 @@ from job_queue import EngineError, JobContext
 from media import decode_pixels, encode_still, fit_within, input_args, probe
 from png_writer import encode_png
 from procedural import Scene
+from source_file import SourceFile
 
 FILL_SIDE = 128
 
@@ -76,8 +77,8 @@ def push_pull(rgb: bytes, known: bytes, width: int, height: int) -> bytes:
     return bytes(max(0, min(255, int(v + 0.5))) for v in levels[0][2])
 
 
-def _fill_seed(prompt: str, source: str) -> int:
-    return zlib.crc32(("%s\x00%s" % (prompt, source)).encode("utf-8"))
+def _fill_seed(prompt: str, source: SourceFile) -> int:
+    return zlib.crc32(("%s\x00%s" % (prompt, source.name)).encode("utf-8"))
 
 
 def _fill(ctx: JobContext, params: dict, source_graph: str, mask_path: str, width: int, height: int,

@@ -10,6 +10,7 @@ import generation
 import post_tools
 import shape_glb
 import vision_tools
+from source_file import close_sources
 from generation import IMAGE_MODELS, QUALITIES, VIDEO_MODELS
 from validation import (REQUIRED, Check, check_fields, choice, flag, image_data_url, image_data_urls,
                         integer, number, numbers, output_file, refusal, text)
@@ -110,6 +111,8 @@ def read_request(kinds: dict[tuple[str, str], Kind], body: object):
     params, problems = check_fields(body, kind.fields)
     if not problems and kind.extra_check:
         problems = kind.extra_check(params)
+        if problems:
+            close_sources(params)
     if problems:
         return None, None, problems
     params.update(model=model, task=task)

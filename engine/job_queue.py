@@ -11,6 +11,8 @@ import traceback
 import uuid
 from typing import Callable
 
+from source_file import close_sources, media_name
+
 log = logging.getLogger("zorv.engine")
 
 QUEUED, RUNNING, CANCELLING, DONE, ERROR, CANCELLED = (
@@ -39,6 +41,11 @@ class Job:
         self.message: str | None = None
         self.caption: str | None = None
         self.cancel_requested = threading.Event()
+
+    def release(self) -> None:
+        """What a job holds only to run: its open sources, and references and masks that arrived inline."""
+        close_sources(self.params)
+        self.params = {}
 
     def status(self) -> dict:
         record = {"id": self.id, "state": self.state, "step": self.step, "steps": self.steps,
@@ -87,9 +94,9 @@ class JobContext:
     def cancel_requested(self) -> bool:
         return self._job.cancel_requested.is_set()
 
-    def result_name(self, source: str, tag: str, extension: str) -> str:
+    def result_name(self, source, tag: str, extension: str) -> str:
         """Name of a tool's result: the source's stem, what was done, and this job."""
-        stem = os.path.splitext(os.path.basename(source))[0][:80] or "result"
+        stem = os.path.splitext(os.path.basename(media_name(source)))[0][:80] or "result"
         return "%s_%s_%s.%s" % (stem, tag, self._job.id[:8], extension)
 
     def temp_path(self, name: str) -> str:
@@ -169,6 +176,7 @@ class JobStore:
                 return
             with self.lock:
                 if job.state != QUEUED:
+                    job.release()  # cancelled while it waited
                     continue
                 job.state = RUNNING
             self._run(job)
@@ -194,7 +202,7 @@ class JobStore:
             shutil.rmtree(temp_dir, ignore_errors=True)
         with self.lock:
             job.state, job.message = state, message
-            job.params = {}  # references and masks arrive inline; a finished job keeps none of them
+            job.release()
             if state == DONE:
                 job.files = files
                 job.step = job.steps = max(job.steps, 1)

@@ -13,6 +13,7 @@ import tempfile
 from typing import Callable
 
 from job_queue import EngineError, JobContext
+from source_file import SourceFile, media_name, media_path, passed_descriptors
 
 STILL_EXTENSIONS = (".png", ".jpg", ".jpeg", ".webp", ".bmp")
 # Inputs may only be read from local files or pipes: a crafted playlist in the output
@@ -36,14 +37,17 @@ def missing_tools() -> list[str]:
     return [tool for tool in ("ffmpeg", "ffprobe") if shutil.which(tool) is None]
 
 
-def is_still(path: str) -> bool:
-    return path.lower().endswith(STILL_EXTENSIONS)
+Media = str | SourceFile  # a job's source, or a file the job made itself
 
 
-def input_args(path: str) -> list[str]:
+def is_still(source: Media) -> bool:
+    return media_name(source).lower().endswith(STILL_EXTENSIONS)
+
+
+def input_args(source: Media) -> list[str]:
     # still files go through the image demuxer so their content cannot pick another one
-    demuxer = ["-f", "image2"] if is_still(path) else []
-    return _INPUT_GUARD + demuxer + ["-i", path]
+    demuxer = ["-f", "image2"] if is_still(source) else []
+    return _INPUT_GUARD + demuxer + ["-i", media_path(source)]
 
 
 def num(value: float) -> str:
@@ -67,14 +71,15 @@ def _rate(text: str) -> float:
     return value if 0 < value < 1000 else 0.0
 
 
-def probe(path: str) -> MediaInfo:
+def probe(source: Media) -> MediaInfo:
     cmd = ["ffprobe", "-v", "error", "-print_format", "json", "-show_streams", "-show_format"]
-    if is_still(path):
+    if is_still(source):
         cmd += ["-f", "image2"]
-    proc = subprocess.run(cmd + _INPUT_GUARD + [path], stdin=subprocess.DEVNULL, preexec_fn=_dies_with_engine,
-                          capture_output=True)
+    cmd += _INPUT_GUARD + [media_path(source)]
+    proc = subprocess.run(cmd, stdin=subprocess.DEVNULL, preexec_fn=_dies_with_engine, capture_output=True,
+                          pass_fds=passed_descriptors(cmd))
     if proc.returncode != 0:
-        raise EngineError("Cannot read %s: %s" % (os.path.basename(path), _tail(proc.stderr)))
+        raise EngineError("Cannot read %s: %s" % (os.path.basename(media_name(source)), _tail(proc.stderr)))
     info = json.loads(proc.stdout.decode("utf-8", "replace") or "{}")
     streams = info.get("streams", [])
     video = next((s for s in streams if s.get("codec_type") == "video"), None)
@@ -98,24 +103,25 @@ def _tail(stderr: bytes) -> str:
 def ffmpeg_bytes(args: list[str]) -> bytes:
     """Run a short ffmpeg job and answer what it wrote to its standard output."""
     proc = subprocess.run(["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error"] + args,
-                          stdin=subprocess.DEVNULL, capture_output=True, preexec_fn=_dies_with_engine)
+                          stdin=subprocess.DEVNULL, capture_output=True, preexec_fn=_dies_with_engine,
+                          pass_fds=passed_descriptors(args))
     if proc.returncode != 0:
         raise EngineError("ffmpeg: " + _tail(proc.stderr))
     return proc.stdout
 
 
-def decode_pixels(path: str, width: int, height: int, pix_fmt: str = "rgb24",
+def decode_pixels(source: Media, width: int, height: int, pix_fmt: str = "rgb24",
                   pre_filter: str = "null") -> bytes:
     """The first frame of a picture or video as raw pixels at the given size.
 
     `pre_filter` is applied before the frame is shrunk (for example a padding).
     """
-    data = ffmpeg_bytes(input_args(path) + [
+    data = ffmpeg_bytes(input_args(source) + [
         "-frames:v", "1", "-vf", "%s,scale=%d:%d:flags=area,format=%s" % (pre_filter, width, height, pix_fmt),
         "-f", "rawvideo", "-pix_fmt", pix_fmt, "-"])
     channels = {"rgb24": 3, "gray": 1, "rgba": 4}[pix_fmt]
     if len(data) != width * height * channels:
-        raise EngineError("Cannot decode %s" % os.path.basename(path))
+        raise EngineError("Cannot decode %s" % os.path.basename(media_name(source)))
     return data
 
 
@@ -132,7 +138,7 @@ def _supervise(ctx: JobContext, argv: list[str], label: str,
     """
     with tempfile.TemporaryFile() as errors:
         proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, preexec_fn=_dies_with_engine,
-                                stdout=subprocess.PIPE if on_line else subprocess.DEVNULL, stderr=errors)
+                                pass_fds=passed_descriptors(argv), stdout=subprocess.PIPE if on_line else subprocess.DEVNULL, stderr=errors)
         try:
             if on_line and proc.stdout is not None:
                 for raw in proc.stdout:

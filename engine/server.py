@@ -1,11 +1,15 @@
 """Zorv Engine, bundled stand-in: the standalone engine's job API on 127.0.0.1 with
 procedural results made by Python and ffmpeg instead of AI models.
 
-    python3 -u server.py --output DIR [--models DIR] [--port 8191]
+    ZORV_ENGINE_SECRET=... python3 -u server.py --output DIR [--models DIR] [--port 8191]
+
+Only the program that started it may use it: every request carries the secret it was given in its
+environment, as "Authorization: Bearer <secret>".
 """
 from __future__ import annotations
 
 import argparse
+import hmac
 import json
 import logging
 import os
@@ -19,6 +23,7 @@ from generation import GENERATION_TASKS  # noqa: E402
 from job_kinds import build_kinds, read_request  # noqa: E402
 from job_queue import JobStore  # noqa: E402
 from media import missing_tools  # noqa: E402
+from source_file import SourceRefused  # noqa: E402
 
 ENGINE_NAME = "Zorv Engine (bundled stand-in)"
 STANDIN_NOTE = ("Bundled stand-in engine: procedural results made with Python and ffmpeg; "
@@ -27,6 +32,7 @@ DEFAULT_ACTIVE_MODEL = "flux3-klein"
 MAX_BODY = 256 * 1024 * 1024  # references and masks arrive inline as data URLs
 JOB_PATH = re.compile(r"^/v1/jobs/([0-9a-f]{32})(/cancel)?$")
 LOCAL_HOSTS = ("127.0.0.1", "localhost", "[::1]")
+SECRET_VARIABLE = "ZORV_ENGINE_SECRET"
 
 log = logging.getLogger("zorv.engine")
 
@@ -48,7 +54,8 @@ def startup_error(output_dir: str) -> str:
 class Engine:
     """The state one server shares between its request threads."""
 
-    def __init__(self, output_dir: str) -> None:
+    def __init__(self, output_dir: str, secret: str) -> None:
+        self.authorization = ("Bearer " + secret).encode("utf-8")
         self.jobs = JobStore(output_dir)
         self.kinds = build_kinds(output_dir)
         self.active_model = DEFAULT_ACTIVE_MODEL
@@ -66,7 +73,7 @@ class Handler(BaseHTTPRequestHandler):
     engine: Engine
 
     def do_GET(self) -> None:
-        if not self._host_allowed():
+        if not self._caller_allowed():
             return
         if self.path == "/v1/health":
             self._send(200, self.engine.health())
@@ -78,7 +85,9 @@ class Handler(BaseHTTPRequestHandler):
         self._send(404, {"detail": "Not found"})
 
     def do_POST(self) -> None:
-        if not self._host_allowed():
+        if not self._caller_allowed():
+            return
+        if not self._json_body_declared():
             return
         body = self._read_body()
         if body is None:
@@ -102,7 +111,11 @@ class Handler(BaseHTTPRequestHandler):
         except (UnicodeDecodeError, ValueError):
             self._send(422, {"detail": "The request body is not valid JSON"})
             return
-        kind, params, detail = read_request(engine.kinds, body)
+        try:
+            kind, params, detail = read_request(engine.kinds, body)
+        except SourceRefused as exc:
+            self._send(400, {"detail": str(exc)})
+            return
         if detail is not None:
             self._send(422, {"detail": detail})
             return
@@ -117,14 +130,31 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self._send(200, status)
 
-    def _host_allowed(self) -> bool:
+    def _caller_allowed(self) -> bool:
         # Only local clients name this server by a loopback host; anything else is a web
         # page that reached 127.0.0.1 through a rebound DNS name.
         host = (self.headers.get("Host") or "127.0.0.1").strip().lower()
         name = host.rsplit(":", 1)[0] if not host.endswith("]") else host
-        if name in LOCAL_HOSTS:
+        if name not in LOCAL_HOSTS:
+            return self._refuse(403, "Requests must address 127.0.0.1")
+        # A browser names the page that sent a request; the studio's own requests name none.
+        if self.headers.get("Origin") is not None:
+            return self._refuse(403, "Requests from web pages are not accepted")
+        given = (self.headers.get("Authorization") or "").encode("utf-8", "replace")
+        if not hmac.compare_digest(given, self.engine.authorization):
+            return self._refuse(403, "Only the studio that started this engine may use it")
+        return True
+
+    def _json_body_declared(self) -> bool:
+        # A form or text/plain post needs no preflight from a web page; JSON does.
+        kind = (self.headers.get("Content-Type") or "").split(";", 1)[0].strip().lower()
+        if kind == "application/json":
             return True
-        self._send(403, {"detail": "Requests must address 127.0.0.1"})
+        return self._refuse(415, "The request body must be sent as application/json")
+
+    def _refuse(self, status: int, detail: str) -> bool:
+        self._send(status, {"detail": detail})
+        self.close_connection = True  # the unread body, if any, must not be taken for a request
         return False
 
     def _read_body(self) -> bytes | None:
@@ -160,9 +190,14 @@ def parse_args(argv: list[str]) -> argparse.Namespace:
     return parser.parse_args(argv)
 
 
-def make_server(args: argparse.Namespace) -> ThreadingHTTPServer:
+def take_secret() -> str:
+    """The secret from the environment, removed from it so the tools the engine runs do not see it."""
+    return os.environ.pop(SECRET_VARIABLE, "")
+
+
+def make_server(args: argparse.Namespace, secret: str) -> ThreadingHTTPServer:
     output_dir = os.path.abspath(args.output)
-    engine = Engine(output_dir)
+    engine = Engine(output_dir, secret)
     handler = type("EngineHandler", (Handler,), {"engine": engine})
     server = ThreadingHTTPServer(("127.0.0.1", args.port), handler)
     server.daemon_threads = True
@@ -182,8 +217,12 @@ def main(argv: list[str]) -> int:
     logging.basicConfig(level=logging.INFO, stream=sys.stdout,
                         format="%(asctime)s zorv-engine %(levelname)s %(message)s")
     args = parse_args(argv)
+    secret = take_secret()
+    if not secret:
+        log.error("%s is not set: the engine takes requests only from the program that starts it", SECRET_VARIABLE)
+        return 2
     try:
-        server = make_server(args)
+        server = make_server(args, secret)
     except OSError as exc:
         log.error("cannot listen on 127.0.0.1:%d: %s", args.port, exc)
         return 1

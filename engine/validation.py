@@ -6,6 +6,7 @@ import os
 from typing import Any, Callable
 
 from media import parse_data_url
+from source_file import SourceFile, close_sources, open_below
 
 REQUIRED = object()
 Check = Callable[[Any], Any]
@@ -88,30 +89,36 @@ def image_data_urls(value: Any) -> list:
 
 def output_file(output_dir: str) -> Check:
     """A path below the output folder ("/" separators; a bare name for a file at its top) of an
-    existing file there, answered as its full path.
+    existing file there, answered opened (SourceFile).
 
     Renders in project and storyboard subfolders are sent this way. Absolute paths, "." and ".."
-    parts, backslashes and links that lead out are refused, so a request cannot read files elsewhere.
+    parts and backslashes are refused as a field; a file that is missing or leads out (a link) is
+    refused with SourceRefused, so a request cannot read files elsewhere.
     """
-    def check(value: Any) -> str:
-        root = os.path.realpath(output_dir)
+    def check(value: Any) -> SourceFile:
         if not isinstance(value, str) or not value:
             raise FieldError("must be a file name in the output folder")
         parts = value.split("/")
         if "\\" in value or "\x00" in value or any(part in ("", ".", "..") for part in parts):
             raise FieldError("must be a path inside the output folder")
-        path = os.path.join(output_dir, *parts)
-        if os.path.commonpath([root, os.path.realpath(path)]) != root:
-            raise FieldError("must be a path inside the output folder")
-        if not os.path.isfile(path):
-            raise FieldError("no file named %s in the output folder" % value)
-        return path
+        return open_below(output_dir, parts, value)
     return check
 
 
 def check_fields(body: dict, rules: dict[str, tuple[Check, Any]]) -> tuple[dict, list[dict]]:
     """Answer the checked parameters (defaults filled in) and the list of refusals."""
     params, problems = {}, []
+    try:
+        _check_each(body, rules, params, problems)
+    except BaseException:
+        close_sources(params)
+        raise
+    if problems:
+        close_sources(params)
+    return params, problems
+
+
+def _check_each(body: dict, rules: dict[str, tuple[Check, Any]], params: dict, problems: list[dict]) -> None:
     for name, (check, default) in rules.items():
         if name not in body or body[name] is None:
             if default is REQUIRED:
@@ -123,7 +130,6 @@ def check_fields(body: dict, rules: dict[str, tuple[Check, Any]]) -> tuple[dict,
             params[name] = check(body[name])
         except FieldError as exc:
             problems.append(refusal(name, str(exc)))
-    return params, problems
 
 
 def refusal(field: str, message: str) -> dict:

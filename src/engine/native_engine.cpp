@@ -1,9 +1,12 @@
 #include "engine/native_engine.hpp"
 
 #include <cerrno>
+#include <mutex>
+#include <string>
 #include <utility>
 
 #include "core/env.hpp"
+#include "core/random_token.hpp"
 #include "core/text.hpp"
 #include "engine/child_env.hpp"
 #include "engine/engine_launch.hpp"
@@ -37,6 +40,16 @@ platform::UniqueFd open_engine_log() {
 // What a killed engine was writing: no engine runs when this is called, so all of it is left over.
 void remove_partials() {
   if (auto backend = backend_dir()) remove_engine_partials(engine_output_dir(*backend));
+}
+
+// What the engine of the latest start takes requests with; a request to any other is refused there.
+struct LatestSecret {
+  std::mutex mutex;
+  std::string value;
+};
+LatestSecret& latest_secret() {
+  static LatestSecret secret;
+  return secret;
 }
 
 bool held_child_running(NativeEngine& slot) {
@@ -87,6 +100,9 @@ Result<bool> native_start(NativeEngine& slot) {
   if (data && path_is_file(*data / "ffmpeg" / kFfmpegName)) prepend_to_path(env, *data / "ffmpeg");
   if (!env_text("ZORV_EXTRA_MODELS") && data)
     set_child_env(env, "ZORV_EXTRA_MODELS", (*data / "models_extra").string());
+  // Made anew for each engine, and never on its command line, which every local user can read.
+  std::string secret = random_token();
+  set_child_env(env, kNativeSecretVariable, secret);
   o.env = std::move(env);
 
   auto log = open_engine_log();
@@ -102,7 +118,15 @@ Result<bool> native_start(NativeEngine& slot) {
 
   std::lock_guard lock(slot.mutex);
   slot.child = std::move(*child);  // an older record is released; that engine runs on
+  std::lock_guard secret_lock(latest_secret().mutex);
+  latest_secret().value = std::move(secret);
   return true;
+}
+
+std::string native_authorization() {
+  auto& secret = latest_secret();
+  std::lock_guard lock(secret.mutex);
+  return "Authorization: Bearer " + secret.value;
 }
 
 void native_stop(NativeEngine& slot) {

@@ -2,6 +2,7 @@
 // The standalone engine: a Python server from the product folder on 127.0.0.1:8191.
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "commands/call.hpp"
 #include "shell/app_state.hpp"
@@ -11,6 +12,12 @@ namespace zorv {
 /** True when it launched the engine, false when the port already answers (or our engine still
  *  runs), else the error text. Returns at once; readiness is polled by the page. */
 Result<bool> native_start(NativeEngine& slot);
+
+/** The variable the engine finds its secret in. */
+inline constexpr const char* kNativeSecretVariable = "ZORV_ENGINE_SECRET";
+
+/** The header that opens the engine of the latest start: it answers nothing without it. */
+std::string native_authorization();
 
 /** The log the engine's output goes into, emptied by every start; none without a logs folder. */
 std::optional<std::filesystem::path> native_engine_log_path();

@@ -42,13 +42,16 @@ Answer native_exchange(NativeEngine& engine, const EngineRequest& request) {
 }  // namespace
 
 Answer cmd_native_get(Invocation& inv) {
+  auto& engine = inv.state.native_engine;
   const auto path = inv.args.text("path");
-  return native_exchange(inv.state.native_engine, {NATIVE_ENGINE_PORT, "GET", path, {}, {}, native_limit(path)});
+  return native_exchange(engine, {NATIVE_ENGINE_PORT, "GET", path, {native_authorization()}, {}, native_limit(path)});
 }
 
 Answer cmd_native_post(Invocation& inv) {
-  return native_exchange(inv.state.native_engine,
-                         json_post(NATIVE_ENGINE_PORT, inv.args.text("path"), inv.args.text("json"), kNativeLimit));
+  auto& engine = inv.state.native_engine;
+  auto request = json_post(NATIVE_ENGINE_PORT, inv.args.text("path"), inv.args.text("json"), kNativeLimit);
+  request.headers.push_back(native_authorization());
+  return native_exchange(engine, request);
 }
 
 }  // namespace zorv

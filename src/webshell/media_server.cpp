@@ -11,7 +11,7 @@
 #include "webshell/loopback_listener.hpp"
 #include "webshell/media_url.hpp"
 #include "webshell/mime_type.hpp"
-#include "webshell/random_token.hpp"
+#include "core/random_token.hpp"
 
 namespace zorv::webshell {
 namespace {

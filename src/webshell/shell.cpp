@@ -12,7 +12,7 @@
 #include "webshell/navigation_policy.hpp"
 #include "webshell/page_events.hpp"
 #include "webshell/permission_request.hpp"
-#include "webshell/random_token.hpp"
+#include "core/random_token.hpp"
 #include "webshell/window_ops.hpp"
 
 namespace zorv::webshell {

@@ -4,6 +4,7 @@ from __future__ import annotations
 import base64
 import json
 import os
+import secrets
 import shutil
 import socket
 import subprocess
@@ -40,12 +41,13 @@ class EngineProcess:
         self.output = output or os.path.join(self.folder, "output")
         self.log_path = os.path.join(self.folder, "native-engine.log")
         self.port = free_port()
+        self.secret = secrets.token_hex(16)
         with open(self.log_path, "wb") as log:
             self.proc = subprocess.Popen(
                 [sys.executable, "-u", SERVER, "--models", os.path.join(self.folder, "models"),
                  "--output", self.output, "--port", str(self.port)],
                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                env=dict(os.environ, **(env or {})), cwd=REPO)
+                env=dict(os.environ, ZORV_ENGINE_SECRET=self.secret, **(env or {})), cwd=REPO)
         wait_for(self._answers, 15, "the engine to answer")
 
     def _answers(self) -> bool:
@@ -67,9 +69,10 @@ class EngineProcess:
 
     def request(self, method: str, path: str, data: bytes | None = None,
                 headers: dict | None = None) -> tuple[int, object]:
-        req = urllib.request.Request("http://127.0.0.1:%d%s" % (self.port, path), data=data,
-                                     method=method, headers=dict({"Content-Type": "application/json"},
-                                                                 **(headers or {})))
+        sent = {"Content-Type": "application/json", "Authorization": "Bearer " + self.secret}
+        sent.update(headers or {})
+        req = urllib.request.Request("http://127.0.0.1:%d%s" % (self.port, path), data=data, method=method,
+                                     headers={name: value for name, value in sent.items() if value is not None})
         try:
             with urllib.request.urlopen(req, timeout=30) as reply:
                 return reply.status, json.loads(reply.read())

@@ -1,12 +1,15 @@
 """The engine's HTTP surface: health, refusals, queueing and cancel."""
 from __future__ import annotations
 
+import json
 import os
 import shutil
+import subprocess
+import sys
 import tempfile
 import unittest
 
-from engine_harness import EngineProcess, ffmpeg, wait_for
+from engine_harness import SERVER, EngineProcess, ffmpeg, free_port, raw_rgb, wait_for
 
 
 class HttpApiTest(unittest.TestCase):
@@ -55,7 +58,6 @@ class HttpApiTest(unittest.TestCase):
             ({"model": "post", "task": "upscale", "prompt": "post"}, "source"),
             ({"model": "post", "task": "upscale", "prompt": "post", "source": "../" + still}, "source"),
             ({"model": "post", "task": "upscale", "prompt": "post", "source": "/etc/passwd"}, "source"),
-            ({"model": "post", "task": "upscale", "prompt": "post", "source": "missing.png"}, "source"),
             ({"model": "post", "task": "upscale", "prompt": "post", "source": still, "scale": 0}, "scale"),
             ({"model": "flux3-klein", "task": "outpaint", "prompt": "x", "source": still, "pad": [0, 0, 0, 0]}, "pad"),
             ({"model": "flux3-klein", "task": "outpaint", "prompt": "x", "source": still, "pad": [1, 2]}, "pad"),
@@ -80,18 +82,75 @@ class HttpApiTest(unittest.TestCase):
         shutil.copy(self.engine.path("still.png"), os.path.join(outside, "secret.png"))
         os.symlink(os.path.join(outside, "secret.png"), self.engine.path("escape.png"))
         os.symlink(outside, self.engine.path("elsewhere"))
-        for source in ("projects/../../secret.png", "projects//Trip/shot.png", "projects\\Trip\\shot.png",
-                       "./still.png", "projects/Trip/", "escape.png", "elsewhere/secret.png"):
+        os.mkfifo(self.engine.path("pipe.png"))
+        upscale = {"model": "post", "task": "upscale", "prompt": "post"}
+        # A name that is no path inside is a field refusal; a file that is not there, or not a file
+        # inside once opened, is refused with a sentence.
+        cases = [(name, 422, "source") for name in ("projects/../../secret.png", "projects//Trip/shot.png",
+                                                     "projects\\Trip\\shot.png", "./still.png", "projects/Trip/")]
+        cases += [("escape.png", 400, "The source escape.png leads outside the output folder."),
+                  ("elsewhere/secret.png", 400, "The source elsewhere/secret.png leads outside the output folder."),
+                  ("missing.png", 400, "There is no file named missing.png in the output folder."),
+                  ("pipe.png", 400, "The source pipe.png is not a file."),
+                  ("projects", 400, "The source projects is not a file.")]
+        for source, expected, said in cases:
             with self.subTest(source=source):
-                status, reply = self.engine.post("/v1/jobs", {"model": "post", "task": "upscale",
-                                                              "prompt": "post", "source": source})
-                self.assertEqual(status, 422)
-                self.assertTrue(any("source" in item["msg"] for item in reply["detail"]), reply)
-        result = self.engine.run({"model": "post", "task": "upscale", "prompt": "post",
-                                  "source": "projects/Trip/shot.png", "scale": 2})
+                status, reply = self.engine.post("/v1/jobs", dict(upscale, source=source))
+                self.assertEqual(status, expected)
+                if expected == 422:
+                    self.assertTrue(any(said in item["msg"] for item in reply["detail"]), reply)
+                else:
+                    self.assertEqual(reply["detail"], said)
+        result = self.engine.run(dict(upscale, source="projects/Trip/shot.png", scale=2))
         self.assertEqual(result["state"], "done")
         self.assertTrue(result["files"][0].startswith("shot_"), result)
         self.assertTrue(os.path.isfile(self.engine.path(result["files"][0])))
+
+    def test_a_folder_swapped_for_a_link_after_the_check_is_not_read(self) -> None:
+        os.makedirs(self.engine.path("swap"))
+        ffmpeg("-f", "lavfi", "-i", "color=c=gray:s=64x48", "-frames:v", "1", self.engine.path("swap/shot.png"))
+        outside = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, outside)
+        ffmpeg("-f", "lavfi", "-i", "color=c=white:s=64x48", "-frames:v", "1", os.path.join(outside, "shot.png"))
+        # The worker is busy, so the checked job waits while its folder is swapped.
+        busy = self.engine.submit({"model": "wan-2.2", "task": "t2v", "prompt": "keeps the worker busy",
+                                   "frames": 1000, "width": 1920, "height": 1080})
+        waiting = self.engine.submit({"model": "post", "task": "upscale", "prompt": "post",
+                                      "source": "swap/shot.png", "scale": 1})
+        os.rename(self.engine.path("swap"), self.engine.path("swap-checked"))
+        os.symlink(outside, self.engine.path("swap"))
+        self.engine.post("/v1/jobs/%s/cancel" % busy, {})
+        result = self.engine.finish(waiting, 120)
+        self.assertEqual(result["state"], "done", result)
+        self.assertEqual(raw_rgb(self.engine.path(result["files"][0]))[:3], raw_rgb(self.engine.path("swap-checked/shot.png"))[:3])
+        self.assertNotEqual(raw_rgb(self.engine.path(result["files"][0]))[:3], b"\xff\xff\xff")
+
+    def test_only_the_holder_of_the_secret_may_start_work(self) -> None:
+        job = json.dumps({"model": "flux3-klein", "task": "t2i", "prompt": "not yours", "width": 64,
+                          "height": 64}).encode("utf-8")
+        wrong = "Bearer " + "0" * len(self.engine.secret)
+        cases = [
+            ("a web page's simple post", {"Content-Type": "text/plain", "Origin": "https://pages.example",
+                                          "Authorization": None}, 403),
+            ("a web page holding the secret", {"Origin": "null"}, 403),
+            ("no secret", {"Authorization": None}, 403),
+            ("a wrong secret", {"Authorization": wrong}, 403),
+            ("the secret, but a form", {"Content-Type": "application/x-www-form-urlencoded"}, 415),
+            ("the secret, but text", {"Content-Type": "text/plain"}, 415),
+        ]
+        before = set(os.listdir(self.engine.output))
+        for label, headers, expected in cases:
+            with self.subTest(label):
+                status, reply = self.engine.request("POST", "/v1/jobs", job, headers)
+                self.assertEqual(status, expected)
+                self.assertIsInstance(reply["detail"], str)
+        for path in ("/v1/health", "/v1/jobs/" + "0" * 32):
+            with self.subTest(path=path):
+                self.assertEqual(self.engine.request("GET", path, headers={"Authorization": None})[0], 403)
+        # The one worker runs jobs in order: once this one is done, a job taken before it would be too.
+        done = self.engine.run(json.loads(job))
+        self.assertEqual(set(os.listdir(self.engine.output)) - before, set(done["files"]))
+        os.remove(self.engine.path(done["files"][0]))
 
     def test_foreign_host_name_is_refused(self) -> None:
         status, reply = self.engine.request("GET", "/v1/health", headers={"Host": "attacker.example:8191"})
@@ -133,6 +192,15 @@ class HttpApiTest(unittest.TestCase):
 
 
 class StartupErrorTest(unittest.TestCase):
+    def test_an_engine_given_no_secret_does_not_listen(self) -> None:
+        env = {k: v for k, v in os.environ.items() if k != "ZORV_ENGINE_SECRET"}
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        proc = subprocess.run([sys.executable, "-u", SERVER, "--output", folder, "--port", str(free_port())],
+                              env=env, capture_output=True, timeout=30)
+        self.assertEqual(proc.returncode, 2)
+        self.assertIn(b"ZORV_ENGINE_SECRET is not set", proc.stdout)
+
     def test_health_reports_why_no_job_can_run(self) -> None:
         empty_path = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, empty_path)

@@ -140,6 +140,37 @@ TEST(NativeStart, OverridesAndInheritedValues) {
   EXPECT_EQ(answer_text(h.call("native_stop")), "OK null");
 }
 
+// The engine takes requests only with the secret of its own start, which no other local user can
+// read: it is in the child's environment, never on its command line.
+TEST(NativeStart, EachStartGivesItsEngineASecretThatTheProxyCarries) {
+  EngineFolders f;
+  test::ScopedEnv e;
+  e.set("ZORV_PYTHON", f.write_fake_python("own/python").string());
+  Harness h;
+  std::vector<std::string> secrets;
+  for (int start = 0; start < 2; ++start) {
+    ASSERT_EQ(answer_text(h.call("native_start")), "OK true");
+    ASSERT_TRUE(wait_until([&] { return recorded(f); }));
+    const auto r = f.read_record();
+    const std::string secret = r.find("env.ZORV_ENGINE_SECRET")->second;
+    EXPECT_EQ(secret.size(), 32u);
+    for (const auto& arg : f.record_args()) EXPECT_EQ(arg.find(secret), std::string::npos) << arg;
+    {
+      test::LoopbackServer engine(NATIVE_ENGINE_PORT, [](const test::RecordedRequest&) {
+        return test::ScriptedReply{test::LoopbackServer::response(200, "{}")};
+      });
+      ASSERT_TRUE(h.call("native_get", {{"path", "/v1/health"}}));
+      ASSERT_TRUE(h.call("native_post", {{"path", "/v1/jobs"}, {"json", "{}"}}));
+      ASSERT_EQ(engine.requests().size(), 2u);
+      for (const auto& request : engine.requests()) EXPECT_EQ(request.header("authorization"), "Bearer " + secret);
+    }
+    secrets.push_back(secret);
+    EXPECT_EQ(answer_text(h.call("native_stop")), "OK null");
+    fs::remove(f.record);
+  }
+  EXPECT_NE(secrets[0], secrets[1]);
+}
+
 TEST(NativeStop, AfterTheEngineEndedByItself) {
   EngineFolders f;
   const auto python = f.root.write("quick/python", "#!/bin/sh\nexit 3\n");

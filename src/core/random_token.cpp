@@ -1,11 +1,11 @@
-#include "webshell/random_token.hpp"
+#include "core/random_token.hpp"
 
 #include <array>
 #include <stdexcept>
 
 #include "platform/random_bytes.hpp"
 
-namespace zorv::webshell {
+namespace zorv {
 
 std::string random_token() {
   std::array<unsigned char, 16> bytes{};
@@ -19,4 +19,4 @@ std::string random_token() {
   return out;
 }
 
-}  // namespace zorv::webshell
+}  // namespace zorv
