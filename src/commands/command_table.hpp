@@ -11,9 +11,10 @@
 namespace zorv {
 
 enum class Runs {
-  Serial,    // synchronous: one at a time in call order, on the serial worker
-  Task,      // asynchronous task
-  TaskPool,  // asynchronous task that hands blocking work to a pool (the blocking pool, or one of its own)
+  Serial,       // synchronous: one at a time in call order, on the serial worker
+  SerialStart,  // started in call order like Serial, run on the blocking pool: a long walk holds no call after it
+  Task,         // asynchronous task
+  TaskPool,     // asynchronous task that hands blocking work to a pool (the blocking pool, or one of its own)
 };
 
 /** What a handler is given: its arguments, already read, and the shell's context. */

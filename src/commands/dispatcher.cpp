@@ -32,15 +32,18 @@ Answer run_command(const Command& command, Call& call, AppState& state, AppHandl
 bool invoke_handler(Call call, const Responder& responder, AppState& state, AppHandle& app) {
   const Command* command = find_command(call.name);
   if (!command) return false;
+  auto run = [command, call = std::move(call), responder, &state, &app]() mutable {
+    responder.answer(run_command(*command, call, state, app));
+  };
   if (command->runs == Runs::Serial) {
-    serial_worker().post([command, call = std::move(call), responder, &state, &app]() mutable {
-      responder.answer(run_command(*command, call, state, app));
-    });
+    serial_worker().post(std::move(run));
     return true;
   }
-  task_pool().post([command, call = std::move(call), responder, &state, &app]() mutable {
-    responder.answer(run_command(*command, call, state, app));
-  });
+  if (command->runs == Runs::SerialStart) {
+    serial_worker().post([run = std::move(run)]() mutable { blocking_pool().post(std::move(run)); });
+    return true;
+  }
+  task_pool().post(std::move(run));
   return true;
 }
 

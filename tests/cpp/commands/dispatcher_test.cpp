@@ -74,6 +74,45 @@ TEST(Dispatcher, EachCommandRunsWhereItsKindSays) {
     EXPECT_EQ(answered_while_held.count(c->name), c->runs == Runs::Serial ? 0u : 1u) << c->name;
 }
 
+TEST(Dispatcher, AListingStartsAfterTheCallsBeforeItAndHoldsNoneAfterIt) {
+  // Each listing's answer waits for a synchronous call posted after it: were the walk run on the
+  // serial worker, that call could never run, and the wait would end unmet. Each listing must also
+  // start only once a synchronous call posted before it has finished.
+  for (const std::string name : {"library", "sound_files"}) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool before_done = false, after_ran = false, answered = false, started_in_order = false, after_seen = false;
+    std::promise<void> release;
+    serial_worker().post([&] {
+      release.get_future().wait();
+      std::lock_guard lock(mutex);
+      before_done = true;
+    });
+    AppState state;
+    RecordingApp app;
+    Responder responder([&](const Answer&) {
+      std::unique_lock lock(mutex);
+      started_in_order = before_done;
+      after_seen = changed.wait_for(lock, std::chrono::seconds(30), [&] { return after_ran; });
+      answered = true;
+      changed.notify_all();
+    });
+    Call call;
+    call.name = name;
+    ASSERT_TRUE(invoke_handler(std::move(call), responder, state, app));
+    serial_worker().post([&] {
+      std::lock_guard lock(mutex);
+      after_ran = true;
+      changed.notify_all();
+    });
+    release.set_value();
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return answered; });
+    EXPECT_TRUE(started_in_order) << name;
+    EXPECT_TRUE(after_seen) << name;
+  }
+}
+
 TEST(Dispatcher, NamesThatAreNoCommand) {
   Harness h;
   for (const std::string name : {"Applog", "APPLOG", "applog ", " applog", "applo", "engine_sta", "pat", "path",
