@@ -202,13 +202,13 @@ describe.skipIf(!hasFfmpeg)("cut and moved clips through the real ffmpeg", () =>
     if (dir) rmSync(dir, { recursive: true, force: true });
   });
 
-  // Exports the project and reads each frame's centre as red, blue or black.
-  async function exportedColours(p: EditorProject, name: string): Promise<string> {
+  // Exports the project and reads each frame's point (the centre unless told) as red, blue or black.
+  async function exportedColours(p: EditorProject, name: string, x = W / 2, y = H / 2): Promise<string> {
     const out = await exportProject(p, dir, name);
     const frames = await run("ffmpeg", ["-v", "error", "-i", out, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"]);
     const size = W * H * 3;
     const seen = Array.from({ length: frames.length / size }, (_, n) => {
-      const [r, , b] = pixel(frames.subarray(n * size), W / 2, H / 2);
+      const [r, , b] = pixel(frames.subarray(n * size), x, y);
       return r > 150 ? "r" : b > 150 ? "b" : r < 30 && b < 30 ? "k" : "?";
     });
     return seen.join("");
@@ -274,6 +274,36 @@ describe.skipIf(!hasFfmpeg)("cut and moved clips through the real ffmpeg", () =>
     ];
     const expected = "r".repeat(24) + "k".repeat(12) + "b".repeat(12) + "k".repeat(6) + "b".repeat(6);
     expect(await exportedColours(cutProject(files, cuts), "short")).toBe(expected);
+  });
+
+  it("shows moved clips read through one input on their own frames, faded from their own start", async () => {
+    const red = join(dir, "red.mp4");
+    const blue = join(dir, "blue.mp4");
+    const short = join(dir, "red-short.mp4");
+    await lavfiClip(red, "color=c=red", 4);
+    await lavfiClip(blue, "color=c=blue", 4);
+    await lavfiClip(short, "color=c=red", 1);
+    const files = [
+      { path: red, seconds: 4 },
+      { path: blue, seconds: 4 },
+      { path: short, seconds: 4 },
+    ];
+    // Cuts going forward through each file, a gap, and a cut running past the end of its file,
+    // all shown at half size a quarter of the width right; the third fades in over one frame.
+    const cuts: [number, number, number, number][] = [
+      [0, 0, 0, 3],
+      [1, 3, 0, 2],
+      [0, 5, 10, 3],
+      [1, 12, 30, 2],
+      [2, 14, 20, 8],
+      [0, 22, 20, 2],
+    ];
+    let p = cutProject(files, cuts);
+    for (const clip of p.tracks[0]?.clips ?? []) {
+      p = setClipProps(p, clip.id, { transform: { scale: 0.5, x: 0.25 }, fadeIn: clip.start === 5 ? 1 : 0 });
+    }
+    const expected = "rrr" + "bb" + "krr" + "kkkk" + "bb" + "rrrrkkkk" + "rr";
+    expect(await exportedColours(p, "moved-cuts", (W * 3) / 4, H / 2)).toBe(expected);
   });
 
   it("lays a half-opaque picture of another shape, scaled and moved, over the track below once it has faded in", async () => {

@@ -28,14 +28,12 @@ describe("buildTimelineExport", () => {
         "color=c=black:s=1920x1080:r=24:d=2,format=yuv420p[base0]",
         "[0:v]setpts=(PTS-STARTPTS)/1,fps=24,scale=1920:1080:force_original_aspect_ratio=decrease,format=yuva420p," +
           "pad=1920:1080:x='2*floor(trunc((ow-iw)/2)/2)':y='2*floor(trunc((oh-ih)/2)/2)':color=black@0,setsar=1," +
-          "tpad=stop=-1:color=black@0[v0_0]",
-        "[1:a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS[a1_0]",
-        "[v0_0]setpts=PTS-STARTPTS,trim=end_frame=48[v0]",
-        "[v0]concat=n=1:v=1:a=0,setpts=N/(24*TB)[lane0]",
+          "tpad=stop=-1:color=black@0,trim=end_frame=48[v0_0]",
+        "[1:a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS,apad,atrim=end_sample=96000[a1_0]",
+        "[v0_0]concat=n=1:v=1:a=0,setpts=N/(24*TB)[lane0]",
         "[base0][lane0]overlay=eof_action=pass:format=yuv420[base1]",
         "[base1]format=yuv420p[vout]",
-        "[a1_0]asetpts=PTS-STARTPTS,apad,atrim=end_sample=96000[a1]",
-        "[a1]concat=n=1:v=0:a=1[alane0]",
+        "[a1_0]concat=n=1:v=0:a=1,asetpts=N/SR/TB[alane0]",
         "anullsrc=r=48000:cl=stereo,atrim=0:2[bed]",
         "[bed][alane0]amix=inputs=2:duration=first:normalize=0,atrim=0:2[aout]",
       ].join(";\n"),
@@ -106,8 +104,12 @@ describe("buildTimelineExport", () => {
     expect(args.slice(3, 11)).toEqual(["-ss", "0.25", "-t", "1.77083", "-threads", "4", "-i", "file:/m/clip.mp4"]);
     expect(args.slice(11, 17)).toEqual(["-ss", "0.25", "-t", "1.77083", "-i", "file:/m/clip.mp4"]);
     expect(filter).toContain("setpts=(PTS-STARTPTS)/0.5,");
-    expect(filter).toContain("[1:a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS,atempo=0.5[");
-    expect(filter).toContain("asetpts=PTS-STARTPTS,apad,atrim=end_sample=168000,adelay=24000S|24000S[");
+    expect(filter).toContain(
+      "[1:a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS,atempo=0.5,apad,atrim=end_sample=168000[a1_0]",
+    );
+    // Half a second of silence before it.
+    expect(filter).toContain("anullsrc=r=48000:cl=stereo,atrim=end_sample=24000[q0_0]");
+    expect(filter).toContain("[q0_0][a1_0]concat=n=2:v=0:a=1,asetpts=N/SR/TB[alane0]");
   });
 
   it("keeps a sped-up still on screen for its whole length", () => {
@@ -118,10 +120,11 @@ describe("buildTimelineExport", () => {
     // Read once, its one frame is repeated for as long as the clip takes it.
     expect(args.slice(3, 7)).toEqual(["-threads", "4", "-i", "file:/m/still.png"]);
     // It waits 24 clear frames, then shows its 24.
-    expect(filter).toContain("[c0_0]trim=start_frame=0:end_frame=24,setpts=PTS-STARTPTS[g0]");
-    expect(filter).toMatch(/^\[0:v\]scale=[^;]*,setsar=1,loop=loop=-1:size=1,setpts=N\/\(24\*TB\)\[v0_0\];$/m);
-    expect(filter).toContain("[v0_0]setpts=PTS-STARTPTS,trim=end_frame=24[v1]");
-    expect(filter).toContain("[g0][v1]concat=n=2:v=1:a=0");
+    expect(filter).toContain("color=c=black@0:s=1920x1080:r=24,format=yuva420p,trim=end_frame=24[c0_0]");
+    expect(filter).toMatch(
+      /^\[0:v\]scale=[^;]*,setsar=1,loop=loop=-1:size=1,setpts=N\/\(24\*TB\),trim=end_frame=24\[v0_0\];$/m,
+    );
+    expect(filter).toContain("[c0_0][v0_0]concat=n=2:v=1:a=0");
   });
 
   it("lays the first video track on top and leaves muted tracks out while locked ones export", () => {
@@ -132,14 +135,15 @@ describe("buildTimelineExport", () => {
     p = place(p, "t4", "a7", 36);
     const { args, filter } = buildTimelineExport(p, { out: OUT });
     // V2's still is laid first, V1's clip over it.
-    expect(filter).toMatch(/\[v0_0\][^;]*\[v0\];\n\[v0\]concat[^;]*\[lane0\];\n\[base0\]\[lane0\]overlay/);
-    expect(filter).toMatch(/\[v1_0\][^;]*\[v1\];\n\[v1\]concat[^;]*\[lane1\];\n\[base1\]\[lane1\]overlay/);
+    expect(filter).toMatch(/\n\[v0_0\]concat[^;]*\[lane0\];\n\[base0\]\[lane0\]overlay/);
+    expect(filter).toMatch(/\n\[v1_0\]concat[^;]*\[lane1\];\n\[base1\]\[lane1\]overlay/);
     expect(args.filter((a) => a.startsWith("file:"))).toEqual([
       "file:/m/still.png",
       "file:/m/clip.mp4",
       "file:/m/tone.wav",
     ]);
-    expect(filter).toMatch(/\[a2_0\]asetpts=[^;]*,adelay=72000S\|72000S\[a2\]/);
+    expect(filter).toContain("anullsrc=r=48000:cl=stereo,atrim=end_sample=72000[q0_0]");
+    expect(filter).toContain("[q0_0][a2_0]concat=n=2:v=0:a=1");
     expect(filter).toContain("[bed][alane0]amix=inputs=2");
   });
 
@@ -148,7 +152,7 @@ describe("buildTimelineExport", () => {
     expect(sound.filter).toContain("color=c=black:s=1920x1080:r=24:d=3,format=yuv420p[base0]");
     expect(sound.filter).toContain("[base0]format=yuv420p[vout]");
     expect(sound.filter).not.toContain("overlay");
-    expect(sound.filter).toContain("asetpts=PTS-STARTPTS,apad,atrim=end_sample=144000[a0]");
+    expect(sound.filter).toContain("asetpts=PTS-STARTPTS,apad,atrim=end_sample=144000[a0_0]");
     const silent = buildTimelineExport(place(base(), "t1", "a6", 0), { out: OUT });
     expect(silent.filter).toContain("[bed]amix=inputs=1:duration=first");
   });
@@ -190,15 +194,19 @@ describe("buildTimelineExport", () => {
     expect(args.filter((x) => x === "-i")).toHaveLength(2);
     const layers = filter.split(";\n").filter((chain) => chain.includes("concat="));
     expect(layers).toEqual([
-      "[v0][g1][v2]concat=n=3:v=1:a=0,setpts=N/(24*TB)[lane0]",
-      "[g3][v4]concat=n=2:v=1:a=0,setpts=N/(24*TB)[lane1]",
-      "[g5][v6]concat=n=2:v=1:a=0,setpts=N/(24*TB)[lane2]",
+      "[v1_0][c0_0][v1_1]concat=n=3:v=1:a=0,setpts=N/(24*TB)[lane0]",
+      "[c1_0][v0_0]concat=n=2:v=1:a=0,setpts=N/(24*TB)[lane1]",
+      "[c2_0][v1_2]concat=n=2:v=1:a=0,setpts=N/(24*TB)[lane2]",
     ]);
-    expect(filter).toContain("color=c=black@0:s=960x540:r=24,format=yuva420p[c0_0]");
-    expect(filter).toContain("color=c=black@0:s=1920x1080:r=24,format=yuva420p[c1_0]");
-    expect(filter).toContain("[c0_0]trim=start_frame=0:end_frame=24,setpts=PTS-STARTPTS[g1]");
-    expect(filter).toContain("[c1_0]trim=start_frame=0:end_frame=24,setpts=PTS-STARTPTS[g3]");
-    expect(filter).toContain("[c2_0]trim=start_frame=0:end_frame=72,setpts=PTS-STARTPTS[g5]");
+    // The clips shown at half size read one input, scaled and framed at that size once for all three.
+    expect(filter).toContain(
+      "scale=1920:1080:force_original_aspect_ratio=decrease,scale=trunc(iw*960/1920/2)*2:trunc(ih*540/1080/2)*2:threads=1," +
+        "format=yuva420p,pad=960:540:",
+    );
+    expect(filter).toContain("trim=end_frame=72,segment=frames='24|48'[v1_0][v1_1][v1_2]");
+    expect(filter).toContain("color=c=black@0:s=960x540:r=24,format=yuva420p,trim=end_frame=24[c0_0]");
+    expect(filter).toContain("color=c=black@0:s=1920x1080:r=24,format=yuva420p,trim=end_frame=24[c1_0]");
+    expect(filter).toContain("color=c=black@0:s=960x540:r=24,format=yuva420p,trim=end_frame=72[c2_0]");
     expect(filter).toContain(
       "[base0][lane0]overlay=x='(W-w)/2+480':y='(H-h)/2+0':eof_action=pass:format=yuv420[base1]",
     );
@@ -209,7 +217,7 @@ describe("buildTimelineExport", () => {
   it("writes volume and sound fades", () => {
     const p = setClipProps(place(base(), "t3", "a7", 0), "c8", { volume: 1.5, fadeIn: 6, fadeOut: 12 });
     expect(buildTimelineExport(p, { out: OUT }).filter).toContain(
-      "volume=1.5,afade=t=in:st=0:d=0.25,afade=t=out:st=2.5:d=0.5,apad,atrim=end_sample=144000[a0]",
+      "[a0_0]volume=1.5,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.25,afade=t=out:st=2.5:d=0.5[a0]",
     );
   });
 

@@ -172,14 +172,52 @@ function laidAlone(clip: EditorClip): boolean {
   return moved(clip) && !windowed(clip);
 }
 
+// A moved clip whose picture is not changed before it is scaled: its input is scaled and framed
+// at its place once for all the clips it feeds, so no clip keeps frame buffers of its own.
+function placedAsRead(clip: EditorClip): boolean {
+  return laidAlone(clip) && isNeutralGrade(clip.grade) && clip.transform.opacity === 1;
+}
+
 /** Where a clip's frames come from: its stretch of an input, cut out by the segment filter. */
 interface Source {
   label: string;
   piece: Piece;
-  /** Fitted and padded to the whole frame already, or only fitted (a windowed or moved clip). */
+  /** Framed for its layer already (the whole frame, or a moved clip's place), or only fitted. */
   framed: boolean;
   /** Frames (or samples) at the stretch's start that belong to no clip. */
   skip: number;
+}
+
+/** The segment filter that cuts a stream into stretches of these lengths, in frames or samples; none for one. */
+function cutInto(stream: "v" | "a", lengths: readonly number[]): string {
+  if (lengths.length < 2) return "";
+  let point = 0;
+  const points = lengths.slice(0, -1).map((length) => (point += length));
+  return stream === "v" ? `,segment=frames='${points.join("|")}'` : `,asegment=samples='${points.join("|")}'`;
+}
+
+/** Stretches taken one after the other from one endless source, cut from it by one filter. */
+class Stretches {
+  private readonly labels: string[] = [];
+  private readonly lengths: number[] = [];
+
+  constructor(private readonly prefix: string) {}
+
+  /** The label of the next stretch, of this many frames or samples. */
+  take(length: number): string {
+    const label = `[${this.prefix}${this.labels.length}]`;
+    this.labels.push(label);
+    this.lengths.push(length);
+    return label;
+  }
+
+  /** Adds the chain that cuts the stretches taken from the source, if any were. */
+  cut(chains: string[], stream: "v" | "a", source: string): void {
+    if (this.labels.length === 0) return;
+    const total = this.lengths.reduce((sum, length) => sum + length, 0);
+    const end = stream === "v" ? `trim=end_frame=${total}` : `atrim=end_sample=${total}`;
+    chains.push(`${source},${end}${cutInto(stream, this.lengths)}${this.labels.join("")}`);
+  }
 }
 
 class GraphBuilder {
@@ -221,11 +259,13 @@ class GraphBuilder {
 
   /**
    * Opens each reader's input once, retimes it to the project's rate (a picture also fitted and,
-   * unless `framed` is off, padded to the whole frame) and cuts it into its pieces with one
-   * segment filter: each frame goes to one piece or is dropped, and a piece ends where the next
-   * stretch begins, so the input is read once however many clips it feeds.
+   * unless `framed` is null, scaled to the place and padded to its frame) and cuts it into its
+   * pieces with one segment filter: each frame goes to one piece or is dropped, and a piece ends
+   * where the next stretch begins, so the input is read once however many clips it feeds.
    */
-  openInputs(readers: readonly Reader[], stream: "v" | "a", framed = true): void {
+  openInputs(readers: readonly Reader[], stream: "v" | "a", place: Place | null = this.whole): void {
+    const framed = place !== null;
+    const framing = place ? this.framing(place) : [];
     for (const reader of readers) {
       const { asset } = reader;
       const still = asset.kind === "image";
@@ -239,10 +279,10 @@ class GraphBuilder {
       // every piece gets its whole length: a pad in each clip's chain would make one frame at
       // the clip's end, and keep its buffer until the export ends, for every clip.
       const retimed = [`setpts=(PTS-STARTPTS)/${num(reader.speed)}`, `fps=${this.fps}`, this.fit];
-      const prepared = [...retimed, ...(framed ? [this.frame, CLEAR_AFTER_END] : [])];
+      const prepared = [...retimed, ...framing, ...(framed ? [CLEAR_AFTER_END] : [])];
       // A still is decoded, fitted and framed once and that one frame repeated at the project's
       // rate for as long as its clips take it.
-      const repeated = [this.fit, ...(framed ? [this.frame] : []), "loop=loop=-1:size=1", `setpts=N/(${this.fps}*TB)`];
+      const repeated = [this.fit, ...framing, "loop=loop=-1:size=1", `setpts=N/(${this.fps}*TB)`];
       const prepare =
         stream === "a"
           ? ["aformat=sample_rates=48000:channel_layouts=stereo", "asetpts=PTS-STARTPTS", ...atempoChain(reader.speed)]
@@ -265,14 +305,28 @@ class GraphBuilder {
         reached = begin + length;
         return label;
       });
-      if (lengths.length > 1) {
-        let point = 0;
-        const points = lengths.slice(0, -1).map((length) => (point += length));
-        const cut = stream === "v" ? `segment=frames='${points.join("|")}'` : `asegment=samples='${points.join("|")}'`;
-        prepare.push(cut);
-      }
-      this.chains.push(`[${i}:${stream}]${prepare.join(",")}${labels.join("")}`);
+      // A padded input ends with its last piece, so its pieces are laid as they come, and no clip
+      // needs filters of its own to stop: every filter of the graph is visited for each frame
+      // any filter passes on, so a filter per clip would make the export's time grow with the
+      // square of its length.
+      const total = lengths.reduce((sum, length) => sum + length, 0);
+      if (stream === "a") prepare.push("apad", `atrim=end_sample=${total}`);
+      else if (framed) prepare.push(`trim=end_frame=${total}`);
+      this.chains.push(`[${i}:${stream}]${prepare.join(",")}${cutInto(stream, lengths)}${labels.join("")}`);
     }
+  }
+
+  /** The whole frame's place. */
+  get whole(): Place {
+    return { width: this.project.width, height: this.project.height, at: "" };
+  }
+
+  /** A fitted picture scaled as the whole frame would be to the place's size, then framed in it. */
+  private framing(place: Place): string[] {
+    const { width, height } = this.project;
+    if (place.width === width && place.height === height) return [this.frame];
+    const size = `trunc(iw*${place.width}/${width}/2)*2:trunc(ih*${place.height}/${height}/2)*2`;
+    return [`scale=${size}:threads=1`, this.frameOf(place.width, place.height)];
   }
 
   private source(clip: EditorClip): Source {
@@ -306,7 +360,7 @@ class GraphBuilder {
   }
 
   /** The whole frame, or a moved clip's scaled frame where the move puts it. */
-  private place(clip: EditorClip): Place {
+  place(clip: EditorClip): Place {
     const { width, height } = this.project;
     if (!laidAlone(clip)) return { width, height, at: "" };
     const { scale, x, y } = clip.transform;
@@ -318,36 +372,22 @@ class GraphBuilder {
 
   /**
    * Clips of one place and the gaps before them joined into one picture of the place's size. The
-   * gaps and the frames that windowed moved clips are laid on are stretches of one clear picture.
+   * gaps and the frames that windowed moved clips are laid on are stretches of one clear picture,
+   * cut one after the other.
    */
   private layer(place: Place, clips: readonly EditorClip[]): void {
     const k = this.layers++;
-    const clear: string[] = [];
-    let cleared = 0;
-    const takeClear = (frames: number) => {
-      const label = `[c${k}_${clear.length}]`;
-      clear.push(label);
-      const stretch = `${label}trim=start_frame=${cleared}:end_frame=${cleared + frames},setpts=PTS-STARTPTS`;
-      cleared += frames;
-      return stretch;
-    };
+    const clear = new Stretches(`c${k}_`);
     const parts: string[] = [];
     let reached = 0;
     for (const clip of clips) {
       const gap = clip.start - reached;
-      if (gap > 0) {
-        const n = this.segments++;
-        this.chains.push(`${takeClear(gap)}[g${n}]`);
-        parts.push(`[g${n}]`);
-      }
-      parts.push(laidAlone(clip) ? this.placedPicture(clip, place) : this.picture(clip, takeClear));
+      if (gap > 0) parts.push(clear.take(gap));
+      parts.push(laidAlone(clip) ? this.placedPicture(clip, place) : this.picture(clip, clear));
       reached = clipEnd(clip);
     }
-    if (clear.length > 0) {
-      const split = clear.length > 1 ? `,split=${clear.length}` : "";
-      const source = `color=c=${CLEAR}:s=${place.width}x${place.height}:r=${this.fps},format=${LAYER}`;
-      this.chains.push(`${source}${split}${clear.join("")}`);
-    }
+    const source = `color=c=${CLEAR}:s=${place.width}x${place.height}:r=${this.fps},format=${LAYER}`;
+    clear.cut(this.chains, "v", source);
     // Each part holds exactly its frames, so the joined frames are numbered onto the timeline.
     this.chains.push(`${parts.join("")}concat=n=${parts.length}:v=1:a=0,setpts=N/(${this.fps}*TB)[lane${k}]`);
     // Blended in 4:2:0 straight onto the opaque base: "auto" would give the base an alpha plane
@@ -379,18 +419,34 @@ class GraphBuilder {
   }
 
   /**
+   * A piece of a framed input as its clip shows it: the frames before it dropped, its colours, and
+   * its fades timed from its first frame. A clip that changes nothing takes the piece as it is.
+   */
+  private framedPiece(clip: EditorClip, label: string, skip: number): string {
+    const fades = this.fades(clip);
+    const chain = [
+      ...(skip > 0 ? [`trim=start_frame=${skip}`] : []),
+      ...this.colours(clip),
+      ...(fades.length > 0 ? ["setpts=PTS-STARTPTS", ...fades] : []),
+    ];
+    if (chain.length === 0) return label;
+    const n = this.segments++;
+    this.chains.push(`${label}${chain.join(",")}[v${n}]`);
+    return `[v${n}]`;
+  }
+
+  /**
    * A moved clip at its place's size, exactly its own frames: its fitted picture is scaled as the
    * whole frame would be, then framed in the place, transparent where it does not reach.
    */
   private placedPicture(clip: EditorClip, place: Place): string {
-    const { label, skip } = this.source(clip);
+    const { label, framed, skip } = this.source(clip);
+    if (framed) return this.framedPiece(clip, label, skip);
     const n = this.segments++;
-    const { width, height } = this.project;
     const chain = [
       ...this.head(skip),
       ...this.colours(clip),
-      `scale=trunc(iw*${place.width}/${width}/2)*2:trunc(ih*${place.height}/${height}/2)*2:threads=1`,
-      this.frameOf(place.width, place.height),
+      ...this.framing(place),
       ...this.fades(clip),
       CLEAR_AFTER_END,
       `trim=end_frame=${clip.duration}`,
@@ -399,41 +455,36 @@ class GraphBuilder {
     return `[v${n}]`;
   }
 
-  /** One clip as a full-frame picture of exactly its own frames, transparent where it does not reach. */
-  private picture(clip: EditorClip, takeClear: (frames: number) => string): string {
+  /**
+   * One clip as a full-frame picture of exactly its own frames, transparent where it does not reach:
+   * a framed piece as it is, a windowed clip graded in its window, framed, and moved if it is.
+   */
+  private picture(clip: EditorClip, clear: Stretches): string {
     const { label, framed, skip } = this.source(clip);
+    if (framed) return this.framedPiece(clip, label, skip);
     const n = this.segments++;
     const grade = normalizeGrade(clip.grade);
     const { scale, x, y, opacity } = clip.transform;
-    const head = this.head(skip);
-    let from = label;
-    let chain = head;
-    if (!framed) {
-      // The window's oval sits in the clip's own picture, so it is graded before it is framed.
-      const mask = windowMaskExpr(grade.win);
-      this.chains.push(`${label}${head.join(",")},${CONVERT},format=gbrp,split=3[wa${n}][wb${n}][wc${n}]`);
-      this.chains.push(`[wb${n}]${gradeFilters(grade).join(",")},format=gbrp[wg${n}]`);
-      this.chains.push(`[wc${n}]geq=r='${mask}':g='${mask}':b='${mask}'[wm${n}]`);
-      this.chains.push(`[wa${n}][wg${n}][wm${n}]maskedmerge[wd${n}]`);
-      from = `[wd${n}]`;
-      chain = opacity !== 1 ? [CONVERT, "format=rgba", `colorchannelmixer=aa=${num(opacity)}`] : [];
-      chain.push(CONVERT, this.frame);
-    } else {
-      chain.push(...this.colours(clip));
-    }
-    chain.push(...this.fades(clip));
+    // The window's oval sits in the clip's own picture, so it is graded before it is framed.
+    const mask = windowMaskExpr(grade.win);
+    this.chains.push(`${label}${this.head(skip).join(",")},${CONVERT},format=gbrp,split=3[wa${n}][wb${n}][wc${n}]`);
+    this.chains.push(`[wb${n}]${gradeFilters(grade).join(",")},format=gbrp[wg${n}]`);
+    this.chains.push(`[wc${n}]geq=r='${mask}':g='${mask}':b='${mask}'[wm${n}]`);
+    this.chains.push(`[wa${n}][wg${n}][wm${n}]maskedmerge[wd${n}]`);
+    let from = `[wd${n}]`;
+    let chain = opacity !== 1 ? [CONVERT, "format=rgba", `colorchannelmixer=aa=${num(opacity)}`] : [];
+    chain.push(CONVERT, this.frame, ...this.fades(clip));
     if (moved(clip)) {
       // The whole frame is scaled about its centre, so the picture in it lands where it would alone.
       if (scale !== 1) chain.push(`scale=trunc(iw*${num(scale)}/2)*2:trunc(ih*${num(scale)}/2)*2:threads=1`);
       this.chains.push(`${from}${chain.join(",")}[p${n}]`);
-      this.chains.push(`${takeClear(clip.duration)}[cv${n}]`);
+      this.chains.push(`${clear.take(clip.duration)}setpts=PTS-STARTPTS[cv${n}]`);
       const position = `x='(W-w)/2+${num(x * this.project.width)}':y='(H-h)/2+${num(y * this.project.height)}'`;
       from = `[cv${n}][p${n}]`;
       chain = [`overlay=${position}:format=yuv420:shortest=1`];
     }
-    // A framed input is padded already; a windowed clip's picture is padded once it is framed.
-    if (!framed) chain.push(CLEAR_AFTER_END);
-    chain.push(`trim=end_frame=${clip.duration}`);
+    // A windowed clip's picture is padded once it is framed.
+    chain.push(CLEAR_AFTER_END, `trim=end_frame=${clip.duration}`);
     this.chains.push(`${from}${chain.join(",")}[v${n}]`);
     return `[v${n}]`;
   }
@@ -444,14 +495,19 @@ class GraphBuilder {
 
   /** A lane's sounds and the silences before them joined into one sound mixed over the bed. */
   soundLane(clips: readonly EditorClip[]): void {
-    let reached = 0;
-    const parts = clips.map((clip) => {
-      const label = this.sound(clip, this.sample(clip.start) - this.sample(reached));
-      reached = clipEnd(clip);
-      return label;
-    });
     const k = this.sounds.length;
-    this.chains.push(`${parts.join("")}concat=n=${parts.length}:v=0:a=1[alane${k}]`);
+    const silence = new Stretches(`q${k}_`);
+    const parts: string[] = [];
+    let reached = 0;
+    for (const clip of clips) {
+      const gap = this.sample(clip.start) - this.sample(reached);
+      if (gap > 0) parts.push(silence.take(gap));
+      parts.push(this.sound(clip));
+      reached = clipEnd(clip);
+    }
+    silence.cut(this.chains, "a", "anullsrc=r=48000:cl=stereo");
+    // The pieces keep their inputs' times; the lane's sound is timed by its samples.
+    this.chains.push(`${parts.join("")}concat=n=${parts.length}:v=0:a=1,asetpts=N/SR/TB[alane${k}]`);
     this.sounds.push(`[alane${k}]`);
   }
 
@@ -460,19 +516,20 @@ class GraphBuilder {
     return Math.round(this.seconds(frame) * 48000);
   }
 
-  private sound(clip: EditorClip, gap: number): string {
+  /** A clip's piece of its padded input, without what lies before it; fades timed from its first sample. */
+  private sound(clip: EditorClip): string {
     const { label, skip } = this.source(clip);
-    const n = this.segments++;
-    const chain = [...(skip > 0 ? [`atrim=start_sample=${skip}`] : []), "asetpts=PTS-STARTPTS"];
+    const chain = skip > 0 ? [`atrim=start_sample=${skip}`] : [];
     if (clip.volume !== 1) chain.push(`volume=${num(clip.volume)}`);
-    if (clip.fadeIn > 0) chain.push(`afade=t=in:st=0:d=${num(this.seconds(clip.fadeIn))}`);
+    const fades: string[] = [];
+    if (clip.fadeIn > 0) fades.push(`afade=t=in:st=0:d=${num(this.seconds(clip.fadeIn))}`);
     if (clip.fadeOut > 0) {
       const at = num(this.seconds(clip.duration - clip.fadeOut));
-      chain.push(`afade=t=out:st=${at}:d=${num(this.seconds(clip.fadeOut))}`);
+      fades.push(`afade=t=out:st=${at}:d=${num(this.seconds(clip.fadeOut))}`);
     }
-    const length = this.sample(clipEnd(clip)) - this.sample(clip.start);
-    chain.push("apad", `atrim=end_sample=${length}`);
-    if (gap > 0) chain.push(`adelay=${gap}S|${gap}S`);
+    if (fades.length > 0) chain.push("asetpts=PTS-STARTPTS", ...fades);
+    if (chain.length === 0) return label;
+    const n = this.segments++;
     this.chains.push(`${label}${chain.join(",")}[a${n}]`);
     return `[a${n}]`;
   }
@@ -505,25 +562,26 @@ export function buildTimelineExport(project: EditorProject, options: ExportOptio
   const audioTracks = project.tracks.filter((t) => t.kind === "audio" && !t.muted);
   const sounds = audioTracks.map((track) => track.clips.filter((c) => clipAsset(project, c).hasAudio));
   const withAsset = (clips: EditorClip[][]) => clips.flat().map((clip) => ({ clip, asset: clipAsset(project, clip) }));
-  // A windowed or moved clip reads an input of its own kind: fitted, not yet framed.
-  const ownFrame = (c: EditorClip) => windowed(c) || moved(c);
+  // A moved clip reads an input framed at its place, the others one framed whole; a windowed or
+  // a changed moved clip reads one only fitted, and frames its own picture.
   const pictureClips = withAsset(pictures);
+  const whole = graph.whole;
+  const framedAt = new Map([[`${whole.width}x${whole.height}`, { place: whole, clips: [] as typeof pictureClips }]]);
+  const ownFrame: typeof pictureClips = [];
+  for (const c of pictureClips) {
+    if (!placedAsRead(c.clip) && (windowed(c.clip) || moved(c.clip))) {
+      ownFrame.push(c);
+      continue;
+    }
+    const place = graph.place(c.clip);
+    const key = `${place.width}x${place.height}`;
+    const group = framedAt.get(key) ?? { place, clips: [] };
+    group.clips.push(c);
+    framedAt.set(key, group);
+  }
   graph.base(length);
-  graph.openInputs(
-    planReaders(
-      pictureClips.filter((c) => !ownFrame(c.clip)),
-      project.fps,
-    ),
-    "v",
-  );
-  graph.openInputs(
-    planReaders(
-      pictureClips.filter((c) => ownFrame(c.clip)),
-      project.fps,
-    ),
-    "v",
-    false,
-  );
+  for (const { place, clips } of framedAt.values()) graph.openInputs(planReaders(clips, project.fps), "v", place);
+  graph.openInputs(planReaders(ownFrame, project.fps), "v", null);
   graph.openInputs(planReaders(withAsset(sounds), project.fps), "a");
   for (const clips of pictures) for (const lane of trackLanes(clips)) graph.pictureLane(lane);
   graph.pictureEnd();
