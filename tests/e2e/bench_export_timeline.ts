@@ -200,7 +200,7 @@ function placedSize(place: Place): { w: number; h: number } {
 // The plain run: an input per file and track (another once the pieces start again from the file's
 // beginning), each piece cut from it by frame or time, gaps as transparent or silent stretches, one
 // concatenation per track.
-function plainRun(out: string): { filter: string; args: string[] } {
+function plainRun(out: string, threads: string): { filter: string; args: string[] } {
   const inputs: string[] = [];
   const chains: string[] = [];
   const s = (f: number) => num(f / FPS);
@@ -217,7 +217,7 @@ function plainRun(out: string): { filter: string; args: string[] } {
     passes.set(file, seen);
     const key = `${file} ${seen.pass}`;
     if (!branches.has(key)) {
-      if (stream === "v") inputs.push("-threads", "4");
+      if (stream === "v") inputs.push("-threads", threads);
       inputs.push("-i", c.file);
       branches.set(key, { labels: [], still: c.file === stillFile, stream });
     }
@@ -323,7 +323,8 @@ function plainRun(out: string): { filter: string; args: string[] } {
 const project = editorProject();
 const request = buildTimelineExport(project, { out: join(dir, "editor.mp4"), codec: "x264" });
 writeFileSync(join(dir, "request.json"), JSON.stringify(request));
-writeFileSync(join(dir, "plain.json"), JSON.stringify(plainRun(join(dir, "plain.mp4"))));
+const threads = request.args[request.args.indexOf("-threads") + 1] ?? "4";
+writeFileSync(join(dir, "plain.json"), JSON.stringify(plainRun(join(dir, "plain.mp4"), threads)));
 const clipCount = project.tracks.reduce((sum, t) => sum + t.clips.length, 0);
 const inputCount = request.args.filter((a) => a === "-i").length;
 console.log(`${clipCount} clips on ${project.tracks.length} tracks, ${inputCount} inputs`);

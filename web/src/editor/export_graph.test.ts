@@ -221,6 +221,27 @@ describe("buildTimelineExport", () => {
     );
   });
 
+  it("decodes each picture on fewer threads the more pictures are open at once", () => {
+    // Clips of as many files end to end on V1, each file read by an input of its own.
+    const table: [number, string][] = [
+      [1, "4"],
+      [8, "4"],
+      [9, "3"],
+      [16, "2"],
+      [26, "1"],
+    ];
+    for (const [files, threads] of table) {
+      let p = newProject();
+      for (let k = 0; k < files; k++) {
+        const added = addAsset(p, `/m/take${k}.mp4`, `take${k}.mp4`, "video", 2, 1920, 1080, 24, false);
+        p = placeClip(added.project, "t1", added.assetId, k * 48).project;
+      }
+      const { args } = buildTimelineExport(p, { out: OUT });
+      const given = args.flatMap((arg, i) => (arg === "-threads" ? [args[i + 1]] : []));
+      expect(given, `${files} files`).toEqual(Array<string>(files).fill(threads));
+    }
+  });
+
   it("gives each codec its arguments and keeps the placeholder where the script goes", () => {
     const p = place(base(), "t1", "a6", 0);
     const table: [ExportCodec, string[]][] = [

@@ -144,9 +144,17 @@ const CLEAR_AFTER_END = `tpad=stop=-1:color=${CLEAR}`;
 const LAYER = "yuva420p";
 // A scaler starts a thread per core unless told otherwise: thousands of threads for hundreds of clips.
 const CONVERT = "scale=threads=1";
-// So does a picture's decoder, each thread holding frames of its own, in every input open at once.
-// Only one or two inputs are read at a time; four threads keep each fed.
-const DECODER_THREADS = "4";
+// So does a picture's decoder, each thread holding frames of its own. Every input stays open, its
+// decoder's frames kept, until the export ends, however early its last clip does. Only a few inputs
+// are read at a time and four threads keep each fed; past eight inputs the threads go down to one,
+// so the frames held stay about those of eight inputs of four threads.
+const MOST_DECODER_THREADS = 4;
+const DECODER_THREADS_IN_ALL = 32;
+
+/** The threads each picture input decodes on, when this many are open at once. */
+export function decoderThreads(inputs: number): number {
+  return Math.max(1, Math.min(MOST_DECODER_THREADS, Math.floor(DECODER_THREADS_IN_ALL / Math.max(1, inputs))));
+}
 
 /** Where a layer of a lane's clips is laid: the whole frame, or a moved clip's scaled frame. */
 interface Place {
@@ -263,7 +271,7 @@ class GraphBuilder {
    * pieces with one segment filter: each frame goes to one piece or is dropped, and a piece ends
    * where the next stretch begins, so the input is read once however many clips it feeds.
    */
-  openInputs(readers: readonly Reader[], stream: "v" | "a", place: Place | null = this.whole): void {
+  openInputs(readers: readonly Reader[], stream: "v" | "a", place: Place | null = this.whole, threads = 1): void {
     const framed = place !== null;
     const framing = place ? this.framing(place) : [];
     for (const reader of readers) {
@@ -272,7 +280,7 @@ class GraphBuilder {
       // One frame more than the pieces need, so the last piece never runs a frame short.
       const spare = reader.speed / this.project.fps;
       if (!still) this.args.push("-ss", num(reader.seek), "-t", num(reader.until - reader.seek + spare));
-      if (stream === "v") this.args.push("-threads", DECODER_THREADS);
+      if (stream === "v") this.args.push("-threads", String(threads));
       this.args.push("-i", inputPath(asset.path));
       const i = this.inputs++;
       // A source that runs short leaves the rest of its clips clear. Padded here, once per input,
@@ -580,8 +588,13 @@ export function buildTimelineExport(project: EditorProject, options: ExportOptio
     framedAt.set(key, group);
   }
   graph.base(length);
-  for (const { place, clips } of framedAt.values()) graph.openInputs(planReaders(clips, project.fps), "v", place);
-  graph.openInputs(planReaders(ownFrame, project.fps), "v", null);
+  const readers: { place: Place | null; read: Reader[] }[] = [...framedAt.values()].map(({ place, clips }) => ({
+    place,
+    read: planReaders(clips, project.fps),
+  }));
+  readers.push({ place: null, read: planReaders(ownFrame, project.fps) });
+  const threads = decoderThreads(readers.reduce((sum, { read }) => sum + read.length, 0));
+  for (const { place, read } of readers) graph.openInputs(read, "v", place, threads);
   graph.openInputs(planReaders(withAsset(sounds), project.fps), "a");
   for (const clips of pictures) for (const lane of trackLanes(clips)) graph.pictureLane(lane);
   graph.pictureEnd();
