@@ -11,6 +11,7 @@
 #include "app/shell_app_handle.hpp"
 #include "app/window_events.hpp"
 #include "commands/args.hpp"
+#include "commands/command_table.hpp"
 #include "commands/dispatcher.hpp"
 #include "core/serial_worker.hpp"
 #include "platform/descriptor_limit.hpp"
@@ -73,10 +74,12 @@ int run(int argc, char** argv) {
 
   shell.enable_notifications();
   register_setup_hook(shell, app);
-  shell.on_command([&state, &app](Call call, const Responder& respond) {
-    const std::string name = call.name;
-    if (!invoke_handler(std::move(call), respond, state, app)) respond.answer(fail(command_not_found_text(name)));
-  });
+  shell.on_command(
+      [&state, &app](Call call, const Responder& respond) {
+        const std::string name = call.name;
+        if (!invoke_handler(std::move(call), respond, state, app)) respond.answer(fail(command_not_found_text(name)));
+      },
+      [](std::string_view name) { return find_command(name) != nullptr; });
   register_window_events(shell, state);
 
   std::optional<Result<AppContext>> context;

@@ -25,6 +25,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   std::string key = webkit_uri_scheme_request_get_path(request);
+  if (scheme.hand_routed(request, key)) return;
   if (key.empty() || key == "/") key = "/index.html";
   const EmbeddedAsset* asset = find_embedded_asset(scheme.assets(), key);
   auto bytes = asset ? decompress_asset(*asset) : std::nullopt;
@@ -58,6 +59,17 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 AppScheme::AppScheme(std::span<const EmbeddedAsset> assets, std::string csp) : assets_(assets), csp_(std::move(csp)) {}
+
+void AppScheme::route(std::string prefix, std::function<void(WebKitURISchemeRequest*)> handler) {
+  routed_prefix_ = std::move(prefix);
+  routed_ = std::move(handler);
+}
+
+bool AppScheme::hand_routed(WebKitURISchemeRequest* request, std::string_view path) const {
+  if (!routed_ || !path.starts_with(routed_prefix_)) return false;
+  routed_(request);
+  return true;
+}
 
 void AppScheme::attach(WebKitWebContext* context) {
   webkit_web_context_register_uri_scheme(context, kAppScheme, on_request, this, nullptr);

@@ -3,12 +3,16 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/text.hpp"
 #include "webshell/app_scheme.hpp"
 #include "webshell/call_arguments.hpp"
 #include "webshell/init_script.hpp"
+#include "webshell/main_thread.hpp"
 
 namespace zorv::webshell {
 namespace {
@@ -29,8 +33,12 @@ std::optional<std::string> text_of(JSCValue* value) {
   return out;
 }
 
+std::string json_text(const Json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 // The page's script sends the arguments as JSON text with its length, so the message's small parts
-// are read without converting a large upload on the window's loop.
+// are read first and its text is converted only for a command that takes it.
 PageMessage read_page_message(JSCValue* value) {
   PageMessage message;
   message.key = text_of(property(value, "key").get());
@@ -45,21 +53,61 @@ PageMessage read_page_message(JSCValue* value) {
   return message;
 }
 
-// The message's own reply only ever carries a refusal, given at once: a value would have to be made
-// in the message's script context, which WebKit may have dropped by the time a command answers.
+// An answer given while the message is being handled goes back on the message's own reply, made in
+// its script context while that is in use; one given later goes into the page by the call's id.
+class AnswerNow {
+ public:
+  bool take(const Answer& answer) {
+    std::lock_guard lock(mutex_);
+    if (!open_) return false;
+    answer_ = answer;
+    return true;
+  }
+  std::optional<Answer> close() {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+    return std::move(answer_);
+  }
+
+ private:
+  std::mutex mutex_;
+  bool open_ = true;
+  std::optional<Answer> answer_;
+};
+
+void reply_with(WebKitScriptMessageReply* reply, JSCValue* message, const Answer& answer) {
+  // A refusal's plain text needs no value made for it; one that C text cannot carry whole goes as JSON.
+  if (!answer && is_valid_utf8(answer.error()) && answer.error().find('\0') == std::string::npos) {
+    webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
+    return;
+  }
+  JSCValue* outcome = jsc_value_new_from_json(jsc_value_get_context(message), json_text(call_outcome(answer)).c_str());
+  if (!outcome) {
+    webkit_script_message_reply_return_error_message(reply, kRefusedText);
+    return;
+  }
+  webkit_script_message_reply_return_value(reply, outcome);
+  g_object_unref(outcome);
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
   auto& channel = *static_cast<CommandChannel*>(self);
   const PageMessage message = read_page_message(value);
-  const auto respond = channel.responder_for(message);
-  if (!respond) {
+  const auto later = channel.responder_for(message);
+  if (!later) {
     webkit_script_message_reply_return_error_message(reply, kRefusedText);
     return TRUE;
   }
+  auto now = std::make_shared<AnswerNow>();
+  const Responder respond([now, later = *later](const Answer& answer) {
+    if (!now->take(answer)) later.answer(answer);
+  });
   try {
-    channel.receive(message, *respond);
+    channel.receive(message, respond);
   } catch (const std::exception& e) {
-    respond->answer(fail(e.what()));
+    respond.answer(fail(e.what()));
   }
+  if (auto answer = now->close()) reply_with(reply, value, *answer);
   return TRUE;
 }
 
@@ -69,22 +117,91 @@ bool is_call_id(const std::string& id) {
   return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), allowed);
 }
 
-Failure too_large(uint64_t size, uint64_t limit) {
-  const auto [shown_size, shown_limit] = size_texts_apart(size, limit);
-  return fail("This call is too large for the program: " + shown_size + ", more than the " + shown_limit +
-              " a call may carry.");
+// A request of the page, held until it is answered on the main thread.
+struct HeldRequest {
+  explicit HeldRequest(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
+  HeldRequest(const HeldRequest&) = delete;
+  HeldRequest& operator=(const HeldRequest&) = delete;
+  ~HeldRequest() {
+    if (on_main_thread()) {
+      g_object_unref(request);
+    } else {
+      post_to_main([r = request] { g_object_unref(r); });
+    }
+  }
+  WebKitURISchemeRequest* request;
+};
+
+void finish_with_json(WebKitURISchemeRequest* request, std::string text) {
+  auto* owned = new std::string(std::move(text));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// The call's answer is the response's body, whatever thread answers.
+Responder body_responder(WebKitURISchemeRequest* request) {
+  auto held = std::make_shared<HeldRequest>(request);
+  return Responder([held](const Answer& answer) {
+    post_to_main(
+        [held, text = json_text(call_outcome(answer))]() mutable { finish_with_json(held->request, std::move(text)); });
+  });
+}
+
+std::optional<uint64_t> header_number(SoupMessageHeaders* headers, const char* name) {
+  const char* text = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+  if (!text) return std::nullopt;
+  uint64_t value = 0;
+  const char* end = text + std::char_traits<char>::length(text);
+  const auto [at, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || at != end) return std::nullopt;
+  return value;
+}
+
+// Up to `limit` + 1 bytes of the body: one more than the limit says it is too large.
+std::optional<std::string> read_body(GInputStream* body, uint64_t limit) {
+  std::string text;
+  constexpr size_t kChunk = size_t(1) << 20;
+  for (;;) {
+    const size_t at = text.size();
+    text.resize(at + kChunk);
+    const gssize got = g_input_stream_read(body, text.data() + at, kChunk, nullptr, nullptr);
+    if (got < 0) return std::nullopt;
+    text.resize(at + static_cast<size_t>(got));
+    if (got == 0 || text.size() > limit) return text;
+  }
 }
 
 }  // namespace
 
-CommandChannel::CommandChannel(std::string key, CommandHandler commands, OpHandler ops, uint64_t args_limit)
-    : key_(std::move(key)), commands_(std::move(commands)), ops_(std::move(ops)), args_limit_(args_limit) {}
+Failure call_too_large(uint64_t size, uint64_t limit) {
+  const auto [shown_size, shown_limit] = size_texts_apart(size, limit);
+  return fail("The data sent (" + shown_size + ") is larger than the " + shown_limit + " the studio accepts.");
+}
+
+CommandChannel::CommandChannel(std::string key, CommandHandler commands, OpHandler ops,
+                               std::shared_ptr<PageOutbox> outbox, NameCheck known, CallLimits limits)
+    : key_(std::move(key)),
+      commands_(std::move(commands)),
+      ops_(std::move(ops)),
+      outbox_(std::move(outbox)),
+      known_(std::move(known)),
+      limits_(limits) {}
 
 void CommandChannel::attach(WebKitUserContentManager* manager, std::string_view media_base) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
   const std::string signal = std::string("script-message-with-reply-received::") + kHandlerName;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
-  const std::string script = shell_init_script(kAppOrigin, key_, media_base);
+  const std::string script =
+      shell_init_script({kAppOrigin, key_, media_base, kBodyPath, limits_.message, limits_.body});
   const std::string allow = std::string(kAppOrigin) + "/*";
   const char* const allow_list[] = {allow.c_str(), nullptr};
   WebKitUserScript* user_script =
@@ -94,13 +211,12 @@ void CommandChannel::attach(WebKitUserContentManager* manager, std::string_view 
   webkit_user_script_unref(user_script);
 }
 
-void CommandChannel::answer_into(WebKitWebView* view) { answers_->attach(view); }
-
 bool CommandChannel::from_app_page(const PageMessage& message) const { return message.key && *message.key == key_; }
 
 std::optional<Responder> CommandChannel::responder_for(const PageMessage& message) const {
   if (!from_app_page(message) || !message.call_id || !is_call_id(*message.call_id)) return std::nullopt;
-  return answers_->responder(*message.call_id);
+  return Responder(
+      [outbox = outbox_, id = *message.call_id](const Answer& answer) { outbox->settle(id, call_outcome(answer)); });
 }
 
 void CommandChannel::receive(const PageMessage& message, const Responder& respond) {
@@ -110,8 +226,15 @@ void CommandChannel::receive(const PageMessage& message, const Responder& respon
     respond.answer(fail(kRefusedText));
     return;
   }
-  if (message.args_length > args_limit_) {
-    respond.answer(too_large(message.args_length, args_limit_));
+  if (message.args_length > limits_.message) {
+    respond.answer(call_too_large(message.args_length, limits_.message));
+    return;
+  }
+  const bool invoke = *message.kind == "invoke";
+  if (invoke && !is_command(*message.name)) {
+    Call unknown;
+    unknown.name = *message.name;
+    commands_(std::move(unknown), respond);  // the handler names it unknown
     return;
   }
   auto text = message.args_text ? message.args_text() : std::nullopt;
@@ -119,13 +242,13 @@ void CommandChannel::receive(const PageMessage& message, const Responder& respon
     respond.answer(fail(kRefusedText));
     return;
   }
-  if (text->size() > args_limit_) {
-    respond.answer(too_large(text->size(), args_limit_));
+  if (text->size() > limits_.message) {
+    respond.answer(call_too_large(text->size(), limits_.message));
     return;
   }
   Call call;
   call.name = *message.name;
-  if (*message.kind == "op") {
+  if (!invoke) {
     // The shell's operations carry a few small values and answer at once.
     if (auto read = read_call_arguments(*text, call); !read) {
       respond.answer(read.failure());
@@ -134,10 +257,54 @@ void CommandChannel::receive(const PageMessage& message, const Responder& respon
     respond.answer(ops_(call.name, call.payload));
     return;
   }
-  call.read_payload = [text = std::make_shared<const std::string>(std::move(*text))](Call& c) {
-    return read_call_arguments(*text, c);
-  };
+  dispatch(std::move(call), std::make_shared<const std::string>(std::move(*text)), respond);
+}
+
+void CommandChannel::dispatch(Call call, std::shared_ptr<const std::string> args, const Responder& respond) {
+  call.read_payload = [args = std::move(args)](Call& c) { return read_call_arguments(*args, c); };
   commands_(std::move(call), respond);
+}
+
+void CommandChannel::receive_body(WebKitURISchemeRequest* request) {
+  const Responder respond = body_responder(request);
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* key = headers ? soup_message_headers_get_one(headers, "X-Zorv-Key") : nullptr;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const std::string path = webkit_uri_scheme_request_get_path(request);
+  if (!key || key != key_ || !method || std::string_view(method) != "POST" || !path.starts_with(kBodyPath)) {
+    respond.answer(fail(kRefusedText));
+    return;
+  }
+  Call call;
+  call.name = path.substr(std::char_traits<char>::length(kBodyPath));
+  if (!is_command(call.name)) {
+    commands_(std::move(call), respond);  // the handler names it unknown, its body unread
+    return;
+  }
+  const auto size = header_number(headers, "X-Zorv-Size");
+  if (size && *size > limits_.body) {
+    respond.answer(call_too_large(*size, limits_.body));
+    return;
+  }
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (!body) {
+    respond.answer(fail(kRefusedText));
+    return;
+  }
+  // The body is read on a thread of its own; only the handing on comes back to the window's loop.
+  std::thread([this, body, call = std::move(call), respond, limit = limits_.body]() mutable {
+    auto text = read_body(body, limit);
+    post_to_main([this, body, call = std::move(call), respond, limit, text = std::move(text)]() mutable {
+      g_object_unref(body);
+      if (!text) {
+        respond.answer(fail(kRefusedText));
+      } else if (text->size() > limit) {
+        respond.answer(call_too_large(text->size(), limit));
+      } else {
+        dispatch(std::move(call), std::make_shared<const std::string>(std::move(*text)), respond);
+      }
+    });
+  }).detach();
 }
 
 }  // namespace zorv::webshell

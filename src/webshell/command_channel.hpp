@@ -1,6 +1,8 @@
 #pragma once
 // The page's calls: `__zorvShell.invoke(name, args)` for program commands and `op(name, args)` for
-// the shell's own operations. Each call is a promise in the page, settled exactly once.
+// the shell's own operations. Each call is a promise in the page, settled exactly once. A call's
+// arguments come as JSON text: small ones in the script message itself, larger ones (the uploads of
+// source pictures) as the body of a request to the app origin, read off the window's loop.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,9 +11,10 @@
 #include <string_view>
 
 #include "commands/call.hpp"
-#include "webshell/page_answers.hpp"
+#include "webshell/page_outbox.hpp"
 
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 
 namespace zorv::webshell {
 
@@ -26,45 +29,65 @@ struct PageMessage {
   std::optional<std::string> call_id;
 };
 
+/** How much a call may carry: in a script message, converted on the window's loop, and as a body. */
+struct CallLimits {
+  /** The largest file the page uploads (Generate refuses a larger source). */
+  static constexpr uint64_t kLargestUpload = uint64_t(400) << 20;
+  /** Converting this much text holds the window's loop for a few milliseconds. */
+  uint64_t message = uint64_t(256) << 10;
+  /** That file in Base64, and room for the rest of the call. */
+  uint64_t body = (kLargestUpload + 2) / 3 * 4 + (uint64_t(1) << 20);
+};
+
 class CommandChannel {
  public:
   /** Runs on the main thread; the responder may answer later from any thread. */
   using CommandHandler = std::function<void(Call, const Responder&)>;
   /** The shell's own operations, answered at once. */
   using OpHandler = std::function<Answer(std::string_view op, const Json& args)>;
+  /** Whether a name is one of the program's commands; a call of another is answered unread. */
+  using NameCheck = std::function<bool(std::string_view name)>;
 
   static constexpr const char* kHandlerName = "zorv";
-  /** The largest file the page uploads (Generate refuses a larger source). */
-  static constexpr uint64_t kLargestUpload = uint64_t(400) << 20;
-  /** A call's arguments: that file in Base64, and room for the rest of the call. */
-  static constexpr uint64_t kArgsLimit = (kLargestUpload + 2) / 3 * 4 + (uint64_t(1) << 20);
+  /** Where on the app origin the page posts a call's arguments as a body: this, then the command's name. */
+  static constexpr const char* kBodyPath = "/__call/";
 
-  CommandChannel(std::string key, CommandHandler commands, OpHandler ops, uint64_t args_limit = kArgsLimit);
+  CommandChannel(std::string key, CommandHandler commands, OpHandler ops, std::shared_ptr<PageOutbox> outbox,
+                 NameCheck known = nullptr, CallLimits limits = {});
   /**
    * Main thread: takes the page's messages from `manager`, and gives the app origin's top frame the
-   * script that sends them (with the key and the media server's `media_base`) before any of the page runs.
+   * script that sends them (with the key, the limits and the media server's `media_base`) before any
+   * of the page runs.
    */
   void attach(WebKitUserContentManager* manager, std::string_view media_base);
-  /** Main thread: the view whose page the answers go to; none once it is gone. */
-  void answer_into(WebKitWebView* view);
 
-  /** Main thread: how a call of the app page is answered; none for any other message. */
+  /** Main thread: how a call of the app page is answered later; none for any other message. */
   std::optional<Responder> responder_for(const PageMessage& message) const;
 
   /**
-   * Main thread: one message from the page. A command's arguments are handed on as text, read by
-   * the worker that runs it; larger ones than the limit are refused before they are converted.
+   * Main thread: one message from the page. An unknown command and arguments over the message's
+   * limit are answered before anything is converted; a command's arguments are handed on as text,
+   * read by the worker that runs it.
    */
   void receive(const PageMessage& message, const Responder& respond);
+
+  /** Main thread: a call whose arguments are the request's body, answered as the response's body. */
+  void receive_body(WebKitURISchemeRequest* request);
 
  private:
   std::string key_;
   CommandHandler commands_;
   OpHandler ops_;
-  uint64_t args_limit_;
-  std::shared_ptr<PageAnswers> answers_ = std::make_shared<PageAnswers>();
+  std::shared_ptr<PageOutbox> outbox_;
+  NameCheck known_;
+  CallLimits limits_;
 
   bool from_app_page(const PageMessage& message) const;
+  bool is_command(const std::string& name) const { return !known_ || known_(name); }
+  void dispatch(Call call, std::shared_ptr<const std::string> args, const Responder& respond);
 };
+
+/** "The data sent (<size>) is larger than the <limit> the studio accepts." */
+Failure call_too_large(uint64_t size, uint64_t limit);
 
 }  // namespace zorv::webshell

@@ -4,14 +4,20 @@
 
 namespace zorv::webshell {
 
-std::string shell_init_script(std::string_view app_origin, std::string_view key, std::string_view media_base) {
+std::string shell_init_script(const ShellScriptValues& v) {
   const auto js = [](std::string_view s) { return nlohmann::json(std::string(s)).dump(); };
   return "(() => {\n"
          "  if (window !== window.top || location.origin !== " +
-         js(app_origin) +
+         js(v.app_origin) +
          ") return;\n"
          "  const key = " +
-         js(key) +
+         js(v.key) +
+         ";\n"
+         "  const bodyUrl = " +
+         js(std::string(v.app_origin) + std::string(v.body_path)) +
+         ";\n"
+         "  const messageLimit = " +
+         std::to_string(v.message_limit) + ", bodyLimit = " + std::to_string(v.body_limit) +
          ";\n"
          "  const channel = window.webkit.messageHandlers.zorv;\n"
          // Each call waits under an id of its own until the program settles it by that id; the id starts
@@ -25,27 +31,51 @@ std::string shell_init_script(std::string_view app_origin, std::string_view key,
          "    waiting.delete(id);\n"
          "    if (\"error\" in outcome) call.reject(new Error(outcome.error)); else call.resolve(outcome.value);\n"
          "  };\n"
-         "  Object.defineProperty(window, \"__zorvShellSettle\", { value: settle });\n"
-         // The arguments go as JSON text with its length: the program reads the small parts of a call
-         // first, refuses one too large before converting its text, and reads the text off the window's loop.
+         "  const failure = (e) => ({ error: e instanceof Error ? e.message : String(e) });\n"
+         "  const sizeText = (n) => {\n"
+         "    const units = [\"KiB\", \"MiB\", \"GiB\", \"TiB\"];\n"
+         "    if (n < 1024) return n + \" bytes\";\n"
+         "    let unit = 0, value = n / 1024;\n"
+         "    while (value >= 1024 && unit < units.length - 1) { value /= 1024; unit++; }\n"
+         "    return (Number.isInteger(value) ? value : value.toFixed(1)) + \" \" + units[unit];\n"
+         "  };\n"
+         // Small arguments travel in the message itself with their length, so the program reads the small
+         // parts first; larger ones are the body of a request, which the program reads off the window's loop.
          "  const post = (kind, name, args) => new Promise((resolve, reject) => {\n"
          "    const text = JSON.stringify(args ?? {});\n"
          "    const id = session + \".\" + ++last;\n"
          "    waiting.set(id, { resolve, reject });\n"
-         "    channel.postMessage({ key, id, kind, name, size: text.length, args: text })\n"
-         "      .catch((e) => settle(id, { error: e instanceof Error ? e.message : String(e) }));\n"
+         "    if (text.length > bodyLimit || (kind !== \"invoke\" && text.length > messageLimit)) {\n"
+         "      settle(id, { error: \"The data sent (\" + sizeText(text.length) + \") is larger than the \" +\n"
+         "        sizeText(kind === \"invoke\" ? bodyLimit : messageLimit) + \" the studio accepts.\" });\n"
+         "    } else if (text.length > messageLimit) {\n"
+         "      fetch(bodyUrl + encodeURIComponent(name), { method: \"POST\", body: text,\n"
+         "                                                 headers: { \"X-Zorv-Key\": key, \"X-Zorv-Size\": "
+         "String(text.length) } })\n"
+         "        .then((r) => r.json()).then((outcome) => settle(id, outcome), (e) => settle(id, failure(e)));\n"
+         "    } else {\n"
+         "      channel.postMessage({ key, id, kind, name, size: text.length, args: text })\n"
+         "        .then((now) => { if (now) settle(id, now); }, (e) => settle(id, "
+         "failure(e)));\n"
+         "    }\n"
          "  });\n"
          "  const sinks = new Set();\n"
+         // One batch per turn of the program's loop: answers ([0, id, outcome]) and events ([1, name,
+         // payload]) in the order they were sent.
          "  Object.defineProperty(window, \"__zorvShellDeliver\", {\n"
-         "    value: (batch) => { for (const [event, payload] of batch) for (const s of sinks) try { s(event, "
-         "payload); } catch (e) { console.error(e); } },\n"
+         "    value: (batch) => {\n"
+         "      for (const [kind, name, value] of batch) {\n"
+         "        if (kind === 0) { settle(name, value); continue; }\n"
+         "        for (const s of sinks) try { s(name, value); } catch (e) { console.error(e); }\n"
+         "      }\n"
+         "    },\n"
          "  });\n"
          "  Object.defineProperty(window, \"__zorvShell\", {\n"
          "    value: Object.freeze({\n"
          "      invoke: (name, args) => post(\"invoke\", name, args),\n"
          "      op: (name, args) => post(\"op\", name, args),\n"
          "      mediaBase: " +
-         js(media_base) +
+         js(v.media_base) +
          ",\n"
          "      onEvents: (fn) => { sinks.add(fn); return () => sinks.delete(fn); },\n"
          "    }),\n"

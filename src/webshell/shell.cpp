@@ -10,7 +10,7 @@
 #include "webshell/main_thread.hpp"
 #include "webshell/media_server.hpp"
 #include "webshell/navigation_policy.hpp"
-#include "webshell/page_events.hpp"
+#include "webshell/page_outbox.hpp"
 #include "webshell/permission_request.hpp"
 #include "core/random_token.hpp"
 #include "webshell/window_ops.hpp"
@@ -26,9 +26,10 @@ struct Shell::Impl {
   CloseHook close_requested;
   DestroyHook destroyed;
   CommandHook command;
+  CommandChannel::NameCheck command_known;
 
   AssetScope scope;
-  PageEvents events;
+  std::shared_ptr<PageOutbox> outbox = std::make_shared<PageOutbox>();
   std::unique_ptr<AppScheme> app_scheme;
   std::unique_ptr<MediaServer> media;
   std::unique_ptr<CommandChannel> channel;
@@ -72,8 +73,7 @@ void on_destroy(GtkWidget*, gpointer data) {
   auto& impl = *static_cast<Shell::Impl*>(data);
   impl.window = nullptr;
   impl.window_ops.reset();
-  impl.events.attach(nullptr);
-  impl.channel->answer_into(nullptr);
+  impl.outbox->attach(nullptr);
   if (impl.destroyed) impl.destroyed(*impl.self);
   gtk_main_quit();
 }
@@ -136,8 +136,10 @@ WebKitUserContentManager* make_command_channel(Shell::Impl& s) {
         else
           respond.answer(fail("Commands are not available"));
       },
-      [&s](std::string_view op, const Json& args) { return s.shell_op(op, args); });
+      [&s](std::string_view op, const Json& args) { return s.shell_op(op, args); }, s.outbox,
+      [&s](std::string_view name) { return !s.command_known || s.command_known(name); });
   s.channel->attach(content, s.media->base_url());
+  s.app_scheme->route(CommandChannel::kBodyPath, [&s](WebKitURISchemeRequest* r) { s.channel->receive_body(r); });
   return content;
 }
 
@@ -171,8 +173,7 @@ void make_window(Shell::Impl& s, const WindowConfig& win) {
   g_signal_connect(s.view, "close", G_CALLBACK(on_view_close), &s);
   s.window_ops = std::make_unique<WindowOps>(s.window, GTK_WIDGET(s.view));
   if (!win.decorations && win.resizable) resize_by_edges(s.window, GTK_WIDGET(s.view));
-  s.events.attach(s.view);
-  s.channel->answer_into(s.view);
+  s.outbox->attach(s.view);
 }
 
 }  // namespace
@@ -180,7 +181,7 @@ void make_window(Shell::Impl& s, const WindowConfig& win) {
 Answer Shell::Impl::shell_op(std::string_view op, const Json& args) {
   if (op == "emit" && capability.events) {
     if (!args.contains("event") || !args["event"].is_string()) return fail("emit needs an event name");
-    events.emit(args["event"].get<std::string>(), args.value("payload", Json()));
+    outbox->emit(args["event"].get<std::string>(), args.value("payload", Json()));
     return Json(nullptr);
   }
   if (!capability.window_ops.contains(std::string(op)))
@@ -199,7 +200,10 @@ void Shell::enable_notifications() { impl_->notifications = true; }
 void Shell::on_ready(ReadyHook hook) { impl_->ready = std::move(hook); }
 void Shell::on_close_requested(CloseHook hook) { impl_->close_requested = std::move(hook); }
 void Shell::on_destroyed(DestroyHook hook) { impl_->destroyed = std::move(hook); }
-void Shell::on_command(CommandHook hook) { impl_->command = std::move(hook); }
+void Shell::on_command(CommandHook hook, CommandNames known) {
+  impl_->command = std::move(hook);
+  impl_->command_known = std::move(known);
+}
 
 Result<void> Shell::build(const AppConfig& config, std::span<const EmbeddedAsset> assets,
                           std::span<const unsigned char> icon_png, const ShellOptions& options) {
@@ -256,7 +260,7 @@ Result<int> Shell::run() {
   return s.exit_code;
 }
 
-void Shell::emit(std::string_view event, const Json& payload) { impl_->events.emit(event, payload); }
+void Shell::emit(std::string_view event, const Json& payload) { impl_->outbox->emit(event, payload); }
 
 void Shell::run_on_main(std::function<void()> work) { post_to_main(std::move(work)); }
 

@@ -38,6 +38,8 @@ class Shell {
   using DestroyHook = std::function<void(Shell&)>;
   /** Main thread, for every `invoke` of the page; answer through the responder, from any thread. */
   using CommandHook = std::function<void(Call, const Responder&)>;
+  /** Whether a name is a command: a call of any other is handed on with its arguments unread. */
+  using CommandNames = std::function<bool(std::string_view name)>;
 
   Shell();
   ~Shell();
@@ -49,7 +51,7 @@ class Shell {
   void on_ready(ReadyHook hook);
   void on_close_requested(CloseHook hook);
   void on_destroyed(DestroyHook hook);
-  void on_command(CommandHook hook);
+  void on_command(CommandHook hook, CommandNames known = nullptr);
 
   /** Main thread: opens the display and builds the window "main" from the configuration. */
   Result<void> build(const AppConfig& config, std::span<const EmbeddedAsset> assets,

@@ -35,9 +35,47 @@ def status_kib(pid, field):
     return 0
 
 
+LARGE_CALL_LIMIT = 180  # seconds a large call may take before the figure says so
+
+
+def large_call(app, label, size_mib, name):
+    """Starts the call in the page, then asks how it went until it ends or its own time-out passes."""
+    app.execute(f"""
+        const shell = window.__zorvShell, data = 'A'.repeat({size_mib} * 1024 * 1024);
+        const held = window.__held = {{gap: 0, ended: false}};
+        const start = performance.now();
+        let frame = start;
+        const tick = (now) => {{ held.gap = Math.max(held.gap, now - frame); frame = now;
+                                 if (!held.ended) requestAnimationFrame(tick); }};
+        requestAnimationFrame(tick);
+        shell.invoke('{name}', {{name: 'big.png', dataB64: data}}).catch(() => null)
+          .then(() => {{ held.big = performance.now() - start; held.ended = true; }});
+        held.sent = performance.now() - start;
+        shell.op('emit', {{event: 'bench-during', payload: 1}}).then(() => {{ held.op = performance.now() - start; }});""")
+    deadline = time.monotonic() + LARGE_CALL_LIMIT
+    held = app.execute("return window.__held;")
+    while not held.get("ended") and time.monotonic() < deadline:
+        time.sleep(0.5)  # a benchmark's pace, not a test's wait
+        held = app.execute("return window.__held;")
+    op = f"{held['op']:.0f} ms" if "op" in held else "no answer yet"
+    if not held.get("ended"):
+        app.execute("window.__held.ended = true;")
+        return (f"{label} with {size_mib} MiB of text: not answered within {LARGE_CALL_LIMIT} s; a shell operation "
+                f"sent after it answered in {op}, worst frame gap so far {held['gap']:.0f} ms")
+    return (f"{label} with {size_mib} MiB of text: the page sent it in {held['sent']:.0f} ms, a shell operation "
+            f"sent after it answered in {op}, the call itself in {held['big']:.0f} ms, "
+            f"worst frame gap meanwhile {held['gap']:.0f} ms")
+
+
+def load():
+    with open("/proc/loadavg") as f:
+        return "load " + " ".join(f.read().split()[:3])
+
+
 def main():
     world = World()
     log = os.path.join(world.root, "driver.log")
+    print(f"{BINARY}, {load()}")
     try:
         starts = []
         for _ in range(STARTS):
@@ -68,19 +106,15 @@ def main():
               f"p99 {p(0.99):.3f} ms, max {times[-1]:.3f} ms (page clock resolution {tick:.3f} ms)")
 
         # The window's loop answers a shell operation itself: sent right after a call with a large
-        # argument, its round trip is how long that call held the loop.
+        # argument, its round trip is how long that call held the loop; the page's frames meanwhile
+        # show what the user saw. Each large call has its own time-out, and a call that does not end
+        # in it is told as such.
         for label, size_mib, name in (("engine_upload", 40, "engine_upload"), ("engine_upload", 100, "engine_upload"),
                                       ("an unknown command", 100, "bench_no_such_command")):
-            held = app.execute_async(f"""
-                const shell = window.__zorvShell, data = 'A'.repeat({size_mib} * 1024 * 1024);
-                const start = performance.now();
-                const big = shell.invoke('{name}', {{name: 'big.png', dataB64: data}}).catch(() => null)
-                  .then(() => performance.now() - start);
-                const sent = performance.now() - start;
-                const op = shell.op('emit', {{event: 'bench-during', payload: 1}}).then(() => performance.now() - start);
-                Promise.all([op, big]).then(([o, b]) => done({{sent, op: o, big: b}}));""")
-            print(f"{label} with {size_mib} MiB of text: the page sent it in {held['sent']:.0f} ms, a shell operation "
-                  f"sent after it answered in {held['op']:.0f} ms, the call itself in {held['big']:.0f} ms")
+            try:
+                print(large_call(app, label, size_mib, name))
+            except Exception as e:  # noqa: BLE001 - the figures after it are printed whatever happens
+                print(f"{label} with {size_mib} MiB of text: no figure ({e})")
 
         rate = app.execute_async(f"""
             const shell = window.__zorvShell; let seen = 0; const t = performance.now();
@@ -96,6 +130,7 @@ def main():
         total = sum(status_kib(p, "VmRSS") for p in [program, *helpers])
         print(f"memory with the page shown: program peak RSS {ui_peak / 1024:.0f} MiB; "
               f"program and its {len(helpers)} web processes now {total / 1024:.0f} MiB RSS")
+        print(f"at the end: {load()}")
         app.delete()
         driver.close()
     finally:

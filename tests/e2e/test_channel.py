@@ -1,10 +1,12 @@
 """The command channel and events to the page."""
 
+import contextlib
 import http.server
 import socket
 import threading
 import unittest
 
+from frame_support import app_log
 from harness import ProgramTestCase
 from webdriver import wait_until
 
@@ -26,6 +28,28 @@ class UploadTaker(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+
+@contextlib.contextmanager
+def engine_port_served_by(handler):
+    engine = http.server.ThreadingHTTPServer(("127.0.0.1", 8190), handler)
+    threading.Thread(target=engine.serve_forever, daemon=True).start()
+    try:
+        yield
+    finally:
+        engine.shutdown()
+        engine.server_close()
+
+
+class HeldUploadTaker(UploadTaker):
+    """Answers an upload only once the program has logged `line`, so a small call sent after the
+    upload is answered while the upload still waits."""
+    line = ""
+    world = None
+
+    def do_POST(self):  # noqa: N802 - the handler's protocol
+        wait_until(lambda: any(self.line in l for l in app_log(self.world)), timeout=120, what="the small call")
+        super().do_POST()
 
 
 class CommandChannel(ProgramTestCase):
@@ -69,9 +93,7 @@ class CommandChannel(ProgramTestCase):
         self.assertEqual(order, ["engine_stop", "engine_status"])
 
     def test_a_large_upload_is_read_whole_while_small_calls_are_answered(self):
-        engine = http.server.ThreadingHTTPServer(("127.0.0.1", 8190), UploadTaker)
-        threading.Thread(target=engine.serve_forever, daemon=True).start()
-        try:
+        with engine_port_served_by(UploadTaker):
             # 40 MiB of Base64, a 30 MiB picture, and small calls sent after it on the same channel.
             answers = self.app.execute_async(
                 "const shell = window.__zorvShell, data = 'A'.repeat(40 * 1024 * 1024);"
@@ -81,15 +103,38 @@ class CommandChannel(ProgramTestCase):
                 "               settle(shell.op('emit', {event: 'e2e-during', payload: 1}))];"
                 "const unknown = settle(shell.invoke('no_such_command', {data: data + data}));"
                 "Promise.all([upload, unknown, ...small]).then(([u, n, ...s]) => done({u, n, s}));")
-        finally:
-            engine.shutdown()
-            engine.server_close()
         self.assertEqual(answers["s"], [{"ok": None}, {"ok": None}])
         self.assertEqual(answers["n"], {"err": "Command no_such_command not found"})
         self.assertEqual(answers["u"].get("ok", answers["u"])["status"], 200)
         self.assertEqual(len(UploadTaker.bodies), 1)
         picture = 30 * 1024 * 1024
         self.assertTrue(picture < UploadTaker.bodies[0] < picture + 4096, UploadTaker.bodies)
+
+    def test_a_100_mib_upload_leaves_the_channel_open_and_a_call_too_large_is_refused_in_words(self):
+        HeldUploadTaker.bodies, HeldUploadTaker.world = [], self.world
+        HeldUploadTaker.line = "small call during the 100 MiB upload"
+        with engine_port_served_by(HeldUploadTaker):
+            # Started after this script returns and looked at until it ends: the page takes a while
+            # to build a 100 MiB text.
+            self.app.execute(
+                "const line = arguments[0]; window.__answers = null; setTimeout(() => {"
+                "  const shell = window.__zorvShell, data = 'A'.repeat(100 * 1024 * 1024), order = [];"
+                "  const settle = (p, name) => p.then(v => ({ok: v}), e => ({err: String(e.message || e)}))"
+                "    .then(a => { order.push(name); return a; });"
+                "  const upload = settle(shell.invoke('engine_upload', {name: 'big.png', dataB64: data}), 'upload');"
+                "  const small = settle(shell.invoke('applog', {line}), 'small');"
+                "  const big = settle(shell.op('emit', {event: 'e2e-big', payload: 'x'.repeat(300 * 1024)}), 'op');"
+                "  Promise.all([upload, small, big]).then(([u, s, o]) => { window.__answers = {u, s, o, order}; });"
+                "}, 0);",
+                HeldUploadTaker.line)
+            answers = wait_until(lambda: self.app.execute("return window.__answers;"), timeout=240,
+                                 what="the three calls answered")
+        self.assertEqual(answers["s"], {"ok": None})
+        # Operations are small; the page refuses a larger one in words before sending anything.
+        self.assertEqual(answers["o"], {"err": "The data sent (300.0 KiB) is larger than the 256 KiB the studio accepts."})
+        self.assertEqual(answers["u"].get("ok", answers["u"])["status"], 200)
+        self.assertEqual(answers["order"], ["op", "small", "upload"])
+        self.assertEqual(len(HeldUploadTaker.bodies), 1)
 
     def test_calls_without_the_shells_key_are_refused(self):
         answer = self.app.execute_async(

@@ -23,7 +23,9 @@ struct ChannelFixture : ::testing::Test {
                            ops.emplace_back(std::string(op), args);
                            return Json(nullptr);
                          },
-                         kLimit};
+                         std::make_shared<PageOutbox>(),
+                         [](std::string_view name) { return name != "no_such_command"; },
+                         CallLimits{.message = kLimit, .body = 10 * kLimit}};
 
   PageMessage message(std::optional<std::string> key, std::optional<std::string> kind, std::optional<std::string> name,
                       std::optional<std::string> args = "{}") {
@@ -105,15 +107,28 @@ TEST_F(ChannelFixture, OnlyTheAppPagesCallsAreAnsweredByTheirId) {
 
 TEST_F(ChannelFixture, ArgumentsOverTheLimitAreRefusedInWordsBeforeTheyAreConverted) {
   PageMessage counted = message("key-1", "invoke", "engine_upload", std::string(kLimit + 1, ' '));
-  EXPECT_EQ(send(counted).error(),
-            "This call is too large for the program: 1001 bytes, more than the 1000 bytes a call may carry.");
+  EXPECT_EQ(send(counted).error(), "The data sent (1001 bytes) is larger than the 1000 bytes the studio accepts.");
   EXPECT_EQ(conversions, 0);
   // The page counts UTF-16 units; the text converted may hold more bytes.
   counted.args_length = kLimit;
-  EXPECT_EQ(send(counted).error(),
-            "This call is too large for the program: 1001 bytes, more than the 1000 bytes a call may carry.");
+  EXPECT_EQ(send(counted).error(), "The data sent (1001 bytes) is larger than the 1000 bytes the studio accepts.");
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(send(message("key-1", "invoke", "engine_upload", "{}" + std::string(kLimit - 2, ' '))).ok());
+}
+
+// An unknown name is handed on for its answer with nothing of its arguments converted, whatever
+// their size; an operation is always the shell's own.
+TEST_F(ChannelFixture, AnUnknownCommandIsAnsweredWithItsArgumentsUnread) {
+  for (const uint64_t size : {uint64_t(2), kLimit}) {
+    calls.clear();
+    ASSERT_TRUE(send(message("key-1", "invoke", "no_such_command", std::string(size, ' '))).ok());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].name, "no_such_command");
+    EXPECT_FALSE(calls[0].read_payload);
+  }
+  EXPECT_EQ(conversions, 0);
+  ASSERT_TRUE(send(message("key-1", "op", "no_such_command", "{}")).ok());
+  EXPECT_EQ(conversions, 1);
 }
 
 TEST_F(ChannelFixture, ALoneSurrogateIsNamedByItsArgumentNotRefusedAsAWhole) {

@@ -71,9 +71,12 @@ TEST(LateAnswers, CallsAnsweredAfterWebKitDroppedTheirContextReachThePageWhole) 
   if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
   mark_main_thread();
   HeldCalls held;
+  auto outbox = std::make_shared<PageOutbox>();
+  // Every call travels in its message here, the largest too.
   CommandChannel channel(
       "key-1", [&held](Call call, const Responder& respond) { held.calls.emplace_back(std::move(call), respond); },
-      [](std::string_view, const Json&) -> Answer { return Json(nullptr); });
+      [](std::string_view, const Json&) -> Answer { return Json(nullptr); }, outbox, nullptr,
+      CallLimits{.message = uint64_t(64) << 20});
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   channel.attach(content, "http://127.0.0.1:9");
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "probe", nullptr);
@@ -82,7 +85,7 @@ TEST(LateAnswers, CallsAnsweredAfterWebKitDroppedTheirContextReachThePageWhole) 
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   g_object_unref(content);
-  channel.answer_into(view);
+  outbox->attach(view);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);
@@ -92,7 +95,7 @@ TEST(LateAnswers, CallsAnsweredAfterWebKitDroppedTheirContextReachThePageWhole) 
   EXPECT_TRUE(held.context_dropped) << "the calls' script context was never dropped: something still holds it";
   EXPECT_EQ(held.calls.size(), 8u);
   EXPECT_EQ(result, "0 whole, no 1, 2 whole, no 3, 4 whole, no 5, 6 whole, no 7");
-  channel.answer_into(nullptr);
+  outbox->attach(nullptr);
   gtk_widget_destroy(window);
   g_object_unref(context);
 }
