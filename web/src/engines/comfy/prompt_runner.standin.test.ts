@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { invoke, setHostTransport } from "../../host/bridge";
+import { invoke, listen, setHostTransport } from "../../host/bridge";
 import { toolsFound } from "../../host/needed_tools.test_support";
 import { runProgram } from "../../host/run_program.test_support";
 import { loadWorkflowPresets } from "../../presets/load_workflow_presets";
@@ -19,6 +19,7 @@ import { engineGet, enginePost } from "./engine_http";
 import { FIXTURES } from "./fixtures.test_support";
 import { ProgramHost } from "./program_host.test_support";
 import { runComfyPrompt } from "./prompt_runner";
+import { comfyClientId } from "./submit_prompt";
 import { toApiPrompt } from "./to_api_prompt";
 import type { ApiPrompt, UiWorkflow } from "./types";
 import type { JobProgress } from "../../core/job_progress";
@@ -103,6 +104,16 @@ describe.skipIf(!ready)("the ComfyUI prompt runner through the program against t
     setHostTransport(host);
     expect(await invoke("engine_start", {})).toBe(true);
     await until("the engine's stats", readSystemStats, 30);
+    // The studio opens its socket when the engine starts, long before a prompt; the engine sends a
+    // prompt's messages only to a socket that is open, so the runs below start once it is.
+    const opened = new Promise<void>((resolve) => {
+      const stop = listen("comfy-ws-open", () => {
+        stop();
+        resolve();
+      });
+    });
+    await invoke("ws_start", { clientId: comfyClientId });
+    await opened;
     output = (await invoke("paths")).output;
   }, 40_000);
 
