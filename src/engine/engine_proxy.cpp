@@ -6,6 +6,7 @@
 #include "engine/engine_url.hpp"
 #include "engine/multipart_form.hpp"
 #include "net/http_client.hpp"
+#include "shell/app_log.hpp"
 #include "shell/app_state.hpp"
 
 namespace zorv {
@@ -53,8 +54,10 @@ Answer engine_exchange(const EngineRequest& request) {
   auto response = net::perform(http);
   if (!response) {
     // Never half an answer: a body beyond its limit is a failure that says so.
-    if (response.error().starts_with(net::kBodyTooLargeText))
-      return fail("The engine's answer to " + request.path + " is larger than " + size_text(http.max_body_bytes));
+    if (response.error().starts_with(net::kBodyTooLargeText)) {
+      append_app_log("The engine's answer to " + request.path + " was cut off at " + size_text(http.max_body_bytes));
+      return fail("The engine's answer is larger than the " + size_text(http.max_body_bytes) + " the studio accepts.");
+    }
     // An engine that takes longer than the limit must read as slow, not as unreachable.
     const bool timed_out = response.error().starts_with(net::kTimedOutText);
     const std::string reason = timed_out ? ": operation timed out" : "";

@@ -228,14 +228,14 @@ TEST(EngineProxy, AnswersLargerThanTheirKindAllowsFailNamingTheLimit) {
   } cases[] = {
       {"native_get", NATIVE_ENGINE_PORT, "/v1/health", LoopbackServer::response(200, sized(64 << 10)), ""},
       {"native_get", NATIVE_ENGINE_PORT, "/v1/health", LoopbackServer::response(200, sized((64 << 10) + 1)),
-       "The engine's answer to /v1/health is larger than 64 KiB"},
+       "The engine's answer is larger than the 64 KiB the studio accepts."},
       {"native_get", NATIVE_ENGINE_PORT, "/v1/health", no_length(sized(1 << 20)),
-       "The engine's answer to /v1/health is larger than 64 KiB"},
+       "The engine's answer is larger than the 64 KiB the studio accepts."},
       {"native_get", NATIVE_ENGINE_PORT, "/v1/jobs/a", LoopbackServer::response(200, sized((1 << 20) + 1)),
-       "The engine's answer to /v1/jobs/a is larger than 1 MiB"},
+       "The engine's answer is larger than the 1 MiB the studio accepts."},
       {"engine_get", ENGINE_PORT, "/history/42", LoopbackServer::response(200, sized(2 << 20)), ""},
       {"engine_get", ENGINE_PORT, "/system_stats", LoopbackServer::response(500, sized(100 << 10)),
-       "The engine's answer to /system_stats is larger than 64 KiB"},
+       "The engine's answer is larger than the 64 KiB the studio accepts."},
       {"engine_get", ENGINE_PORT, "/view?filename=a.png", LoopbackServer::response(200, sized(20 << 20)), ""},
   };
   Harness h;

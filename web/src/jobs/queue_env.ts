@@ -1,5 +1,7 @@
 // The queue's real surroundings: the providers, the program's flags and announcements, and the
 // views the pages registered.
+import { logLine } from "../core/app_log";
+import { errorText } from "../core/error_text";
 import { notifyDesktop } from "../core/notify_desktop";
 import { announceOutput } from "../core/output_event";
 import { pageHooks } from "../core/page_hooks";
@@ -21,11 +23,20 @@ export function installQueueEnv(): void {
     run: (job, ctx) => providerOf(job).run(job, ctx),
     // Only a ComfyUI job waits for its engine: a standalone job's branch starts the engine when needed.
     canStart: async (job) => providerOf(job).engine !== "comfy" || (await readSystemStats()) !== undefined,
-    now: () => Date.now(),
+    now: () => performance.now(),
     setRendering: (on) => {
       invoke("set_rendering", { on }).catch(() => undefined);
     },
     outputRoot,
+    resultIsOutputFile: async (path) => {
+      try {
+        await invoke("output_file", { path });
+        return true;
+      } catch (e) {
+        logLine(`A job's result ${path} is not a file in the output folder: ${errorText(e)}`);
+        return false;
+      }
+    },
     writeSidecar: writeRecipeSidecar,
     announceOutput,
     refreshLibrary: () => pageHooks.refreshLibrary(),

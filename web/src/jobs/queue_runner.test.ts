@@ -23,10 +23,11 @@ function recordingEnv(branch: Branch) {
     order: [] as number[],
   };
   let pendingStart = true;
+  const clock = { ms: 1_000 };
   const env: QueueEnv = {
     run: branch,
     canStart: () => Promise.resolve(pendingStart),
-    now: () => Date.now(),
+    now: () => clock.ms,
     progress: (_p, text) => seen.strip.push(text),
     showError: (t) => seen.errors.push(t),
     showCancel: () => undefined,
@@ -35,6 +36,8 @@ function recordingEnv(branch: Branch) {
     showResult: (item) => seen.shown.push(item.filename),
     showLiveFrame: (item) => seen.shown.push(`live ${item.filename}`),
     outputRoot: () => "/out",
+    // The program's check: here only names without a folder part are files in the output folder.
+    resultIsOutputFile: (path) => Promise.resolve(/^\/out\/[^/]+$/.test(path)),
     writeSidecar: (_job, path) => Promise.resolve(void seen.sidecars.push(path)),
     announceOutput: (path) => seen.outputs.push(path),
     shotEnded: () => undefined,
@@ -50,7 +53,7 @@ function recordingEnv(branch: Branch) {
     stopEngineJob: () => undefined,
   };
   setQueueEnv(env);
-  return { env, seen, holdPending: (hold: boolean) => (pendingStart = !hold) };
+  return { env, seen, clock, holdPending: (hold: boolean) => (pendingStart = !hold) };
 }
 
 /** Polls until the queue has nothing running (the runner restarts itself without being awaited). */
@@ -116,6 +119,41 @@ describe("runQueue", () => {
     appendJob(job);
     await runQueue();
     expect([job.status, job.error]).toEqual([status, error]);
+  });
+
+  it.each([
+    ["a path up and out", png("../../../../etc/passwd")],
+    ["an absolute path", png("/etc/passwd")],
+    ["a subfolder the program refuses", { filename: "passwd", subfolder: "link", type: "output" }],
+  ])("fails a job whose result is %s and announces nothing", async (_, result: OutputItem) => {
+    const { seen } = recordingEnv(() => Promise.resolve([result]));
+    const job = makeJob({ provider: "local" });
+    appendJob(job);
+    await runQueue();
+    expect([job.status, job.error, job.result]).toEqual([
+      "failed",
+      "The engine reported a result outside the output folder.",
+      undefined,
+    ]);
+    expect([seen.shown, seen.sidecars, seen.outputs]).toEqual([[], [], []]);
+    expect(seen.errors).toEqual([job.error]);
+    expect(seen.notices).toEqual(["Queue finished: 0 done, 1 failed."]);
+  });
+
+  it.each([
+    ["done", () => Promise.resolve([png("a.png")])],
+    ["failed", () => Promise.reject(new Error("bad"))],
+    ["failed", () => Promise.resolve([png("../a.png")])],
+    ["failed", () => Promise.resolve([])],
+  ])("times a job that ends %s on the queue's clock", async (status, ends: () => Promise<OutputItem[]>) => {
+    const { clock } = recordingEnv(() => {
+      clock.ms += 65_400;
+      return ends();
+    });
+    const job = makeJob({ provider: "local" });
+    appendJob(job);
+    await runQueue();
+    expect([job.status, job.elapsed]).toEqual([status, 65]);
   });
 
   it("keeps a job pending while its engine cannot take it, and clears the rendering flag only when none waits", async () => {

@@ -21,9 +21,12 @@ export interface QueueEnv extends QueueView {
   run: Branch;
   /** Whether the job's engine can take it now; a job that cannot stays pending. */
   canStart(job: RenderJob): Promise<boolean>;
+  /** A monotonic clock in milliseconds: elapsed times and rates survive a change of the wall clock. */
   now(): number;
   setRendering(on: boolean): void;
   outputRoot(): string;
+  /** Whether the program finds the result a regular file inside the output folder (the reason goes to the app log). */
+  resultIsOutputFile(path: string): Promise<boolean>;
   writeSidecar(job: RenderJob, path: string): Promise<void>;
   announceOutput(path: string): void;
   refreshLibrary(): Promise<void>;
@@ -54,6 +57,7 @@ export function queueBusy(): boolean {
 }
 
 const CLOUD_REFUSAL = "Submitted cloud jobs cannot be cancelled here.";
+export const OUTSIDE_RESULT_TEXT = "The engine reported a result outside the output folder.";
 
 /** The strip's and the Queue page's Cancel: acts on the running job only. */
 export function cancelCurrentJob(): void {
@@ -172,13 +176,19 @@ async function runJob(job: RenderJob, abort: AbortController, e: QueueEnv): Prom
     showCancel: (shown) => e.showCancel(shown),
     signal: abort.signal,
   };
+  const took = () => (job.elapsed = Math.round((e.now() - (job.started ?? e.now())) / 1000));
   try {
     const outputs = await e.run(job, ctx);
-    job.elapsed = Math.round((e.now() - (job.started ?? e.now())) / 1000);
+    took();
     const result = chooseResult(outputs, job.live === true);
+    // An engine names its result; only a file the program finds in the output folder makes the job done.
+    if (result?.type === "output" && !(await e.resultIsOutputFile(outputPath(e.outputRoot(), result))))
+      throw new Error(OUTSIDE_RESULT_TEXT);
     if (result) await finishWithResult(job, result, e);
     else await finishWithout(job, e);
   } catch (failure) {
+    // However it failed, the Queue shows how long the job ran.
+    took();
     await finishFailed(job, failure, e).catch(() => undefined);
   }
 }

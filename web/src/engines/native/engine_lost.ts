@@ -7,6 +7,8 @@ import { ENGINE_LOST_TEXT, EngineLost } from "../../core/engine_lost_failure";
 import { sleep } from "../../core/sleep";
 import { invoke } from "../../host/bridge";
 
+export const STOPPED_ANSWERING_TEXT = "The engine stopped answering during the render.";
+
 /** A job's request still out after this long asks whether the engine answers at all. */
 const HEALTH_AFTER_MS = 2_000;
 
@@ -95,6 +97,11 @@ export async function jobRequest<T>(request: () => Promise<T>): Promise<T> {
   } catch (e) {
     const detail = errorText(e);
     if (!(e instanceof EngineSilent) && !isTransportFailure(detail)) throw e;
+    // An answer that trickles past the limit is a slow answer: the engine is gone only when its health is too.
+    if (!(e instanceof EngineSilent) && detail.endsWith("timed out") && (await answersHealth())) {
+      logLine(`Zorv Engine answered a job's request too slowly: ${detail}`);
+      throw new Error(STOPPED_ANSWERING_TEXT, { cause: e });
+    }
     throw await engineGone(detail, e);
   }
 }

@@ -2,11 +2,14 @@
 import type { OutputItem } from "../../host/bridge";
 import { sleep } from "../../core/sleep";
 import type { JobProgress } from "../../core/job_progress";
+import { EngineLost } from "../../core/engine_lost_failure";
+import { abandonNativeJob } from "./abandon_job";
 import { nativePost, readNativeJob, submitNativeJob } from "./native_http";
 
 export const DEFAULT_NATIVE_MODEL = "flux3-klein";
 const VIDEO_MODELS: ReadonlySet<string> = new Set(["wan-2.2", "ltx-2.5"]);
 const POLL_MS = 250;
+const NO_REASON_TEXT = "The engine ended the job with an error and gave no reason.";
 
 export interface NativeGenerateRequest {
   prompt: string;
@@ -44,7 +47,8 @@ export function generationTask(model: string | undefined, references: readonly s
 
 /**
  * Runs one generation to its end. Engine errors and cancels end as an "error" progress report and an
- * empty answer; transport failures and a lost job fail. Callers wait for readiness first.
+ * empty answer; transport failures, a lost job and an answer the page gives up on fail, the last after
+ * the job was cancelled at the engine. Callers wait for readiness first.
  */
 export async function runNativeGenerate(
   request: NativeGenerateRequest,
@@ -68,10 +72,14 @@ export async function runNativeGenerate(
         onProgress({ step: status.steps, steps: status.steps, status: "done" });
         return status.files.map((filename) => ({ filename, subfolder: "", type: "output" }));
       }
-      const message = status.state === "cancelled" ? "Cancelled" : status.message || "Engine error";
+      const message = status.state === "cancelled" ? "Cancelled" : status.message || NO_REASON_TEXT;
       onProgress({ step: 0, steps: 0, status: "error", message });
       return [];
     }
+  } catch (failure) {
+    // An engine found gone was stopped already; any other failure leaves its job running there.
+    if (job.id !== "" && !(failure instanceof EngineLost)) await abandonNativeJob(job.id);
+    throw failure;
   } finally {
     job.id = "";
   }

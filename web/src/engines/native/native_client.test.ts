@@ -3,10 +3,10 @@ import { setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import type { JobProgress } from "../../core/job_progress";
 import { cancelNativeJob, generationTask, newNativeJob, runNativeGenerate } from "./generate";
-import { nativeEngineLost } from "./engine_lost";
+import { nativeEngineLost, STOPPED_ANSWERING_TEXT } from "./engine_lost";
 import { ENGINE_LOST_TEXT, EngineLost } from "../../core/engine_lost_failure";
 import { nativeReady, readNativeHealth } from "./health";
-import { refusalText } from "./native_http";
+import { REDIRECT_TEXT, refusalText, UNREADABLE_TEXT } from "./native_http";
 import { runNativeAudio, runNativeFx, runNativeVision, sendableParams } from "./tools";
 import { waitNativeReady } from "./wait_ready";
 
@@ -78,6 +78,23 @@ describe("waitNativeReady", () => {
       "Loading Zorv Engine · 3 s",
     ]);
     expect(b).toEqual(a);
+  });
+
+  it.each([
+    ["forward", 3_600_000],
+    ["back", -3_600_000],
+  ])("counts on through the wall clock set an hour %s", async (_, jump: number) => {
+    engineHost({ "/v1/health": [json(200, { state: "loading" }), json(200, { state: "loading" })] });
+    const reports: string[] = [];
+    const wait = waitNativeReady((t) => reports.push(t));
+    await vi.advanceTimersByTimeAsync(2_500);
+    vi.setSystemTime(Date.now() + jump);
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(reports.at(-1)).toBe("Loading Zorv Engine · 4 s");
+    const settled = expect(wait).rejects.toThrow("did not start within 5 minutes");
+    await vi.advanceTimersByTimeAsync(300_000);
+    await settled;
+    expect(reports.at(-1)).toBe("Loading Zorv Engine · 300 s");
   });
 
   it.each([
@@ -236,7 +253,7 @@ describe("runNativeGenerate", () => {
     engineHost({ "/v1/jobs/j1": [json(404, "")] });
     const run = runNativeGenerate({ prompt: "p" }, () => undefined);
     const settled = expect(run).rejects.toThrow("Engine lost the job (HTTP 404).");
-    await vi.advanceTimersByTimeAsync(250);
+    await vi.advanceTimersByTimeAsync(500);
     await settled;
   });
 
@@ -250,7 +267,9 @@ describe("runNativeGenerate", () => {
     ],
     ["an engine refusal", "Engine lost the job (HTTP 500).", false],
   ])("after %s mid-job, says so in words and holds the engine lost until it is ready again", async (_n, text, gone) => {
-    const { host } = engineHost({ "/v1/jobs/j1": [json(200, { state: "running" }), new Error(text)] });
+    const { host } = engineHost({ "/v1/jobs/j1": [json(200, { state: "running" }), new Error(text)] }, (path) =>
+      json(200, path.endsWith("/cancel") ? { state: "cancelled" } : { id: "j1" }),
+    );
     host.on("applog", () => null);
     host.on("native_stop", () => null);
     const run = runNativeGenerate({ prompt: "p" }, () => undefined);
@@ -269,6 +288,77 @@ describe("runNativeGenerate", () => {
     host.on("native_get", () => json(200, { state: "ready" }));
     await waitNativeReady(() => undefined);
     expect(nativeEngineLost()).toBe(false);
+  });
+
+  it.each([
+    ["HTML", json(200, "<html><body>502 Bad Gateway</body></html>"), UNREADABLE_TEXT],
+    ["cut JSON", json(200, '{"state": "runn'), UNREADABLE_TEXT],
+    ["null", json(200, "null"), UNREADABLE_TEXT],
+    ["a state no engine has", json(200, { state: "melting" }), UNREADABLE_TEXT],
+    ["a redirect", json(302, ""), REDIRECT_TEXT],
+    [
+      "a 500 with the engine's reason",
+      json(500, { detail: "The model ran out of video memory." }),
+      "The engine reported an error: The model ran out of video memory.",
+    ],
+    ["a 500 without one", json(500, "Internal Server Error"), "Engine lost the job (HTTP 500)."],
+    ["an answer too large", new Error("The engine's answer is larger than the 1 MiB the studio accepts."), ""],
+  ])("gives a job up on %s with one sentence, and cancels it at the engine", async (_n, answer, sentence) => {
+    const { host, posted } = engineHost({ "/v1/jobs/j1": [json(200, { state: "running" }), answer] }, (path) =>
+      json(200, path.endsWith("/cancel") ? { state: "cancelled" } : { id: "j1" }),
+    );
+    host.on("applog", () => null);
+    const job = newNativeJob();
+    const run = runNativeGenerate({ prompt: "p" }, () => undefined, job);
+    const settled = expect(run).rejects.toThrow(sentence || String((answer as Error).message));
+    await vi.advanceTimersByTimeAsync(500);
+    await settled;
+    expect(posted.map((p) => p.path)).toEqual(["/v1/jobs", "/v1/jobs/j1/cancel"]);
+    expect(host.calls.some((c) => c.name === "native_stop")).toBe(false);
+    expect(job.id).toBe("");
+  });
+
+  it.each([
+    ["finished before the cancel reached it", [json(200, { state: "done", files: ["late.png"] })], ["late.png"], false],
+    ["ends cancelled a look later", [json(200, { state: "cancelling" }), json(200, { state: "cancelled" })], [], false],
+    ["never says it ended", [json(200, "<html></html>")], [], true],
+  ])("a job given up that %s leaves no file", async (_n, after: unknown[], removed: string[], stopped) => {
+    const { host } = engineHost(
+      { "/v1/jobs/j1": [json(200, { state: "running" }), json(200, "null"), ...after] },
+      (path) => (path.endsWith("/cancel") ? after[0] : json(200, { id: "j1" })),
+    );
+    host.on("applog", () => null);
+    host.on("native_stop", () => null);
+    host.on("delete_output", () => null);
+    const run = runNativeGenerate({ prompt: "p" }, () => undefined);
+    const settled = expect(run).rejects.toThrow(UNREADABLE_TEXT);
+    await vi.advanceTimersByTimeAsync(20_000);
+    await settled;
+    expect(host.calls.filter((c) => c.name === "delete_output").map((c) => c.args.path)).toEqual(removed);
+    expect(host.calls.some((c) => c.name === "native_stop")).toBe(stopped);
+    expect(nativeEngineLost()).toBe(stopped);
+    host.on("native_get", () => json(200, { state: "ready" }));
+    await waitNativeReady(() => undefined);
+  });
+
+  it("fails an answer that trickles past the limit as a slow one when the engine answers its health", async () => {
+    const timedOut = "error decoding response body: operation timed out";
+    const { host, posted } = engineHost(
+      {
+        "/v1/jobs/j1": [json(200, { state: "running" }), new Error(timedOut), json(200, { state: "cancelled" })],
+        "/v1/health": [json(200, { state: "ready" })],
+      },
+      (path) => json(200, path.endsWith("/cancel") ? { state: "cancelling" } : { id: "j1" }),
+    );
+    host.on("applog", () => null);
+    host.on("native_stop", () => null);
+    const run = runNativeGenerate({ prompt: "p" }, () => undefined);
+    const settled = expect(run).rejects.toThrow(STOPPED_ANSWERING_TEXT);
+    await vi.advanceTimersByTimeAsync(1_000);
+    await settled;
+    expect(host.calls.some((c) => c.name === "native_stop")).toBe(false);
+    expect(nativeEngineLost()).toBe(false);
+    expect(posted.at(-1)?.path).toBe("/v1/jobs/j1/cancel");
   });
 
   it.each([

@@ -2,6 +2,7 @@
 import { scalarText } from "../../core/scalar_text";
 import { invoke, type HttpReply } from "../../host/bridge";
 import { isRecord } from "../../core/is_record";
+import { logLine } from "../../core/app_log";
 import { jobRequest } from "./engine_lost";
 
 export function nativeGet(path: string): Promise<HttpReply> {
@@ -50,11 +51,24 @@ export interface NativeJobStatus {
 const num = (v: unknown): number => (typeof v === "number" && Number.isFinite(v) ? v : 0);
 const text = (v: unknown): string => (typeof v === "string" ? v : "");
 
-/** One look at a job; a status other than 200 means the engine no longer knows it, no answer that it is gone. */
-export async function readNativeJob(id: string): Promise<NativeJobStatus> {
-  const reply = await jobRequest(() => nativeGet(`/v1/jobs/${encodeURIComponent(id)}`));
-  if (reply.status !== 200) throw new Error(`Engine lost the job (HTTP ${reply.status}).`);
-  const r = replyRecord(reply) ?? {};
+const STATES: ReadonlySet<string> = new Set(["queued", "running", "cancelling", "done", "error", "cancelled"]);
+export const UNREADABLE_TEXT = "The engine sent an answer the studio cannot read.";
+export const REDIRECT_TEXT = "The engine answered with a redirect instead of the job's state.";
+
+/** The sentence for a status other than 200: the engine's own reason when an error answer holds one. */
+function statusFailure(id: string, reply: HttpReply): string {
+  logLine(`Zorv Engine answered HTTP ${reply.status} about job ${id}: ${reply.body.slice(0, 200)}`);
+  if (reply.status >= 300 && reply.status < 400) return REDIRECT_TEXT;
+  const record = replyRecord(reply);
+  const reason = text(record?.detail) || text(record?.message) || text(record?.error);
+  if (reply.status >= 500 && reason !== "") return `The engine reported an error: ${reason}`;
+  return `Engine lost the job (HTTP ${reply.status}).`;
+}
+
+/** The record of a status answer, or undefined when it is no job record (HTML, cut, null, a state no engine has). */
+export function jobStatusOf(reply: HttpReply): NativeJobStatus | undefined {
+  const r = replyRecord(reply);
+  if (!r || !STATES.has(text(r.state))) return undefined;
   return {
     state: text(r.state),
     step: num(r.step),
@@ -63,4 +77,14 @@ export async function readNativeJob(id: string): Promise<NativeJobStatus> {
     message: text(r.message),
     caption: text(r.caption),
   };
+}
+
+/** One look at a job; a status other than 200 means the engine no longer knows it, no answer that it is gone. */
+export async function readNativeJob(id: string): Promise<NativeJobStatus> {
+  const reply = await jobRequest(() => nativeGet(`/v1/jobs/${encodeURIComponent(id)}`));
+  if (reply.status !== 200) throw new Error(statusFailure(id, reply));
+  const status = jobStatusOf(reply);
+  if (status) return status;
+  logLine(`Zorv Engine's answer about job ${id} is no job record: ${reply.body.slice(0, 200)}`);
+  throw new Error(UNREADABLE_TEXT);
 }

@@ -26,7 +26,7 @@ function endedWhileStarting(health: EngineHealth & { exit_code: number }): Error
 
 async function startAndWait(report: ReadyReport): Promise<void> {
   await invoke("native_start");
-  const started = Date.now();
+  const started = performance.now();
   let restarted = false;
   for (;;) {
     const health = await probeNativeHealth();
@@ -47,7 +47,7 @@ async function startAndWait(report: ReadyReport): Promise<void> {
     // The program sees its child end at once; waiting on for its port would only count to the limit.
     const held = await invoke("native_health").catch(() => undefined);
     if (engineExited(held)) throw endedWhileStarting(held);
-    const elapsed = Date.now() - started;
+    const elapsed = performance.now() - started;
     if (elapsed > LIMIT_MS) {
       // An engine that never opened its port is still held: stop it, or the next start would only find it.
       await invoke("native_stop").catch(() => undefined);

@@ -159,7 +159,7 @@ async function runGraph(page: FusionPage): Promise<void> {
   view.run.textContent = "Running…";
   view.run.disabled = true;
   say(page, "Running…");
-  const started = Date.now();
+  const started = performance.now();
   try {
     await runFusionGraph(
       state.graph,
@@ -176,7 +176,7 @@ async function runGraph(page: FusionPage): Promise<void> {
       },
     );
     const errors = [...state.runs.values()].filter((s) => s.state === "error").length;
-    say(page, runSummary(errors, Date.now() - started));
+    say(page, runSummary(errors, performance.now() - started));
   } finally {
     state.running = false;
     view.run.textContent = "Run graph";

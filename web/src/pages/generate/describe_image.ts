@@ -21,14 +21,14 @@ export async function describeImage(source: File | null): Promise<void> {
     showError("Wait for the current render to finish.");
     return;
   }
-  const started = Date.now();
+  const started = performance.now();
   const label = (text: string) => {
     if (button) button.textContent = text;
   };
   if (button) button.disabled = true;
   label("Describing…");
   const timer = setInterval(() => {
-    const s = Math.floor((Date.now() - started) / 1000);
+    const s = Math.floor((performance.now() - started) / 1000);
     label(`Describing… ${s}s${s > 20 ? " (first run downloads the caption model)" : ""}`);
   }, 1000);
   try {

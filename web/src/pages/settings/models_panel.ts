@@ -57,8 +57,11 @@ async function freeGpuMemory(): Promise<void> {
 async function prepareCaptionModel(button: HTMLButtonElement): Promise<void> {
   if (currentJob()) return info(BUSY);
   button.disabled = true;
-  const started = Date.now();
-  const timer = setInterval(() => info(`Preparing caption model… ${Math.floor((Date.now() - started) / 1000)}s`), 1000);
+  const started = performance.now();
+  const timer = setInterval(
+    () => info(`Preparing caption model… ${Math.floor((performance.now() - started) / 1000)}s`),
+    1000,
+  );
   try {
     await captionImage(onePixelPng("zorv_warm.png"), "prompt_gen_tags");
     captionRan = true;
