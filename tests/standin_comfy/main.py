@@ -15,7 +15,9 @@ Control paths: GET /standin/state (argv, cwd, environment, request log),
   POST /standin/prompts {"mode": ...} how the next prompts run: "run" (messages, history, an output
   image, filed in the folder part of the SaveImage prefix), "instant" (all of that before /prompt answers), "silent" (history and image, no messages), "hold" (queued, never run: the test sends the
   messages; /interrupt ends a held prompt with "execution_interrupted"), "error" (an "execution_error"
-  with the request's "message" and an error history, no image); with "fail_matching": text, only the
+  with the request's "message" and an error history, no image), "server_error" (/prompt answers a
+  plain-text 500), "unreadable_history" (runs, but /history answers a page of HTML), "outside" (runs,
+  its history naming a file in a subfolder that leads out of the output folder); with "fail_matching": text, only the
   prompts whose JSON holds that text fail that way. A prompt with a SaveVideo node gets an H.264 clip
   of "clip_seconds" (one unless given) under that node's filename_prefix instead of an image,
   POST /standin/ws/send {"text": ...} or {"binary_hex": ...}, POST /standin/ws/drop,
@@ -168,6 +170,8 @@ class StandIn:
         if not isinstance(body.get("prompt"), dict):
             return web.json_response({"error": {"type": "prompt_no_outputs", "message": "No prompt"},
                                       "node_errors": {}}, status=400)
+        if self.prompt_mode == "server_error":
+            return web.Response(status=500, text="500 Internal Server Error")
         prompt_id = str(uuid.uuid4())
         self.number += 1
         client_id = body.get("client_id", "")
@@ -202,6 +206,8 @@ class StandIn:
             image = await self.save_clip(str(video.get("inputs", {}).get("filename_prefix", "video/ComfyUI")))
         else:
             image = self.save_image(prompt, prompt_id)
+        if self.prompt_mode == "outside":
+            image = {**image, "subfolder": "../../../../etc"}
         await send("executed", {"node": nodes[-1], "output": {"images": [image]}, "prompt_id": prompt_id})
         self.history[prompt_id] = {"prompt": [self.number, prompt_id, prompt, {}, [nodes[-1]]],
                                    "outputs": {nodes[-1]: {"images": [image]}},
@@ -245,6 +251,8 @@ class StandIn:
 
     async def history_of(self, request):
         prompt_id = request.match_info["prompt_id"]
+        if self.prompt_mode == "unreadable_history":
+            return web.Response(text="<html><body>Bad Gateway</body></html>", content_type="text/html")
         entry = self.history.get(prompt_id)
         return web.json_response({prompt_id: entry} if entry else {})
 

@@ -7,6 +7,7 @@ import { uploadInput } from "../engines/comfy/upload";
 import type { OutputItem } from "../host/bridge";
 import { patchWorkflow } from "../presets/patch_workflow";
 import { stopIfCancelled, type JobContext } from "./job_context";
+import { queuedWait } from "./queued_wait";
 import type { RenderJob } from "./render_job";
 
 /** Live frames go to the engine's temporary outputs instead of its output folder. */
@@ -49,5 +50,17 @@ export async function runComfyJob(job: RenderJob, ctx: JobContext): Promise<Outp
   if (job.live) previewOnly(prompt);
   stopIfCancelled(ctx.signal);
   ctx.progress(6, "Queued");
-  return runComfyPrompt(prompt, (p) => ctx.report(p), { signal: ctx.signal });
+  const waiting = queuedWait((percent, text, eta) => ctx.progress(percent, text, eta));
+  try {
+    return await runComfyPrompt(
+      prompt,
+      (p) => {
+        waiting.report(p);
+        ctx.report(p);
+      },
+      { signal: ctx.signal },
+    );
+  } finally {
+    waiting.stop();
+  }
 }

@@ -1,6 +1,7 @@
 // The engine's record of one submitted prompt, and the order in which its outputs are read.
 import { engineGet, parseJson } from "./engine_http";
 import { isRecord } from "../../core/is_record";
+import { logLine } from "../../core/app_log";
 
 export interface HistoryEntry {
   status?: { completed?: boolean; status_str?: string };
@@ -9,11 +10,20 @@ export interface HistoryEntry {
 
 /** The history entry of a prompt, or nothing while the engine has none; transport failures propagate. */
 export async function readHistoryEntry(promptId: string): Promise<HistoryEntry | undefined> {
+  const answer = await readHistoryAnswer(promptId);
+  return answer === "unreadable" ? undefined : answer;
+}
+
+/** The finished prompt's entry; "unreadable" (the detail in the app log) when the answer is no history record. */
+export async function readHistoryAnswer(promptId: string): Promise<HistoryEntry | undefined | "unreadable"> {
   const reply = await engineGet(`/history/${encodeURIComponent(promptId)}`);
   const parsed = parseJson(reply.body);
-  if (reply.status !== 200 || !isRecord(parsed)) return undefined;
-  const entry = parsed[promptId];
-  return isRecord(entry) ? entry : undefined;
+  if (reply.status === 200 && isRecord(parsed)) {
+    const entry = parsed[promptId];
+    return isRecord(entry) ? entry : undefined;
+  }
+  logLine(`ComfyUI answered the history of ${promptId} with HTTP ${reply.status}: ${reply.body.slice(0, 200)}`);
+  return "unreadable";
 }
 
 const CANONICAL_INDEX = /^(0|[1-9][0-9]*)$/;

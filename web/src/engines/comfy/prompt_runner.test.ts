@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import { ENGINE_LOST_TEXT } from "../../core/engine_lost_failure";
-import { promptRefusalMessage, runComfyPrompt } from "./prompt_runner";
+import { HISTORY_UNREADABLE_TEXT, PROMPT_FAILED_TEXT, promptRefusalMessage, runComfyPrompt } from "./prompt_runner";
 import { runComfyTextPrompt } from "./text_runner";
 import type { ApiPrompt } from "./types";
 import type { JobProgress } from "../../core/job_progress";
@@ -65,6 +65,32 @@ async function submitted(): Promise<void> {
 }
 
 describe("prompt runner", () => {
+  it.each([
+    ["HTML", { status: 200, body: "<html>502</html>" }],
+    ["a server fault", { status: 500, body: "Internal Server Error" }],
+    ["cut JSON", { status: 200, body: '{"p-1": {"outp' }],
+  ])("says so when the finished prompt's history is %s", async (_, reply) => {
+    host.on("applog", () => null);
+    host.on("engine_get", () => reply);
+    const { progress, result } = start();
+    await submitted();
+    ws("executing", { node: null });
+    expect(await result).toEqual([]);
+    expect(progress.at(-1)).toEqual({ step: 0, steps: 0, status: "error", message: HISTORY_UNREADABLE_TEXT });
+  });
+
+  it("takes the outputs its messages announced when the finished prompt's history cannot be read", async () => {
+    host.on("applog", () => null);
+    host.on("engine_get", () => ({ status: 200, body: "<html>502</html>" }));
+    const { progress, result } = start();
+    await submitted();
+    const image = { filename: "m.png", subfolder: "", type: "output" };
+    ws("executed", { node: "9", output: { images: [image] } });
+    ws("executing", { node: null });
+    expect(await result).toEqual([image]);
+    expect(progress.at(-1)?.status).toBe("done");
+  });
+
   it("ends on 'executing' with node null before the first poll and collects media in node order", async () => {
     const { progress, result } = start();
     await submitted();
@@ -209,6 +235,14 @@ describe("prompt refusal", () => {
     [JSON.stringify({ error: { message: "m" }, node_errors: { "1": { errors: [] } } }), "m"],
   ])("%s", (body, message) => {
     expect(promptRefusalMessage({ status: 400, body })).toBe(message);
+  });
+
+  it.each([
+    [500, "Internal Server Error"],
+    [400, "<html><body><h1>400 Bad Request</h1></body></html>"],
+  ])("a refusal %s without a reason it can show is one sentence", (status, body) => {
+    host.on("applog", () => null);
+    expect(promptRefusalMessage({ status, body })).toBe(PROMPT_FAILED_TEXT);
   });
 
   it("a refused prompt fails the runner with that message", async () => {

@@ -2,7 +2,8 @@
 import { listen, type OutputItem } from "../../host/bridge";
 import { scalarText } from "../../core/scalar_text";
 import { parseJson } from "./engine_http";
-import { outputNodeOrder, outputValues, readHistoryEntry, type HistoryEntry } from "./history";
+import { outputNodeOrder, outputValues, readHistoryAnswer, readHistoryEntry, type HistoryEntry } from "./history";
+import { logLine } from "../../core/app_log";
 import { queuePrompt, type Refusal } from "./submit_prompt";
 import { type ApiPrompt } from "./types";
 import { isRecord } from "../../core/is_record";
@@ -10,6 +11,7 @@ import { type JobProgress } from "../../core/job_progress";
 import { ENGINE_LOST_TEXT } from "../../core/engine_lost_failure";
 
 const HISTORY_POLL_MS = 5000;
+export const HISTORY_UNREADABLE_TEXT = "ComfyUI finished, but its answer about the prompt's output could not be read.";
 const MEDIA_NAME = /\.(mp4|webm|mov|png|jpg|jpeg|webp)$/i;
 
 export interface RunOptions {
@@ -38,9 +40,16 @@ export function skippedNodesMessage(nodeErrors: Record<string, unknown>, prompt:
   return nodes.length === 0 ? "" : `The engine ran only part of the workflow. Failed nodes: ${nodes.join("; ")}`;
 }
 
-export function promptRefusalMessage({ body }: Refusal): string {
+export const PROMPT_FAILED_TEXT = "ComfyUI failed to take the prompt. Open Settings, check the engine log.";
+
+/** The engine's reason for refusing a prompt; a server fault or a page of HTML says so in one sentence. */
+export function promptRefusalMessage({ status, body }: Refusal): string {
   const parsed = parseJson(body);
-  if (!isRecord(parsed)) return body;
+  if (!isRecord(parsed)) {
+    if (status < 500 && !body.trimStart().startsWith("<")) return body;
+    logLine(`ComfyUI answered the prompt with HTTP ${status}: ${body.slice(0, 200)}`);
+    return PROMPT_FAILED_TEXT;
+  }
   const error = parsed.error;
   let message = body;
   if (isRecord(error) && typeof error.message === "string") message = error.message;
@@ -81,17 +90,24 @@ function messageRoute(): { route: (receiver: (payload: unknown) => void) => void
   };
 }
 
-/** Resolves with the step total on success, null on failure (whose reason has been reported already). */
+interface Ended {
+  steps: number;
+  /** The outputs the "executed" messages announced, by node, as a history entry holds them. */
+  executed: HistoryEntry;
+}
+
+/** Resolves on success, with null on failure (whose reason has been reported already). */
 function waitForEnd(
   promptId: string,
   prompt: ApiPrompt,
   report: (p: JobProgress) => void,
   signal: AbortSignal | undefined,
   route: (receiver: (payload: unknown) => void) => void,
-): Promise<number | null> {
-  return new Promise<number | null>((resolve) => {
+): Promise<Ended | null> {
+  return new Promise<Ended | null>((resolve) => {
     let settled = false;
     let steps = 0;
+    const executed: Record<string, Record<string, unknown>> = {};
     const fail = (message: string): void => {
       report({ step: 0, steps: 0, status: "error", message });
       settle(false);
@@ -135,6 +151,9 @@ function waitForEnd(
             report({ step: 0, steps, node, status: "running", ...(title === undefined ? {} : { message: title }) });
           }
           break;
+        case "executed":
+          if (node !== undefined && isRecord(data.output)) executed[node] = data.output;
+          break;
         case "execution_error":
           fail(`${String(data.node_type)}: ${String(data.exception_message)}`);
           break;
@@ -148,7 +167,7 @@ function waitForEnd(
       settled = true;
       clearInterval(poll);
       signal?.removeEventListener("abort", onAbort);
-      resolve(ok ? steps : null);
+      resolve(ok ? { steps, executed: { outputs: executed } } : null);
     }
     signal?.addEventListener("abort", onAbort);
     route(onMessage);
@@ -166,15 +185,22 @@ export async function runComfyPrompt(
   try {
     const { promptId, nodeErrors } = await queuePrompt(prompt, promptRefusalMessage);
     onProgress({ step: 0, steps: 0, status: "queued" });
-    const steps = await waitForEnd(promptId, prompt, onProgress, options.signal, messages.route);
-    if (steps === null) return [];
+    const ended = await waitForEnd(promptId, prompt, onProgress, options.signal, messages.route);
+    if (ended === null) return [];
+    const { steps } = ended;
     // The engine queues the valid outputs of a prompt with bad nodes: a partial run is no success.
     const skipped = skippedNodesMessage(nodeErrors, prompt);
     if (skipped !== "") {
       onProgress({ step: 0, steps: 0, status: "error", message: skipped });
       return [];
     }
-    const items = mediaItems(await readHistoryEntry(promptId));
+    // Without a history to read, the outputs its messages announced are the prompt's.
+    const history = await readHistoryAnswer(promptId);
+    const items = mediaItems(history === "unreadable" ? ended.executed : history);
+    if (history === "unreadable" && items.length === 0) {
+      onProgress({ step: 0, steps: 0, status: "error", message: HISTORY_UNREADABLE_TEXT });
+      return [];
+    }
     onProgress({ step: steps, steps, status: "done" });
     return items;
   } finally {
