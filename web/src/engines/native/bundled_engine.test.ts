@@ -31,16 +31,20 @@ function freePort(): Promise<number> {
 beforeAll(async () => {
   output = mkdtempSync(join(tmpdir(), "zorv-native-"));
   const port = await freePort();
+  // The engine takes requests only with the secret it was started with, as the program gives it.
+  const secret = "test-secret";
   engine = spawn(
     "/usr/bin/python3",
     ["-u", join(process.cwd(), "engine", "server.py"), "--output", output, "--port", String(port)],
     {
       stdio: "ignore",
+      env: { ...process.env, ZORV_ENGINE_SECRET: secret },
     },
   );
   const base = `http://127.0.0.1:${port}`;
-  const forward = async (path: unknown, init?: RequestInit) => {
-    const reply = await fetch(base + String(path), init);
+  const forward = async (path: unknown, init: RequestInit = {}) => {
+    const headers = { ...(init.headers as Record<string, string>), Authorization: `Bearer ${secret}` };
+    const reply = await fetch(base + String(path), { ...init, headers });
     return { status: reply.status, body: await reply.text() };
   };
   const host = new FakeHost()
@@ -94,7 +98,7 @@ describe("against the bundled engine", () => {
 
   it("fails with the engine's own reason when it refuses a job", { timeout: 30_000 }, async () => {
     await expect(runNativeFx("trim", "missing.mp4", { start: 0, end: 1 }, () => undefined)).rejects.toThrow(
-      "source no file named missing.mp4 in the output folder",
+      "There is no file named missing.mp4 in the output folder.",
     );
     await expect(runNativeGenerate({ prompt: "x", model: "no-such-model" }, () => undefined)).rejects.toThrow(
       "task names no job kind with model 'no-such-model' and task 't2i'",
