@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string_view>
 #include <thread>
 
 #include "app/app_context.hpp"
 #include "app/big_stack_thread.hpp"
+#include "app/one_studio.hpp"
+#include "app/session_profile.hpp"
 #include "app/setup_hook.hpp"
 #include "app/shell_app_handle.hpp"
 #include "app/window_events.hpp"
@@ -16,8 +19,10 @@
 #include "core/serial_worker.hpp"
 #include "platform/descriptor_limit.hpp"
 #include "platform/engine_groups.hpp"
+#include "setup/setup_leftovers.hpp"
 #include "shell/app_exit.hpp"
 #include "shell/app_state.hpp"
+#include "shell/data_folder_state.hpp"
 #include "shell/keep_awake.hpp"
 #include "shell/locators.hpp"
 #include "shell/stale_temp_files.hpp"
@@ -38,7 +43,11 @@ webshell::ShellOptions shell_options(int argc, char** argv) {
   webshell::ShellOptions options;
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--automation") options.automation = true;
-  if (auto data = data_dir()) options.profile_dir = *data / "webview";
+  if (auto data = data_dir()) {
+    options.profile_dir = *data / "webview";
+    // Nothing can be kept there: the session works on a copy, gone with the studio.
+    if (folder_read_only(*data)) options.profile_dir = session_copy_of_profile(*options.profile_dir);
+  }
   const char* mock = std::getenv("ZORV_TEST_MOCK_CAPTURE");
   options.mock_capture_devices = mock && std::string_view(mock) == "1";
 #ifndef NDEBUG
@@ -50,6 +59,7 @@ webshell::ShellOptions shell_options(int argc, char** argv) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  const time_t started = std::time(nullptr);
   // The environment first: setenv while another thread reads it (getenv) can crash that thread.
   // The browser switches the product has always given its web view; read by nothing here, kept for parity.
   if (setenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--disable-gpu --disable-gpu-compositing --disable-d3d11", 1) !=
@@ -64,11 +74,17 @@ int run(int argc, char** argv) {
   if (setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0) != 0) stop("cannot set WEBKIT_DISABLE_DMABUF_RENDERER");
   platform::raise_descriptor_limit();
   platform::start_engine_watchdog();
+  // Never destroyed: worker threads may still emit or answer while the process ends.
+  auto& shell = *new webshell::Shell();
+  // Before anything looks at the data folder: a second studio leaves it to the first.
+  const auto studio = start_as_the_studio(shell);
+  if (!studio) stop(studio.error());
+  if (*studio == StudioStart::HandedOver) return 0;
+  // Before the page asks what is installed: an interrupted set-up is undone first.
+  if (auto data = data_dir()) clear_interrupted_setup(*data, started);
   start_keep_awake_thread();
   std::thread(remove_stale_temp_files_at_startup).detach();  // the window need not wait for it
 
-  // Never destroyed: worker threads may still emit or answer while the process ends.
-  auto& shell = *new webshell::Shell();
   auto& state = *new AppState();
   auto& app = *new ShellAppHandle(shell);
 
@@ -99,6 +115,7 @@ int run(int argc, char** argv) {
   // destroying the window).
   serial_worker().stop();
   run_exit_cleanup(state);
+  remove_session_profile();
   if (!code) stop("error while running Zorv.Ai: " + code.error());
   return *code;
 }

@@ -13,6 +13,7 @@ Answer cmd_rtx_status(Invocation&);
 Answer cmd_power_boost(Invocation&);
 Answer cmd_gpu_mem(Invocation&);
 Answer cmd_set_rendering(Invocation&);
+Answer cmd_data_folder(Invocation&);
 
 // ComfyUI engine (src/engine/comfy_commands.cpp)
 Answer cmd_engine_start(Invocation&);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "core/private_files.hpp"
 #include "core/text.hpp"
 #include "platform/file_system.hpp"
 #include "platform/opened_file.hpp"
@@ -84,9 +85,9 @@ std::string kept_extension(const std::filesystem::path& path) {
   return ext.size() > 1 && ext.find('.', 1) == std::string::npos ? ext : std::string();
 }
 
-unsigned replaced_file_mode(const std::filesystem::path& path) {
+unsigned replaced_file_mode(const std::filesystem::path& path, unsigned new_file_mode = 0644) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : new_file_mode;
 }
 
 // Fills the template's six "X" (followed by `suffix_length` more characters) as mkostemps does.
@@ -173,11 +174,15 @@ Result<void> write_file_atomic_in(const platform::OpenedFile& folder, std::strin
 }
 
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+  return write_file_atomic(path, bytes, 0644);
+}
+
+Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned new_file_mode) {
   std::string tmpl = atomic_temp_template(path);
   auto file = platform::create_unique_file(tmpl);
   if (!file) return fail(os_error_text(errno));
-  // The new file is private; keep the mode of the file being replaced, else the usual 0644.
-  const unsigned mode = replaced_file_mode(path);
+  // The temporary file is private; keep the mode of the file being replaced, else the caller's.
+  const unsigned mode = replaced_file_mode(path, new_file_mode);
   int e = platform::write_all(file.get(), bytes);
   if (e == 0) e = platform::set_file_mode(file.get(), mode);
   if (e == 0) e = platform::sync_file(file.get());

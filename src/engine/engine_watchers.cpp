@@ -29,7 +29,7 @@ void wait_for_engine_port() {
 
 // One append per line: lines of the two streams (and of an older engine) never mix.
 void append_line(const fs::path& log, const std::string& line) {
-  const auto file = platform::open_file(log, platform::OpenFor::Appending);
+  const auto file = platform::open_file(log, platform::OpenFor::Appending, 0600);
   if (!file) return;  // the line is lost; reading goes on so the engine never blocks
   (void)platform::write_all(file.get(), line);
 }

@@ -34,7 +34,7 @@ std::optional<fs::path> first_python(const fs::path& home, const fs::path& backe
 platform::UniqueFd open_engine_log() {
   const auto path = native_engine_log_path();
   if (!path) return {};
-  return platform::open_file(*path, platform::OpenFor::Replacing);
+  return platform::open_file(*path, platform::OpenFor::Replacing, 0600);
 }
 
 // What a killed engine was writing: no engine runs when this is called, so all of it is left over.

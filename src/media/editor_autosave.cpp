@@ -4,10 +4,13 @@
 #include <system_error>
 
 #include "core/files.hpp"
+#include "core/private_files.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
 #include "media/editor_files.hpp"
+#include "platform/file_lock.hpp"
 #include "platform/file_system.hpp"
+#include "shell/data_folder_lock.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -40,6 +43,8 @@ Result<TakenAutosave> kept_because(const fs::path& folder, const fs::path& file,
 }  // namespace
 
 Result<TakenAutosave> take_autosave(const fs::path& folder) {
+  // The running studio's project, perhaps under its restoring name while it works: not ours to take.
+  if (data_folder_held_elsewhere()) return fail("The autosave belongs to the studio that has this data folder open");
   const fs::path restoring = folder / kRestoringName;
   if (entry_exists(restoring)) return kept_because(folder, restoring, "the studio stopped while restoring it");
   const fs::path autosave = folder / kAutosaveName;
@@ -52,9 +57,9 @@ Result<TakenAutosave> take_autosave(const fs::path& folder) {
 
 Result<void> write_autosave(const fs::path& folder, std::string_view text) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return fail(os_error_text(ec));
-  if (auto written = write_file_atomic(folder / kAutosaveName, text); !written) return written;
+  fs::create_directories(folder.parent_path(), ec);
+  if (const int e = platform::make_folder(folder, 0700); e != 0 && e != EEXIST) return fail(os_error_text(e));
+  if (auto written = write_file_atomic(folder / kAutosaveName, text, 0600); !written) return written;
   // The project restored from it is in the newer file now.
   if (const int e = platform::remove_file(folder / kRestoringName); e != 0 && e != ENOENT)
     return fail(os_error_text(e));

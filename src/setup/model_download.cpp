@@ -1,6 +1,7 @@
 #include "setup/model_download.hpp"
 
 #include <cctype>
+#include <system_error>
 
 #include "core/text.hpp"
 #include "setup/downloader.hpp"
@@ -37,20 +38,25 @@ std::optional<std::string> model_rel_path(const std::string& rel) {
   return slashed;
 }
 
-Result<std::string> setup_model(AppHandle& app, const std::string& url, const std::string& rel,
-                                const std::optional<std::string>& sha256, const std::optional<std::string>& token) {
+Result<std::string> setup_model(AppHandle& app, const ModelFile& model) {
   const auto data = data_dir();
   if (!data) return fail("No data folder");
-  const auto slashed = model_rel_path(rel);
+  const auto slashed = model_rel_path(model.rel);
   if (!slashed) return fail("Bad model path.");
   const fs::path target = *data / "models" / *slashed;
   const std::string shown = path_text(target);
-  if (path_is_file(target)) return shown;
+  // A file of another size (cut short, or another version) is fetched again and checked as any download.
+  const auto in_place = [&] {
+    std::error_code ec;
+    return path_is_regular_file(target) && fs::file_size(target, ec) == model.bytes && !ec;
+  };
+  if (in_place()) return shown;
   // A second caller for the same file waits here and then finds it in place.
   const PathClaim claim(target);
-  if (path_is_file(target)) return shown;
+  if (in_place()) return shown;
   const std::string name = path_text(target.filename());
-  if (auto got = download_verified({app, url, target, name, sha256, token}); !got) return got.failure();
+  if (auto got = download_verified({app, model.url, target, name, model.sha256, model.token}); !got)
+    return got.failure();
   emit_setup_progress(app, "done", name);
   return shown;
 }

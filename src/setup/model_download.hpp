@@ -1,6 +1,7 @@
 #pragma once
 // One model file from a model host into <data>/models.
 #include <filesystem>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,8 +17,16 @@ namespace zorv {
  */
 std::optional<std::string> model_rel_path(const std::string& rel);
 
-/** Answers the target path; at once when the file is already there. */
-Result<std::string> setup_model(AppHandle& app, const std::string& url, const std::string& rel,
-                                const std::optional<std::string>& sha256, const std::optional<std::string>& token);
+/** A model file of the set-up's list: where it comes from, where it goes and what it must be. */
+struct ModelFile {
+  std::string url;
+  std::string rel;
+  uint64_t bytes;
+  std::optional<std::string> sha256;
+  std::optional<std::string> token;
+};
+
+/** Answers the target path; at once when a file of the listed size is already there. */
+Result<std::string> setup_model(AppHandle& app, const ModelFile& model);
 
 }  // namespace zorv

@@ -5,6 +5,7 @@
 #include "core/files.hpp"
 #include "core/text.hpp"
 #include "setup/models_root.hpp"
+#include "setup/setup_leftovers.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -60,8 +61,10 @@ Result<nlohmann::ordered_json> setup_state() {
   const auto data = data_dir();
   if (!data) return fail("No data folder");
   const bool runtime = runtime_installed_in(*data);
-  return nlohmann::ordered_json{
-      {"data", path_text(*data)}, {"runtime", runtime}, {"models", path_text(*data / "models")}};
+  return nlohmann::ordered_json{{"data", path_text(*data)},
+                                {"runtime", runtime},
+                                {"models", path_text(*data / "models")},
+                                {"interrupted", setup_was_interrupted()}};
 }
 
 bool caption_model_ready() {

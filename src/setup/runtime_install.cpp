@@ -75,23 +75,36 @@ Result<void> download_parts(AppHandle& app, const RuntimePack& pack, const fs::p
   return {};
 }
 
+fs::path previous_marker(const fs::path& data) { return data / "runtime.old.ready"; }
+
 /**
  * Puts the unpacked tree in place and then writes the marker, so a marker always describes the tree
- * beside it; when either step fails the previous runtime and its marker are as they were.
+ * beside it. The old runtime is set aside with its own marker until the new one is marked; when a step
+ * fails both are put back, and a replacement cut short is settled at the next start.
  */
-Result<void> replace_runtime(const fs::path& unpacked, const fs::path& runtime, const fs::path& previous,
-                             const fs::path& marker, const std::string& version) {
+Result<void> replace_runtime(const fs::path& data, const fs::path& unpacked, const std::string& version) {
+  const fs::path runtime = data / "runtime";
+  const fs::path previous = data / "runtime.old";
+  const fs::path marker = data / "runtime.ready";
   std::error_code ec;
   fs::remove_all(previous, ec);
-  const bool had_runtime = path_exists(runtime);
-  if (had_runtime) {
-    fs::rename(runtime, previous, ec);
+  fs::remove(previous_marker(data), ec);
+  const bool had_marker = path_exists(marker);
+  if (had_marker) {
+    fs::rename(marker, previous_marker(data), ec);
     if (ec) return fail(os_error_text(ec));
   }
+  const bool had_runtime = path_exists(runtime);
+  if (had_runtime) fs::rename(runtime, previous, ec);
   const auto restore_previous = [&] {
     std::error_code restore_ec;
     if (had_runtime) fs::rename(previous, runtime, restore_ec);
+    if (had_marker) fs::rename(previous_marker(data), marker, restore_ec);
   };
+  if (ec) {
+    restore_previous();
+    return fail(os_error_text(ec));
+  }
   fs::rename(unpacked, runtime, ec);
   if (ec) {
     restore_previous();
@@ -103,6 +116,7 @@ Result<void> replace_runtime(const fs::path& unpacked, const fs::path& runtime, 
     return marked;
   }
   fs::remove_all(previous, ec);
+  fs::remove(previous_marker(data), ec);
   return {};
 }
 
@@ -139,12 +153,30 @@ Result<std::string> setup_runtime(AppHandle& app, const std::string& manifest_ur
   if (!path_is_file(unpacked / kRuntimePython))
     return discard(fail(std::string("The runtime pack has no ") + kRuntimePython + " at its top level."));
   const fs::path runtime = *data / "runtime";
-  if (auto placed = replace_runtime(unpacked, runtime, *data / "runtime.old", *data / "runtime.ready", pack->version);
-      !placed)
-    return discard(placed.failure());
+  if (auto placed = replace_runtime(*data, unpacked, pack->version); !placed) return discard(placed.failure());
   fs::remove(archive, ec);
   emit_setup_progress(app, "done", kDisplayName);
   return path_text(runtime);
+}
+
+bool settle_runtime_replacement(const fs::path& data) {
+  const fs::path previous = data / "runtime.old";
+  std::error_code ec;
+  if (path_exists(data / "runtime.ready")) {
+    // The new runtime was marked: what was set aside is no longer wanted.
+    const bool leftover = path_exists(previous) || path_exists(previous_marker(data));
+    fs::remove_all(previous, ec);
+    fs::remove(previous_marker(data), ec);
+    return leftover;
+  }
+  if (!path_exists(previous_marker(data))) return false;
+  // Cut short before the new one was marked: an unmarked tree in its place is not kept.
+  if (path_exists(previous)) {
+    fs::remove_all(data / "runtime", ec);
+    fs::rename(previous, data / "runtime", ec);
+  }
+  fs::rename(previous_marker(data), data / "runtime.ready", ec);
+  return true;
 }
 
 }  // namespace zorv

@@ -23,8 +23,8 @@ Answer cmd_scan_models(Invocation&) { return scan_models(); }
 Answer cmd_setup_runtime(Invocation& inv) { return text_answer(setup_runtime(inv.app, inv.args.text("manifestUrl"))); }
 Answer cmd_setup_ffmpeg(Invocation& inv) { return text_answer(setup_ffmpeg(inv.app)); }
 Answer cmd_setup_model(Invocation& inv) {
-  return text_answer(setup_model(inv.app, inv.args.text("url"), inv.args.text("rel"), inv.args.opt_text("sha256"),
-                                 inv.args.opt_text("token")));
+  return text_answer(setup_model(inv.app, {inv.args.text("url"), inv.args.text("rel"), inv.args.u64("bytes"),
+                                           inv.args.opt_text("sha256"), inv.args.opt_text("token")}));
 }
 
 }  // namespace zorv

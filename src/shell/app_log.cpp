@@ -31,7 +31,9 @@ std::string record_for(std::string_view line) {
   return record;
 }
 
-platform::UniqueFd open_log(const fs::path& file) { return platform::open_file(file, platform::OpenFor::Appending); }
+platform::UniqueFd open_log(const fs::path& file) {
+  return platform::open_file(file, platform::OpenFor::Appending, 0600);
+}
 
 // The open log, locked against the program's other processes; a full one is first moved aside.
 platform::UniqueFd locked_log(const fs::path& file) {

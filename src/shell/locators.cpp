@@ -4,6 +4,7 @@
 
 #include "core/env.hpp"
 #include "core/text.hpp"
+#include "platform/file_lock.hpp"
 
 namespace zorv {
 namespace {
@@ -85,8 +86,8 @@ std::optional<fs::path> logs_dir() {
   auto home = app_home();
   if (!home) return std::nullopt;
   auto logs = *home / "logs";
-  std::error_code ec;
-  fs::create_directories(logs, ec);  // a failure is ignored: callers report their own write errors
+  // Made private to its user; a failure is ignored: callers report their own write errors.
+  if (!path_exists(logs)) (void)platform::make_folder(logs, 0700);
   return logs;
 }
 

@@ -1,5 +1,6 @@
 #include "commands/command_handlers.hpp"
 #include "shell/app_log.hpp"
+#include "shell/data_folder_state.hpp"
 #include "shell/gpu_status.hpp"
 #include "shell/power_plan.hpp"
 
@@ -24,5 +25,7 @@ Answer cmd_set_rendering(Invocation& inv) {
   RENDERING.store(inv.args.flag("on"));
   return Json(nullptr);
 }
+
+Answer cmd_data_folder(Invocation&) { return data_folder_state(); }
 
 }  // namespace zorv

@@ -1,5 +1,6 @@
 #include "webshell/window_ops.hpp"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 namespace zorv::webshell {
@@ -31,7 +32,13 @@ int WindowOps::on_release(GtkWidget*, void*, void* self) {
 void WindowOps::show() {
   gtk_widget_show(GTK_WIDGET(window_));
   gtk_window_deiconify(window_);
-  gtk_window_present(window_);
+  // Asked without a user's event (a second start hands over to this studio), the request carries the
+  // server's time, so the window manager takes it as fresh rather than as a window stealing focus.
+  GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (own && GDK_IS_X11_WINDOW(own) && gtk_get_current_event_time() == GDK_CURRENT_TIME)
+    gtk_window_present_with_time(window_, gdk_x11_get_server_time(own));
+  else
+    gtk_window_present(window_);
 }
 
 void WindowOps::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }

@@ -1,5 +1,5 @@
 """A small disk for a test class: a tmpfs mounted on a folder, so writes there meet a full disk as a user's
-would ("No space left on device"). The mount lives in a mount namespace that this test process makes its
+would ("No space left on device"); or a folder mounted read-only. The mount lives in a mount namespace that this test process makes its
 own, so it is seen by the programs the test starts and vanishes with the process, whatever ends it.
 Needs root (CI runs as root); elsewhere the class is skipped."""
 
@@ -43,3 +43,10 @@ def fill_until_free(folder, free, name="filler"):
     with open(path, "ab") as f:
         os.posix_fallocate(f.fileno(), 0, os.fstat(f.fileno()).st_size + free_bytes(folder) - free)
     return path
+
+
+def mount_read_only(folder):
+    """The folder as a read-only mount of itself, as a user's data folder on a read-only disk is."""
+    private_mounts()
+    subprocess.run(["mount", "--bind", folder, folder], check=True)
+    subprocess.run(["mount", "-o", "remount,bind,ro", folder], check=True)

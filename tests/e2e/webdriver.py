@@ -38,6 +38,15 @@ def wait_until(condition, timeout=10.0, interval=0.05, what="condition"):
     raise TimeoutError(f"timed out waiting for {what}" + (f" (last error: {last_error})" if last_error else ""))
 
 
+def ended(pid):
+    """Whether the process is gone or only waits to be reaped (its files, locks and names let go)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except OSError:
+        return True
+
+
 class Driver:
     """One WebKitWebDriver process; the program it starts inherits `env`."""
 
@@ -84,6 +93,9 @@ class Driver:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+        # Gone before the next one starts: a program still ending holds its data folder.
+        for pid in started:
+            wait_until(lambda: ended(pid), what=f"program {pid} to end")
         self.log.close()
 
 

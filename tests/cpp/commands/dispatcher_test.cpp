@@ -185,8 +185,8 @@ TEST(Dispatcher, AcceptedArgumentsReachTheBody) {
       {"engine_start", R"({"profile":"full"})", ""},
       {"editor_export", R"({"filter":"f","args":["-y"],"seconds":30})", ""},
       {"export_video", R"({"path":"a","codec":"h264","fps":4294967295,"height":0,"quality":"x","extra":1})", ""},
-      {"setup_model", R"({"url":"u","rel":"r"})", ""},
-      {"setup_model", R"({"url":"u","rel":"r","sha256":null,"token":"t"})", ""},
+      {"setup_model", R"({"url":"u","rel":"r","bytes":1})", ""},
+      {"setup_model", R"({"url":"u","rel":"r","sha256":null,"token":"t","bytes":1})", ""},
   };
   Harness h;
   for (const auto& c : cases) {

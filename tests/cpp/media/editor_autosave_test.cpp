@@ -5,6 +5,7 @@
 
 #include "core/files.hpp"
 #include "media_fixture.hpp"
+#include "support/other_studio.hpp"
 
 namespace zorv {
 namespace {
@@ -60,6 +61,21 @@ TEST(EditorAutosave, ARefusedOrUnreadableAutosaveIsKeptUnderItsOwnName) {
   EXPECT_TRUE(unreadable["text"].is_null());
   EXPECT_EQ(unreadable["reason"], "stream did not contain valid UTF-8");
   EXPECT_EQ(*read_file_bytes(unreadable["kept"].get<std::string>()), "\xFF\xFE not text");
+}
+
+TEST(EditorAutosave, AnotherStudiosRestoreIsNeitherTakenNorSetAside) {
+  test::MediaFixture f;
+  auto& h = f.harness();
+  ASSERT_TRUE(h.call("editor_autosave_put", {{"text", "being restored elsewhere"}}).ok());
+  ASSERT_TRUE(h.call("editor_autosave_get").ok());
+  {
+    const test::OtherStudio other(f.dir() / "data");
+    EXPECT_EQ(h.call("editor_autosave_get").error(),
+              "The autosave belongs to the studio that has this data folder open");
+    EXPECT_EQ(files_in(editor_folder(f)), 1u);
+  }
+  // That studio gone, its restore never finished: now it is set aside.
+  EXPECT_EQ((*h.call("editor_autosave_get"))["reason"], "the studio stopped while restoring it");
 }
 
 }  // namespace

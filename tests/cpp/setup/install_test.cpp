@@ -112,9 +112,11 @@ TEST_F(Install, RuntimeFfmpegAndAModelEndToEnd) {
 
   const std::string model_url = "https://models.test/org/repo/resolve/main/model-a.safetensors";
   const std::string model_sha = serve(model_url, "weights");
-  auto model = w.h.call(
-      "setup_model",
-      {{"url", model_url}, {"rel", "diffusion_models\\model-a.safetensors"}, {"sha256", model_sha}, {"token", "hf_x"}});
+  auto model = w.h.call("setup_model", {{"url", model_url},
+                                        {"rel", "diffusion_models\\model-a.safetensors"},
+                                        {"sha256", model_sha},
+                                        {"token", "hf_x"},
+                                        {"bytes", 7}});
   ASSERT_TRUE(model.ok()) << model.error();
   EXPECT_EQ(*model, (w.data / "models/diffusion_models/model-a.safetensors").string());
   EXPECT_EQ(test::read_whole(w.data / "models/diffusion_models/model-a.safetensors"), "weights");
@@ -129,8 +131,9 @@ TEST_F(Install, RuntimeFfmpegAndAModelEndToEnd) {
   const auto requests = server.requests().size();
   const auto events = w.h.app.events().size();
   EXPECT_EQ(*w.h.call("setup_ffmpeg"), (w.data / "ffmpeg").string());
-  EXPECT_EQ(*w.h.call("setup_model", {{"url", model_url}, {"rel", "diffusion_models/model-a.safetensors"}}),
-            (w.data / "models/diffusion_models/model-a.safetensors").string());
+  EXPECT_EQ(
+      *w.h.call("setup_model", {{"url", model_url}, {"rel", "diffusion_models/model-a.safetensors"}, {"bytes", 7}}),
+      (w.data / "models/diffusion_models/model-a.safetensors").string());
   EXPECT_EQ(server.requests().size(), requests);
   EXPECT_EQ(w.h.app.events().size(), events);
 }
@@ -351,10 +354,34 @@ TEST_F(Install, FfmpegRefusals) {
   }
 }
 
+TEST_F(Install, AModelFileOfAnotherSizeIsFetchedAgainAndVerified) {
+  const std::string url = "https://models.test/org/repo/resolve/main/cut.safetensors";
+  const std::string weights(120000, 'w');
+  const std::string sha = serve(url, weights);
+  const fs::path target = w.data / "models/diffusion_models/cut.safetensors";
+  const auto call = [&](const std::string& digest) {
+    return w.h.call(
+        "setup_model",
+        {{"url", url}, {"rel", "diffusion_models/cut.safetensors"}, {"sha256", digest}, {"bytes", weights.size()}});
+  };
+  // Cut short by an earlier run: not taken as in place.
+  w.dir.write("data/models/diffusion_models/cut.safetensors", weights.substr(0, 1000));
+  auto r = call(std::string(64, 'a'));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(test::read_whole(target), weights.substr(0, 1000));
+  r = call(sha);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(test::read_whole(target), weights);
+  // Whole now: answered without a request.
+  ASSERT_TRUE(call(sha).ok());
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
 TEST_F(Install, ModelPathsThatCouldLeaveTheModelsFolderAreRefused) {
   for (const std::string rel : {"../x.safetensors", "loras/../../x.safetensors", "a\\..\\..\\x", "C:/x.safetensors",
                                 "c:\\models\\x", "/etc/x", "\\x", "loras/", "", "loras/."}) {
-    auto r = w.h.call("setup_model", {{"url", "https://models.test/x"}, {"rel", rel}});
+    auto r = w.h.call("setup_model", {{"url", "https://models.test/x"}, {"rel", rel}, {"bytes", 1}});
     ASSERT_FALSE(r.ok()) << rel;
     EXPECT_EQ(r.error(), "Bad model path.") << rel;
   }
@@ -365,8 +392,9 @@ TEST_F(Install, ModelPathsThatCouldLeaveTheModelsFolderAreRefused) {
 TEST_F(Install, AGatedModelAsksForATokenAndSaysWhenTheOneSentWasRefused) {
   server.route("models.test/gated", {{{"status", 403}}});
   const auto call = [&](const nlohmann::json& token) {
-    return w.h.call("setup_model",
-                    {{"url", "https://models.test/gated"}, {"rel", "unet/g.safetensors"}, {"token", token}});
+    return w.h.call(
+        "setup_model",
+        {{"url", "https://models.test/gated"}, {"rel", "unet/g.safetensors"}, {"token", token}, {"bytes", 1}});
   };
   auto r = call(nullptr);
   ASSERT_FALSE(r.ok());
@@ -396,6 +424,7 @@ TEST_F(Install, ASecondCallerWaitsAndTakesTheFirstOnesFilesWithoutFetchingThemAg
   serve_ffmpeg(kFfmpegBuild);
   const std::string model_url = "https://models.test/org/repo/resolve/main/big.safetensors";
   const std::string model_sha = serve(model_url, std::string(4096, 'w'));
+  const uint64_t big_bytes = 4096;
 
   const auto count = [&](const std::string& url) {
     size_t n = 0;
@@ -408,8 +437,9 @@ TEST_F(Install, ASecondCallerWaitsAndTakesTheFirstOnesFilesWithoutFetchingThemAg
   EXPECT_EQ(*rt1, *rt2);
   auto [ff1, ff2] = twice_at_once([&] { return setup_ffmpeg(w.h.app); });
   ASSERT_TRUE(ff1.ok() && ff2.ok()) << (ff1.ok() ? ff2.error() : ff1.error());
-  auto [m1, m2] = twice_at_once(
-      [&] { return setup_model(w.h.app, model_url, "diffusion_models/big.safetensors", model_sha, std::nullopt); });
+  auto [m1, m2] = twice_at_once([&] {
+    return setup_model(w.h.app, {model_url, "diffusion_models/big.safetensors", big_bytes, model_sha, {}});
+  });
   ASSERT_TRUE(m1.ok() && m2.ok()) << (m1.ok() ? m2.error() : m1.error());
   EXPECT_EQ(*m1, *m2);
   EXPECT_EQ(count(kPackUrl), 1u);

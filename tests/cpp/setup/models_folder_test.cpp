@@ -88,7 +88,10 @@ TEST(SetupState, NeedsBothTheMarkerAndThePython) {
   auto expect_runtime = [&](bool expected) {
     auto r = w.h.call("setup_state");
     ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_EQ(*r, (Json{{"data", w.data.string()}, {"runtime", expected}, {"models", (w.data / "models").string()}}));
+    EXPECT_EQ(*r, (Json{{"data", w.data.string()},
+                        {"runtime", expected},
+                        {"models", (w.data / "models").string()},
+                        {"interrupted", false}}));
   };
   expect_runtime(false);
   EXPECT_FALSE(fs::exists(w.data));  // nothing is created

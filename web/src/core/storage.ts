@@ -1,5 +1,6 @@
 // The page's one door to local storage. Every key is declared here; a read that fails or finds a
-// value of the wrong shape gives the caller's default, and a write that fails is dropped.
+// value of the wrong shape gives the caller's default. A write that fails is kept for the session, so
+// the change works until the studio closes, and the first such failure is told.
 
 export interface KeyValueStore {
   getItem(key: string): string | null;
@@ -51,14 +52,35 @@ function browserStore(): KeyValueStore | null {
 }
 
 let store: KeyValueStore | null = browserStore();
+/** Values the store did not keep (null: removed), read back from here until the page closes. */
+const unkept = new Map<string, string | null>();
+let failed: ((why: string) => void) | null = null;
+let failureTold = false;
 
 /** Replaces the backing store (tests; null acts as storage that cannot be read). */
 export function useStorage(next: KeyValueStore | null): void {
   store = next;
+  unkept.clear();
+  failureTold = false;
+}
+
+/** Told once, with the reason in the interface's words, when the store first fails to keep a change. */
+export function onStorageFailure(listener: (why: string) => void): void {
+  failed = listener;
+}
+
+function notKept(key: StorageKey, value: string | null, error: unknown): void {
+  unkept.set(key, value);
+  if (failureTold || !failed) return;
+  failureTold = true;
+  failed(
+    error instanceof DOMException && error.name === "QuotaExceededError" ? "no space left" : "it cannot be written",
+  );
 }
 
 /** The stored text, or null when nothing is stored or storage cannot be read. */
 export function readText(key: StorageKey): string | null {
+  if (unkept.has(key)) return unkept.get(key) ?? null;
   try {
     return store?.getItem(key) ?? null;
   } catch {
@@ -68,17 +90,21 @@ export function readText(key: StorageKey): string | null {
 
 export function writeText(key: StorageKey, value: string): void {
   try {
-    store?.setItem(key, value);
-  } catch {
-    // full or blocked storage: the change lives for this page only
+    if (!store) throw new Error("no storage");
+    store.setItem(key, value);
+    if (store.getItem(key) !== value) throw new Error("not kept");
+    unkept.delete(key);
+  } catch (e) {
+    notKept(key, value, e);
   }
 }
 
 export function removeKey(key: StorageKey): void {
   try {
     store?.removeItem?.(key);
-  } catch {
-    // blocked storage: nothing was kept either
+    unkept.delete(key);
+  } catch (e) {
+    notKept(key, null, e);
   }
 }
 

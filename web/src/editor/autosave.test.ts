@@ -99,7 +99,11 @@ describe("autosave", () => {
       return put(text);
     };
     const failures: string[] = [];
-    const writer = new AutosaveWriter(store, (reason) => failures.push(reason));
+    const writer = new AutosaveWriter(
+      store,
+      (reason) => failures.push(reason),
+      () => failures.push("recovered"),
+    );
     for (const name of ["a", "b", "c", "d"]) writer.write(project(name));
     await writer.settled();
     expect(puts).toEqual(["a", "d"]);
@@ -113,6 +117,7 @@ describe("autosave", () => {
     writer.write(project("g"));
     await writer.settled();
     expect(JSON.parse(store.text!).name).toBe("g");
+    expect(failures).toEqual(["No space left on device (os error 28)", "recovered"]);
   });
 
   it("reaches the program through its three autosave commands", async () => {

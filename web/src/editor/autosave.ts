@@ -73,7 +73,10 @@ export async function restoreAutosave(store: AutosaveStore = programAutosave): P
   }
 }
 
-/** Writes the newest project, one write at a time; says so once when the writes start failing. */
+/**
+ * Writes the newest project, one write at a time; says so once when the writes start failing, and
+ * again when one succeeds after them.
+ */
 export class AutosaveWriter {
   private pending: EditorProject | null = null;
   private running: Promise<void> | null = null;
@@ -82,6 +85,7 @@ export class AutosaveWriter {
   constructor(
     private readonly store: AutosaveStore,
     private readonly failed: (reason: string) => void,
+    private readonly recovered: () => void = () => undefined,
   ) {}
 
   write(project: EditorProject): void {
@@ -100,6 +104,7 @@ export class AutosaveWriter {
       this.pending = null;
       try {
         await this.store.put(serializeProject(project));
+        if (this.failing) this.recovered();
         this.failing = false;
       } catch (e) {
         if (!this.failing) this.failed(errorText(e));

@@ -4,6 +4,7 @@ import { wireKeyboardUse } from "../ui/keyboard_use";
 import { wireDoubleClickGuard } from "../ui/press_guard";
 import { controlsOnFirstLoad } from "../ui/media_controls";
 import { drawFootHints, labelActionButton } from "./action_labels";
+import { wireDataFolderNotice } from "./data_folder_notice";
 import { wirePalette } from "./command_palette";
 import { wireEnginePill } from "./engine_state";
 import { wireInterfaceLevel } from "./interface_level";
@@ -24,6 +25,7 @@ function wirePaletteButton(): void {
 
 export function assembleFrame(): void {
   wireTitleBar();
+  wireDataFolderNotice();
   wireNavigation();
   wirePageMarks();
   wireEnginePill();

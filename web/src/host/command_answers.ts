@@ -63,6 +63,8 @@ export interface SetupState {
   data: string;
   runtime: boolean;
   models: string;
+  /** This start removed what an interrupted set-up had left. */
+  interrupted: boolean;
 }
 
 export interface RootCheck {
@@ -86,6 +88,8 @@ export interface CommandAnswers {
   power_boost: string;
   gpu_mem: GpuMem | null;
   set_rendering: null;
+  /** The data folder, and whether it cannot be written (nothing kept after the studio closes). */
+  data_folder: { folder: string | null; read_only: boolean };
   engine_start: boolean;
   engine_stop: null;
   engine_status: boolean;

@@ -83,8 +83,14 @@ export class EditorPage {
     readonly probe: MediaProbe = (path) => invoke("editor_probe", { path }),
     readonly readLut: LutRead = (path) => invoke("editor_read_text", { path }),
   ) {
-    this.autosave = new AutosaveWriter(autosaveStore, (reason) =>
-      this.message(`The autosave failed: ${reason}. Save the project to keep your work.`, true),
+    const autosaveFailed = need("ed-autosave-failed");
+    this.autosave = new AutosaveWriter(
+      autosaveStore,
+      (reason) => {
+        autosaveFailed.textContent = `The autosave failed: ${reason}. Save the project to keep your work.`;
+        autosaveFailed.hidden = false;
+      },
+      () => (autosaveFailed.hidden = true),
     );
     this.scopes = new Scopes(need<HTMLCanvasElement>("ed-scope"));
     this.timeline = new TimelineView(this, need("ed-tl"));

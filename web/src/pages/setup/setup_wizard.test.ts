@@ -26,6 +26,7 @@ describe("progress display", () => {
 
 describe("setup wizard", () => {
   let host: FakeHost;
+  let interrupted = false;
   let runtime: boolean;
   let found: boolean;
   let done: number;
@@ -53,13 +54,23 @@ describe("setup wizard", () => {
 
   beforeEach(() => {
     runtime = false;
+    interrupted = false;
     found = false;
     done = 0;
     host = new FakeHost()
-      .on("setup_state", () => ({ data: DATA, runtime, models: `${DATA}/models` }))
+      .on("setup_state", () => ({ data: DATA, runtime, models: `${DATA}/models`, interrupted }))
       .on("root_check", () => ({ found, root: found ? DATA : "", python: found, python_home: "" }))
       .on("setup_ffmpeg", () => `${DATA}/ffmpeg`)
       .on("setup_model", ({ rel }) => `${DATA}/models/${String(rel)}`);
+  });
+
+  it("says when this start found the last download cut short, until something else is said", async () => {
+    interrupted = true;
+    await mount();
+    expect(text("su-msg")).toBe("The last download was interrupted; it starts again from the beginning.");
+    q("su-dl").click();
+    await settle();
+    expect(text("su-msg")).toBe("Models ready.");
   });
 
   it("shows the panel for a data folder without the engine", async () => {
@@ -142,6 +153,7 @@ describe("setup wizard", () => {
         rel: "diffusion_models/flux-2-klein-4b.safetensors",
         sha256: "ec3d4e733a771f61c052fb4856c48b336c55eaf2c65487c2a1faeb9bbda7a343",
         token: "hf_secret",
+        bytes: 7_751_105_712,
       },
     ]);
 

@@ -59,6 +59,8 @@ export async function refresh(wizard: Wizard): Promise<void> {
     ? `Engine installed in ${setup.data}`
     : `Engine not installed. Files go to ${setup.data}`;
   state.runtimeInstalled = setup.runtime;
+  if (setup.interrupted && !state.running && view.message.textContent === "")
+    view.message.textContent = "The last download was interrupted; it starts again from the beginning.";
   showButtons(wizard);
   if (setup.runtime) await handBack(wizard, setup.data);
 }
@@ -107,6 +109,7 @@ export const installFfmpegAndModels = (wizard: Wizard) =>
           url: entry.url,
           rel: entry.rel,
           sha256: entry.sha256,
+          bytes: entry.bytes,
           // Every row gets it: a host may gate a file that the list does not mark.
           token,
         });
