@@ -22,6 +22,7 @@ import {
 import { saveGraph } from "./graph_store";
 import { placeNode, type Box } from "./node_placement";
 import { NODE_TYPES } from "./node_types";
+import { nodeNames } from "./node_names";
 import { nodeView, releasePreview, showNodeState, showPreview } from "./node_view";
 import { runFusionGraph } from "./run_graph";
 import type { WireLayer } from "./wire_layer";
@@ -55,9 +56,11 @@ export function drawNodes(page: FusionPage): void {
   const { view, state } = page;
   for (const node of view.nodes.querySelectorAll<HTMLElement>(".fu-node")) releasePreview(node);
   const onParam = storeParam(page);
+  const names = nodeNames(state.graph.nodes);
+  state.wiringFrom = "";
   view.nodes.replaceChildren(
     ...state.graph.nodes.map((n) => {
-      const drawn = nodeView(n, onParam);
+      const drawn = nodeView(n, names.get(n.id) ?? n.type, onParam);
       const run = state.runs.get(n.id);
       showNodeState(drawn, run?.state ?? "idle", run?.note ?? "");
       drawn.classList.toggle("selected", n.id === state.selected);
@@ -106,11 +109,17 @@ function addNode(page: FusionPage, type: string): void {
   say(page, `Added ${NODE_TYPES.find((t) => t.type === type)?.title ?? type}`);
 }
 
+/** Removes a node; the focus goes to the node after it, else the one before, else the view. */
 export function deleteNode(page: FusionPage, id: string): void {
+  const at = page.state.graph.nodes.findIndex((n) => n.id === id);
   removeNode(page.state.graph, id);
   if (page.state.selected === id) page.state.selected = "";
   storeGraph(page);
   drawNodes(page);
+  const nodes = page.state.graph.nodes;
+  const neighbour = nodes[Math.min(at, nodes.length - 1)];
+  const next = neighbour ? nodeElement(page.view, neighbour.id) : null;
+  (next ?? page.view.view).focus({ preventScroll: true });
 }
 
 function replaceGraph(page: FusionPage, next: FusionGraph, message: string): void {
@@ -195,8 +204,53 @@ export function toolbarClick(page: FusionPage, e: MouseEvent): void {
   else if (button === page.view.run) void runGraph(page);
 }
 
-/** Delete or Backspace in the view removes the selected node, unless typed into an editor. */
-export function deleteKey(page: FusionPage, e: KeyboardEvent): void {
+function armPort(page: FusionPage, dot: HTMLElement | null): void {
+  for (const armed of page.view.nodes.querySelectorAll(".fu-dot.armed")) armed.classList.remove("armed");
+  dot?.classList.add("armed");
+  page.state.wiringFrom = dot?.dataset.node ?? "";
+}
+
+/**
+ * Wiring by keyboard on a focused port: Enter on an output chooses it, Enter on an input then wires the
+ * two, Escape lets the chosen output go; Delete on an input cuts its wire. Says whether it took the key.
+ */
+function portKey(page: FusionPage, e: KeyboardEvent): boolean {
+  const dot = e.target instanceof HTMLElement && e.target.matches(".fu-dot") ? e.target : null;
+  const { state } = page;
+  if (e.key === "Escape" && state.wiringFrom) {
+    armPort(page, null);
+    say(page, "Wire cancelled");
+    return true;
+  }
+  if (!dot) return false;
+  const node = dot.dataset.node ?? "";
+  const port = dot.dataset.port ?? "";
+  const input = dot.classList.contains("in");
+  if (e.key === "Enter" && !e.repeat) {
+    if (!input) {
+      armPort(page, dot);
+      say(page, "Now press Enter on an input to connect, or Escape to cancel");
+    } else if (state.wiringFrom) {
+      const from = state.wiringFrom;
+      armPort(page, null);
+      proposeWire(page, { from, fromPort: "out", to: node, toPort: port });
+    } else say(page, "Press Enter on an output first");
+    return true;
+  }
+  if ((e.key === "Delete" || e.key === "Backspace") && input) {
+    const index = state.graph.wires.findIndex((w) => w.to === node && w.toPort === port);
+    if (index >= 0) cutWire(page, index);
+    return true;
+  }
+  return false;
+}
+
+/** The view's keys: wiring on a focused port, else Delete or Backspace removes the selected node. */
+export function graphKey(page: FusionPage, e: KeyboardEvent): void {
+  if (portKey(page, e)) {
+    e.preventDefault();
+    return;
+  }
   if (e.key !== "Delete" && e.key !== "Backspace") return;
   if (e.target instanceof Element && e.target.closest("input, textarea, select")) return;
   if (!page.state.selected) return;

@@ -6,12 +6,13 @@ import { buildFusionView } from "./fusion_view";
 import {
   applyTransform,
   cutWire,
-  deleteKey,
   deleteNode,
   drawNodes,
+  graphKey,
   fillSuggestions,
   redrawWires,
   say,
+  selectNode,
   toolbarClick,
   type FusionPage,
 } from "./fusion_handlers";
@@ -41,7 +42,11 @@ export function wireFusionPage(): void {
   view.view.addEventListener("pointercancel", (e) => endDrag(page, e, false));
   // Not passive: the wheel zooms the graph instead of scrolling the page.
   view.view.addEventListener("wheel", (e) => zoomWheel(page, e), { passive: false });
-  view.view.addEventListener("keydown", (e) => deleteKey(page, e));
+  view.view.addEventListener("keydown", (e) => graphKey(page, e));
+  // A node given the focus (after its neighbour was deleted) is the one Delete removes next.
+  view.nodes.addEventListener("focusin", (e) => {
+    if (e.target instanceof HTMLElement && e.target.matches(".fu-node")) selectNode(page, e.target.dataset.id ?? "");
+  });
   // The graph and the output folder's names come when the page is first shown, not while the studio starts.
   let shownBefore = false;
   new MutationObserver(() => {

@@ -20,6 +20,8 @@ export class FusionState {
   /** The selected node's id; empty for none. */
   selected = "";
   running = false;
+  /** The node whose output the keyboard chose to wire from; empty for none. */
+  wiringFrom = "";
   drag: Drag | null = null;
   readonly runs = new Map<string, NodeRun>();
 

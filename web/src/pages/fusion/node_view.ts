@@ -9,13 +9,17 @@ export const PREVIEW_EMPTY = "Result appears here";
 
 export type OnParam = (node: FusionNode, id: string, value: ParamValue) => void;
 
-function portDot(node: FusionNode, port: PortSpec, side: "in" | "out"): HTMLElement {
+/** A port is a control of its own: Enter on an output, then on an input, wires them. */
+function portDot(node: FusionNode, name: string, port: PortSpec, side: "in" | "out"): HTMLElement {
   const dot = el("span", {
     class: `fu-dot ${side}`,
     "data-node": node.id,
     "data-port": port.id,
     "data-kind": port.kind,
     title: `${port.label} (${port.kind})`,
+    role: "button",
+    tabindex: 0,
+    "aria-label": `${name}, ${side === "in" ? "input" : "output"} ${port.label}`,
   });
   dot.style.background = KIND_COLOURS[port.kind];
   return dot;
@@ -54,19 +58,20 @@ function editor(
   }
 }
 
-export function nodeView(node: FusionNode, onParam: OnParam): HTMLElement {
+/** `name` tells the node from others of its type; the node takes the focus a deletion leaves. */
+export function nodeView(node: FusionNode, name: string, onParam: OnParam): HTMLElement {
   const spec = nodeType(node.type);
   const accent = el("i", { class: "fu-accent", "aria-hidden": "true" });
   accent.style.background = spec?.accent ?? "#7b7f88";
   const head = el("div", { class: "fu-head" }, [
     accent,
     el("span", { class: "fu-title" }, [spec?.title ?? node.type]),
-    el("button", { type: "button", class: "fu-del", "aria-label": "Delete node", title: "Delete node" }, ["×"]),
+    el("button", { type: "button", class: "fu-del", "aria-label": `Delete node ${name}`, title: "Delete node" }, ["×"]),
   ]);
   const ports = el("div", { class: "fu-ports" }, [
-    ...(spec?.inputs ?? []).map((p) => el("div", { class: "fu-port-row in" }, [portDot(node, p, "in"), p.label])),
+    ...(spec?.inputs ?? []).map((p) => el("div", { class: "fu-port-row in" }, [portDot(node, name, p, "in"), p.label])),
     ...(spec?.output
-      ? [el("div", { class: "fu-port-row out" }, [spec.output.label, portDot(node, spec.output, "out")])]
+      ? [el("div", { class: "fu-port-row out" }, [spec.output.label, portDot(node, name, spec.output, "out")])]
       : []),
   ]);
   const params = (spec?.params ?? []).map((p) => {
@@ -80,7 +85,11 @@ export function nodeView(node: FusionNode, onParam: OnParam): HTMLElement {
   if (node.type === "output") body.push(el("div", { class: "fu-preview" }, [PREVIEW_EMPTY]));
   if (!spec) body.push(el("p", { class: "fu-unknown" }, ["This node type is not known here."]));
   body.push(el("p", { class: "fu-note", hidden: true }));
-  const view = el("div", { class: "fu-node", "data-id": node.id }, body);
+  const view = el(
+    "div",
+    { class: "fu-node", "data-id": node.id, role: "group", "aria-label": name, tabindex: -1 },
+    body,
+  );
   view.style.left = `${node.x}px`;
   view.style.top = `${node.y}px`;
   view.style.width = `${NODE_WIDTH}px`;
