@@ -8,7 +8,7 @@ from webdriver import wait_until
 
 
 def card_css(name):
-    return f'#grid .lib-card[aria-label="Play {name}"]'
+    return f'#grid .lib-card[aria-label="{name}"]'
 
 
 def card_titles(app):

@@ -44,20 +44,28 @@ export function libraryCard(
   const video = el("video", { muted: true, preload: "none", playsinline: true, hidden: true });
   video.muted = true;
   const { title, folder } = captionOf(entry);
-  // A model's tile is its own picture; every other card shows a loading sign until its picture comes.
-  const card = el("div", { class: `lib-card ${kind === "model" ? "model" : "loading"}`, role: "button", tabindex: 0 }, [
+  // The card is a group of three controls, so a screen reader finds each: the open button, which
+  // covers the card, and the two actions above it.
+  const open = el("button", { type: "button", class: "lib-open", "aria-label": `Play ${entry.name}` }, [
     image,
     video,
     el("div", { class: "lib-caption" }, [
       el("span", { class: "lib-title", title: entry.name }, [title]),
       el("span", { class: "lib-folder" }, [folder]),
     ]),
-    el("div", { class: "lib-actions" }, [
-      actionButton("▤", "Show in folder", actions.reveal),
-      actionButton("✕", "Delete", actions.remove),
-    ]),
   ]);
-  card.setAttribute("aria-label", `Play ${entry.name}`);
+  // A model's tile is its own picture; every other card shows a loading sign until its picture comes.
+  const card = el(
+    "div",
+    { class: `lib-card ${kind === "model" ? "model" : "loading"}`, role: "group", "aria-label": entry.name },
+    [
+      open,
+      el("div", { class: "lib-actions" }, [
+        actionButton("▤", "Show in folder", actions.reveal),
+        actionButton("✕", "Delete", actions.remove),
+      ]),
+    ],
+  );
   // A picture that does not decode leaves a neutral tile; the caption still names the file.
   const unreadable = () => {
     image.hidden = true;
@@ -67,8 +75,8 @@ export function libraryCard(
   image.addEventListener("load", () => card.classList.remove("loading"));
   image.addEventListener("error", unreadable);
   card.addEventListener("click", actions.open);
-  card.addEventListener("keydown", (e) => {
-    if (e.target !== card || (e.key !== "Enter" && e.key !== " ")) return;
+  open.addEventListener("keydown", (e) => {
+    if (e.key !== "Enter" && e.key !== " ") return;
     e.preventDefault();
     actions.open();
   });

@@ -227,9 +227,18 @@ describe("cards", () => {
     card.querySelector<HTMLButtonElement>("button[title='Show in folder']")!.click();
     expect(need("lightbox").hidden).toBe(true);
     expect(host.calls.at(-1)).toEqual({ name: "reveal", args: { path: "/data/output/render_001.png" } });
-    card.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    expect(card.getAttribute("role")).toBe("group");
+    expect([...card.querySelectorAll("button")].map((b) => b.getAttribute("aria-label"))).toEqual([
+      "Play render_001.png",
+      "Show in folder",
+      "Delete",
+    ]);
+    card.querySelector(".lib-open")!.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
     expect(need("lightbox").hidden).toBe(false);
     expect([need("lb-name").textContent, lightboxPath()]).toEqual(["render_001.png", "/data/output/render_001.png"]);
+    expect(document.activeElement).toBe(need("lightbox"));
+    need("lb-close").click();
+    expect(need("lightbox").hidden).toBe(true);
   });
 
   it("a still in the lightbox hides the export controls and Smooth motion, a clip shows them", async () => {

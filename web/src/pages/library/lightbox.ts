@@ -43,6 +43,8 @@ export function openLightbox(url: string, name: string, path: string): void {
   for (const listener of shownListeners) listener(path);
   box.hidden = false;
   modal ??= openModal(box, closeLightbox);
+  // The keyboard and a screen reader arrive in the dialog at once, not on the card behind it.
+  if (!box.contains(document.activeElement)) box.focus({ preventScroll: true });
 }
 
 /**
