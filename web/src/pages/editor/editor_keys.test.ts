@@ -32,16 +32,28 @@ describe("editor keys", () => {
     [press("Y", { ctrlKey: true }), { kind: "redo" }],
     [press("Home"), { kind: "start" }],
     [press("End"), { kind: "end" }],
+    [press(","), { kind: "nudge", frames: -1, by_second: false }],
+    [press("."), { kind: "nudge", frames: 1, by_second: false }],
+    [press("<", { shiftKey: true }), { kind: "nudge", frames: -1, by_second: true }],
+    [press(">", { shiftKey: true }), { kind: "nudge", frames: 1, by_second: true }],
+    [press(".", { shiftKey: true }), { kind: "nudge", frames: 1, by_second: true }],
+    [press("{", { shiftKey: true }), { kind: "trim", edge: "start" }],
+    [press("[", { shiftKey: true }), { kind: "trim", edge: "start" }],
+    [press("}", { shiftKey: true }), { kind: "trim", edge: "end" }],
   ])("%o means %o", (key, action) => {
     expect(editorKeyAction(key)).toEqual(action);
   });
 
-  it.each([press("s", { ctrlKey: true }), press("k", { ctrlKey: true }), press("x"), press("l", { altKey: true })])(
-    "leaves %o alone",
-    (key) => {
-      expect(editorKeyAction(key)).toBeNull();
-    },
-  );
+  it.each([
+    press("s", { ctrlKey: true }),
+    press("k", { ctrlKey: true }),
+    press("x"),
+    press("l", { altKey: true }),
+    press("["),
+    press("]"),
+  ])("leaves %o alone", (key) => {
+    expect(editorKeyAction(key)).toBeNull();
+  });
 });
 
 describe("when the editor takes a key", () => {
@@ -64,6 +76,7 @@ describe("when the editor takes a key", () => {
     const element = document.createElement(tag);
     if (type) (element as HTMLInputElement).type = type;
     if (tag === "div" && type === "row") element.setAttribute("role", "button");
+    if (type === "slider") element.setAttribute("role", "slider");
     section.append(element);
     return element;
   }
@@ -81,6 +94,9 @@ describe("when the editor takes a key", () => {
     ["input", "range", " ", true],
     ["input", "range", "s", true],
     ["div", "row", "Enter", false],
+    ["canvas", "slider", "ArrowRight", false],
+    ["canvas", "slider", "Home", false],
+    ["canvas", "slider", "s", true],
     ["div", "row", "ArrowLeft", true],
     ["input", "text", "Delete", false],
     ["input", "text", "ArrowLeft", false],
@@ -89,6 +105,16 @@ describe("when the editor takes a key", () => {
   ] as const)("a %s %s with %j: the page takes it: %s", (tag, type, key, taken) => {
     const { section, takes } = page(true);
     expect(takes(child(section, tag, type), key)).toBe(taken);
+  });
+
+  it("leaves a key the focused control took already", () => {
+    const { section } = page(true);
+    const point = child(section, "span");
+    point.addEventListener("keydown", (e) => e.preventDefault());
+    let taken = true;
+    section.addEventListener("keydown", (e) => (taken = pageTakesKey(section, e)));
+    point.dispatchEvent(new KeyboardEvent("keydown", { key: "Delete", bubbles: true, cancelable: true }));
+    expect(taken).toBe(false);
   });
 
   it("takes nothing while another page is shown, from outside it, or with a modal open", () => {

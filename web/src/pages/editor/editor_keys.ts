@@ -9,6 +9,8 @@ export type EditorAction =
   | { kind: "step"; frames: number; by_second: boolean }
   | { kind: "split" }
   | { kind: "delete"; ripple: boolean }
+  | { kind: "nudge"; frames: number; by_second: boolean }
+  | { kind: "trim"; edge: "start" | "end" }
   | { kind: "marker" }
   | { kind: "undo" }
   | { kind: "redo" };
@@ -53,6 +55,20 @@ export function editorKeyAction(e: KeyPress): EditorAction | null {
       return { kind: "delete", ripple: e.shiftKey };
     case "m":
       return { kind: "marker" };
+    // The selected clip: a frame (with Shift a second) earlier or later, whichever sign Shift gives.
+    case ",":
+    case "<":
+      return { kind: "nudge", frames: -1, by_second: e.shiftKey || key === "<" };
+    case ".":
+    case ">":
+      return { kind: "nudge", frames: 1, by_second: e.shiftKey || key === ">" };
+    // Shift+[ and Shift+] trim the selected clip's start or end to the playhead.
+    case "[":
+    case "{":
+      return e.shiftKey || key === "{" ? { kind: "trim", edge: "start" } : null;
+    case "]":
+    case "}":
+      return e.shiftKey || key === "}" ? { kind: "trim", edge: "end" } : null;
     default:
       return null;
   }
@@ -63,8 +79,9 @@ const PRESS_KEYS = new Set([" ", "Enter"]);
 const SLIDER_KEYS = new Set(["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp", "PageDown"]);
 
 /**
- * Whether the focused control uses the key itself: a text field or a choice every key, a slider its
- * arrows, Home and End, a button, a check box or a pool row Space and Enter. Other keys are the page's.
+ * Whether the focused control uses the key itself: a text field or a choice every key, a slider (a
+ * range or a colour wheel) its arrows, Home and End, a button, a check box or a pool row Space and
+ * Enter. Other keys are the page's.
  */
 function controlUsesKey(target: EventTarget | null, key: string): boolean {
   if (!(target instanceof HTMLElement)) return false;
@@ -75,16 +92,17 @@ function controlUsesKey(target: EventTarget | null, key: string): boolean {
     return target.type === "range" ? SLIDER_KEYS.has(key) : PRESS_KEYS.has(key);
   }
   if (target instanceof HTMLMediaElement) return PRESS_KEYS.has(key) || SLIDER_KEYS.has(key);
+  if (target.getAttribute("role") === "slider") return SLIDER_KEYS.has(key);
   const pressable = target instanceof HTMLButtonElement || target.getAttribute("role") === "button";
   return pressable && PRESS_KEYS.has(key);
 }
 
 /**
  * The page takes a key only while it is shown, the key comes from inside it, no modal is open and the
- * focused control does not use that key itself.
+ * focused control does not use that key itself, nor took it already (its default prevented).
  */
 export function pageTakesKey(page: HTMLElement, event: KeyboardEvent): boolean {
-  if (!page.classList.contains("on")) return false;
+  if (!page.classList.contains("on") || event.defaultPrevented) return false;
   if (!(event.target instanceof Node) || !page.contains(event.target)) return false;
   if (modalOpen()) return false;
   return !controlUsesKey(event.target, event.key);

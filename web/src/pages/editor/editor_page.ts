@@ -2,7 +2,7 @@
 // the project bar, viewer, transport, timeline, inspector, media pool and export together.
 import { errorText } from "../../core/error_text";
 import { AutosaveWriter, programAutosave, restoreAutosave, type AutosaveStore } from "../../editor/autosave";
-import { addMarker, deleteClip, placeClip, splitClip } from "../../editor/edit_ops";
+import { addMarker, deleteClip, moveClip, placeClip, splitClip, trimClip } from "../../editor/edit_ops";
 import type { ExportCodec } from "../../editor/export_graph";
 import { EditHistory } from "../../editor/history";
 import {
@@ -232,6 +232,9 @@ export class EditorPage {
       if (shown.textContent !== text) shown.textContent = text;
     };
     show("ed-play", this.playing ? "❚❚" : "▶");
+    const play = need("ed-play");
+    const named = this.playing ? "Pause" : "Play";
+    if (play.getAttribute("aria-label") !== named) play.setAttribute("aria-label", named);
     show("ed-rate", this.playing && this.rate !== 1 ? `${this.rate}x` : "");
     show("ed-tc", timecode(this.playhead, this.history.current.fps));
   }
@@ -286,6 +289,28 @@ export class EditorPage {
     this.run((p) => deleteClip(p, clipId, ripple));
   }
 
+  /** The selected clip, or a word on how to select one for a key that needs it. */
+  private selectedClip(): { clipId: string; trackId: string; start: number } | null {
+    const found = this.selection ? findClip(this.history.current, this.selection) : undefined;
+    if (!found) {
+      this.message("Select a clip first: click it, or press Enter on it in the timeline.");
+      return null;
+    }
+    return { clipId: found.clip.id, trackId: found.track.id, start: found.clip.start };
+  }
+
+  private nudge(frames: number): void {
+    const clip = this.selectedClip();
+    if (!clip) return;
+    const to = Math.max(0, clip.start + frames);
+    if (to !== clip.start) this.run((p) => moveClip(p, clip.clipId, clip.trackId, to));
+  }
+
+  private trimToPlayhead(edge: "start" | "end"): void {
+    const clip = this.selectedClip();
+    if (clip) this.run((p) => trimClip(p, clip.clipId, edge, this.roundedPlayhead()));
+  }
+
   act(action: EditorAction): void {
     switch (action.kind) {
       case "toggle-play":
@@ -318,6 +343,12 @@ export class EditorPage {
         return;
       case "marker":
         this.run((p) => addMarker(p, this.roundedPlayhead()));
+        return;
+      case "nudge":
+        this.nudge(action.frames * (action.by_second ? Math.round(this.history.current.fps) : 1));
+        return;
+      case "trim":
+        this.trimToPlayhead(action.edge);
         return;
       case "undo":
         this.undo();

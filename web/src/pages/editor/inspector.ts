@@ -15,6 +15,7 @@ import {
 import { el } from "../../ui/el";
 import { clipGradeCommands, clipGradeSource } from "./colour/clip_grading";
 import { ColourPanel } from "./colour/colour_panel";
+import { wireSliderKeys } from "./control_keys";
 import type { EditorPage } from "./editor_page";
 
 type NumericGrade = "exposure" | "contrast" | "saturation" | "temperature" | "tint" | "gamma" | "lift" | "gain";
@@ -213,6 +214,7 @@ export class Inspector {
       else this.draw();
     });
     input.addEventListener("dblclick", () => page.run((p) => s.change(p, clip.id, s.fallback)));
+    wireSliderKeys(input, () => s.fallback);
     return el("label", { class: "ed-slider" }, [el("span", { class: "ed-slider-label" }, [s.label]), input, shown]);
   }
 }

@@ -137,4 +137,52 @@ describe("TimelineView", () => {
     expect(previews).toHaveLength(2);
     expect(startOf(page.history.current)).toBe(102);
   });
+
+  it("makes the clips one tab stop the keyboard goes along, keeps a focused clip scrolled away, and hands the focus on when it goes", () => {
+    const root = viewRoot();
+    const page = {
+      project: longProject(),
+      zoom: 2,
+      selection: null as string | null,
+      playhead: 24 * 5 + 3,
+      view: () => page.project,
+      roundedPlayhead: () => Math.round(page.playhead),
+      select: (id: string | null) => (page.selection = id),
+    };
+    const view = new TimelineView(page as unknown as EditorPage, root);
+    view.wire();
+    view.draw();
+    const clips = page.project.tracks[0]!.clips.map((c) => c.id);
+    const box = (id: string) => root.querySelector<HTMLElement>(`[data-clip="${id}"]`);
+    const focusedClip = () => (document.activeElement as HTMLElement).dataset.clip;
+    const key = (k: string, mods: KeyboardEventInit = {}) =>
+      document.activeElement!.dispatchEvent(new KeyboardEvent("keydown", { key: k, bubbles: true, ...mods }));
+    const stops = () => [...root.querySelectorAll<HTMLElement>(".ed-clip")].filter((b) => b.tabIndex === 0);
+
+    expect(stops().map((b) => b.dataset.clip)).toEqual([clips[0]]);
+    // Entering the clips lands on the one under the playhead (frame 123: the sixth clip).
+    box(clips[0]!)!.focus();
+    expect(focusedClip()).toBe(clips[5]);
+    key("ArrowRight", { altKey: true });
+    expect([focusedClip(), stops().length]).toEqual([clips[6], 1]);
+    expect(box(clips[6]!)!.getAttribute("aria-label")).toBe("clip a.mp4 on V1, 00:00:06:00 to 00:00:07:00");
+
+    root.scrollLeft = 10_000;
+    root.dispatchEvent(new Event("scroll"));
+    expect([focusedClip(), box(clips[5]!)]).toEqual([clips[6], null]);
+    key("ArrowRight", { altKey: true });
+    expect(focusedClip()).toBe(clips[7]);
+    expect(root.scrollLeft).toBeLessThan(7 * 48);
+    key("Enter");
+    expect(page.selection).toBe(clips[7]);
+    key("Escape");
+    expect(page.selection).toBeNull();
+
+    const without = structuredClone(page.project);
+    without.tracks[0]!.clips.splice(7, 1);
+    page.project = without;
+    view.draw();
+    expect(focusedClip()).toBe(clips[8]);
+    root.remove();
+  });
 });

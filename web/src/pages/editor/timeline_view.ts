@@ -1,4 +1,5 @@
-// The timeline: ruler, track rows with their clips, the playhead, and what the mouse does there.
+// The timeline: ruler, track rows with their clips, the playhead, and what the mouse and the keyboard
+// do there.
 import { moveClip, placeClip, setTrackProps, trimClip } from "../../editor/edit_ops";
 import {
   clipEnd,
@@ -9,9 +10,11 @@ import {
   type EditorAsset,
   type EditorClip,
   type EditorProject,
+  type EditorTrack,
   type TrackKind,
 } from "../../editor/project";
 import { el } from "../../ui/el";
+import { clipBeside, clipLabel, entryClip, neighbourClip, type ClipDirection, type ClipPlace } from "./clip_focus";
 import type { EditorPage } from "./editor_page";
 import { ASSET_DRAG_TYPE } from "./media_pool";
 import { rulerStep, snapTolerance, timecode } from "./transport";
@@ -45,6 +48,7 @@ interface DrawnBox {
   width: number;
   selected: boolean;
   name: string;
+  label: string;
 }
 
 /** One track's row as drawn, and the clip boxes in it. */
@@ -60,10 +64,23 @@ interface DragAt {
   clientY: number;
 }
 
+const ALT_ARROWS: Readonly<Record<string, ClipDirection>> = {
+  ArrowLeft: "left",
+  ArrowRight: "right",
+  ArrowUp: "up",
+  ArrowDown: "down",
+};
+
 export class TimelineView {
-  private readonly playheadLine = el("div", { class: "ed-playhead" });
+  // Its time is the transport's timecode, which a screen reader reads as the line's description.
+  private readonly playheadLine = el("div", {
+    class: "ed-playhead",
+    role: "img",
+    "aria-label": "Playhead",
+    "aria-describedby": "ed-tc",
+  });
   private readonly inner = el("div", { class: "ed-tl-inner" });
-  private readonly ruler = el("div", { class: "ed-ruler" });
+  private readonly ruler = el("div", { class: "ed-ruler", role: "group", "aria-label": "Ruler" });
   private rows = new Map<string, DrawnRow>();
   private rowsDrawnAs = "";
   private rulerDrawnAs = "";
@@ -73,6 +90,14 @@ export class TimelineView {
   private dragAt: DragAt | null = null;
   private dragFrame = 0;
   private scrubbing = false;
+  /**
+   * A pointer press is under way, or the view moves the focus itself: a focus then given to a clip is
+   * not the keyboard entering the clips.
+   */
+  private pressing = false;
+  private movingFocus = false;
+  /** Where the focused clip is, for the focus to land beside it when the clip goes. */
+  private focusPlace: ClipPlace | null = null;
 
   constructor(
     private readonly page: EditorPage,
@@ -91,6 +116,10 @@ export class TimelineView {
   draw(): void {
     const project = this.page.view();
     const zoom = this.page.zoom;
+    // The focused clip stays drawn wherever the view is; one deleted hands the focus to its neighbour.
+    const focused = this.focusedClip();
+    const gone = focused !== null && !findClip(project, focused);
+    const keep = gone && this.focusPlace ? clipBeside(project, this.focusPlace) : focused;
     const frames = this.drawnFrames(project);
     // A hidden page has no width yet; the window's is as much as it can show.
     const width = this.root.clientWidth || window.innerWidth;
@@ -109,34 +138,170 @@ export class TimelineView {
     this.drawRuler(project, frames, inSpan);
     this.drawRows(project);
     const assets = new Map(project.assets.map((a) => [a.id, a]));
-    for (const track of project.tracks) {
-      const drawn = this.rows.get(track.id);
-      if (!drawn) continue;
-      const shown = track.clips.filter((c) => inSpan(c.start, clipEnd(c)));
-      const kept = new Set(shown.map((c) => c.id));
-      for (const [id, { box }] of drawn.boxes) {
-        if (kept.has(id)) continue;
-        box.remove();
-        drawn.boxes.delete(id);
-      }
-      for (const clip of shown) {
-        const next = {
-          left: LABEL_WIDTH + clip.start * zoom,
-          width: Math.max(3, clip.duration * zoom),
-          selected: clip.id === this.page.selection,
-          name: clipName(clip, assets.get(clip.assetId)),
-        };
-        const had = drawn.boxes.get(clip.id);
-        const box = had?.box ?? this.clipBox(clip.id, track.kind);
-        if (had?.left !== next.left) box.style.left = `${next.left}px`;
-        if (had?.width !== next.width) box.style.width = `${next.width}px`;
-        if (had?.selected !== next.selected) box.classList.toggle("selected", next.selected);
-        if (had?.name !== next.name) box.querySelector(".ed-clip-name")?.replaceChildren(next.name);
-        drawn.boxes.set(clip.id, { box, ...next });
-      }
-      this.keepInOrder(drawn, shown);
-    }
+    let drawnCount = 0;
+    for (const track of project.tracks)
+      drawnCount += this.drawClips(project, track, assets, (c) => c.id === keep || inSpan(c.start, clipEnd(c)));
+    // With no clip near the view, the one Tab enters at is drawn, so the clips keep their tab stop.
+    const entry = drawnCount === 0 ? entryClip(project, this.page.roundedPlayhead()) : null;
+    const entryTrack = entry ? findClip(project, entry)?.track : undefined;
+    if (entryTrack) this.drawClips(project, entryTrack, assets, (c) => c.id === entry);
+    this.placeTabStop(keep);
+    if (gone) this.moveFocus((keep ? this.boxOf(keep) : undefined) ?? this.root);
     this.placePlayhead();
+  }
+
+  /** Draws the track's clips that are `wanted` and removes the others; answers how many are drawn. */
+  private drawClips(
+    project: EditorProject,
+    track: EditorTrack,
+    assets: Map<string, EditorAsset>,
+    wanted: (clip: EditorClip) => boolean,
+  ): number {
+    const zoom = this.page.zoom;
+    const drawn = this.rows.get(track.id);
+    if (!drawn) return 0;
+    const shown = track.clips.filter(wanted);
+    const kept = new Set(shown.map((c) => c.id));
+    for (const [id, { box }] of drawn.boxes) {
+      if (kept.has(id)) continue;
+      box.remove();
+      drawn.boxes.delete(id);
+    }
+    for (const clip of shown) {
+      const asset = assets.get(clip.assetId);
+      const selected = clip.id === this.page.selection;
+      const next = {
+        left: LABEL_WIDTH + clip.start * zoom,
+        width: Math.max(3, clip.duration * zoom),
+        selected,
+        name: clipName(clip, asset),
+        label: clipLabel(asset?.name ?? "missing media", track, clip, project.fps, selected),
+      };
+      const had = drawn.boxes.get(clip.id);
+      const box = had?.box ?? this.clipBox(clip.id, track.kind);
+      if (had?.left !== next.left) box.style.left = `${next.left}px`;
+      if (had?.width !== next.width) box.style.width = `${next.width}px`;
+      if (had?.selected !== next.selected) box.classList.toggle("selected", next.selected);
+      if (had?.name !== next.name) box.querySelector(".ed-clip-name")?.replaceChildren(next.name);
+      if (had?.label !== next.label) box.setAttribute("aria-label", next.label);
+      drawn.boxes.set(clip.id, { box, ...next });
+    }
+    this.keepInOrder(drawn, shown);
+    return shown.length;
+  }
+
+  /**
+   * One clip is the clips' tab stop: the focused one, else the first drawn. Tab enters there and is
+   * taken on to the clip under the playhead (`entered`).
+   */
+  private placeTabStop(focused: string | null): void {
+    let stop = focused !== null && this.boxOf(focused) ? focused : null;
+    for (const { boxes } of this.rows.values())
+      for (const [id, { box }] of boxes) {
+        stop ??= id;
+        const index = id === stop ? 0 : -1;
+        if (box.tabIndex !== index) box.tabIndex = index;
+      }
+  }
+
+  private boxOf(clipId: string): HTMLElement | undefined {
+    for (const { boxes } of this.rows.values()) {
+      const drawn = boxes.get(clipId);
+      if (drawn) return drawn.box;
+    }
+    return undefined;
+  }
+
+  /** The clip whose box holds the keyboard focus, or null. */
+  private focusedClip(): string | null {
+    const active = document.activeElement;
+    if (!(active instanceof HTMLElement) || !this.root.contains(active)) return null;
+    return active.matches(".ed-clip") ? (active.dataset.clip ?? null) : null;
+  }
+
+  /** Scrolls the clip into view, draws it and gives it the focus. */
+  focusClip(clipId: string): void {
+    const found = findClip(this.page.view(), clipId);
+    if (!found) return;
+    const zoom = this.page.zoom;
+    const left = LABEL_WIDTH + found.clip.start * zoom;
+    const { scrollLeft, clientWidth } = this.root;
+    if (left < scrollLeft + LABEL_WIDTH || left > scrollLeft + clientWidth - 24)
+      this.root.scrollLeft = Math.max(0, left - LABEL_WIDTH - clientWidth / 4);
+    this.focusPlace = { trackId: found.track.id, start: found.clip.start };
+    // Drawn with the focus on it already promised, so the draw keeps it wherever the view is.
+    this.draw();
+    const drawnBox = this.boxOf(clipId) ?? this.drawOne(found.track, clipId);
+    if (!drawnBox) return;
+    this.moveFocus(drawnBox);
+    this.placeTabStop(clipId);
+    const row = drawnBox.closest<HTMLElement>(".ed-row");
+    if (row) this.rowIntoView(row);
+  }
+
+  private moveFocus(to: HTMLElement): void {
+    this.movingFocus = true;
+    try {
+      to.focus({ preventScroll: true });
+    } finally {
+      this.movingFocus = false;
+    }
+  }
+
+  private drawOne(track: EditorTrack, clipId: string): HTMLElement | undefined {
+    const project = this.page.view();
+    const assets = new Map(project.assets.map((a) => [a.id, a]));
+    const { from, to } = this.drawnSpan;
+    const zoom = this.page.zoom;
+    this.drawClips(
+      project,
+      track,
+      assets,
+      (c) => c.id === clipId || (clipEnd(c) * zoom >= from && c.start * zoom <= to),
+    );
+    return this.boxOf(clipId);
+  }
+
+  /** Brings a track's row into view below the sticky ruler. */
+  private rowIntoView(row: HTMLElement): void {
+    const view = this.root.getBoundingClientRect();
+    const box = row.getBoundingClientRect();
+    const top = view.top + this.ruler.offsetHeight;
+    if (box.top < top) this.root.scrollTop -= top - box.top;
+    else if (box.bottom > view.bottom) this.root.scrollTop += box.bottom - view.bottom;
+  }
+
+  /** Alt with an arrow goes to a clip beside the focused one; Enter or Space selects it, Escape clears. */
+  private clipKey(e: KeyboardEvent): void {
+    const box = e.target instanceof HTMLElement && e.target.matches(".ed-clip") ? e.target : null;
+    const clipId = box?.dataset.clip;
+    if (!clipId || e.ctrlKey || e.metaKey) return;
+    const direction = ALT_ARROWS[e.key];
+    if (e.altKey && direction && !e.shiftKey) {
+      e.preventDefault();
+      const next = neighbourClip(this.page.view(), clipId, direction);
+      if (next) this.focusClip(next);
+    } else if (e.altKey) return;
+    else if ((e.key === "Enter" || e.key === " ") && !e.shiftKey) {
+      e.preventDefault();
+      if (!e.repeat) this.page.select(clipId);
+    } else if (e.key === "Escape") {
+      e.preventDefault();
+      this.page.select(null);
+    }
+  }
+
+  /** Tab into the clips lands on the clip under the playhead, or on the first one. */
+  private entered(e: FocusEvent): void {
+    const box = e.target instanceof HTMLElement && e.target.matches(".ed-clip") ? e.target : null;
+    const clipId = box?.dataset.clip;
+    if (!clipId) return;
+    const found = findClip(this.page.view(), clipId);
+    if (found) this.focusPlace = { trackId: found.track.id, start: found.clip.start };
+    const from = e.relatedTarget instanceof HTMLElement ? e.relatedTarget : null;
+    if (this.pressing || this.movingFocus || from?.matches(".ed-clip")) return;
+    const entry = entryClip(this.page.view(), this.page.roundedPlayhead());
+    if (entry && entry !== clipId) this.focusClip(entry);
   }
 
   /**
@@ -169,7 +334,13 @@ export class TimelineView {
       marks.push(tick);
     }
     for (const marker of markers) {
-      const mark = el("span", { class: "ed-marker", title: marker.label || timecode(marker.frame, project.fps) });
+      const at = timecode(marker.frame, project.fps);
+      const mark = el("span", {
+        class: "ed-marker",
+        title: marker.label || at,
+        role: "img",
+        "aria-label": marker.label ? `Marker ${marker.label} at ${at}` : `Marker at ${at}`,
+      });
       mark.style.left = `${LABEL_WIDTH + marker.frame * zoom}px`;
       marks.push(mark);
     }
@@ -191,6 +362,7 @@ export class TimelineView {
             type: "button",
             class: track[name] ? "ed-flag on" : "ed-flag",
             title: tip,
+            "aria-label": `${tip} ${track.name}`,
             "data-flag": name,
             "aria-pressed": String(track[name]),
           },
@@ -208,7 +380,7 @@ export class TimelineView {
   }
 
   private clipBox(clipId: string, kind: TrackKind): HTMLElement {
-    return el("div", { class: `ed-clip ed-clip-${kind}`, "data-clip": clipId }, [
+    return el("div", { class: `ed-clip ed-clip-${kind}`, "data-clip": clipId, role: "button", tabindex: -1 }, [
       el("span", { class: "ed-handle", "data-edge": "start" }),
       el("span", { class: "ed-clip-name" }),
       el("span", { class: "ed-handle", "data-edge": "end" }),
@@ -277,9 +449,12 @@ export class TimelineView {
     this.root.addEventListener("scroll", () => this.scrolled(), { passive: true });
     window.addEventListener("resize", () => this.scrolled());
     this.root.addEventListener("pointerdown", (e) => this.press(e));
+    this.root.addEventListener("keydown", (e) => this.clipKey(e));
+    this.root.addEventListener("focusin", (e) => this.entered(e));
     this.root.addEventListener("pointermove", (e) => this.move(e));
     this.root.addEventListener("pointerup", (e) => this.release(e));
     this.root.addEventListener("pointercancel", () => {
+      this.pressing = false;
       this.drag = null;
       this.dragAt = null;
       this.scrubbing = false;
@@ -313,6 +488,7 @@ export class TimelineView {
 
   private press(e: PointerEvent): void {
     if (e.button !== 0) return;
+    this.pressing = true;
     const target = e.target as Element;
     const flag = target.closest<HTMLElement>("button[data-flag]");
     if (flag) {
@@ -385,6 +561,7 @@ export class TimelineView {
   }
 
   private release(_e: PointerEvent): void {
+    this.pressing = false;
     this.scrubbing = false;
     // A move not yet drawn still counts: the clip lands where the pointer was let go.
     this.followDrag();

@@ -3,7 +3,7 @@ import { curveValue } from "../../../editor/grade_maths";
 import { pointIndex, pointValue, withPoint } from "./curve_points";
 import { hueDiscPixels } from "./hue_disc";
 import { scopeMarks } from "./scopes";
-import { handleFromValues, valuesFromPointer, WHEELS } from "./wheel_maths";
+import { handleFromValues, nudgeValues, valuesFromPointer, WHEELS } from "./wheel_maths";
 
 const [LIFT, GAMMA, GAIN] = WHEELS as [(typeof WHEELS)[number], (typeof WHEELS)[number], (typeof WHEELS)[number]];
 
@@ -36,6 +36,22 @@ describe("colour wheel", () => {
     const [px, py] = handleFromValues(LIFT, valuesFromPointer(LIFT, 4, -3));
     expect(Math.hypot(px, py)).toBeCloseTo(1, 12);
     expect(Math.atan2(py, px)).toBeCloseTo(Math.atan2(-3, 4), 12);
+  });
+});
+
+describe("colour wheel by keys", () => {
+  it.each([
+    ["Gain from neutral right to the rim", GAIN, [1, 1, 1], 1, 0, [1.5, 0.75, 0.75]],
+    ["Gain past the rim, kept on it", GAIN, [1.5, 0.75, 0.75], 0.5, 0, [1.5, 0.75, 0.75]],
+    ["an even lift of all three kept under a move", LIFT, [0.1, 0.1, 0.1], 0.4, 0, [0.2, 0.05, 0.05]],
+    ["Gamma up and back down again", GAMMA, [0.8, 1.1, 1.1], 0, 0, [0.8, 1.1, 1.1]],
+  ] as const)("%s", (_name, wheel, from, dx, dy, expected) => {
+    nudgeValues(wheel, [...from], dx, dy).forEach((v, k) => expect(v).toBeCloseTo(expected[k]!, 12));
+  });
+
+  it("moves the handle by the step asked for, in screen directions", () => {
+    const [px, py] = handleFromValues(GAIN, nudgeValues(GAIN, [1, 1, 1], 0.05, -0.1));
+    expect([px, py].map((v) => Number(v.toFixed(12)))).toEqual([0.05, -0.1]);
   });
 });
 

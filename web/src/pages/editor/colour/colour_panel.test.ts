@@ -36,6 +36,8 @@ function shown(clip = "c1", start: Partial<ClipGrade> = {}) {
 
 afterEach(() => setHostTransport(null));
 
+const handleOf = (wheel: Element) => wheel.getAttribute("aria-valuetext");
+
 describe("the colour panel", () => {
   it("lays out the groups in order and shows the grade's values", () => {
     const { area, slider } = shown("c1", { saturation: 1.25, lut: "C:\\Looks\\film.cube" });
@@ -75,6 +77,61 @@ describe("the colour panel", () => {
     expect(grade.state.stored.win.x).toBe(0.5);
     expect(grade.state.stored.hue).toBe(0);
     expect(grade.changes.map(([, live]) => live)).toEqual([true, false, false, false, false]);
+  });
+
+  it("takes the arrows, Shift and Home on a focused slider, wheel or curve point, each press a step of the grade", () => {
+    const { area, grade, slider } = shown();
+    const key = (target: Element, k: string, shiftKey = false) => {
+      const e = new KeyboardEvent("keydown", { key: k, shiftKey, bubbles: true, cancelable: true });
+      target.dispatchEvent(e);
+      return e.defaultPrevented;
+    };
+    const hue = slider("Hue");
+    expect(key(hue, "ArrowRight")).toBe(false); // a plain arrow is the slider's own
+    expect([key(hue, "ArrowRight", true), grade.state.stored.hue]).toEqual([true, 10]);
+    expect([key(hue, "Home"), grade.state.stored.hue]).toEqual([true, 0]);
+
+    const gain = area.querySelector('canvas[aria-label="Gain colour wheel"]')!;
+    expect(key(gain, "ArrowRight")).toBe(true);
+    grade.state.stored.gain3.forEach((v, k) => expect(v).toBeCloseTo([1.01, 0.995, 0.995][k]!, 12));
+    key(gain, "ArrowUp", true);
+    expect(handleOf(gain)).toEqual("red 1.010, green 0.908, blue 1.082");
+    key(gain, "Home");
+    expect(grade.state.stored.gain3).toEqual([1, 1, 1]);
+
+    document.body.append(area); // focus needs a connected element
+    const points = [...area.querySelectorAll<HTMLElement>(".ed-curve-point")];
+    expect(points.map((p) => p.tabIndex)).toEqual([0, -1, -1, -1, -1]);
+    points[0]!.focus();
+    key(points[0]!, "ArrowRight");
+    key(points[0]!, "ArrowRight");
+    expect(document.activeElement).toBe(points[2]);
+    key(points[2]!, "ArrowUp", true);
+    key(points[2]!, "ArrowDown");
+    expect(grade.state.stored.curves[0]).toEqual([0, 0.25, 0.59, 0.75, 1]);
+    expect(points[2]!.getAttribute("aria-valuenow")).toBe("0.590");
+    expect(points[2]!.getAttribute("aria-label")).toBe("Master curve, point 3 of 5 (input 0.5)");
+    key(points[2]!, "Delete");
+    expect(grade.state.stored.curves[0]).toEqual([0, 0.25, 0.5, 0.75, 1]);
+    expect(grade.state.preview).toBeNull();
+    area.remove();
+  });
+
+  it("draws the wheels and the curve at their shown size times the screen's pixel ratio", () => {
+    const ratio = window.devicePixelRatio;
+    Object.defineProperty(window, "devicePixelRatio", { value: 2, configurable: true });
+    try {
+      const { area } = shown();
+      const sizes = [...area.querySelectorAll("canvas")].map((c) => [c.width, c.height, c.style.width]);
+      expect(sizes).toEqual([
+        [240, 240, "120px"],
+        [240, 240, "120px"],
+        [240, 240, "120px"],
+        [400, 400, "200px"],
+      ]);
+    } finally {
+      Object.defineProperty(window, "devicePixelRatio", { value: ratio, configurable: true });
+    }
   });
 
   it("turns the window on and inverts it as whole window records", () => {

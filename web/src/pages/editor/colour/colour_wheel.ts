@@ -1,14 +1,20 @@
 // One colour wheel: the hue disc with a handle for a three-channel field, and its master slider
-// underneath. Pressing or dragging previews, releasing commits, double-clicking resets.
+// underneath. Pressing or dragging previews, releasing commits, double-clicking resets; focused, the
+// arrows move the handle and Home resets.
 import type { Rgb } from "../../../editor/project";
 import { el } from "../../../ui/el";
+import { controlKey, LARGE_STEP } from "../control_keys";
+import { fitCanvas } from "./canvas_pixels";
 import { hueDisc } from "./hue_disc";
-import { handleFromValues, valuesFromPointer, type WheelSpec } from "./wheel_maths";
+import { handleFromValues, nudgeValues, valuesFromPointer, type WheelSpec } from "./wheel_maths";
 import type { GradeSource } from "./grade_source";
 import { gradeSlider, type GradeSlider } from "./grade_slider";
 
 const SIZE = 120;
 const HANDLE_RADIUS = 6;
+/** How far an arrow moves the handle, in wheel radii. */
+const KEY_STEP = 0.02;
+const CHANNELS = ["red", "green", "blue"] as const;
 
 export class ColourWheel {
   readonly element: HTMLElement;
@@ -43,17 +49,21 @@ export class ColourWheel {
 
   show(values: Rgb): void {
     this.values = [...values];
-    this.canvas.setAttribute("aria-valuetext", values.map((v) => v.toFixed(3)).join(", "));
     this.paint();
     this.master.show(this.source.grade());
   }
 
   private paint(): void {
+    const text = this.values.map((v, k) => `${CHANNELS[k]} ${v.toFixed(3)}`).join(", ");
+    if (this.canvas.getAttribute("aria-valuetext") !== text) this.canvas.setAttribute("aria-valuetext", text);
+    const ratio = fitCanvas(this.canvas, SIZE);
     const c = this.canvas.getContext("2d");
     if (!c) return;
     const half = SIZE / 2;
-    c.clearRect(0, 0, SIZE, SIZE);
-    c.putImageData(hueDisc(SIZE), 0, 0);
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    c.clearRect(0, 0, this.canvas.width, this.canvas.height);
+    c.putImageData(hueDisc(this.canvas.width), 0, 0);
+    c.setTransform(ratio, 0, 0, ratio, 0, 0);
     c.beginPath();
     c.arc(half, half, half - 0.75, 0, 2 * Math.PI);
     c.strokeStyle = "rgba(0,0,0,0.65)";
@@ -82,6 +92,20 @@ export class ColourWheel {
     this.source.change({ [this.spec.field]: values }, live);
   }
 
+  /** Each key is one step of the grade; the page never sees it. */
+  private key(e: KeyboardEvent): void {
+    const key = controlKey(e);
+    if (!key) return;
+    e.preventDefault();
+    const neutral = this.spec.neutral;
+    if (key.kind === "default") {
+      this.set([neutral, neutral, neutral], false);
+      return;
+    }
+    const by = KEY_STEP * (key.large ? LARGE_STEP : 1);
+    this.set(nudgeValues(this.spec, this.values, key.dx * by, key.dy * by), false);
+  }
+
   private wire(): void {
     const canvas = this.canvas;
     canvas.addEventListener("pointerdown", (e) => {
@@ -99,6 +123,7 @@ export class ColourWheel {
     };
     canvas.addEventListener("pointerup", release);
     canvas.addEventListener("pointercancel", release);
+    canvas.addEventListener("keydown", (e) => this.key(e));
     canvas.addEventListener("dblclick", () => {
       const neutral = this.spec.neutral;
       this.set([neutral, neutral, neutral], false);

@@ -1,14 +1,19 @@
 // The curves editor: tabs for the master and the three channel curves, and a canvas where each of
 // the five points is dragged up and down. Pressing or dragging previews, releasing commits,
-// double-clicking a point returns it to the diagonal.
+// double-clicking a point returns it to the diagonal. The points are also one keyboard stop: Left and
+// Right go from point to point, Up and Down move it, Home or Delete put it back on the diagonal.
 import { curveValue } from "../../../editor/grade_maths";
 import type { ClipGrade, Curve } from "../../../editor/project";
 import { el } from "../../../ui/el";
+import { controlKey, LARGE_STEP } from "../control_keys";
+import { fitCanvas } from "./canvas_pixels";
 import { CURVE_POINTS, fivePoints, pointIndex, pointValue, withPoint } from "./curve_points";
 import type { GradeSource } from "./grade_source";
 
 const SIZE = 200;
 const STEPS = 64;
+/** How far Up or Down moves a point. */
+const KEY_STEP = 0.01;
 const TABS = [
   { label: "Master", colour: "#e8e8e8" },
   { label: "R", colour: "#ff5a5a" },
@@ -25,8 +30,12 @@ export class CurveEditor {
     "aria-label": "Curve editor",
   });
   private readonly tabs: HTMLButtonElement[];
+  /** One focusable mark over each point, named and valued for a screen reader. */
+  private readonly marks: HTMLElement[];
   private curves: ClipGrade["curves"] | null = null;
   private chosen = 0;
+  /** The point the keyboard is on. */
+  private focused = 0;
 
   constructor(
     private readonly source: GradeSource,
@@ -42,9 +51,19 @@ export class CurveEditor {
       });
       return button;
     });
+    this.marks = Array.from({ length: CURVE_POINTS }, (_, i) =>
+      el("span", {
+        class: "ed-curve-point",
+        role: "slider",
+        tabindex: i === 0 ? 0 : -1,
+        "aria-valuemin": 0,
+        "aria-valuemax": 1,
+        "data-point": i,
+      }),
+    );
     this.element = el("div", { class: "ed-curve-box" }, [
       el("div", { class: "ed-curve-tabs", role: "group", "aria-label": "Curve" }, this.tabs),
-      this.canvas,
+      el("div", { class: "ed-curve-area" }, [this.canvas, ...this.marks]),
     ]);
     this.wire();
   }
@@ -63,8 +82,11 @@ export class CurveEditor {
       b.classList.toggle("on", i === this.tab.index);
       b.setAttribute("aria-pressed", String(i === this.tab.index));
     });
+    this.showMarks();
+    const ratio = fitCanvas(this.canvas, SIZE);
     const c = this.canvas.getContext("2d");
     if (!c) return;
+    c.setTransform(ratio, 0, 0, ratio, 0, 0);
     c.fillStyle = "#0b0c0e";
     c.fillRect(0, 0, SIZE, SIZE);
     c.lineWidth = 1;
@@ -106,6 +128,43 @@ export class CurveEditor {
     });
   }
 
+  private showMarks(): void {
+    const tab = TABS[this.tab.index]?.label ?? "Master";
+    fivePoints(this.curve()).forEach((v, i) => {
+      const mark = this.marks[i];
+      if (!mark) return;
+      const input = i / (CURVE_POINTS - 1);
+      mark.style.left = `${input * 100}%`;
+      mark.style.top = `${(1 - v) * 100}%`;
+      mark.setAttribute("aria-label", `${tab} curve, point ${i + 1} of ${CURVE_POINTS} (input ${input})`);
+      mark.setAttribute("aria-valuenow", v.toFixed(3));
+      mark.tabIndex = i === this.focused ? 0 : -1;
+    });
+  }
+
+  private key(e: KeyboardEvent): void {
+    const index = this.focused;
+    const value = fivePoints(this.curve())[index] ?? 0;
+    const reset = () => this.set(index, index / (CURVE_POINTS - 1), false);
+    if (e.key === "Delete" || e.key === "Backspace") {
+      e.preventDefault();
+      reset();
+      return;
+    }
+    const key = controlKey(e);
+    if (!key) return;
+    e.preventDefault();
+    if (key.kind === "default") reset();
+    else if (key.dx !== 0) {
+      this.focused = Math.min(CURVE_POINTS - 1, Math.max(0, index + key.dx));
+      this.showMarks();
+      this.marks[this.focused]?.focus();
+    } else {
+      const by = KEY_STEP * (key.large ? LARGE_STEP : 1);
+      this.set(index, Math.min(1, Math.max(0, value - key.dy * by)), false);
+    }
+  }
+
   private fractions(e: MouseEvent): [number, number] {
     const box = this.canvas.getBoundingClientRect();
     return [(e.clientX - box.left) / box.width, (e.clientY - box.top) / box.height];
@@ -121,6 +180,10 @@ export class CurveEditor {
 
   private wire(): void {
     const canvas = this.canvas;
+    for (const mark of this.marks) {
+      mark.addEventListener("keydown", (e) => this.key(e));
+      mark.addEventListener("focus", () => (this.focused = Number(mark.dataset.point)));
+    }
     canvas.addEventListener("pointerdown", (e) => {
       if (e.button !== 0) return;
       canvas.setPointerCapture(e.pointerId);

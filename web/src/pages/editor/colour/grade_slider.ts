@@ -2,6 +2,7 @@
 // value to its default and commits.
 import { defaultGrade, type ClipGrade } from "../../../editor/project";
 import { el } from "../../../ui/el";
+import { wireSliderKeys } from "../control_keys";
 import type { GradeSource } from "./grade_source";
 
 export interface GradeSliderSpec {
@@ -30,6 +31,7 @@ export function gradeSlider(source: GradeSource, spec: GradeSliderSpec): GradeSl
     source.change(fields(), true);
   });
   input.addEventListener("change", () => source.change(fields(), false));
+  wireSliderKeys(input, () => spec.read(defaultGrade()));
   input.addEventListener("dblclick", () => {
     input.value = String(spec.read(defaultGrade()));
     value.textContent = text();

@@ -46,3 +46,17 @@ export function valuesFromPointer(wheel: WheelSpec, mx: number, my: number): Rgb
   const value = (angle: number) => wheel.neutral + wheel.range * (x * Math.cos(angle) + y * Math.sin(angle));
   return [value(ANGLES[0]), value(ANGLES[1]), value(ANGLES[2])];
 }
+
+/**
+ * The field with the handle moved by (dx, dy) wheel radii and kept inside the rim. Only the part of
+ * the values the handle shows changes, so an even lift of all three channels stays as it was.
+ */
+export function nudgeValues(wheel: WheelSpec, values: Rgb, dx: number, dy: number): Rgb {
+  const [px, py] = handleFromValues(wheel, values);
+  let [x, y] = [px + dx, py + dy];
+  const length = Math.hypot(x, y);
+  if (length > 1) [x, y] = [x / length, y / length];
+  const [mx, my] = [x - px, y - py];
+  const moved = (k: 0 | 1 | 2) => values[k] + wheel.range * (mx * Math.cos(ANGLES[k]) + my * Math.sin(ANGLES[k]));
+  return [moved(0), moved(1), moved(2)];
+}
