@@ -1,6 +1,8 @@
 """Key presses as the user makes them, through WebDriver's key input source (to the focused element)."""
 
 CTRL = "\ue009"
+SHIFT = "\ue008"
+ALT = "\ue00a"
 ENTER = "\ue007"
 ESCAPE = "\ue00c"
 DOWN = "\ue015"

@@ -56,6 +56,11 @@ for attempt in 1 2 3; do
 done
 [ -n "$ready" ] || { echo "the virtual display did not start" >&2; exit 1; }
 
+# A runtime folder of this display's own: the accessibility bus a test starts keeps its socket there,
+# apart from those of other displays on the machine.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
+
 # CI machines have no session bus; the web view's notifications want one.
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   dbus-daemon --session --fork --print-address=4 --print-pid=5 4>"$work/bus" 5>"$work/bus.pid"
