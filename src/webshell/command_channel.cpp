@@ -76,18 +76,22 @@ class AnswerNow {
 };
 
 void reply_with(WebKitScriptMessageReply* reply, JSCValue* message, const Answer& answer) {
-  // A refusal's plain text needs no value made for it; one that C text cannot carry whole goes as JSON.
-  if (!answer && is_valid_utf8(answer.error()) && answer.error().find('\0') == std::string::npos) {
-    webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
-    return;
+  const Json outcome = call_outcome(answer);
+  // A failure that is only its plain text needs no value made for it; anything else goes as JSON.
+  if (outcome.size() == 1 && outcome.contains("error")) {
+    const auto& text = outcome["error"].get_ref<const std::string&>();
+    if (is_valid_utf8(text) && text.find('\0') == std::string::npos) {
+      webkit_script_message_reply_return_error_message(reply, text.c_str());
+      return;
+    }
   }
-  JSCValue* outcome = jsc_value_new_from_json(jsc_value_get_context(message), json_text(call_outcome(answer)).c_str());
-  if (!outcome) {
+  JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(message), json_text(outcome).c_str());
+  if (!value) {
     webkit_script_message_reply_return_error_message(reply, kRefusedText);
     return;
   }
-  webkit_script_message_reply_return_value(reply, outcome);
-  g_object_unref(outcome);
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
