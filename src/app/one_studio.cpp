@@ -1,7 +1,9 @@
 #include "app/one_studio.hpp"
 
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -65,6 +67,17 @@ Result<StudioStart> start_as_the_studio(webshell::Shell& shell) {
   // Lives as long as the process: its name on the bus is the studio's.
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), &shell);
   return StudioStart::First;
+}
+
+void tell_start_refused(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  // Started from the desktop, nobody reads the error stream.
+  if (!gtk_init_check(nullptr, nullptr)) return;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE, "%s", why.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "Tolvane is already open");
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
 }
 
 }  // namespace zorv

@@ -2,6 +2,8 @@
 // One studio per data folder, as a desktop program is: the first start owns a name on the session bus
 // made from the folder's path, and holds the folder's lock; a later start on that folder asks the first
 // to bring its window to the front and ends.
+#include <string>
+
 #include "core/result.hpp"
 
 namespace zorv {
@@ -17,5 +19,8 @@ enum class StudioStart {
 
 /** Before the window is built. A failure: another studio holds the folder and cannot be reached. */
 Result<StudioStart> start_as_the_studio(webshell::Shell& shell);
+
+/** Says why this start cannot be the studio: on the error stream, and in a window when a display is there. */
+void tell_start_refused(const std::string& why);
 
 }  // namespace zorv

@@ -78,7 +78,10 @@ int run(int argc, char** argv) {
   auto& shell = *new webshell::Shell();
   // Before anything looks at the data folder: a second studio leaves it to the first.
   const auto studio = start_as_the_studio(shell);
-  if (!studio) stop(studio.error());
+  if (!studio) {
+    tell_start_refused(studio.error());
+    std::exit(kStartupFailure);
+  }
   if (*studio == StudioStart::HandedOver) return 0;
   // Before the page asks what is installed: an interrupted set-up is undone first.
   if (auto data = data_dir()) clear_interrupted_setup(*data, started);

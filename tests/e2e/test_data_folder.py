@@ -80,9 +80,9 @@ class TwoStudiosOnOneDataFolder(ProgramTestCase):
         second = self.second_start()
         self.assertEqual((second.returncode, second.stderr), (0, ""))
         wait_until(lambda: not minimised(wid), what="the first studio's window shown again")
-        active = wait_until(lambda: subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True).stdout.strip() == str(wid),
-                            what="the first studio's window in front")
-        self.assertTrue(active)
+        front = ["xdotool", "getactivewindow"]
+        wait_until(lambda: subprocess.run(front, capture_output=True, text=True).stdout.strip() == wid,
+                   what="the first studio's window in front")
         # The first goes on as it was; the second restored nothing and set nothing aside.
         self.assertEqual(level(self.app), "simple")
         self.assertEqual(self.invoke("data_folder")["ok"]["folder"], self.world.data)
@@ -91,9 +91,19 @@ class TwoStudiosOnOneDataFolder(ProgramTestCase):
 
     def test_2_without_a_way_to_reach_the_first_it_says_why_and_touches_nothing(self):
         before = listing(self.world.data)
-        second = self.second_start(DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus")
+        no_bus = {**self.world.env(), "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"}
+        second = subprocess.Popen([BINARY], env=no_bus, stderr=subprocess.PIPE, text=True)
+        search = ["xdotool", "search", "--onlyvisible", "--name", "^Tolvane is already open$"]
+        try:
+            # Started from the desktop, the sentence is a window of its own, which the user closes.
+            told = wait_until(lambda: subprocess.run(search, capture_output=True, text=True).stdout.split(),
+                              timeout=30, what="the window saying why")
+            subprocess.run(["xdotool", "windowactivate", "--sync", told[0], "key", "Escape"], check=True)
+            stderr = second.communicate(timeout=30)[1]
+        finally:
+            second.kill()
         self.assertNotEqual(second.returncode, 0)
-        self.assertEqual(second.stderr.strip().splitlines(),
+        self.assertEqual(stderr.strip().splitlines(),
                          [f"Tolvane is already open on the data folder {self.world.data} in another session, "
                           "so it cannot open here until it is closed there."])
         self.assertEqual(listing(self.world.data), before)
