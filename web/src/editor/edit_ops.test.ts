@@ -5,6 +5,7 @@ import {
   deleteClip,
   moveClip,
   placeClip,
+  placeOnFreeTrack,
   setClipProps,
   setClipSpeed,
   setTrackProps,
@@ -113,6 +114,31 @@ const cases: Case[] = [
     from: withAssets,
     op: (p) => placeClip(p, "t1", "a5", -5, false).project,
     layout: { t1: ["c9 0+96"] },
+  },
+  {
+    name: "a second clip at the first one's frame goes to V2 and its sound to A2, keeping the first's sound",
+    from: withPair,
+    op: (p) => placeOnFreeTrack(p, "a5", 0).project,
+    layout: { t1: ["c10 0+96 l9"], t2: ["c13 0+96 l12"], t3: ["c11 0+96 l9"], t4: ["c14 0+96 l12"] },
+  },
+  {
+    name: "a clip placed over another's picture puts its sound where it replaces none",
+    from: withPair,
+    op: (p) => placed(p, "t2", "a5", 48),
+    layout: { t1: ["c10 0+96 l9"], t2: ["c13 48+96 l12"], t3: ["c11 0+96 l9"], t4: ["c14 48+96 l12"] },
+  },
+  {
+    name: "with every track taken a third clip gets a new V3 and A3",
+    from: () => placeOnFreeTrack(withPair(), "a5", 0).project,
+    op: (p) => placeOnFreeTrack(p, "a5", 10).project,
+    layout: {
+      t1: ["c10 0+96 l9"],
+      t2: ["c13 0+96 l12"],
+      t15: ["c18 10+96 l17"],
+      t3: ["c11 0+96 l9"],
+      t4: ["c14 0+96 l12"],
+      t16: ["c19 10+96 l17"],
+    },
   },
   {
     name: "place inside a longer clip leaves a head with the old id and a new unlinked tail",
@@ -250,6 +276,12 @@ describe("edit operations", () => {
     const after = op(before);
     expect(layout(after)).toEqual(expected);
     expect(JSON.stringify(before)).toBe(text);
+  });
+
+  it("adds a track after the last of its kind, named on from them", () => {
+    let p = withPair();
+    for (const frame of [0, 10, 20]) p = placeOnFreeTrack(p, "a5", frame).project;
+    expect(p.tracks.map((t) => t.name)).toEqual(["V1", "V2", "V3", "V4", "A1", "A2", "A3", "A4"]);
   });
 
   const failures: { name: string; from: () => EditorProject; op: (p: EditorProject) => unknown; error: string }[] = [

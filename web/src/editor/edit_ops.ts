@@ -17,6 +17,7 @@ import {
   type EditorClip,
   type EditorProject,
   type EditorTrack,
+  type TrackKind,
 } from "./project";
 
 type Placed = { track: EditorTrack; clip: EditorClip };
@@ -150,6 +151,42 @@ function newClip(project: EditorProject, asset: EditorAsset, start: number, link
   return clip;
 }
 
+/** No clip of the track lies in [from, to), so nothing there is cut. */
+function freeOver(track: EditorTrack, from: number, to: number): boolean {
+  return !track.clips.some((c) => from < clipEnd(c) && to > c.start);
+}
+
+/** A new empty track after the last one of its kind, named on from them ("V3", "A3"). */
+function appendTrack(project: EditorProject, kind: TrackKind): EditorTrack {
+  const same = project.tracks.filter((t) => t.kind === kind);
+  const prefix = kind === "video" ? "V" : "A";
+  const track: EditorTrack = {
+    id: nextId(project, "t"),
+    kind,
+    name: `${prefix}${same.length + 1}`,
+    muted: false,
+    locked: false,
+    clips: [],
+  };
+  const last = same.at(-1);
+  project.tracks.splice(last ? project.tracks.indexOf(last) + 1 : project.tracks.length, 0, track);
+  return track;
+}
+
+/**
+ * The first unlocked track of the kind that is free over [from, to), or a new one when each is
+ * taken; none when every track of the kind is locked.
+ */
+function freeTrack(project: EditorProject, kind: TrackKind, from: number, to: number): EditorTrack | undefined {
+  const open = project.tracks.filter((t) => t.kind === kind && !t.locked);
+  if (open.length === 0) return undefined;
+  return open.find((t) => freeOver(t, from, to)) ?? appendTrack(project, kind);
+}
+
+/**
+ * Places the clip on the track, over what is there; a video's sound goes on an audio track where it
+ * replaces nothing, so placing a clip never takes another clip's sound.
+ */
 export function placeClip(
   project: EditorProject,
   trackId: string,
@@ -168,13 +205,32 @@ export function placeClip(
   const start = Math.max(0, Math.round(finite(frame, "frame")));
   const partner =
     track.kind === "video" && withAudio && asset.kind === "video" && asset.hasAudio
-      ? next.tracks.find((t) => t.kind === "audio" && !t.locked)
+      ? freeTrack(next, "audio", start, start + asset.frames)
       : undefined;
   const linkId = partner ? nextId(next, "l") : undefined;
   const clip = newClip(next, asset, start, linkId);
   insertClip(next, track, clip, []);
   if (partner) insertClip(next, partner, newClip(next, asset, start, linkId), []);
   return { project: next, clipId: clip.id };
+}
+
+/**
+ * A pool asset placed at a frame as a double click or a key does: picture and sound each on a track
+ * where they replace nothing, a new track when every one is taken.
+ */
+export function placeOnFreeTrack(
+  project: EditorProject,
+  assetId: string,
+  frame: number,
+): { project: EditorProject; clipId: string } {
+  const asset = project.assets.find((a) => a.id === assetId);
+  if (!asset) throw new Error("unknown asset");
+  const start = Math.max(0, Math.round(finite(frame, "frame")));
+  const next = copyProject(project);
+  const kind = asset.kind === "audio" ? "audio" : "video";
+  const track = freeTrack(next, kind, start, start + asset.frames);
+  if (!track) throw new Error(`Every ${kind} track is locked: unlock one to place ${asset.name}.`);
+  return placeClip(next, track.id, assetId, start);
 }
 
 export function moveClip(project: EditorProject, clipId: string, trackId: string, frame: number): EditorProject {

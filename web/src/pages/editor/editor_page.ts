@@ -2,7 +2,7 @@
 // the project bar, viewer, transport, timeline, inspector, media pool and export together.
 import { errorText } from "../../core/error_text";
 import { AutosaveWriter, programAutosave, restoreAutosave, type AutosaveStore } from "../../editor/autosave";
-import { addMarker, deleteClip, moveClip, placeClip, splitClip, trimClip } from "../../editor/edit_ops";
+import { addMarker, deleteClip, moveClip, placeOnFreeTrack, splitClip, trimClip } from "../../editor/edit_ops";
 import type { ExportCodec } from "../../editor/export_graph";
 import { EditHistory } from "../../editor/history";
 import {
@@ -33,7 +33,7 @@ import { checkLuts, checkMedia, type LutRead, type MediaProbe } from "./media_ch
 import { Inspector } from "./inspector";
 import { MediaCache } from "./media_cache";
 import { MessageBox } from "./message_box";
-import { ASSET_DRAG_TYPE, drawPool, poolTargetTrack } from "./media_pool";
+import { ASSET_DRAG_TYPE, drawPool } from "./media_pool";
 import { openProject, saveProject } from "./project_files";
 import { TimelineView } from "./timeline_view";
 import { advance, playAt, timecode } from "./transport";
@@ -484,12 +484,9 @@ export class EditorPage {
   }
 
   private placeFromPool(assetId: string): void {
-    const project = this.history.current;
-    const asset = project.assets.find((a) => a.id === assetId);
-    if (!asset) return;
+    if (!this.history.current.assets.some((a) => a.id === assetId)) return;
     const at = this.roundedPlayhead();
-    const track = poolTargetTrack(project, asset, at);
-    if (track) this.run((p) => placeClip(p, track.id, asset.id, at).project);
+    this.run((p) => placeOnFreeTrack(p, assetId, at).project);
   }
 
   private async pickImports(): Promise<void> {

@@ -1,8 +1,8 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
-import { addAsset, placeClip, setTrackProps } from "../../editor/edit_ops";
-import { newProject, type EditorProject } from "../../editor/project";
-import { drawPool, poolTargetTrack, POOL_HINT } from "./media_pool";
+import { addAsset, placeClip, placeOnFreeTrack, setTrackProps } from "../../editor/edit_ops";
+import { findClip, newProject, type EditorProject } from "../../editor/project";
+import { drawPool, POOL_HINT } from "./media_pool";
 
 function withAssets(): { project: EditorProject; still: string; song: string } {
   let p = newProject();
@@ -42,25 +42,31 @@ describe("media pool", () => {
     pool.remove();
   });
 
+  // Where a double-clicked asset lands, by track name.
+  function landsOn(project: EditorProject, assetId: string, playhead: number): string {
+    const placed = placeOnFreeTrack(project, assetId, playhead);
+    return findClip(placed.project, placed.clipId)!.track.name;
+  }
+
   it.each([
-    ["the playhead inside the V1 clip", 100, {}, "t2"],
-    ["V1 free after its clip", 240, {}, "t1"],
-    ["both video tracks busy", 100, { busyV2: true }, "t1"],
-    ["V1 locked", 300, { lockV1: true }, "t2"],
+    ["the playhead inside the V1 clip", 100, {}, "V2"],
+    ["V1 free after its clip", 240, {}, "V1"],
+    ["both video tracks busy", 100, { busyV2: true }, "V3"],
+    ["V1 locked", 300, { lockV1: true }, "V2"],
   ])("a still double-clicked with %s lands on the right track", (_what, playhead, opts, expected) => {
     const { still } = withAssets();
     let { project } = withAssets();
     if ((opts as { busyV2?: boolean }).busyV2) project = placeClip(project, "t2", still, 50).project;
     if ((opts as { lockV1?: boolean }).lockV1) project = setTrackProps(project, "t1", { locked: true });
-    const asset = project.assets.find((a) => a.id === still)!;
-    expect(poolTargetTrack(project, asset, playhead)?.id).toBe(expected);
+    expect(landsOn(project, still, playhead)).toBe(expected);
   });
 
-  it("puts audio on the first free audio track and nothing when every one is locked", () => {
+  it("puts audio on the first free audio track and says so when every one is locked", () => {
     const { project, song } = withAssets();
-    const asset = project.assets.find((a) => a.id === song)!;
-    expect(poolTargetTrack(project, asset, 0)?.id).toBe("t3");
+    expect(landsOn(project, song, 0)).toBe("A1");
     const locked = setTrackProps(setTrackProps(project, "t3", { locked: true }), "t4", { locked: true });
-    expect(poolTargetTrack(locked, asset, 0)).toBeUndefined();
+    expect(() => placeOnFreeTrack(locked, song, 0)).toThrow(
+      "Every audio track is locked: unlock one to place song.wav.",
+    );
   });
 });

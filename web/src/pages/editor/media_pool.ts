@@ -1,7 +1,6 @@
 // The media pool: one row per asset, dragged onto a track, or double-clicked or pressed with Enter to land
 // at the playhead.
-import type { EditorAsset, EditorProject, EditorTrack } from "../../editor/project";
-import { clipEnd } from "../../editor/project";
+import type { EditorAsset, EditorProject } from "../../editor/project";
 import { el } from "../../ui/el";
 
 export const ASSET_DRAG_TYPE = "text/zorv-asset";
@@ -40,16 +39,4 @@ export function drawPool(pool: HTMLElement, project: EditorProject): void {
     ),
   );
   if (focused) pool.querySelector<HTMLElement>(`[data-asset="${CSS.escape(focused)}"]`)?.focus({ preventScroll: true });
-}
-
-/**
- * Where a double-clicked asset lands: the first unlocked track of its kind that is free from the
- * playhead for the asset's length, else the first unlocked track of its kind.
- */
-export function poolTargetTrack(project: EditorProject, asset: EditorAsset, playhead: number): EditorTrack | undefined {
-  const kind = asset.kind === "audio" ? "audio" : "video";
-  const open = project.tracks.filter((t) => t.kind === kind && !t.locked);
-  const end = playhead + asset.frames;
-  const free = open.find((t) => !t.clips.some((c) => playhead < clipEnd(c) && end > c.start));
-  return free ?? open[0];
 }
