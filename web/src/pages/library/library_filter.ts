@@ -2,15 +2,18 @@
 import type { LibraryEntry } from "../../core/library_listing";
 
 export interface LibraryFilter {
-  /** Trimmed, as typed; matched without regard to letter case. */
+  /** Trimmed, as typed; matched without regard to letter case or to how accents are composed. */
   search: string;
   /** A project folder name under "projects/", or "" for every render. */
   project: string;
 }
 
+// A name copied from another system may spell "é" as "e" and a combining accent; typed, it is one letter.
+const folded = (text: string) => text.normalize("NFC").toLowerCase();
+
 export function passesFilter(entry: LibraryEntry, filter: LibraryFilter): boolean {
-  const needle = filter.search.toLowerCase();
-  if (needle && !`${entry.name} ${entry.subfolder}`.toLowerCase().includes(needle)) return false;
+  const needle = folded(filter.search);
+  if (needle && !folded(`${entry.name} ${entry.subfolder}`).includes(needle)) return false;
   if (!filter.project) return true;
   const folder = `projects/${filter.project}`;
   return entry.subfolder === folder || entry.subfolder.startsWith(`${folder}/`);

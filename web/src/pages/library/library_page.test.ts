@@ -99,11 +99,17 @@ describe("the Library grid", () => {
     expect(more().hidden).toBe(true);
   });
 
-  it("shows an empty library for an empty folder and for a failed listing", async () => {
-    for (const answer of [() => [], () => Promise.reject("The output folder cannot be read")]) {
+  it("shows an empty library for an empty folder, and a failed listing's reason in its place", async () => {
+    const missing = "The output folder /b/output is missing (it is a link to /mnt/gone, which no longer exists).";
+    const cases: [() => unknown, string][] = [
+      [() => [], "0 renders"],
+      [() => Promise.reject(missing), missing],
+      [() => [], "0 renders"],
+    ];
+    for (const [answer, said] of cases) {
       host.on("library", answer);
       await refreshLibrary();
-      expect([count(), cards().length, more().hidden]).toEqual(["0 renders", 0, true]);
+      expect([count(), cards().length, more().hidden]).toEqual([said, 0, true]);
     }
   });
 
@@ -139,6 +145,19 @@ describe("the Library grid", () => {
     type("lib-project", "Trip", "change");
     expect(titles()).toEqual(["Beach"]);
     expect(count()).toBe("1 renders");
+  });
+
+  it("finds a name whatever composes its accents, typed or copied", async () => {
+    const composed = "Caf\u00e9 \u00c5ngstr\u00f6m.png";
+    const decomposed = "Cafe\u0301 A\u030angstro\u0308m.mp4";
+    host.on("library", () => [entry(composed), entry(decomposed), entry("Cafe.png")]);
+    await refreshLibrary();
+    for (const typed of ["caf\u00e9", "CAFE\u0301", "\u00e5ngstr\u00f6m", "a\u030angstro\u0308m"]) {
+      type("lib-search", typed, "input");
+      expect(titles()).toEqual([composed, "Cafe\u0301 A\u030angstro\u0308m"]);
+    }
+    type("lib-search", "cafe", "input");
+    expect(titles()).toEqual(["Cafe.png"]);
   });
 
   it("says a listing cut at 200 holds the newest, also when a search finds nothing in it", async () => {

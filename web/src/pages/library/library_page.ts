@@ -2,7 +2,7 @@
 import { errorText } from "../../core/error_text";
 import { listLibrary, type LibraryEntry } from "../../core/library_listing";
 import { logLine } from "../../core/app_log";
-import { forgetEntry, libraryEntries, onlyNewestListed, reloadLibrary } from "../../core/library_state";
+import { forgetEntry, libraryEntries, listingFailure, onlyNewestListed, reloadLibrary } from "../../core/library_state";
 import { outputRoot, outputUrl } from "../../engines/comfy/output_url";
 import { invoke } from "../../host/bridge";
 import { el, need } from "../../ui/el";
@@ -40,7 +40,8 @@ const filtered = (): LibraryEntry[] => {
 
 function showCount(count: number): void {
   const newestOf = onlyNewestListed() ? libraryEntries().length : null;
-  need("lib-count").textContent = countText(count, currentFilter().search, newestOf);
+  // A listing that failed says why where the count would be: an empty grid alone reads as no renders.
+  need("lib-count").textContent = listingFailure() || countText(count, currentFilter().search, newestOf);
 }
 
 function moreButton(): HTMLButtonElement {
