@@ -19,3 +19,6 @@ add_library(zorv_keyring STATIC ${CMAKE_SOURCE_DIR}/src/keyring/account_secret.c
 target_include_directories(zorv_keyring PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(zorv_keyring PRIVATE PkgConfig::LIBSECRET)
 target_link_libraries(zorv_backend PUBLIC zorv_keyring)
+# Unicode in names: one spelling of accented letters, and where a character ends.
+pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
+target_link_libraries(zorv_backend PUBLIC PkgConfig::ICU_UC)

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "core/name_fit.hpp"
 #include "core/private_files.hpp"
 #include "core/text.hpp"
 #include "platform/file_system.hpp"
@@ -70,19 +71,24 @@ Result<void> write_file_bytes(const std::filesystem::path& path, std::string_vie
   return {};
 }
 
-std::string atomic_temp_template(const std::filesystem::path& path) {
-  const std::string name = "." + path.filename().string() + std::string(kAtomicTempMark) + "XXXXXX";
-  return path.parent_path().empty() ? name : (path.parent_path() / name).string();
-}
-
 namespace {
 
 constexpr size_t kTempRandom = 6;
 
-// The extension kept after a temporary name's random part: "." and what follows, or empty.
+// "." + name + mark + the random part + `ext`, the name shortened to fit: a name at the file system's
+// limit still gets a temporary file beside it.
+std::string temp_name_template(const std::filesystem::path& path, std::string_view ext) {
+  const std::string tail = std::string(kAtomicTempMark) + std::string(kTempRandom, 'X') + std::string(ext);
+  const std::string name = fitted_name("." + path.filename().string(), tail);
+  return path.parent_path().empty() ? name : (path.parent_path() / name).string();
+}
+
+// The extension kept after a temporary name's random part: "." and what follows, or empty; also
+// empty when it leaves no room for a letter of the name.
 std::string kept_extension(const std::filesystem::path& path) {
   const std::string ext = path.extension().string();
-  return ext.size() > 1 && ext.find('.', 1) == std::string::npos ? ext : std::string();
+  const bool fits = ext.size() + 2 + kAtomicTempMark.size() + kTempRandom <= kNameMax;
+  return fits && ext.size() > 1 && ext.find('.', 1) == std::string::npos ? ext : std::string();
 }
 
 unsigned replaced_file_mode(const std::filesystem::path& path, unsigned new_file_mode = 0644) {
@@ -101,6 +107,8 @@ bool fill_temp_name(std::string& name, size_t suffix_length) {
 }
 
 }  // namespace
+
+std::string atomic_temp_template(const std::filesystem::path& path) { return temp_name_template(path, ""); }
 
 bool is_atomic_temp_name(std::string_view name) {
   if (name.size() < 2 + kAtomicTempMark.size() + kTempRandom || name.front() != '.') return false;
@@ -121,7 +129,7 @@ bool is_scratch_folder_name(std::string_view name) {
 
 Result<std::filesystem::path> create_temp_beside(const std::filesystem::path& path) {
   const std::string ext = kept_extension(path);
-  std::string name = atomic_temp_template(path) + ext;
+  std::string name = temp_name_template(path, ext);
   if (!platform::create_unique_file(name, ext.size())) return fail(os_error_text(errno));
   return std::filesystem::path(name);
 }
@@ -141,7 +149,7 @@ Result<void> replace_with(const std::filesystem::path& temp, const std::filesyst
 Result<TempFileIn> create_temp_in(const platform::OpenedFile& folder, std::string_view leaf) {
   const std::filesystem::path leaf_path(leaf);
   const std::string ext = kept_extension(leaf_path);
-  std::string name = atomic_temp_template(leaf_path) + ext;
+  std::string name = temp_name_template(leaf_path, ext);
   // As mkostemps does: another name when one is taken.
   constexpr int kTries = 100;
   for (int i = 0; i < kTries; ++i) {

@@ -1,6 +1,5 @@
 #include "media/containment.hpp"
 
-#include <algorithm>
 #include <string>
 #include <system_error>
 
@@ -12,9 +11,7 @@ namespace zorv {
 namespace fs = std::filesystem;
 
 fs::path join_page_path(const fs::path& base, std::string_view page_path) {
-  std::string text(page_path);
-  std::replace(text.begin(), text.end(), '\\', '/');
-  const fs::path given(text);
+  const fs::path given{std::string(page_path)};
   const fs::path joined = given.is_absolute() ? given : base / given;
   // lexically_normal keeps a trailing separator as an empty last component; drop it.
   fs::path normal = joined.lexically_normal();

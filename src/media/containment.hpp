@@ -10,8 +10,9 @@
 namespace zorv {
 
 /**
- * Joins a page path onto a base folder: "\" counts as a separator too, an absolute path replaces
- * the base, "." is dropped and ".." removes the component before it (without looking at the disk).
+ * Joins a page path onto a base folder, taken as given ("\" is a letter of a name): an absolute path
+ * replaces the base, "." is dropped and ".." removes the component before it (without looking at the
+ * disk).
  */
 std::filesystem::path join_page_path(const std::filesystem::path& base, std::string_view page_path);
 

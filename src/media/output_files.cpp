@@ -18,6 +18,7 @@ Result<void> open_output_folder() {
   const auto backend = backend_dir();
   if (!backend) return fail(std::string(kRootNotFoundText));
   const auto folder = engine_output_dir(*backend);
+  if (auto dangling = dangling_link_text(folder)) return fail(std::move(*dangling));
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return fail(os_error_text(ec));

@@ -2,6 +2,8 @@
 // The engine output folder, where every result lands, and the rule that confines the page's
 // paths to it. Used by the library, thumbnails, exports, live frames and the cloud commands.
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/result.hpp"
@@ -19,7 +21,13 @@ inline constexpr std::string_view kRootNotFoundText = "root not found";
 std::filesystem::path engine_output_dir(const std::filesystem::path& backend);
 
 /**
- * A path from the page ("/" or "\" separators, relative to the output folder or absolute) resolved
+ * The sentence for an output folder that is a link whose target no longer exists: made anew, the
+ * folder would only fail with "File exists". None for any other folder.
+ */
+std::optional<std::string> dangling_link_text(const std::filesystem::path& output);
+
+/**
+ * A path from the page (relative to the output folder or absolute, taken as given) resolved
  * to the canonical existing entry strictly inside the canonical output folder. Errors: "root not found"
  * without a backend folder; the system's text when the folder or the entry is missing; "outside output
  * folder" for the folder itself and anything outside it, links included.

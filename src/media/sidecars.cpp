@@ -1,6 +1,8 @@
 #include "media/sidecars.hpp"
 
 #include "core/files.hpp"
+#include "core/name_fit.hpp"
+#include "core/text.hpp"
 #include "media/containment.hpp"
 #include "media/output_folder.hpp"
 #include "shell/locators.hpp"
@@ -16,12 +18,15 @@ std::filesystem::path sidecar_path(const std::filesystem::path& output) {
 Result<void> write_sidecar(std::string_view page_path, std::string_view recipe) {
   auto output = resolve_in_output_folder(page_path);
   if (!output) return output.failure();
+  const std::string sidecar = sidecar_path(output->filename()).native();
+  if (sidecar.size() > kNameMax)
+    return fail("The name " + path_text(output->filename()) + " is too long to keep a recipe beside it.");
   // Written in the folder opened and checked: a link swapped in for a folder on the way since leads
   // nowhere. A new file renamed into place replaces a link planted under the sidecar's name instead
   // of writing through it, and a crash mid-write leaves the old recipe whole.
   auto folder = open_output_entry_folder(*output);
   if (!folder) return folder.failure();
-  return write_file_atomic_in(*folder, sidecar_path(output->filename()).native(), recipe);
+  return write_file_atomic_in(*folder, sidecar, recipe);
 }
 
 Result<std::optional<std::string>> read_sidecar(std::string_view page_path) {

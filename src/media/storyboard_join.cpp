@@ -9,8 +9,10 @@
 
 #include "core/elastic_pool.hpp"
 #include "core/files.hpp"
+#include "core/name_fit.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
+#include "core/unicode_text.hpp"
 #include "media/encoders.hpp"
 #include "media/output_folder.hpp"
 #include "media/tool_run.hpp"
@@ -140,14 +142,15 @@ std::string filter_storyboard_name(std::string_view name) {
     const char* next = g_utf8_find_next_char(p, name.data() + name.size());
     if (!next) next = name.data() + name.size();
     const gunichar c = g_utf8_get_char_validated(p, next - p);
-    const bool keep = c == '-' || (c != gunichar(-1) && c != gunichar(-2) && g_unichar_isalnum(c));
-    if (keep)
+    // What a file name cannot hold, and controls, which no one means in a title; every script stays.
+    const bool kept = c != '/' && c != gunichar(-1) && c != gunichar(-2) && !g_unichar_iscntrl(c);
+    if (kept)
       out.append(p, next);
     else
       out += '_';
     p = next;
   }
-  return out.empty() ? "storyboard" : out;
+  return out.empty() ? "storyboard" : nfc_text(out);
 }
 
 std::string concat_list_line(const std::string& path, const std::string& outpoint) {
@@ -178,7 +181,7 @@ Result<std::string> concat_videos(const std::vector<std::string>& paths, const s
   const auto scratch = UnfinishedOutput::scratch_folder(storyboards->real_path() / scratch_name);
   auto work = platform::open_directory_in(*storyboards, scratch_name);
   if (!work) return work.failure();
-  const std::string leaf = filter_storyboard_name(name) + "_" + *stamp + ".mp4";
+  const std::string leaf = fitted_name(filter_storyboard_name(name), "_" + *stamp + ".mp4");
   auto joined_file = UnfinishedOutput::file_in(*storyboards, leaf);
   if (!joined_file) return joined_file.failure();
   const std::string ffmpeg = ffmpeg_path();

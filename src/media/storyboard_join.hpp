@@ -23,7 +23,10 @@ struct ClipInfo {
  */
 ClipInfo parse_clip_info(std::string_view video_line, std::string_view audio_list);
 
-/** Letters, digits and "-" kept, every other character "_"; "storyboard" for an empty name. */
+/**
+ * The name as a file name: "/", NUL, other control characters and bytes that are not UTF-8 become "_",
+ * the rest is kept in NFC; "storyboard" for an empty name.
+ */
 std::string filter_storyboard_name(std::string_view name);
 
 /** The "file '<path>'" line of the concat list, with the path quoted for ffmpeg's reader, and with

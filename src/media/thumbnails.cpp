@@ -10,6 +10,7 @@
 
 #include "core/elastic_pool.hpp"
 #include "core/files.hpp"
+#include "core/name_fit.hpp"
 #include "core/text.hpp"
 #include "media/containment.hpp"
 #include "media/output_folder.hpp"
@@ -83,7 +84,7 @@ std::string thumbnail_name(const fs::path& source) {
   const std::string name = source.filename().native();
   const size_t dot = name.rfind('.');
   const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  return stem + "-" + std::to_string(seconds) + ".jpg";
+  return fitted_name(stem, "-" + std::to_string(seconds) + ".jpg");
 }
 
 Result<std::string> thumbnail_for(std::string_view page_path) {

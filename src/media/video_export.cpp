@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/elastic_pool.hpp"
+#include "core/name_fit.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
 #include "media/encoders.hpp"
@@ -58,9 +59,9 @@ std::optional<unsigned> parse_u8(const std::string& text) {
   return value;
 }
 
-// The last component's name without its last extension; both separators count.
+// The last component's name without its last extension.
 std::string source_stem(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
+  const size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return "export";
   const size_t dot = name.rfind('.');
@@ -102,19 +103,19 @@ Result<std::string> export_video(const VideoExportRequest& r) {
   if (!exports) return exports.failure();
 
   std::vector<std::string> filters;
-  std::string name = source_stem(r.path) + "_" + r.codec;
+  std::string settings = "_" + r.codec;
   if (r.fps != 0) {
     filters.push_back("minterpolate=fps=" + std::to_string(r.fps) + ":mi_mode=blend");
-    name += "_" + std::to_string(r.fps) + "fps";
+    settings += "_" + std::to_string(r.fps) + "fps";
   }
   if (r.height != 0) {
     filters.push_back("scale=-2:" + std::to_string(r.height) + ":flags=lanczos");
-    name += "_" + std::to_string(r.height) + "p";
+    settings += "_" + std::to_string(r.height) + "p";
   }
   auto stamp = nanos_since_epoch_text();
   if (!stamp) return stamp.failure();
   const bool prores = r.codec == "prores";
-  const std::string leaf = name + "_" + *stamp + (prores ? ".mov" : ".mp4");
+  const std::string leaf = fitted_name(source_stem(r.path), settings + "_" + *stamp + (prores ? ".mov" : ".mp4"));
 
   const std::string ffmpeg = ffmpeg_path();
   std::vector<std::string> args = {"-y", "-v", "error", "-i", r.path};

@@ -19,15 +19,12 @@ bool has_drive_prefix(const std::string& rel) {
 }  // namespace
 
 std::optional<std::string> model_rel_path(const std::string& rel) {
-  std::string slashed = rel;
-  for (char& c : slashed)
-    if (c == '\\') c = '/';
-  if (slashed.empty() || slashed.front() == '/' || has_drive_prefix(slashed)) return std::nullopt;
-  if (slashed.find('\0') != std::string::npos) return std::nullopt;
+  if (rel.empty() || rel.front() == '/' || has_drive_prefix(rel)) return std::nullopt;
+  if (rel.find('\0') != std::string::npos) return std::nullopt;
   size_t start = 0;
   for (;;) {
-    const size_t end = slashed.find('/', start);
-    const std::string_view part(slashed.data() + start, (end == std::string::npos ? slashed.size() : end) - start);
+    const size_t end = rel.find('/', start);
+    const std::string_view part(rel.data() + start, (end == std::string::npos ? rel.size() : end) - start);
     if (part == "..") return std::nullopt;
     if (end == std::string::npos) {
       if (part.empty() || part == ".") return std::nullopt;  // no file name to download to
@@ -35,15 +32,15 @@ std::optional<std::string> model_rel_path(const std::string& rel) {
     }
     start = end + 1;
   }
-  return slashed;
+  return rel;
 }
 
 Result<std::string> setup_model(AppHandle& app, const ModelFile& model) {
   const auto data = data_dir();
   if (!data) return fail("No data folder");
-  const auto slashed = model_rel_path(model.rel);
-  if (!slashed) return fail("Bad model path.");
-  const fs::path target = *data / "models" / *slashed;
+  const auto checked = model_rel_path(model.rel);
+  if (!checked) return fail("Bad model path.");
+  const fs::path target = *data / "models" / *checked;
   const std::string shown = path_text(target);
   // A file of another size (cut short, or another version) is fetched again and checked as any download.
   const auto in_place = [&] {

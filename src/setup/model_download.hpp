@@ -11,9 +11,8 @@
 namespace zorv {
 
 /**
- * `rel` with backslashes turned into slashes, or none when it could leave the models folder or
- * names no file: absolute, rooted, with a drive prefix, a ".." element, a NUL, or an empty or "."
- * last element.
+ * `rel` as given, or none when it could leave the models folder or names no file: absolute, with a
+ * drive prefix, a ".." element, a NUL, or an empty or "." last element.
  */
 std::optional<std::string> model_rel_path(const std::string& rel);
 

@@ -59,13 +59,6 @@ std::optional<uint64_t> expected_size(const fs::path& file, uint64_t size) {
   return saturating_add(8 + header_len, largest_end_offset(json));
 }
 
-std::string rel_text(const fs::path& file, const fs::path& root) {
-  std::string rel = path_text(file.lexically_relative(root));
-  for (char& c : rel)
-    if (c == '\\') c = '/';
-  return rel;
-}
-
 void walk(const fs::path& folder, const fs::path& root, nlohmann::ordered_json& entries, FolderWalkGuard& guard,
           size_t depth) {
   struct stat st {};
@@ -85,7 +78,7 @@ void walk(const fs::path& folder, const fs::path& root, nlohmann::ordered_json& 
     if (!expected) continue;
     if (*expected != 0 && size >= *expected) continue;
     entries.push_back({{"name", path_text(it->path().filename())},
-                       {"rel", rel_text(it->path(), root)},
+                       {"rel", path_text(it->path().lexically_relative(root))},
                        {"size", size},
                        {"expected", *expected}});
   }

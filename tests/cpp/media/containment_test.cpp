@@ -22,8 +22,8 @@ TEST(Containment, ResolvesPathsInsideTheOutputFolder) {
   MediaFixture fx;
   const auto file = fx.output_file("sub/a.png");
   const std::string out = fx.output().string();
-  for (const auto& text : std::vector<std::string>{"sub/a.png", "sub\\a.png", "./sub/./a.png", "sub/../sub/a.png",
-                                                   out + "/sub/a.png", out + "\\sub\\a.png", out + "/sub/a.png/"}) {
+  for (const auto& text : std::vector<std::string>{"sub/a.png", "./sub/./a.png", "sub/../sub/a.png", "sub//a.png",
+                                                   out + "/sub/a.png", out + "/sub/a.png/"}) {
     auto r = resolve_in_output_folder(text);
     ASSERT_TRUE(r.ok()) << text << ": " << r.error();
     EXPECT_EQ(*r, file) << text;
@@ -31,6 +31,23 @@ TEST(Containment, ResolvesPathsInsideTheOutputFolder) {
   // A link that stays inside the folder is fine; the answer is its target.
   fs::create_symlink(file, fx.output() / "inner-link.png");
   EXPECT_EQ(*resolve_in_output_folder("inner-link.png"), file);
+}
+
+TEST(Containment, TakesABackslashAsALetterOfTheName) {
+  MediaFixture fx;
+  const auto in_folder = fx.output_file("sub/a.png", "in the folder");
+  const auto named = fx.output_file("sub\\a.png", "one name");
+  const std::string out = fx.output().string();
+  const std::pair<std::string, fs::path> cases[] = {
+      {"sub/a.png", in_folder}, {"sub\\a.png", named}, {out + "/sub\\a.png", named}, {"./sub\\a.png", named}};
+  for (const auto& [text, file] : cases) {
+    auto r = resolve_in_output_folder(text);
+    ASSERT_TRUE(r.ok()) << text << ": " << r.error();
+    EXPECT_EQ(*r, file) << text;
+  }
+  // Names that would climb out on another system are names here, and no such file exists.
+  for (const auto& text : std::vector<std::string>{"..\\..\\..\\secret.png", out + "\\sub\\a.png", "\\etc\\passwd"})
+    EXPECT_EQ(resolve_in_output_folder(text).error(), "No such file or directory (os error 2)") << text;
 }
 
 TEST(Containment, RefusesEveryEscape) {
@@ -50,11 +67,9 @@ TEST(Containment, RefusesEveryEscape) {
       out + "/",
       "..",
       "../../../secret.png",
-      "..\\..\\..\\secret.png",
       "sub/../../../../secret.png",
       outside.string(),
       "/etc/passwd",
-      "\\etc\\passwd",
       sibling.string(),
       "../output-evil/a.png",
       "link-out.png",

@@ -30,6 +30,31 @@ std::set<std::string> listed_paths(const Json& answer) {
   return {order.begin(), order.end()};
 }
 
+TEST(OutputFolder, ALinkWhoseTargetWentAwayIsToldInWords) {
+  MediaFixture fx;
+  const auto elsewhere = fx.dir().mkdir("other-disk/renders");
+  fs::create_directory_symlink(elsewhere, fx.output());
+  auto& h = fx.harness();
+  fx.output_file("a.mp4");
+  ASSERT_EQ(h.call("library")->size(), 1u);
+  fs::remove_all(elsewhere);
+  const std::string said = "The output folder " + fx.output().string() + " is missing (it is a link to " +
+                           elsewhere.string() + ", which no longer exists).";
+  const auto clip = fx.dir().write("clip.mp4", "x");
+  const std::pair<std::string, Json> calls[] = {
+      {"library", Json::object()},
+      {"open_output_folder", Json::object()},
+      {"export_video", {{"path", clip.string()}, {"codec", "h264"}, {"fps", 0}, {"height", 0}, {"quality", "30"}}},
+      {"concat_videos", {{"paths", Json::array({clip.string()})}, {"name", "film"}}},
+      {"thumb", {{"path", "a.mp4"}}},
+      {"delete_output", {{"path", "a.mp4"}}},
+  };
+  for (const auto& [command, args] : calls) EXPECT_EQ(h.call(command, args).error(), said) << command;
+  // Nothing was made in the link's place.
+  EXPECT_TRUE(fs::is_symlink(fx.output()));
+  EXPECT_FALSE(fs::exists(elsewhere));
+}
+
 TEST(Library, ListsMediaByExactExtensionAndSkipsCachesAndHiddenFiles) {
   MediaFixture fx;
   for (const char* rel : {"a.mp4", "b.mov", "c.png", "d.jpg", "e.webm", "f.webp", "g.glb", "projects/p1/h.png",

@@ -18,7 +18,7 @@ TEST(Sidecars, RoundTripByteForByteAndReplaceWhole) {
   EXPECT_EQ(*read_file_bytes(fx.output() / "p/a.png.zorv.json"), recipe);
   EXPECT_EQ(*h.call("read_sidecar", {{"path", (fx.output() / "p/a.png").string()}}), recipe);
   ASSERT_TRUE(h.call("write_sidecar", {{"path", "p/a.png"}, {"json", "{}"}}).ok());
-  EXPECT_EQ(*h.call("read_sidecar", {{"path", "p\\a.png"}}), "{}");
+  EXPECT_EQ(*h.call("read_sidecar", {{"path", "./p//a.png"}}), "{}");
 }
 
 TEST(Sidecars, NeedAnExistingOutputInsideTheFolder) {
@@ -74,7 +74,7 @@ TEST(OutputFile, AnswersOnlyRegularFilesThatResolveInsideTheFolder) {
   auto& h = fx.harness();
   const std::string inside = (fx.output() / "sub/a.png").string();
   EXPECT_EQ(*h.call("output_file", {{"path", "sub/a.png"}}), inside);
-  EXPECT_EQ(*h.call("output_file", {{"path", "sub/../sub\\a.png"}}), inside);
+  EXPECT_EQ(*h.call("output_file", {{"path", "sub/../sub/a.png"}}), inside);
   const std::pair<std::string, std::string> refused[] = {
       {"../../../secret.png", "outside output folder"},
       {outside.string(), "outside output folder"},

@@ -30,11 +30,25 @@ TEST(ClipInfo, FallsBackWhereTheProbeGivesNothingUsable) {
   }
 }
 
-TEST(StoryboardName, KeepsLettersDigitsAndDashes) {
-  EXPECT_EQ(filter_storyboard_name("My film 2"), "My_film_2");
-  EXPECT_EQ(filter_storyboard_name("caf\xC3\xA9-\xE5\xBD\xB1/\\."), "caf\xC3\xA9-\xE5\xBD\xB1___");
-  EXPECT_EQ(filter_storyboard_name(""), "storyboard");
-  EXPECT_EQ(filter_storyboard_name("  "), "__");
+TEST(StoryboardName, KeepsEveryScriptAndReplacesOnlyWhatANameCannotHold) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"My film 2", "My film 2"},
+      {"caf\xC3\xA9-\xE5\xBD\xB1/\\.", "caf\xC3\xA9-\xE5\xBD\xB1_\\."},
+      {"Cafe\xCC\x81", "Caf\xC3\xA9"},  // NFD in, NFC out
+      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 'a' \"b\" %:,;[]=", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 'a' \"b\" %:,;[]="},
+      {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
+       "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"},  // joiners and a flag
+      {std::string("a\0b\nc\x7F"
+                   "d\xC2\x85"
+                   "e",
+                   10),
+       "a_b_c_d_e"},
+      {"-x", "-x"},
+      {"\xFF", "_"},
+      {"", "storyboard"},
+      {"  ", "  "},
+  };
+  for (const auto& [name, filtered] : cases) EXPECT_EQ(filter_storyboard_name(name), filtered) << name;
 }
 
 TEST(ConcatList, QuotesApostrophesAndKeepsBackslashes) {
@@ -54,7 +68,7 @@ TEST(StoryboardJoin, ClipsOfAnySizeRateAndSoundJoinIntoTheFirstClipsFrame) {
   ASSERT_TRUE(joined.ok()) << joined.error();
   const fs::path out = std::string(*joined);
   EXPECT_EQ(out.parent_path(), fx.output() / "storyboards");
-  EXPECT_TRUE(std::regex_match(out.filename().string(), std::regex("My_film_2_[0-9]+\\.mp4"))) << out;
+  EXPECT_TRUE(std::regex_match(out.filename().string(), std::regex("My film 2_[0-9]+\\.mp4"))) << out;
   EXPECT_EQ(test::probe_field(out, "v:0", "width"), "64");
   EXPECT_EQ(test::probe_field(out, "v:0", "height"), "48");
   // Every shot was made at the first clip's 25 frames a second: 25 + 25 + 13 frames.

@@ -38,7 +38,9 @@ TEST(Workflows, ReadByRelativePathStaysInsideTheFolder) {
   fs::create_symlink(outside, workflows(fx) / "f" / "link.json");
   auto& h = fx.harness();
   EXPECT_EQ(*h.call("read_workflow_rel", {{"rel", "f/sub/x.json"}}), "{\"nodes\": []}\n");
-  EXPECT_EQ(*h.call("read_workflow_rel", {{"rel", "f\\sub\\x.json"}}), "{\"nodes\": []}\n");
+  // A backslash is a letter of the name, not a folder.
+  write_workflow(fx, "f\\sub\\x.json", "{\"nodes\": [1]}\n");
+  EXPECT_EQ(*h.call("read_workflow_rel", {{"rel", "f\\sub\\x.json"}}), "{\"nodes\": [1]}\n");
   for (const auto& rel :
        std::vector<std::string>{"../../secret.json", "f/link.json", outside.string(), "f/../../../secret.json"})
     EXPECT_EQ(h.call("read_workflow_rel", {{"rel", rel}}).error(),

@@ -113,7 +113,7 @@ TEST_F(Install, RuntimeFfmpegAndAModelEndToEnd) {
   const std::string model_url = "https://models.test/org/repo/resolve/main/model-a.safetensors";
   const std::string model_sha = serve(model_url, "weights");
   auto model = w.h.call("setup_model", {{"url", model_url},
-                                        {"rel", "diffusion_models\\model-a.safetensors"},
+                                        {"rel", "diffusion_models/model-a.safetensors"},
                                         {"sha256", model_sha},
                                         {"token", "hf_x"},
                                         {"bytes", 7}});
@@ -379,8 +379,8 @@ TEST_F(Install, AModelFileOfAnotherSizeIsFetchedAgainAndVerified) {
 }
 
 TEST_F(Install, ModelPathsThatCouldLeaveTheModelsFolderAreRefused) {
-  for (const std::string rel : {"../x.safetensors", "loras/../../x.safetensors", "a\\..\\..\\x", "C:/x.safetensors",
-                                "c:\\models\\x", "/etc/x", "\\x", "loras/", "", "loras/."}) {
+  for (const std::string rel : {"../x.safetensors", "loras/../../x.safetensors", "a/../../x", "C:/x.safetensors",
+                                "c:\\models\\x", "/etc/x", "loras/", "", "loras/."}) {
     auto r = w.h.call("setup_model", {{"url", "https://models.test/x"}, {"rel", rel}, {"bytes", 1}});
     ASSERT_FALSE(r.ok()) << rel;
     EXPECT_EQ(r.error(), "Bad model path.") << rel;

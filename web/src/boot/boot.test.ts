@@ -46,7 +46,7 @@ function baseHost(): FakeHost {
     .on("applog", () => null)
     .on("read_presets", () => JSON.stringify({ folders: ["01 Image"], quick: {} }))
     .on("root_check", () => ({ found: true, root: "/b", python: true, python_home: "/b/runtime" }))
-    .on("paths", () => ({ root: "/b", comfy: "/b/ComfyUI", output: "C:\\b\\ComfyUI\\output" }))
+    .on("paths", () => ({ root: "/b", comfy: "/b/ComfyUI", output: "/b/ComfyUI/output" }))
     .on("rtx_status", () => RTX)
     .on("engine_stop", () => null)
     .on("engine_start", () => true)
@@ -121,7 +121,7 @@ describe("standalone start (the default)", () => {
     expect(text("gpu-line")).toBe("NVIDIA GeForce RTX 4090 · Zorv Engine");
     // No engine runs yet: it starts with the first job, so the foot says idle, not ready.
     expect(text("engine-state")).toBe("Idle");
-    expect(ui.pageState.engineInputFolder).toBe("C:/b/ComfyUI/input");
+    expect(ui.pageState.engineInputFolder).toBe("/b/ComfyUI/input");
     // The default standalone model cannot run "Image to Video", so the first Generate would fail there.
     expect(ui.selected).toEqual(["native:Text to Image"]);
     for (const name of ["engine_start", "ws_start", "power_boost", "native_start"]) expect(calls(name)).toEqual([]);
@@ -398,7 +398,8 @@ describe("start-screen texts", () => {
 
   it("keeps the last six detail lines and turns folders into input folders", () => {
     expect(failureReason("1\n2\n3\n4\n5\n6\n7\n8")).toBe("3\n4\n5\n6\n7\n8");
-    expect(inputFolderOf("C:\\z\\backend\\ComfyUI\\output")).toBe("C:/z/backend/ComfyUI/input");
+    expect(inputFolderOf("/home/u/back\\slash/ComfyUI/output")).toBe("/home/u/back\\slash/ComfyUI/input");
+    expect(inputFolderOf("/home/u/Tolvane\\output")).toBe("/home/u/Tolvane\\output");
     expect(inputFolderOf("/home/u/Tolvane/output")).toBe("/home/u/Tolvane/input");
   });
 });

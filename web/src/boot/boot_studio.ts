@@ -22,9 +22,9 @@ import { showRootPick } from "./root_pick";
 import { hideFailure, report, setHint, showFailure, showSplash } from "./splash";
 import { StartupError } from "./startup_error";
 
-/** "C:\b\ComfyUI\output" gives "C:/b/ComfyUI/input". */
+/** "/b/ComfyUI/output" gives "/b/ComfyUI/input". */
 export function inputFolderOf(output: string): string {
-  return output.replace(/[\\/]output$/, "/input").replaceAll("\\", "/");
+  return output.replace(/\/output$/, "/input");
 }
 
 async function bootStandalone(): Promise<void> {

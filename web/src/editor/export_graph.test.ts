@@ -282,8 +282,10 @@ describe("buildTimelineExport", () => {
     expect(() => buildTimelineExport(p, { out: "/m/clip.mp4" })).toThrow(
       "overwrite one of the project's own media files",
     );
-    const windows = addAsset(p, "C:\\Media\\Take.MP4", "Take.MP4", "video", 1, 8, 8, 24, false).project;
-    expect(() => buildTimelineExport(windows, { out: "c:/media/take.mp4" })).toThrow("overwrite");
+    expect(() => buildTimelineExport(p, { out: "/m//clip.mp4" })).toThrow("overwrite");
+    // Case and a backslash are letters of a name: these are other files.
+    for (const out of ["/m/Clip.mp4", "/m/CLIP.MP4", "/m\\clip.mp4", "\\m\\clip.mp4"])
+      expect(buildTimelineExport(p, { out }).args.at(-1)).toBe(out);
   });
 
   it("formats every number itself, so text in a numeric field cannot reach the graph", () => {

@@ -124,8 +124,10 @@ export function gradeFilters(grade: ClipGrade): string[] {
   return filters;
 }
 
+// The names as they are: case and "\" are letters of a name. Whether two names reach one file (a
+// link, a second path) the program checks when it runs the export, by device and inode.
 function sameFile(a: string, b: string): boolean {
-  const plain = (p: string) => p.replace(/\\/g, "/").replace(/\/+/g, "/").toLowerCase();
+  const plain = (p: string) => p.replace(/\/+/g, "/");
   return plain(a) === plain(b);
 }
 

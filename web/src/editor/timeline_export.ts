@@ -5,6 +5,7 @@ import { suggestedFileName } from "../core/suggested_file_name";
 import { invoke, listen } from "../host/bridge";
 import { buildTimelineExport, type ExportCodec } from "./export_graph";
 import type { EditorProject } from "./project";
+import { lastPathPart } from "../core/path_name";
 
 export interface ExportControls {
   /** The review dialog; true only when the user confirmed (false on Cancel, null on Escape). */
@@ -20,10 +21,6 @@ export interface ExportControls {
 
 export const CPU_FALLBACK_MESSAGE = "NVENC unavailable here, using CPU encoder.";
 export const CANCELLED_MESSAGE = "Export cancelled.";
-
-function fileName(path: string): string {
-  return path.split(/[\\/]/).pop() ?? path;
-}
 
 export class TimelineExporter {
   /** From the press to the end: one export at a time, also while its dialogs are open. */
@@ -96,7 +93,7 @@ export class TimelineExporter {
       return;
     }
     this.finish();
-    this.controls.message(`Exported ${fileName(written)}`, false);
+    this.controls.message(`Exported ${lastPathPart(written)}`, false);
     // The file manager may take seconds to answer; the page does not wait for it.
     void invoke("reveal", { path: written }).catch(() => undefined);
   }

@@ -37,7 +37,8 @@ describe("node info", () => {
 describe("uploads", () => {
   it.each([
     ["shot.png", "shot.png"],
-    ["C:\\Users\\me\\Pictures\\shot.png", "shot.png"],
+    ["/home/me/Pictures/shot.png", "shot.png"],
+    ["old\\shot.png", "old\\shot.png"],
     ["../../ComfyUI/models/evil.safetensors", "evil.safetensors"],
     ["..", "upload"],
     ["a:b?.png", "a_b_.png"],
@@ -60,13 +61,13 @@ describe("uploads", () => {
 
 describe("output addresses", () => {
   it.each([
-    [{ filename: "a.png", subfolder: "", type: "output" }, "C:/Zorv/ComfyUI/output/a.png"],
-    [{ name: "b.mp4", subfolder: "video" }, "C:/Zorv/ComfyUI/output/video/b.mp4"],
-    [{ filename: "c.png", subfolder: "", type: "input" }, "C:/Zorv/ComfyUI/input/c.png"],
-    [{ filename: "live_00001_.png", subfolder: "", type: "temp" }, "C:/Zorv/ComfyUI/temp/temp/live_00001_.png"],
-    [{}, "C:/Zorv/ComfyUI/output"],
+    [{ filename: "a.png", subfolder: "", type: "output" }, "/z/Zor\\v/ComfyUI/output/a.png"],
+    [{ name: "b.mp4", subfolder: "video" }, "/z/Zor\\v/ComfyUI/output/video/b.mp4"],
+    [{ filename: "c.png", subfolder: "", type: "input" }, "/z/Zor\\v/ComfyUI/input/c.png"],
+    [{ filename: "live_00001_.png", subfolder: "", type: "temp" }, "/z/Zor\\v/ComfyUI/temp/temp/live_00001_.png"],
+    [{}, "/z/Zor\\v/ComfyUI/output"],
   ])("%j is read from %s", (item, path) => {
-    setOutputRoot("C:\\Zorv\\ComfyUI\\output");
+    setOutputRoot("/z/Zor\\v/ComfyUI/output");
     expect(outputUrl(item)).toBe(host.assetUrl(path));
   });
 });

@@ -4,7 +4,7 @@ import { assetUrl } from "../../host/bridge";
 let root = "";
 
 export function setOutputRoot(path: string): void {
-  root = path.replace(/\\/g, "/");
+  root = path;
 }
 
 export function outputRoot(): string {

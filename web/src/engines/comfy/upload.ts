@@ -3,10 +3,11 @@ import { invoke } from "../../host/bridge";
 import { scalarText } from "../../core/scalar_text";
 import { parseJson } from "./engine_http";
 import { isRecord } from "../../core/is_record";
+import { lastPathPart } from "../../core/path_name";
 
 /** The engine stores uploads under the name we give, so only a plain base name is sent. */
 export function safeUploadName(name: string): string {
-  const base = name.split(/[\\/]/).pop() ?? "";
+  const base = lastPathPart(name);
   // eslint-disable-next-line no-control-regex -- control characters are exactly what a file name must not hold
   const cleaned = base.replace(/[\u0000-\u001f<>:"|?*]/g, "_").replace(/^[\s.]+|[\s.]+$/g, "");
   return cleaned === "" ? "upload" : cleaned;

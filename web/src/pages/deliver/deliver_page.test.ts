@@ -21,7 +21,7 @@ async function answerReview(confirm: boolean): Promise<void> {
 
 beforeEach(() => {
   loadPageMarkup();
-  setOutputRoot("C:\\zorv\\output");
+  setOutputRoot("/home/me/zorv/output");
   host = new FakeHost().on("library", () => [
     { name: "film.MOV", subfolder: "", modified: 3, size: 1 },
     { name: "still.png", subfolder: "", modified: 2, size: 1 },
@@ -51,7 +51,7 @@ describe("the Deliver page", () => {
   });
 
   it("exports with the chosen settings and reports the file even when the file manager cannot show it", async () => {
-    host.on("export_video", () => "C:/zorv/output/exports/beach_h264_1.mp4");
+    host.on("export_video", () => "/home/me/zorv/output/exports/beach_h264_1.mp4");
     host.on("reveal", () => Promise.reject(new Error("no file manager")));
     showDeliverPage();
     await vi.waitFor(() =>
@@ -66,13 +66,13 @@ describe("the Deliver page", () => {
     await vi.waitFor(() => expect(host.calls.some((c) => c.name === "reveal")).toBe(true));
     await Promise.resolve();
     expect(host.calls.find((c) => c.name === "export_video")?.args).toEqual({
-      path: "C:/zorv/output/trip/day1/beach.mp4",
+      path: "/home/me/zorv/output/trip/day1/beach.mp4",
       codec: "h264",
       fps: 0,
       height: 0,
       quality: "19",
     });
-    expect(message()).toBe("Saved C:/zorv/output/exports/beach_h264_1.mp4");
+    expect(message()).toBe("Saved /home/me/zorv/output/exports/beach_h264_1.mp4");
     expect(need<HTMLButtonElement>("dl-go").disabled).toBe(false);
   });
 
@@ -146,7 +146,7 @@ describe("the Deliver page", () => {
     host.on("open_output_folder", () => null);
     wireDeliverPage();
     need("dl-open").click();
-    await vi.waitFor(() => expect(folder()).toBe("Opened C:/zorv/output in the file manager."));
+    await vi.waitFor(() => expect(folder()).toBe("Opened /home/me/zorv/output in the file manager."));
     host.on("open_output_folder", () => Promise.reject(new Error("xdg-open did not start")));
     need("dl-open").click();
     await vi.waitFor(() => expect(folder()).toBe("Could not open the output folder: xdg-open did not start"));

@@ -86,8 +86,8 @@ describe("the import queue", () => {
 
   it("reports each file that fails and still imports the others", async () => {
     const h = harness({ "/m/good.mp4": VIDEO, "/m/bad.mp4": "not json" });
-    await h.queue.importMedia(["C:\\m\\clip.xyz", "/m/bad.mp4", "/m/good.mp4"]);
-    expect(h.errors[0]).toBe("Could not import clip.xyz: ffprobe could not read this file");
+    await h.queue.importMedia(["/m/old\\clip.xyz", "/m/bad.mp4", "/m/good.mp4"]);
+    expect(h.errors[0]).toBe("Could not import old\\clip.xyz: ffprobe could not read this file");
     expect(h.errors[1]).toBe("Could not import bad.mp4: ffprobe could not read this file");
     expect(h.history.current.assets.map((a) => a.name)).toEqual(["good.mp4"]);
   });
@@ -101,7 +101,7 @@ describe("the import queue", () => {
   it("imports a render announced twice, or already in the pool, once", async () => {
     const h = harness({ "/out/Zorv_1.mp4": VIDEO });
     h.hold();
-    const first = h.queue.importRender("\\out\\Zorv_1.mp4");
+    const first = h.queue.importRender("/out/Zorv_1.mp4");
     const second = h.queue.importRender("/out/Zorv_1.mp4");
     h.release();
     await Promise.all([first, second]);
@@ -110,6 +110,17 @@ describe("the import queue", () => {
     expect(h.history.past).toHaveLength(1);
     await h.queue.importRender("");
     expect(h.history.past).toHaveLength(1);
+  });
+
+  it("takes a backslash as a letter of the name, so a\\b and a/b are two renders", async () => {
+    const h = harness({ "/out/a\\b.mp4": VIDEO, "/out/a/b.mp4": VIDEO });
+    await h.queue.importRender("/out/a\\b.mp4");
+    await h.queue.importRender("/out/a/b.mp4");
+    await h.queue.importRender("/out/a\\b.mp4");
+    expect(h.history.current.assets.map((a) => [a.path, a.name])).toEqual([
+      ["/out/a\\b.mp4", "a\\b.mp4"],
+      ["/out/a/b.mp4", "b.mp4"],
+    ]);
   });
 
   it("applies a batch to the project current when it commits, keeping edits made while it probed", async () => {

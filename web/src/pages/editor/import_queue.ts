@@ -4,18 +4,14 @@
 import { errorText } from "../../core/error_text";
 import { addAsset } from "../../editor/edit_ops";
 import type { EditorProject } from "../../editor/project";
-import { fileName, readProbe, type ProbedMedia } from "./media_probe";
+import { readProbe, type ProbedMedia } from "./media_probe";
+import { lastPathPart } from "../../core/path_name";
 
 export interface ImportHost {
   probe(path: string): Promise<unknown>;
   current(): EditorProject;
   commit(project: EditorProject): void;
   error(text: string): void;
-}
-
-/** Paths compared the way renders are announced: every "\" as "/". */
-export function samePathForm(path: string): string {
-  return path.replaceAll("\\", "/");
 }
 
 export class ImportQueue {
@@ -32,10 +28,9 @@ export class ImportQueue {
 
   /** A finished render: imported unless the pool holds it or it is already on its way. */
   importRender(path: string): Promise<void> {
-    const form = samePathForm(path);
-    if (!form || this.announced.has(form) || this.inProject(this.host.current(), form)) return this.tail;
-    this.announced.add(form);
-    return this.enqueue([form], true).finally(() => this.announced.delete(form));
+    if (!path || this.announced.has(path) || this.inProject(this.host.current(), path)) return this.tail;
+    this.announced.add(path);
+    return this.enqueue([path], true).finally(() => this.announced.delete(path));
   }
 
   /** An Open replaces the project: imports begun before it are dropped. */
@@ -43,8 +38,8 @@ export class ImportQueue {
     this.generation += 1;
   }
 
-  private inProject(project: EditorProject, form: string): boolean {
-    return project.assets.some((a) => samePathForm(a.path) === form);
+  private inProject(project: EditorProject, path: string): boolean {
+    return project.assets.some((a) => a.path === path);
   }
 
   private enqueue(paths: readonly string[], skipHeld: boolean): Promise<void> {
@@ -61,19 +56,19 @@ export class ImportQueue {
       try {
         probed.push({ path, media: readProbe(path, await this.host.probe(path)) });
       } catch (e) {
-        if (generation === this.generation) this.host.error(`Could not import ${fileName(path)}: ${errorText(e)}`);
+        if (generation === this.generation) this.host.error(`Could not import ${lastPathPart(path)}: ${errorText(e)}`);
       }
     }
     if (generation !== this.generation || probed.length === 0) return;
     let project = this.host.current();
     let added = 0;
     for (const { path, media } of probed) {
-      if (skipHeld && this.inProject(project, samePathForm(path))) continue;
+      if (skipHeld && this.inProject(project, path)) continue;
       const m = media;
       project = addAsset(
         project,
         path,
-        fileName(path),
+        lastPathPart(path),
         m.kind,
         m.seconds,
         m.width,

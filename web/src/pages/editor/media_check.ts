@@ -4,7 +4,8 @@
 // time, since the program runs the probes side by side.
 import { errorText } from "../../core/error_text";
 import type { EditorAsset, EditorProject } from "../../editor/project";
-import { fileName, readProbe } from "./media_probe";
+import { readProbe } from "./media_probe";
+import { lastPathPart } from "../../core/path_name";
 
 /** Asks the program about a media file; rejects when the file cannot be read. */
 export type MediaProbe = (path: string) => Promise<unknown>;
@@ -59,7 +60,7 @@ export async function checkLuts(project: EditorProject, read: LutRead): Promise<
     [...luts].map((lut) =>
       read(lut).then(
         () => null,
-        (e: unknown) => `The LUT ${fileName(lut)} cannot be read: ${errorText(e)}`,
+        (e: unknown) => `The LUT ${lastPathPart(lut)} cannot be read: ${errorText(e)}`,
       ),
     ),
   );

@@ -27,10 +27,6 @@ export interface ProbedMedia {
 const IMAGE_ENDINGS = [".png", ".jpg", ".jpeg", ".webp", ".bmp"];
 const AUDIO_ENDINGS = [".wav", ".mp3", ".flac", ".m4a", ".aac", ".ogg"];
 
-export function fileName(path: string): string {
-  return path.split(/[\\/]/).pop() ?? path;
-}
-
 function endsWithAny(path: string, endings: readonly string[]): boolean {
   const lower = path.toLowerCase();
   return endings.some((e) => lower.endsWith(e));

@@ -6,7 +6,7 @@ import { invoke } from "../../host/bridge";
 import { parseProject, serializeProject } from "../../editor/project_file";
 import type { EditorPage } from "./editor_page";
 import { checkLuts, checkMedia } from "./media_check";
-import { fileName } from "./media_probe";
+import { lastPathPart } from "../../core/path_name";
 
 const PROJECT_FILTER = "Zorv project|*.zorvedit";
 
@@ -31,7 +31,7 @@ export async function saveProject(page: EditorPage): Promise<void> {
   }
   try {
     await invoke("editor_write_text", { path, text: serializeProject(page.history.current) });
-    page.message(`Saved ${fileName(path)}`);
+    page.message(`Saved ${lastPathPart(path)}`);
   } catch (e) {
     page.message(errorText(e), true);
   }
@@ -55,12 +55,12 @@ export async function openProject(page: EditorPage): Promise<void> {
   } catch (e) {
     const cause = e instanceof Error && e.cause !== undefined ? ` (${errorText(e.cause)})` : "";
     logLine(`editor: ${path} is not a readable project: ${errorText(e)}${cause}`);
-    page.message(`Could not open ${fileName(path)}: ${errorText(e)}.`, true);
+    page.message(`Could not open ${lastPathPart(path)}: ${errorText(e)}.`, true);
     return;
   }
   // Imports started before the Open belong to the project being left.
   page.imports.dropPending();
-  const name = fileName(path);
+  const name = lastPathPart(path);
   const problems = await checkMedia(project.assets, page.probe, (done, total) => {
     if (total > 0) page.message(`Opening ${name}: ${done} of ${total} media files checked…`);
   });

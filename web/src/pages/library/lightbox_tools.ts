@@ -1,6 +1,6 @@
 // The lightbox's export and result tools. Each acts on the file the lightbox shows and disables only its
 // own button until its job ends; the outcome goes into the name line of whatever the lightbox shows then.
-import { fileNameOf } from "./file_name";
+import { lastPathPart } from "../../core/path_name";
 import { engineFailure } from "../../core/engine_failure";
 import { errorText } from "../../core/error_text";
 import { notifyDesktop } from "../../core/notify_desktop";
@@ -22,7 +22,7 @@ const APP_TITLE = "Tolvane";
  */
 export function toolSource(path: string): string {
   const root = `${outputRoot()}/`;
-  return path.startsWith(root) ? path.slice(root.length) : fileNameOf(path);
+  return path.startsWith(root) ? path.slice(root.length) : lastPathPart(path);
 }
 
 const selectNumber = (id: string): number => Number(need<HTMLSelectElement>(id).value);
@@ -30,7 +30,7 @@ const selectNumber = (id: string): number => Number(need<HTMLSelectElement>(id).
 /** Runs one tool job with its button disabled, then gives the button back its text. */
 async function withButton(button: HTMLButtonElement, job: (source: string) => Promise<void>): Promise<void> {
   const source = toolSource(lightboxPath());
-  if (!fileNameOf(source)) return;
+  if (!lastPathPart(source)) return;
   const text = button.textContent ?? "";
   button.disabled = true;
   try {
@@ -43,7 +43,7 @@ async function withButton(button: HTMLButtonElement, job: (source: string) => Pr
 
 async function exportShown(button: HTMLButtonElement): Promise<void> {
   const path = lightboxPath();
-  if (!(await reviewBeforeExport(fileNameOf(path) || "this file"))) return;
+  if (!(await reviewBeforeExport(lastPathPart(path) || "this file"))) return;
   const codec = need<HTMLSelectElement>("exp-codec").value;
   const fps = selectNumber("exp-fps");
   const height = selectNumber("exp-size");
@@ -51,7 +51,7 @@ async function exportShown(button: HTMLButtonElement): Promise<void> {
   button.textContent = "Exporting…";
   try {
     const exported = await invoke("export_video", { path, codec, fps, height, quality: "19" });
-    setLightboxLine(`Exported → ${fileNameOf(exported)}`);
+    setLightboxLine(`Exported → ${lastPathPart(exported)}`);
     notifyDesktop(APP_TITLE, "Export finished.");
     invoke("reveal", { path: exported }).catch(() => undefined);
   } catch (e) {
@@ -126,7 +126,7 @@ export function wireLightboxTools(): void {
   ] as const) {
     need(id).addEventListener("click", () => {
       const source = toolSource(lightboxPath());
-      if (fileNameOf(source)) openFillPanel(source, mode, () => void pageHooks.refreshLibrary());
+      if (lastPathPart(source)) openFillPanel(source, mode, () => void pageHooks.refreshLibrary());
     });
   }
 }

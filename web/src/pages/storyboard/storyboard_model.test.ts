@@ -167,7 +167,7 @@ describe("the joined clip", () => {
   it("is the output item after the last /output/ of the answer", () => {
     const cases: [string, { filename: string; subfolder: string }][] = [
       ["/data/output/storyboards/Sequence_01_17.mp4", { filename: "Sequence_01_17.mp4", subfolder: "storyboards" }],
-      ["C:\\Users\\me\\output\\storyboards\\A_1.mp4", { filename: "A_1.mp4", subfolder: "storyboards" }],
+      ["/home/me/output/storyboards/a\\b_1.mp4", { filename: "a\\b_1.mp4", subfolder: "storyboards" }],
       ["/x/output/y/output/storyboards/B.mp4", { filename: "B.mp4", subfolder: "storyboards" }],
     ];
     for (const [path, item] of cases) expect(joinedItem(path)).toEqual({ ...item, type: "output" });

@@ -172,9 +172,8 @@ function progressText(run: StoryboardRun): string {
 
 /** The joined file's path as the output item it is: what follows the last "/output/". */
 export function joinedItem(path: string): OutputItem {
-  const slashed = path.replace(/\\/g, "/");
-  const at = slashed.lastIndexOf("/output/");
-  const rel = at >= 0 ? slashed.slice(at + "/output/".length) : slashed;
+  const at = path.lastIndexOf("/output/");
+  const rel = at >= 0 ? path.slice(at + "/output/".length) : path;
   const cut = rel.lastIndexOf("/");
   return { filename: rel.slice(cut + 1), subfolder: cut >= 0 ? rel.slice(0, cut) : "", type: "output" };
 }

@@ -40,7 +40,7 @@ const handleOf = (wheel: Element) => wheel.getAttribute("aria-valuetext");
 
 describe("the colour panel", () => {
   it("lays out the groups in order and shows the grade's values", () => {
-    const { area, slider } = shown("c1", { saturation: 1.25, lut: "C:\\Looks\\film.cube" });
+    const { area, slider } = shown("c1", { saturation: 1.25, lut: "/home/me/Looks/film.cube" });
     expect([...area.querySelectorAll(".ed-group-title")].map((t) => t.textContent)).toEqual([
       "Color wheels (double-click a wheel to reset)",
       "Curves (drag a point, double-click resets it)",

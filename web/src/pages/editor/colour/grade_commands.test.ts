@@ -38,7 +38,7 @@ describe("grade commands", () => {
 
   it.each([
     ["", "No LUT"],
-    ["C:\\Looks\\film.cube", "film.cube"],
+    ["/home/me/old\\looks/film\\v2.cube", "film\\v2.cube"],
     ["/home/me/looks/teal.cube", "teal.cube"],
   ])("names the LUT %j as %j", (path, name) => {
     expect(lutName(path)).toBe(name);
