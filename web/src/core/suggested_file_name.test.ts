@@ -8,6 +8,9 @@ describe("suggestedFileName", () => {
     ["two\nlines\tand\u007Fmore", ".mp4", "two lines and more.mp4"],
     ["'''", ".mp4", "Untitled.mp4"],
     ['Bob "B" $x; ok', ".mp4", 'Bob "B" $x; ok.mp4'],
+    ["影".repeat(85), ".zorvedit", `${"影".repeat(82)}.zorvedit`],
+    [`${"a".repeat(245)}👩‍💻 team`, ".mp4", `${"a".repeat(245)}.mp4`],
+    [`${"a".repeat(200)}Cafe\u0301`, ".zorvedit", `${"a".repeat(200)}Cafe\u0301.zorvedit`],
   ])("%j", (name, ending, expected) => {
     expect(suggestedFileName(name, ending)).toBe(expected);
   });

@@ -8,6 +8,22 @@ function isControl(c: string): boolean {
   return code < 0x20 || code === 0x7f;
 }
 
+// The longest file name Linux file systems take, in bytes of UTF-8.
+const NAME_MAX = 255;
+const utf8Bytes = (text: string) => new TextEncoder().encode(text).length;
+
+/** The start of `text` that fits in `room` bytes, cut between characters as people see them. */
+function fittingStart(text: string, room: number): string {
+  let kept = "";
+  let used = 0;
+  for (const { segment } of new Intl.Segmenter(undefined, { granularity: "grapheme" }).segment(text)) {
+    used += utf8Bytes(segment);
+    if (used > room) break;
+    kept += segment;
+  }
+  return kept;
+}
+
 export function suggestedFileName(name: string, ending: string): string {
   const kept = [...name]
     .filter((c) => !QUOTES.has(c))
@@ -15,5 +31,5 @@ export function suggestedFileName(name: string, ending: string): string {
     .join("")
     .replace(/ {2,}/g, " ")
     .trim();
-  return `${kept || "Untitled"}${ending}`;
+  return `${fittingStart(kept || "Untitled", NAME_MAX - utf8Bytes(ending))}${ending}`;
 }
