@@ -65,6 +65,19 @@ TEST(ExportArguments, ReplaceOnlyTheExactPlaceholderAndMapTheFileOption) {
   EXPECT_FALSE(output_is_an_input({}));
 }
 
+TEST(ExportArguments, AnOutputIsAnInputWhenItIsThatFileNotWhenOnlyItsNameLooksAlike) {
+  test::TempDir dir;
+  const auto clip = dir.write("clip.mp4", "input");
+  dir.write("Clip.mp4", "another file");
+  dir.write("a\\clip.mp4", "another file");
+  fs::create_symlink(clip, dir / "link.mp4");
+  fs::create_hard_link(clip, dir / "hard.mp4");
+  const std::pair<std::string, bool> outputs[] = {
+      {"link.mp4", true}, {"hard.mp4", true}, {"Clip.mp4", false}, {"a\\clip.mp4", false}, {"new.mp4", false}};
+  for (const auto& [name, same] : outputs)
+    EXPECT_EQ(output_is_an_input({"-i", "file:" + clip.string(), (dir / name).string()}), same) << name;
+}
+
 // A stand-in ffmpeg: records its arguments and the filter script it was given, writes its output
 // (the last argument), plays a scripted standard output and error, and exits as told.
 constexpr const char* kScriptedFfmpeg = R"(here=$(dirname "$0")
