@@ -39,6 +39,35 @@ class MemoryAutosave implements AutosaveStore {
   }
 }
 
+/** Frames painted when the test says: the writer's later work waits for them. */
+class Frames {
+  private queued: (() => void)[] = [];
+  readonly later = (work: () => void): void => void this.queued.push(work);
+
+  get waiting(): number {
+    return this.queued.length;
+  }
+
+  paint(): void {
+    const due = this.queued;
+    this.queued = [];
+    for (const work of due) work();
+  }
+}
+
+/** The names of the projects put into the store, in order. */
+function namesPut(store: MemoryAutosave): string[] {
+  const names: string[] = [];
+  const put = store.put.bind(store);
+  store.put = (text) => {
+    names.push(JSON.parse(text).name);
+    return put(text);
+  };
+  return names;
+}
+
+const flushPromises = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 function project(name = "Saved") {
   const p = addAsset(newProject(name), "/m/here.mp4", "here.mp4", "video", 2, 640, 360, 24, true).project;
   return placeClip(p, "t1", "a5", 0).project;
@@ -90,23 +119,29 @@ describe("autosave", () => {
     expect(items.size).toBe(0);
   });
 
-  it("writes only the newest of quick edits and says once that writing fails", async () => {
+  it("writes after the frame, only the newest of quick edits, and says once that writing fails", async () => {
     const store = new MemoryAutosave();
-    const puts: string[] = [];
-    const put = store.put.bind(store);
-    store.put = (text) => {
-      puts.push(JSON.parse(text).name);
-      return put(text);
-    };
+    const puts = namesPut(store);
     const failures: string[] = [];
+    const frames = new Frames();
     const writer = new AutosaveWriter(
       store,
       (reason) => failures.push(reason),
       () => failures.push("recovered"),
+      frames.later,
     );
-    for (const name of ["a", "b", "c", "d"]) writer.write(project(name));
+    writer.write(project("a"));
+    writer.write(project("b"));
+    expect(puts).toEqual([]);
+    frames.paint();
+    // Edits while "b" is on its way wait for it, and then for a frame.
+    for (const name of ["c", "d"]) writer.write(project(name));
+    await flushPromises();
+    expect(puts).toEqual(["b"]);
+    frames.paint();
     await writer.settled();
-    expect(puts).toEqual(["a", "d"]);
+    expect(puts).toEqual(["b", "d"]);
+    expect(frames.waiting).toBe(0);
     store.refuse = "No space left on device (os error 28)";
     writer.write(project("e"));
     await writer.settled();
@@ -118,6 +153,19 @@ describe("autosave", () => {
     await writer.settled();
     expect(JSON.parse(store.text!).name).toBe("g");
     expect(failures).toEqual(["No space left on device (os error 28)", "recovered"]);
+  });
+
+  it("writes at once what waits when the page goes away, and every edit after it", async () => {
+    const store = new MemoryAutosave();
+    const puts = namesPut(store);
+    const writer = new AutosaveWriter(store, () => undefined, undefined, new Frames().later);
+    writer.write(project("a"));
+    writer.flush();
+    expect(puts).toEqual(["a"]);
+    writer.write(project("b"));
+    await flushPromises();
+    expect(puts).toEqual(["a", "b"]);
+    expect(JSON.parse(store.text!).name).toBe("b");
   });
 
   it("reaches the program through its three autosave commands", async () => {

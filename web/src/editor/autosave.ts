@@ -73,43 +73,75 @@ export async function restoreAutosave(store: AutosaveStore = programAutosave): P
   }
 }
 
+/** Runs work later: once the frame being drawn is on screen, in the page. */
+export type Later = (work: () => void) => void;
+
 /**
  * Writes the newest project, one write at a time; says so once when the writes start failing, and
- * again when one succeeds after them.
+ * again when one succeeds after them. The text of a large project takes a while to make and to hand
+ * over, so a write waits for `later` and never runs inside the edit that asked for it; edits made
+ * meanwhile replace the one waiting.
  */
 export class AutosaveWriter {
   private pending: EditorProject | null = null;
   private running: Promise<void> | null = null;
+  private waiting = false;
+  private leaving = false;
   private failing = false;
 
   constructor(
     private readonly store: AutosaveStore,
     private readonly failed: (reason: string) => void,
     private readonly recovered: () => void = () => undefined,
+    private readonly later: Later = (work) => void Promise.resolve().then(work),
   ) {}
 
   write(project: EditorProject): void {
     this.pending = project;
-    this.running ??= this.drain().finally(() => (this.running = null));
+    if (this.leaving) this.start();
+    else this.wait();
+  }
+
+  /** The page is going away: what waits is written now, and every later project as soon as it comes. */
+  flush(): void {
+    this.leaving = true;
+    this.start();
   }
 
   /** Resolves once every project handed over so far is written or has failed. */
   async settled(): Promise<void> {
+    this.start();
     while (this.running) await this.running;
   }
 
-  private async drain(): Promise<void> {
-    while (this.pending) {
-      const project = this.pending;
-      this.pending = null;
-      try {
-        await this.store.put(serializeProject(project));
-        if (this.failing) this.recovered();
-        this.failing = false;
-      } catch (e) {
-        if (!this.failing) this.failed(errorText(e));
-        this.failing = true;
-      }
+  private wait(): void {
+    if (this.waiting || this.running || !this.pending) return;
+    this.waiting = true;
+    this.later(() => {
+      this.waiting = false;
+      this.start();
+    });
+  }
+
+  private start(): void {
+    const project = this.pending;
+    if (this.running || !project) return;
+    this.pending = null;
+    this.running = this.put(project).finally(() => {
+      this.running = null;
+      if (this.leaving) this.start();
+      else this.wait();
+    });
+  }
+
+  private async put(project: EditorProject): Promise<void> {
+    try {
+      await this.store.put(serializeProject(project));
+      if (this.failing) this.recovered();
+      this.failing = false;
+    } catch (e) {
+      if (!this.failing) this.failed(errorText(e));
+      this.failing = true;
     }
   }
 }

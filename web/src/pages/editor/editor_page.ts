@@ -91,6 +91,7 @@ export class EditorPage {
         autosaveFailed.hidden = false;
       },
       () => (autosaveFailed.hidden = true),
+      afterPaint,
     );
     this.scopes = new Scopes(need<HTMLCanvasElement>("ed-scope"));
     this.timeline = new TimelineView(this, need("ed-tl"));
@@ -617,9 +618,25 @@ export class EditorPage {
     this.refresh();
     this.showTransport();
     registerPageHooks({ editorShown: () => this.loop() });
+    window.addEventListener("pagehide", () => this.autosave.flush());
     this.loop();
     void this.restore();
   }
+}
+
+/**
+ * After the frame now drawn is on screen: a frame callback runs before the paint, a task it posts after
+ * it. A hidden or minimised window paints no frames, so the work runs after a while without one too.
+ */
+function afterPaint(work: () => void): void {
+  let ran = false;
+  const once = () => {
+    if (ran) return;
+    ran = true;
+    work();
+  };
+  requestAnimationFrame(() => setTimeout(once, 0));
+  setTimeout(once, 200);
 }
 
 async function invokePick(filter: string): Promise<string[]> {
