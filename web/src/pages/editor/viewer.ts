@@ -107,7 +107,10 @@ export function drawViewer(
 ): boolean {
   const { project } = frame;
   const at = Math.round(frame.playhead);
-  const under = clipsAt(project, at);
+  // Sound plays only forward: paused or scrubbed, an audio track's element would seek for nothing at
+  // every step, so it is set aside until playback needs it.
+  const sounding = frame.playing && frame.rate > 0;
+  const under = clipsAt(project, at).filter(({ track }) => track.kind === "video" || (sounding && !track.muted));
   const shown = new Set(under.map((u) => u.clip.id));
   cache.setAsideAllBut(shown);
   renderer.begin(cw, ch);
@@ -122,10 +125,6 @@ export function drawViewer(
     const fade = fadeFactor(clip, at);
     if (track.kind === "audio") {
       const media = cache.get(clip.id, asset, true) as HTMLMediaElement;
-      if (track.muted) {
-        if (!media.paused) media.pause();
-        continue;
-      }
       keepInStep(media, frame, clip, asset);
       media.volume = Math.min(1, Math.max(0, clip.volume * fade));
       continue;
