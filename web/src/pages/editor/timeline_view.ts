@@ -34,6 +34,8 @@ interface ClipDrag {
   y0: number;
   from: EditorProject;
   moved: boolean;
+  /** Where the dragged clip snaps to, found once: the project under a drag stays as it was. */
+  snaps?: number[];
 }
 
 function clipName(clip: EditorClip, asset: EditorAsset | undefined): string {
@@ -434,9 +436,11 @@ export class TimelineView {
     return undefined;
   }
 
-  private snapped(value: number, leaveOut: string[]): number {
-    const project = this.page.history.current;
-    const points = snapPoints(project, leaveOut, this.page.roundedPlayhead());
+  private snapPoints(leaveOut: string[]): number[] {
+    return snapPoints(this.page.history.current, leaveOut, this.page.roundedPlayhead());
+  }
+
+  private snapped(value: number, points: readonly number[]): number {
     return snapFrame(value, points, snapTolerance(this.page.zoom));
   }
 
@@ -471,7 +475,7 @@ export class TimelineView {
       const assetId = e.dataTransfer?.getData(ASSET_DRAG_TYPE);
       if (!row?.dataset.track || !assetId) return;
       e.preventDefault();
-      const frame = Math.max(0, Math.round(this.snapped(this.frameAt(e.clientX), [])));
+      const frame = Math.max(0, Math.round(this.snapped(this.frameAt(e.clientX), this.snapPoints([]))));
       const trackId = row.dataset.track;
       this.page.run((p) => placeClip(p, trackId, assetId, frame).project);
     });
@@ -545,13 +549,14 @@ export class TimelineView {
     const found = findClip(drag.from, drag.clipId);
     if (!found) return;
     const shift = dx / this.page.zoom;
+    drag.snaps ??= this.snapPoints([drag.clipId]);
     try {
       if (drag.edge) {
         const edgeFrame = drag.edge === "start" ? found.clip.start : clipEnd(found.clip);
-        const to = Math.round(this.snapped(edgeFrame + shift, [drag.clipId]));
+        const to = Math.round(this.snapped(edgeFrame + shift, drag.snaps));
         this.page.setPreview(trimClip(drag.from, drag.clipId, drag.edge, to));
       } else {
-        const to = Math.max(0, Math.round(this.snapped(found.clip.start + shift, [drag.clipId])));
+        const to = Math.max(0, Math.round(this.snapped(found.clip.start + shift, drag.snaps)));
         const trackId = this.trackAt(at.clientY) ?? found.track.id;
         this.page.setPreview(moveClip(drag.from, drag.clipId, trackId, to));
       }
