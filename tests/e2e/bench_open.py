@@ -1,6 +1,6 @@
-"""Figures for opening an Editor project of 500 clips over 7 media files (printed, never asserted):
-the time from the open dialog closing to the project shown, and when each media file's check came
-back, measured three times."""
+"""Figures for opening an Editor project of the timeline benchmark's clips over its 8 media files
+(printed, never asserted): the time from the open dialog closing to the project shown, and when each
+media file's check came back, measured three times."""
 
 import os
 import sys
@@ -35,8 +35,8 @@ def main():
     with studio() as (world, app):
         path = os.path.join(world.elsewhere, "big.zorvedit")
         with open(path, "w", encoding="utf-8") as f:
-            # Six videos and a sound: seven files for the project's 500 clips.
-            f.write(project_text(*media(world.elsewhere, takes=6, size="1280x720")))
+            # Six videos, a still and a sound: eight files for the project's clips.
+            f.write(project_text(media(world.elsewhere, takes=6, size="1280x720")))
         click(app, '#nav a[data-page="editor"]')
         for run in range(3):
             # The last run's "Opened" line would otherwise count as this run's at once.
@@ -58,7 +58,7 @@ def main():
             wait_until(opened, timeout=120, interval=0.005, what="the project opened")
             took = time.monotonic() - started
             steps = ", ".join(f"{text.split(': ')[1].split(' media')[0]} at {at:.2f} s" for at, text in seen)
-            print(f"Editor open, {CLIPS} clips over 7 media files, run {run + 1}: {took:.2f} s after the dialog "
+            print(f"Editor open, {CLIPS} clips over 8 media files, run {run + 1}: {took:.2f} s after the dialog "
                   f"closed (checked: {steps})")
 
 

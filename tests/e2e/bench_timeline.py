@@ -1,6 +1,7 @@
-"""Figures for the Editor's timeline with 500 clips (printed, never asserted): the gaps between the
-frames the window paints (requestAnimationFrame times) while the timeline scrolls, zooms with
-Ctrl+wheel, is scrubbed with the pointer and has a clip dragged along it."""
+"""Figures for the Editor's timeline with CLIPS clips on eight tracks (500 unless BENCH_CLIPS says;
+printed, never asserted): the gaps between the frames the window paints (requestAnimationFrame times)
+while the timeline scrolls, zooms with Ctrl+wheel, is scrubbed with the pointer and has a clip dragged
+along it; the main-thread time of the drag's release and of an undo, and the frame gaps after each."""
 
 import os
 import subprocess
@@ -11,11 +12,12 @@ from frame_support import click, wait_for_studio
 from harness import ROOT
 from webdriver import wait_until
 
-CLIPS = 500
+CLIPS = int(os.environ.get("BENCH_CLIPS", "500"))
 
 
 def media(folder, takes=5, size="320x180"):
-    """Short videos, each with its own tone, and a sound: the media files a benchmark project's clips read."""
+    """Short videos, each with its own tone, a still and a sound: the media files a benchmark project's
+    clips read."""
     videos = []
     for i in range(takes):
         path = os.path.join(folder, f"take{i}.mp4")
@@ -23,15 +25,43 @@ def media(folder, takes=5, size="320x180"):
                         "-f", "lavfi", "-i", f"sine=frequency={300 + 100 * i}:duration=4", "-c:v", "libx264",
                         "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path], check=True)
         videos.append(path)
+    still = os.path.join(folder, "still.png")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", f"testsrc2=size={size}", "-frames:v", "1",
+                    still], check=True)
     music = os.path.join(folder, "music.wav")
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=220:duration=4", music],
                    check=True)
-    return videos, music
+    return [*videos, still, music]
 
 
-def project_text(videos, music):
-    return subprocess.run(["npx", "vite-node", "tests/e2e/bench_timeline_project.ts", "--", str(CLIPS), *videos, music],
+def project_text(files):
+    return subprocess.run(["npx", "vite-node", "tests/e2e/bench_timeline_project.ts", "--", str(CLIPS), *files],
                           cwd=ROOT, capture_output=True, text=True, check=True).stdout
+
+
+# Times the page's own handling of the next `arguments[0]` event (from the first listener, on the
+# document, to the last, on the window) and the gaps of the 30 frames after it, into window.__after.
+AFTER = """
+window.__after = null;
+const marks = {};
+document.addEventListener(arguments[0], () => { marks.at = performance.now(); }, {capture: true, once: true});
+window.addEventListener(arguments[0], () => {
+  const own = performance.now() - marks.at, frames = [];
+  let last = performance.now();
+  const tick = (t) => {
+    frames.push(t - last);
+    last = t;
+    if (frames.length < 30) requestAnimationFrame(tick); else window.__after = {own, frames};
+  };
+  requestAnimationFrame(tick);
+}, {once: true});
+"""
+
+
+def after(app, what):
+    """The figures AFTER left: the event's own time and the frame gaps after it."""
+    done = wait_until(lambda: app.execute("return window.__after;"), timeout=60, what=f"the frames after {what}")
+    return f"{done['own']:.1f} ms of its own, the 30 frames after it: frame gaps {percentiles(done['frames'])}"
 
 
 def gaps(app):
@@ -58,7 +88,7 @@ def centre(app, css):
 
 def main():
     with studio() as (world, app):
-        text = project_text(*media(world.elsewhere))
+        text = project_text(media(world.elsewhere))
         app.execute_async("window.__zorvShell.invoke('editor_autosave_put', {text: arguments[0]}).then(done, done);", text)
         app.execute("location.reload();")
         wait_until(lambda: app.execute("return document.readyState === 'complete';"), what="the reload")
@@ -86,9 +116,16 @@ def main():
         print(f"Editor timeline, {CLIPS} clips: scrubbing (40 moves), {gaps(app)}")
 
         app.execute(MEASURE)
+        app.execute(AFTER, "pointerup")
         x, y = centre(app, "#ed-tl .ed-row[data-track='t2'] .ed-clip .ed-clip-name")
         pointer(app, x, y, [(6 * k, 0) for k in range(1, 31)])
         print(f"Editor timeline, {CLIPS} clips: dragging a clip (30 moves), {gaps(app)}")
+        print(f"Editor timeline, {CLIPS} clips: the drag's release, {after(app, 'the release')}")
+
+        for step in ("undo", "redo", "undo"):
+            app.execute(AFTER, "click")
+            click(app, f"#ed-{step}")
+            print(f"Editor timeline, {CLIPS} clips: {step}, {after(app, step)}")
 
 
 if __name__ == "__main__":
