@@ -64,17 +64,26 @@ void walk_folder(Walk& walk, const fs::path& folder, size_t depth) {
   if (ec) return;
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const fs::path& path = it->path();
+    const std::string name = path.filename().native();
+    const auto listed = [&] {
+      return !name.empty() && name[0] != '.' && !has_excluded_component(path) && walk.listed(name);
+    };
+    // The listing tells most entries' kind without a call: a plain file not listed costs none, and a
+    // listed one only the look at its own entry.
+    std::error_code kind_ec;
+    const bool plain_file = it->symlink_status(kind_ec).type() == fs::file_type::regular && !kind_ec;
+    if (plain_file && !listed()) continue;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) continue;  // unreadable, or a dangling link
+    if ((plain_file ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) != 0) continue;  // gone, or dangling
     if (S_ISDIR(st.st_mode)) {
       if (walk.guard.enter(path, st, depth + 1)) walk_folder(walk, path, depth + 1);
       continue;
     }
-    const std::string name = path.filename().native();
-    if (name.empty() || name[0] == '.' || has_excluded_component(path) || !walk.listed(name)) continue;
+    if (!plain_file && !listed()) continue;
     // A FIFO or a device named like a picture would hang whoever opens it; a link leading out of the
-    // folder would show a file the page may not load.
-    if (!S_ISREG(st.st_mode) || !walk.guard.stays_inside(path)) continue;
+    // folder would show a file the page may not load. A plain file's own entry was looked at above,
+    // so one swapped for a link meanwhile is no regular file there.
+    if (!S_ISREG(st.st_mode) || (!plain_file && !walk.guard.stays_inside(path))) continue;
     std::string subfolder = path.parent_path().lexically_relative(walk.root).generic_string();
     if (subfolder == ".") subfolder.clear();
     walk.entries.push_back(
