@@ -19,7 +19,12 @@ import type { EditorPage } from "./editor_page";
 import { ASSET_DRAG_TYPE } from "./media_pool";
 import { rulerStep, snapTolerance, timecode } from "./transport";
 
-export const LABEL_WIDTH = 84;
+/**
+ * Places in the tracks, from the label column's edge. The column is as wide as the style sheet makes
+ * it for its text, which a web view keeping text larger than asked widens; its width is kept in a
+ * style variable, so a change of it moves everything placed without drawing again.
+ */
+const fromLabel = (px: number) => `calc(var(--ed-label-w) + ${px}px)`;
 const DRAG_THRESHOLD = 3;
 /**
  * How far past each side of the view clips are drawn, as a share of its width. Every drawn clip is
@@ -83,6 +88,13 @@ export class TimelineView {
   });
   private readonly inner = el("div", { class: "ed-tl-inner" });
   private readonly ruler = el("div", { class: "ed-ruler", role: "group", "aria-label": "Ruler" });
+  /** The ruler's part above the track labels, as wide as they are. */
+  private readonly corner = el("div", { class: "ed-ruler-corner" });
+  /** The sizes and places last written, as written: a style holding var() may read back otherwise. */
+  private innerWidth = "";
+  private playheadAt = "";
+  /** The label column's width in pixels, as the style sheet has it at the normal text size until laid out. */
+  private labelPx = 84;
   private rows = new Map<string, DrawnRow>();
   private rowsDrawnAs = "";
   private rulerDrawnAs = "";
@@ -130,8 +142,11 @@ export class TimelineView {
       this.inner.replaceChildren(this.ruler, this.playheadLine);
       this.root.replaceChildren(this.inner);
     }
-    const innerWidth = `${frames * zoom + LABEL_WIDTH}px`;
-    if (this.inner.style.width !== innerWidth) this.inner.style.width = innerWidth;
+    const innerWidth = fromLabel(frames * zoom);
+    if (this.innerWidth !== innerWidth) {
+      this.innerWidth = innerWidth;
+      this.inner.style.width = innerWidth;
+    }
     const margin = width * DRAWN_MARGIN;
     const from = Math.max(0, scrollLeft - margin);
     const to = scrollLeft + width + margin;
@@ -173,7 +188,7 @@ export class TimelineView {
       const asset = assets.get(clip.assetId);
       const selected = clip.id === this.page.selection;
       const next = {
-        left: LABEL_WIDTH + clip.start * zoom,
+        left: clip.start * zoom,
         width: Math.max(3, clip.duration * zoom),
         selected,
         name: clipName(clip, asset),
@@ -181,7 +196,7 @@ export class TimelineView {
       };
       const had = drawn.boxes.get(clip.id);
       const box = had?.box ?? this.clipBox(clip.id, track.kind);
-      if (had?.left !== next.left) box.style.left = `${next.left}px`;
+      if (had?.left !== next.left) box.style.left = fromLabel(next.left);
       if (had?.width !== next.width) box.style.width = `${next.width}px`;
       if (had?.selected !== next.selected) box.classList.toggle("selected", next.selected);
       if (had?.name !== next.name) box.querySelector(".ed-clip-name")?.replaceChildren(next.name);
@@ -226,10 +241,11 @@ export class TimelineView {
     const found = findClip(this.page.view(), clipId);
     if (!found) return;
     const zoom = this.page.zoom;
-    const left = LABEL_WIDTH + found.clip.start * zoom;
+    const labelWidth = this.labelPx;
+    const left = labelWidth + found.clip.start * zoom;
     const { scrollLeft, clientWidth } = this.root;
-    if (left < scrollLeft + LABEL_WIDTH || left > scrollLeft + clientWidth - 24)
-      this.root.scrollLeft = Math.max(0, left - LABEL_WIDTH - clientWidth / 4);
+    if (left < scrollLeft + labelWidth || left > scrollLeft + clientWidth - 24)
+      this.root.scrollLeft = Math.max(0, left - labelWidth - clientWidth / 4);
     this.focusPlace = { trackId: found.track.id, start: found.clip.start };
     // Drawn with the focus on it already promised, so the draw keeps it wherever the view is.
     this.draw();
@@ -329,10 +345,10 @@ export class TimelineView {
     if (drawnAs === this.rulerDrawnAs) return;
     this.rulerDrawnAs = drawnAs;
     const step = rulerStep(zoom, project.fps);
-    const marks: HTMLElement[] = [el("div", { class: "ed-ruler-corner" })];
+    const marks: HTMLElement[] = [this.corner];
     for (let f = Math.ceil(from / zoom / step) * step; f <= Math.min(frames, to / zoom); f += step) {
       const tick = el("span", { class: "ed-tick" }, [timecode(f, project.fps).slice(3, 8)]);
-      tick.style.left = `${LABEL_WIDTH + f * zoom}px`;
+      tick.style.left = fromLabel(f * zoom);
       marks.push(tick);
     }
     for (const marker of markers) {
@@ -343,7 +359,7 @@ export class TimelineView {
         role: "img",
         "aria-label": marker.label ? `Marker ${marker.label} at ${at}` : `Marker at ${at}`,
       });
-      mark.style.left = `${LABEL_WIDTH + marker.frame * zoom}px`;
+      mark.style.left = fromLabel(marker.frame * zoom);
       marks.push(mark);
     }
     this.ruler.replaceChildren(...marks);
@@ -398,7 +414,7 @@ export class TimelineView {
   }
 
   private playheadLeft(): string {
-    return `${LABEL_WIDTH + this.page.playhead * this.page.zoom}px`;
+    return fromLabel(this.page.playhead * this.page.zoom);
   }
 
   /** Whether a drag's preview is drawn later in this frame. */
@@ -408,24 +424,37 @@ export class TimelineView {
 
   /** Whether the line stands where the playhead is. */
   playheadInPlace(): boolean {
-    return this.playheadLine.style.left === this.playheadLeft();
+    return this.playheadAt === this.playheadLeft();
   }
 
   placePlayhead(): void {
     const left = this.playheadLeft();
-    if (this.playheadLine.style.left !== left) this.playheadLine.style.left = left;
+    if (this.playheadAt === left) return;
+    this.playheadAt = left;
+    this.playheadLine.style.left = left;
   }
 
   /** While playing, keeps the playhead in sight by centring it when it nears an edge. */
   followPlayhead(): void {
-    const x = LABEL_WIDTH + this.page.playhead * this.page.zoom - this.root.scrollLeft;
-    if (x > this.root.clientWidth - 40 || x < LABEL_WIDTH)
-      this.root.scrollLeft = LABEL_WIDTH + this.page.playhead * this.page.zoom - this.root.clientWidth / 2;
+    const labelWidth = this.labelPx;
+    const x = labelWidth + this.page.playhead * this.page.zoom - this.root.scrollLeft;
+    if (x > this.root.clientWidth - 40 || x < labelWidth)
+      this.root.scrollLeft = labelWidth + this.page.playhead * this.page.zoom - this.root.clientWidth / 2;
+  }
+
+  /** Follows the label column's width as laid out; a hidden page leaves the last one. */
+  private watchLabelWidth(): void {
+    new ResizeObserver((entries) => {
+      const width = entries[entries.length - 1]?.borderBoxSize[0]?.inlineSize ?? 0;
+      if (width === 0 || width === this.labelPx) return;
+      this.labelPx = width;
+      this.root.style.setProperty("--ed-label-w", `${width}px`);
+    }).observe(this.corner);
   }
 
   private frameAt(clientX: number): number {
     const box = this.root.getBoundingClientRect();
-    return (clientX - box.left + this.root.scrollLeft - LABEL_WIDTH) / this.page.zoom;
+    return (clientX - box.left + this.root.scrollLeft - this.labelPx) / this.page.zoom;
   }
 
   private trackAt(clientY: number): string | undefined {
@@ -450,6 +479,7 @@ export class TimelineView {
   }
 
   wire(): void {
+    this.watchLabelWidth();
     this.root.addEventListener("scroll", () => this.scrolled(), { passive: true });
     window.addEventListener("resize", () => this.scrolled());
     this.root.addEventListener("pointerdown", (e) => this.press(e));
