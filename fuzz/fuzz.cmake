@@ -20,6 +20,7 @@ add_executable(dispatcher_fuzz
   ${CMAKE_SOURCE_DIR}/src/commands/args.cpp
   ${CMAKE_SOURCE_DIR}/src/commands/command_table.cpp
   ${CMAKE_SOURCE_DIR}/src/commands/not_available.cpp
+  ${CMAKE_SOURCE_DIR}/src/core/text.cpp
   ${CMAKE_BINARY_DIR}/fuzz_handler_stubs.cpp)
 target_include_directories(dispatcher_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(dispatcher_fuzz PRIVATE nlohmann_json::nlohmann_json)

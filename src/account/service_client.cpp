@@ -44,7 +44,7 @@ Answer service_request(const ServiceCall& call) {
   auto response = net::perform(http);
   if (!response) {
     append_app_log("account: " + call.method + " " + call.path + " failed: " + response.error());
-    return fail("The service " + net::transport_failure_words(response.error()) + ".");
+    return fail("The service " + net::transport_failure_words(response.kind()) + ".");
   }
   return Json{{"status", response->status}, {"body", utf8_lossy(response->body)}};
 }

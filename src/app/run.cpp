@@ -96,7 +96,7 @@ int run(int argc, char** argv) {
   shell.on_command(
       [&state, &app](Call call, const Responder& respond) {
         const std::string name = call.name;
-        if (!invoke_handler(std::move(call), respond, state, app)) respond.answer(fail(command_not_found_text(name)));
+        if (!invoke_handler(std::move(call), respond, state, app)) respond.answer(command_not_found(name));
       },
       [](std::string_view name) { return find_command(name) != nullptr; });
   register_window_events(shell, state);

@@ -4,6 +4,7 @@
 
 #include "core/text.hpp"
 #include "media/output_folder.hpp"
+#include "platform/os_failure.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv::cloud {
@@ -15,7 +16,7 @@ Result<std::filesystem::path> cloud_output_folder(const std::string& subfolder) 
   if (!subfolder.empty()) folder /= subfolder;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return platform::os_failure(ec, folder);
   return folder;
 }
 

@@ -43,7 +43,7 @@ CloudReply send_once(net::HttpRequest request) {
     reply.retry_after = retry_after_seconds(response->header("retry-after"));
   } else {
     reply.reply = head_status == 0 ? Reply::NoHead : Reply::CutShort;
-    reply.too_large = response.error().starts_with(net::kBodyTooLargeText);
+    reply.too_large = response.kind() == FailureKind::too_large;
   }
   return reply;
 }

@@ -180,7 +180,8 @@ Result<OutputItem> save_clip(const VideoJob& job, const std::string& job_id, con
   auto folder = cloud_output_folder(item.subfolder);
   if (!folder) return fail(folder.error() + ".");
   if (auto written = write_file_atomic(*folder / item.filename, clip); !written)
-    return fail("The clip of LTX job " + job_id + " could not be saved: " + written.error() + ".");
+    return fail(written.kind(), written.failure().item,
+                "The clip of LTX job " + job_id + " could not be saved: " + as_sentence(written.error()));
   return item;
 }
 
@@ -214,9 +215,9 @@ Result<Json> generate_cloud_video(AppState& state, const VideoJob& job) {
   const auto record = write_job_record(job_id, answer);
 
   auto clip = download_clip(*url, job_id);
-  if (!clip) return fail(clip.error() + clip_still_on_service(record));
+  if (!clip) return fail(clip.kind(), clip.failure().item, clip.error() + clip_still_on_service(record));
   auto saved = save_clip(job, job_id, *clip);
-  if (!saved) return fail(saved.error() + clip_still_on_service(record));
+  if (!saved) return fail(saved.kind(), saved.failure().item, saved.error() + clip_still_on_service(record));
   return output_item_json(*saved);
 }
 

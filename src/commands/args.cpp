@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/text.hpp"
+
 namespace zorv {
 namespace {
 
@@ -82,7 +84,8 @@ std::string invalid_value(const Json& v, std::string_view expected) {
 }
 
 Failure arg_error(std::string_view command, std::string_view key, const std::string& reason) {
-  return fail("invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + reason);
+  return fail(FailureKind::invalid_input, key,
+              "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + reason);
 }
 
 // The member for the key, or the argument error when it cannot be read at all.
@@ -293,6 +296,21 @@ std::string_view arg_kind_name(ArgKind kind) {
   return "unknown";
 }
 
-std::string command_not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+std::string command_not_found_text(std::string_view name) { return "Command " + shown_text(name) + " not found"; }
+
+Failure command_not_found(std::string_view name) {
+  return fail(FailureKind::not_found, name, command_not_found_text(name));
+}
+
+Result<Json> read_call_json(std::string_view text) {
+  try {
+    return Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    Failure failure = fail(FailureKind::invalid_input, "",
+                           "The call's arguments are not valid JSON (byte " + std::to_string(e.byte) + ").");
+    failure.detail = e.what();
+    return failure;
+  }
+}
 
 }  // namespace zorv

@@ -6,6 +6,7 @@
 #include "commands/command_table.hpp"
 #include "core/elastic_pool.hpp"
 #include "core/serial_worker.hpp"
+#include "shell/app_log.hpp"
 
 namespace zorv {
 namespace {
@@ -27,13 +28,20 @@ Answer run_command(const Command& command, Call& call, AppState& state, AppHandl
   }
 }
 
+// The system's own wording of a failure goes to the app log, never into the answer.
+Answer logged(std::string_view command, Answer answer) {
+  if (!answer && !answer.failure().detail.empty())
+    append_app_log(std::string(command) + ": " + answer.error() + " (" + answer.failure().detail + ")");
+  return answer;
+}
+
 }  // namespace
 
 bool invoke_handler(Call call, const Responder& responder, AppState& state, AppHandle& app) {
   const Command* command = find_command(call.name);
   if (!command) return false;
   auto run = [command, call = std::move(call), responder, &state, &app]() mutable {
-    responder.answer(run_command(*command, call, state, app));
+    responder.answer(logged(command->name, run_command(*command, call, state, app)));
   };
   if (command->runs == Runs::Serial) {
     serial_worker().post(std::move(run));

@@ -9,18 +9,19 @@
 #include "core/text.hpp"
 #include "platform/file_system.hpp"
 #include "platform/opened_file.hpp"
+#include "platform/os_failure.hpp"
 #include "platform/random_bytes.hpp"
 #include "platform/retrying_io.hpp"
 
 namespace zorv {
 Result<std::string> read_file_bytes(const std::filesystem::path& path) {
   const auto file = platform::open_file(path, platform::OpenFor::Reading);
-  if (!file) return fail(os_error_text(errno));
+  if (!file) return platform::os_failure(errno, path);
   std::string out;
   char buf[65536];
   for (;;) {
     const ssize_t n = platform::read_some(file.get(), buf, sizeof buf);
-    if (n < 0) return fail(os_error_text(errno));
+    if (n < 0) return platform::os_failure(errno, path);
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
   }
@@ -30,16 +31,16 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path) {
 Result<std::string> read_utf8_file(const std::filesystem::path& path) {
   auto bytes = read_file_bytes(path);
   if (!bytes) return bytes.failure();
-  if (!is_valid_utf8(*bytes)) return fail(std::string(kInvalidUtf8Text));
+  if (!is_valid_utf8(*bytes)) return fail(FailureKind::invalid_input, path.native(), std::string(kInvalidUtf8Text));
   return bytes;
 }
 
 Result<std::string> read_file_bytes(const std::filesystem::path& path, uint64_t limit) {
   const std::string name = path_text(path.filename());
   const auto file = platform::open_file(path, platform::OpenFor::ReadingNoWait);
-  if (!file) return fail(os_error_text(errno));
+  if (!file) return platform::os_failure(errno, path);
   struct stat st {};
-  if (::fstat(file.get(), &st) != 0) return fail(os_error_text(errno));
+  if (::fstat(file.get(), &st) != 0) return platform::os_failure(errno, path);
   return platform::read_whole_file(file.get(), st, name, limit);
 }
 
@@ -47,7 +48,7 @@ namespace {
 
 Result<std::string> as_utf8(Result<std::string> bytes) {
   if (!bytes) return bytes.failure();
-  if (!is_valid_utf8(*bytes)) return fail(std::string(kInvalidUtf8Text));
+  if (!is_valid_utf8(*bytes)) return fail(FailureKind::invalid_input, "", std::string(kInvalidUtf8Text));
   return bytes;
 }
 
@@ -63,11 +64,11 @@ Result<std::string> read_utf8_opened(const platform::OpenedFile& file, uint64_t 
 
 Result<void> write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
   auto file = platform::open_file(path, platform::OpenFor::Replacing, 0666);
-  if (!file) return fail(os_error_text(errno));
+  if (!file) return platform::os_failure(errno, path);
   const int write_error = platform::write_all(file.get(), bytes);
   const int close_error = file.close();
-  if (write_error != 0) return fail(os_error_text(write_error));
-  if (close_error != 0) return fail(os_error_text(close_error));
+  if (write_error != 0) return platform::os_failure(write_error, path);
+  if (close_error != 0) return platform::os_failure(close_error, path);
   return {};
 }
 
@@ -130,19 +131,19 @@ bool is_scratch_folder_name(std::string_view name) {
 Result<std::filesystem::path> create_temp_beside(const std::filesystem::path& path) {
   const std::string ext = kept_extension(path);
   std::string name = temp_name_template(path, ext);
-  if (!platform::create_unique_file(name, ext.size())) return fail(os_error_text(errno));
+  if (!platform::create_unique_file(name, ext.size())) return platform::os_failure(errno, path);
   return std::filesystem::path(name);
 }
 
 Result<void> replace_with(const std::filesystem::path& temp, const std::filesystem::path& path) {
   // On the disk before the name: a crash right after the rename must not leave an empty file.
   auto file = platform::open_file(temp, platform::OpenFor::Reading);
-  if (!file) return fail(os_error_text(errno));
+  if (!file) return platform::os_failure(errno, path);
   int e = platform::sync_file(file.get());
   if (e == 0) e = platform::set_file_mode(file.get(), replaced_file_mode(path));
   file.close();
   if (e == 0) e = platform::rename_entry(temp, path);
-  if (e != 0) return fail(os_error_text(e));
+  if (e != 0) return platform::os_failure(e, path);
   return {};
 }
 
@@ -153,12 +154,12 @@ Result<TempFileIn> create_temp_in(const platform::OpenedFile& folder, std::strin
   // As mkostemps does: another name when one is taken.
   constexpr int kTries = 100;
   for (int i = 0; i < kTries; ++i) {
-    if (!fill_temp_name(name, ext.size())) return fail(os_error_text(EIO));
+    if (!fill_temp_name(name, ext.size())) return platform::os_failure(EIO, folder.real_path() / leaf_path);
     auto file = folder.create_file(name, 0600);
     if (file) return TempFileIn{std::move(file), name};
-    if (errno != EEXIST) return fail(os_error_text(errno));
+    if (errno != EEXIST) return platform::os_failure(errno, folder.real_path() / leaf_path);
   }
-  return fail(os_error_text(EEXIST));
+  return platform::os_failure(EEXIST, folder.real_path() / leaf_path);
 }
 
 Result<void> replace_in(const platform::OpenedFile& folder, TempFileIn& temp, std::string_view leaf) {
@@ -168,7 +169,7 @@ Result<void> replace_in(const platform::OpenedFile& folder, TempFileIn& temp, st
   if (e == 0) e = platform::sync_file(temp.file.get());
   if (const int close_error = temp.file.close(); e == 0) e = close_error;
   if (e == 0) e = folder.rename_entry(temp.name, name);
-  if (e != 0) return fail(os_error_text(e));
+  if (e != 0) return platform::os_failure(e, folder.real_path() / name);
   return {};
 }
 
@@ -176,7 +177,8 @@ Result<void> write_file_atomic_in(const platform::OpenedFile& folder, std::strin
   auto temp = create_temp_in(folder, leaf);
   if (!temp) return temp.failure();
   const int e = platform::write_all(temp->file.get(), bytes);
-  auto written = e == 0 ? replace_in(folder, *temp, leaf) : Result<void>(fail(os_error_text(e)));
+  auto written =
+      e == 0 ? replace_in(folder, *temp, leaf) : Result<void>(platform::os_failure(e, folder.real_path() / leaf));
   if (!written) folder.remove_entry(temp->name);
   return written;
 }
@@ -188,7 +190,7 @@ Result<void> write_file_atomic(const std::filesystem::path& path, std::string_vi
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned new_file_mode) {
   std::string tmpl = atomic_temp_template(path);
   auto file = platform::create_unique_file(tmpl);
-  if (!file) return fail(os_error_text(errno));
+  if (!file) return platform::os_failure(errno, path);
   // The temporary file is private; keep the mode of the file being replaced, else the caller's.
   const unsigned mode = replaced_file_mode(path, new_file_mode);
   int e = platform::write_all(file.get(), bytes);
@@ -198,7 +200,7 @@ Result<void> write_file_atomic(const std::filesystem::path& path, std::string_vi
   if (e == 0) e = platform::rename_entry(tmpl, path);
   if (e == 0) return {};
   platform::remove_file(tmpl);
-  return fail(os_error_text(e));
+  return platform::os_failure(e, path);
 }
 
 }  // namespace zorv

@@ -1,16 +1,12 @@
 #pragma once
-// The one result type for fallible work: a value, or the error text the user sees.
+// The one result type for fallible work: a value, or the failure (its kind, item and the text the user sees).
 #include <string>
 #include <utility>
 #include <variant>
 
+#include "core/failure.hpp"
+
 namespace zorv {
-
-struct Failure {
-  std::string text;
-};
-
-inline Failure fail(std::string text) { return Failure{std::move(text)}; }
 
 template <class T>
 class [[nodiscard]] Result {
@@ -30,6 +26,7 @@ class [[nodiscard]] Result {
   const T* operator->() const { return &value(); }
 
   const std::string& error() const { return std::get<1>(v_).text; }
+  FailureKind kind() const { return std::get<1>(v_).kind; }
   Failure failure() const { return std::get<1>(v_); }
 
  private:
@@ -40,15 +37,16 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Failure f) : error_(std::move(f.text)), failed_(true) {}
+  Result(Failure f) : failure_(std::move(f)), failed_(true) {}
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
-  const std::string& error() const { return error_; }
-  Failure failure() const { return Failure{error_}; }
+  const std::string& error() const { return failure_.text; }
+  FailureKind kind() const { return failure_.kind; }
+  Failure failure() const { return failure_; }
 
  private:
-  std::string error_;
+  Failure failure_;
   bool failed_ = false;
 };
 

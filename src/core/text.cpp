@@ -89,16 +89,40 @@ std::string utf8_lossy(std::string_view bytes) {
 
 std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 
-std::string os_error_text(int error_number) {
-  char buf[256];
-  const char* msg = strerror_r(error_number, buf, sizeof buf);
-  return std::string(msg) + " (os error " + std::to_string(error_number) + ")";
+std::string shown_text(std::string_view bytes) {
+  // Each shown character: a valid sequence, or the escape of one byte that is not one.
+  std::vector<std::string> chars;
+  for (size_t i = 0; i < bytes.size();) {
+    size_t prefix;
+    const size_t n = utf8_sequence(bytes, i, prefix);
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (n == 0 || byte < 0x20 || byte == 0x7F) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      chars.emplace_back(escape);
+      i += 1;
+    } else {
+      chars.emplace_back(bytes.substr(i, n));
+      i += n;
+    }
+  }
+  const size_t keep_end = kShownTextChars * 2 / 5;
+  const size_t keep_start = kShownTextChars - keep_end - 1;
+  std::string out;
+  for (size_t k = 0; k < chars.size(); ++k) {
+    if (chars.size() > kShownTextChars && k == keep_start) {
+      out += "\xE2\x80\xA6";
+      k = chars.size() - keep_end - 1;
+      continue;
+    }
+    out += chars[k];
+  }
+  return out;
 }
 
-std::string os_error_text(const std::error_code& ec) {
-  if (ec.category() == std::system_category() || ec.category() == std::generic_category())
-    return os_error_text(ec.value());
-  return ec.message();
+std::string as_sentence(std::string text) {
+  if (!text.ends_with('.')) text += '.';
+  return text;
 }
 
 std::string ascii_lower(std::string_view text) {

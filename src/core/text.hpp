@@ -20,11 +20,26 @@ std::string utf8_lossy(std::string_view bytes);
 /** A path as UTF-8 text for the interface; bytes that do not convert become U+FFFD. */
 std::string path_text(const std::filesystem::path& path);
 
-/** "<system message> (os error N)", the wording every failed file or process operation answers. */
+/** At most this many characters of a name or argument are echoed back in a sentence. */
+inline constexpr size_t kShownTextChars = 80;
+
+/**
+ * A name or argument as a sentence echoes it: invalid bytes and control characters written as "\xNN",
+ * and one longer than kShownTextChars cut in the middle with "…", keeping its start and its end.
+ */
+std::string shown_text(std::string_view bytes);
+
+/**
+ * The sentence of an error number's kind, naming nothing; platform::os_failure, given the file or
+ * folder, names it and keeps the kind for the code to decide by.
+ */
 std::string os_error_text(int error_number);
 
 /** The same for a std::error_code from <filesystem>. */
 std::string os_error_text(const std::error_code& ec);
+
+/** The text ending in a full stop: one is added unless it ends in one already. */
+std::string as_sentence(std::string text);
 
 /** A size in bytes as people read it: "512 bytes", "4 KiB", "300.0 MiB", "1.2 GiB". */
 std::string size_text(uint64_t bytes);

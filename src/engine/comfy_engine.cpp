@@ -12,6 +12,7 @@
 #include "engine/engine_packs.hpp"
 #include "engine/engine_watchers.hpp"
 #include "engine/shared_model_paths.hpp"
+#include "platform/os_failure.hpp"
 #include "platform/port_owner.hpp"
 #include "setup/models_root.hpp"
 #include "shell/locators.hpp"
@@ -97,7 +98,7 @@ Result<bool> engine_start(Engine& slot, const std::optional<std::string>& profil
   // The engine refuses to start without its user folder, and a fresh engine folder has none.
   std::error_code ec;
   fs::create_directories(comfy / "user", ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return platform::os_failure(ec, comfy / "user");
 
   platform::SpawnOptions o;
   o.program = python.string();

@@ -10,8 +10,6 @@ namespace {
 
 // "Permission denied (os error 13)" as a clause: "permission denied".
 std::string as_clause(std::string text) {
-  if (const size_t code = text.rfind(" (os error "); code != std::string::npos && text.ends_with(')'))
-    text.resize(code);
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = char(text[0] - 'A' + 'a');
   return text;
 }
@@ -23,7 +21,9 @@ Result<platform::Child> launch_engine(platform::SpawnOptions options) {
   options.die_with_parent = true;
   const std::string python = options.program;
   auto child = platform::spawn_tied(std::move(options));
-  if (!child) return fail("Could not start the engine's Python at " + python + ": " + as_clause(child.error()));
+  if (!child)
+    return fail(child.kind(), python,
+                "Could not start the engine's Python at " + python + ": " + as_clause(child.error()));
   return child;
 }
 

@@ -54,15 +54,17 @@ Answer engine_exchange(const EngineRequest& request) {
   auto response = net::perform(http);
   if (!response) {
     // Never half an answer: a body beyond its limit is a failure that says so.
-    if (response.error().starts_with(net::kBodyTooLargeText)) {
+    if (response.kind() == FailureKind::too_large) {
       append_app_log("The engine's answer to " + request.path + " was cut off at " + size_text(http.max_body_bytes));
-      return fail("The engine's answer is larger than the " + size_text(http.max_body_bytes) + " the studio accepts.");
+      return fail(FailureKind::too_large, request.path,
+                  "The engine's answer is larger than the " + size_text(http.max_body_bytes) + " the studio accepts.");
     }
     // An engine that takes longer than the limit must read as slow, not as unreachable.
-    const bool timed_out = response.error().starts_with(net::kTimedOutText);
+    const bool timed_out = response.kind() == FailureKind::timed_out;
     const std::string reason = timed_out ? ": operation timed out" : "";
-    if (head_arrived) return fail("error decoding response body" + reason);
-    return fail("error sending request for url (" + *url + ")" + reason);
+    const FailureKind kind = timed_out ? FailureKind::timed_out : FailureKind::engine_lost;
+    if (head_arrived) return fail(kind, *url, "error decoding response body" + reason);
+    return fail(kind, *url, "error sending request for url (" + *url + ")" + reason);
   }
   Json reply = Json::object();
   reply["status"] = static_cast<uint16_t>(response->status);

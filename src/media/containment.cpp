@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "core/shown_paths.hpp"
-#include "core/text.hpp"
+#include "platform/os_failure.hpp"
 
 namespace zorv {
 
@@ -22,7 +22,7 @@ fs::path join_page_path(const fs::path& base, std::string_view page_path) {
 Result<fs::path> canonical_existing(const fs::path& path) {
   std::error_code ec;
   auto canonical = fs::canonical(path, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return platform::os_failure(ec, path);
   return canonical;
 }
 
@@ -45,7 +45,7 @@ Result<fs::path> resolve_inside(const fs::path& folder, std::string_view page_pa
     resolved = canonical_existing(*shown);
     if (!resolved) return resolved.failure();
   }
-  if (!lies_strictly_inside(*resolved, *root)) return fail(std::string(outside_text));
+  if (!lies_strictly_inside(*resolved, *root)) return fail(FailureKind::refused, page_path, std::string(outside_text));
   return resolved;
 }
 
@@ -54,7 +54,8 @@ Result<platform::OpenedFile> open_entry_folder(const fs::path& entry, const fs::
   auto opened = platform::open_directory(entry.parent_path());
   if (!opened) return opened;
   const fs::path& real = opened->real_path();
-  if (real != folder && !lies_strictly_inside(real, folder)) return fail(std::string(outside_text));
+  if (real != folder && !lies_strictly_inside(real, folder))
+    return fail(FailureKind::refused, entry.native(), std::string(outside_text));
   return opened;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/file_lock.hpp"
 #include "platform/file_system.hpp"
 #include "shell/data_folder_lock.hpp"
+#include "platform/os_failure.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -30,7 +31,7 @@ Result<std::string> set_aside(const fs::path& folder, const fs::path& file) {
   auto stamp = nanos_since_epoch_text();
   if (!stamp) return stamp.failure();
   const fs::path kept = folder / ("unrestored-autosave-" + *stamp + ".zorvedit");
-  if (const int e = platform::rename_entry(file, kept); e != 0) return fail(os_error_text(e));
+  if (const int e = platform::rename_entry(file, kept); e != 0) return platform::os_failure(e, kept);
   return path_text(kept);
 }
 
@@ -51,18 +52,18 @@ Result<TakenAutosave> take_autosave(const fs::path& folder) {
   if (!entry_exists(autosave)) return TakenAutosave{};
   auto text = read_utf8_file(autosave, kProjectFileLimit);
   if (!text) return kept_because(folder, autosave, text.error());
-  if (const int e = platform::rename_entry(autosave, restoring); e != 0) return fail(os_error_text(e));
+  if (const int e = platform::rename_entry(autosave, restoring); e != 0) return platform::os_failure(e, restoring);
   return TakenAutosave{std::move(*text), std::nullopt, std::nullopt};
 }
 
 Result<void> write_autosave(const fs::path& folder, std::string_view text) {
   std::error_code ec;
   fs::create_directories(folder.parent_path(), ec);
-  if (const int e = platform::make_folder(folder, 0700); e != 0 && e != EEXIST) return fail(os_error_text(e));
+  if (const int e = platform::make_folder(folder, 0700); e != 0 && e != EEXIST) return platform::os_failure(e, folder);
   if (auto written = write_file_atomic(folder / kAutosaveName, text, 0600); !written) return written;
   // The project restored from it is in the newer file now.
   if (const int e = platform::remove_file(folder / kRestoringName); e != 0 && e != ENOENT)
-    return fail(os_error_text(e));
+    return platform::os_failure(e, folder / kRestoringName);
   return {};
 }
 

@@ -130,7 +130,7 @@ Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, do
   options.program = ffmpeg_path();
   options.args = args;
   auto child = platform::spawn_tied(options);
-  if (!child) return fail("ffmpeg did not start: " + child.error());
+  if (!child) return fail(child.kind(), child.failure().item, "ffmpeg did not start: " + child.error());
   {
     std::lock_guard lock(export_slot().mutex);
     export_slot().child = &*child;
@@ -157,7 +157,7 @@ Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, do
   drainer.join();
   if (!ended) return ended.failure();
   if (status.exited && status.code == 0) return {};
-  if (cancelled) return fail("Export cancelled.");
+  if (cancelled) return fail(FailureKind::cancelled, "", "Export cancelled.");
   if (stalled) {
     const auto limit = std::chrono::duration_cast<std::chrono::seconds>(stall_limit).count();
     std::string text = "ffmpeg made no progress for " + std::to_string(limit) + " seconds, so the export was stopped.";
@@ -166,7 +166,8 @@ Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, do
   }
   std::string text = ffmpeg_failure_text(err_text, status);
   log_failure(text, err_text);
-  return fail(std::move(text));
+  // ffmpeg ended by a signal was stopped from outside: no other encoder is to be tried.
+  return fail(status.exited ? FailureKind::other : FailureKind::cancelled, "", std::move(text));
 }
 
 // "file:" stays in front of the temporary name when the page wrote it in front of the output.

@@ -8,6 +8,7 @@
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
 #include "platform/file_system.hpp"
+#include "platform/os_failure.hpp"
 #include "platform/retrying_io.hpp"
 #include "shell/locators.hpp"
 
@@ -40,12 +41,12 @@ Result<fs::path> write_filter_script(const std::string& filter) {
   if (!stamp) return stamp.failure();
   std::string name = (*folder / ("filter_" + *stamp + "_XXXXXX.txt")).string();
   platform::UniqueFd file = platform::create_unique_file(name, 4);
-  if (!file) return fail(os_error_text(errno));
+  if (!file) return platform::os_failure(errno, *folder);
   const int write_error = platform::write_all(file.get(), filter);
   const int close_error = file.close();
   if (write_error != 0 || close_error != 0) {
     platform::remove_file(name);
-    return fail(os_error_text(write_error != 0 ? write_error : close_error));
+    return platform::os_failure(write_error != 0 ? write_error : close_error, *folder);
   }
   return fs::path(name);
 }

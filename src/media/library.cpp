@@ -11,6 +11,7 @@
 #include "core/folder_walk.hpp"
 #include "core/text.hpp"
 #include "media/output_folder.hpp"
+#include "platform/os_failure.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -99,7 +100,7 @@ Answer listing(ListedName listed) {
   // A missing folder is an empty library; one that exists but cannot be read is a failure.
   std::error_code ec;
   if (fs::directory_iterator probe(output, ec); ec && ec != std::errc::no_such_file_or_directory)
-    return fail("The output folder " + path_text(output) + " cannot be read: " + os_error_text(ec.value()));
+    return platform::os_failure(ec, output);
   std::vector<LibraryEntry> entries;
   walk_outputs(output, entries, listed);
   std::stable_sort(entries.begin(), entries.end(),

@@ -12,6 +12,7 @@
 #include "core/timestamp.hpp"
 #include "media/containment.hpp"
 #include "media/output_folder.hpp"
+#include "platform/os_failure.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -65,7 +66,7 @@ Answer save_live_frame(std::string_view filename, std::string_view subfolder) {
   const fs::path output = engine_output_dir(*backend);
   std::error_code ec;
   fs::create_directories(output, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return platform::os_failure(ec, output);
   // What was opened is checked again, and read: a link swapped in under the name since leads nowhere.
   auto temp = engine_temp_folder();
   if (!temp) return temp.failure();
@@ -86,7 +87,7 @@ Result<void> discard_live_frame(std::string_view filename, std::string_view subf
   if (!temp) return temp.failure();
   auto folder = open_entry_folder(*frame, *temp, kInvalidFrameText);
   if (!folder) return folder.failure();
-  if (const int e = folder->remove_entry(frame->filename().native()); e != 0) return fail(os_error_text(e));
+  if (const int e = folder->remove_entry(frame->filename().native()); e != 0) return platform::os_failure(e, *frame);
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include "media/output_folder.hpp"
 #include "media/sidecars.hpp"
 #include "platform/file_manager.hpp"
+#include "platform/os_failure.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -21,7 +22,7 @@ Result<void> open_output_folder() {
   if (auto dangling = dangling_link_text(folder)) return fail(std::move(*dangling));
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return platform::os_failure(ec, folder);
   return platform::open_folder(folder);
 }
 
@@ -50,7 +51,7 @@ Result<void> delete_output(std::string_view page_path) {
   const std::string name = output->filename().native();
   folder->remove_entry(sidecar_path(name).native());  // most outputs have no recipe; that is no failure
   // A file, never a folder, even an empty one.
-  if (const int e = folder->remove_entry(name); e != 0) return fail(os_error_text(e));
+  if (const int e = folder->remove_entry(name); e != 0) return platform::os_failure(e, *output);
   return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/text.hpp"
 #include "media/containment.hpp"
+#include "platform/os_failure.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -46,15 +47,17 @@ Result<platform::OpenedFile> own_output_subfolder(const std::filesystem::path& o
   if (auto dangling = dangling_link_text(output)) return fail(std::move(*dangling));
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return platform::os_failure(ec, folder);
   auto real_output = canonical_existing(output);
   if (!real_output) return real_output.failure();
   auto real = canonical_existing(folder);
   if (!real) return real.failure();
-  if (*real != *real_output / name) return fail(std::string(kOutsideOutputFolderText));
+  if (*real != *real_output / name)
+    return fail(FailureKind::refused, folder.native(), std::string(kOutsideOutputFolderText));
   // What was opened is checked again: a link swapped in for the folder since leads nowhere.
   auto opened = platform::open_directory(*real);
-  if (opened && opened->real_path() != *real) return fail(std::string(kOutsideOutputFolderText));
+  if (opened && opened->real_path() != *real)
+    return fail(FailureKind::refused, folder.native(), std::string(kOutsideOutputFolderText));
   return opened;
 }
 

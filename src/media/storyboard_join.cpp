@@ -16,6 +16,7 @@
 #include "media/encoders.hpp"
 #include "media/output_folder.hpp"
 #include "media/tool_run.hpp"
+#include "platform/os_failure.hpp"
 #include "shell/locators.hpp"
 #include "shell/run_capture.hpp"
 #include "shell/unfinished_outputs.hpp"
@@ -176,7 +177,8 @@ Result<std::string> concat_videos(const std::vector<std::string>& paths, const s
   // The shots are made in a private folder made in the folder opened and checked, and reached through
   // its descriptor, as the film is: a link swapped in for the storyboards folder since leads nowhere.
   const std::string scratch_name = std::string(kScratchFolderPrefix) + *stamp;
-  if (const int e = storyboards->make_folder(scratch_name, 0700); e != 0) return fail(os_error_text(e));
+  if (const int e = storyboards->make_folder(scratch_name, 0700); e != 0)
+    return platform::os_failure(e, storyboards->real_path() / scratch_name);
   // The shots go with the folder on every way out, also on a full disk; a killed run's at the next start.
   const auto scratch = UnfinishedOutput::scratch_folder(storyboards->real_path() / scratch_name);
   auto work = platform::open_directory_in(*storyboards, scratch_name);

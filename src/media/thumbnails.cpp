@@ -100,10 +100,11 @@ Result<std::string> thumbnail_for(std::string_view page_path) {
   auto root = canonical_existing(output);
   auto opened = root ? platform::open_regular_file(*source) : Result<platform::OpenedFile>(root.failure());
   if (!opened) return opened.failure();
-  if (!lies_strictly_inside(opened->real_path(), *root)) return fail(std::string(kOutsideOutputFolderText));
+  if (!lies_strictly_inside(opened->real_path(), *root))
+    return fail(FailureKind::refused, page_path, std::string(kOutsideOutputFolderText));
   auto cache = own_output_subfolder(output, kThumbCacheFolder);
   if (!cache) {
-    if (cache.error() == kOutsideOutputFolderText) return cache.failure();
+    if (cache.kind() == FailureKind::refused) return cache.failure();
     return fail("ffmpeg failed");  // a folder that cannot be made
   }
   // Answered under the output folder as the page knows it, though checked by its real path.

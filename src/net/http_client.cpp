@@ -112,6 +112,26 @@ std::string transport_error(CURLcode code, const char* detail) {
   return text;
 }
 
+FailureKind transport_kind(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return FailureKind::timed_out;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return FailureKind::link_loop;
+    // A first address that is not allowed is refused before sending, so this is a redirect's.
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return FailureKind::unsupported;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      return FailureKind::untrusted;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return FailureKind::cancelled;
+    default:
+      return FailureKind::network;
+  }
+}
+
 // Time-outs, the slowest transfer allowed, the protocols and redirects allowed, and how the
 // connection is made and checked.
 void set_transfer_limits(CURL* c, const HttpRequest& request) {
@@ -239,9 +259,11 @@ Result<HttpResponse> perform(const HttpRequest& request) {
   read_outcome(c, response);
   if (response.request_sent && request.on_request_sent) request.on_request_sent();
   if (code != CURLE_OK) {
-    if (transfer.aborted_by_caller) return fail("Transfer aborted");
-    if (transfer.too_large) return fail(std::string(kBodyTooLargeText) + size_text(request.max_body_bytes));
-    return fail(transport_error(code, error));
+    if (transfer.aborted_by_caller) return fail(FailureKind::cancelled, request.url, "Transfer aborted");
+    if (transfer.too_large)
+      return fail(FailureKind::too_large, request.url,
+                  std::string(kBodyTooLargeText) + size_text(request.max_body_bytes));
+    return fail(transport_kind(code), request.url, transport_error(code, error));
   }
   return response;
 }

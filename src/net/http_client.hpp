@@ -61,9 +61,7 @@ struct HttpResponse {
   std::optional<std::string> header(std::string_view lower_name) const;
 };
 
-/** How a failure of `perform` begins when the request's time-out ran out. */
-constexpr std::string_view kTimedOutText = "Timeout was reached";
-/** How a failure of `perform` begins when the body is longer than the request allows. */
+/** How the text of a failure of `perform` (kind too_large) begins when the body is longer than the request allows. */
 constexpr std::string_view kBodyTooLargeText = "The answer is larger than ";
 
 /**

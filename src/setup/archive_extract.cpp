@@ -172,12 +172,14 @@ Result<void> unpack_into_empty_folder(const fs::path& archive, const fs::path& f
   std::error_code ec;
   fs::remove_all(folder, ec);  // a failure shows up as the creation's or the unpack's
   fs::create_directories(folder, ec);
-  if (ec) return fail(is_disk_full_error(ec.value()) ? disk_full_text(name, folder.parent_path()) : os_error_text(ec));
+  if (ec) return setup_write_failure(ec.value(), name, folder.parent_path(), folder);
   const auto failed = extract(archive, folder);
   if (!failed) return {};
   append_app_log("setup: unpacking " + name + " failed: " + failed->text);
   fs::remove_all(folder, ec);
-  return fail(failed->disk_full ? disk_full_text(name, folder.parent_path()) : failed_text);
+  if (failed->disk_full)
+    return fail(FailureKind::no_space, folder.parent_path().native(), disk_full_text(name, folder.parent_path()));
+  return fail(failed_text);
 }
 
 Failure discard_unpack_attempt(const fs::path& folder, const fs::path& archive, Failure why) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/text.hpp"
+#include "platform/os_failure.hpp"
 
 namespace zorv {
 
@@ -25,6 +26,14 @@ std::string needs_more_space_text(const std::string& name, uint64_t needed, uint
 
 std::string disk_full_text(const std::string& name, const std::filesystem::path& folder) {
   return "The disk is full: " + name + " does not fit in " + path_text(folder) + ".";
+}
+
+Failure setup_write_failure(int error_number, const std::string& name, const std::filesystem::path& folder,
+                            const std::filesystem::path& item) {
+  if (!is_disk_full_error(error_number)) return platform::os_failure(error_number, item);
+  Failure failure = fail(FailureKind::no_space, folder.native(), disk_full_text(name, folder));
+  failure.detail = platform::os_error_detail(error_number);
+  return failure;
 }
 
 std::string decimal_size_text(uint64_t bytes) {

@@ -1,7 +1,5 @@
 #include "setup/downloader.hpp"
 
-#include <curl/curl.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include "net/http_client.hpp"
 #include "net/transport_failure.hpp"
 #include "platform/file_system.hpp"
+#include "platform/os_failure.hpp"
 #include "platform/retrying_io.hpp"
 #include "shell/app_log.hpp"
 #include "setup/disk_space.hpp"
@@ -57,12 +56,6 @@ std::string status_text(long status, bool token_sent) {
   return "HTTP " + code + " from the server.";
 }
 
-// The client names the refused scheme of a redirect with curl's own text for it; the first
-// address was checked before sending, so this can only be a redirect away from https.
-bool is_refused_scheme(const std::string& client_error) {
-  return client_error.starts_with(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
-}
-
 /** The partial file, opened when the final answer turns out to be a success. */
 class PartialFile {
  public:
@@ -70,7 +63,7 @@ class PartialFile {
 
   Result<void> open() {
     file_ = platform::open_file(path_, platform::OpenFor::Replacing);
-    if (!file_) return fail(os_error_text(errno));
+    if (!file_) return platform::os_failure(errno, path_);
     return {};
   }
   bool is_open() const { return static_cast<bool>(file_); }
@@ -94,17 +87,17 @@ class PartialFile {
 struct TransferState {
   long final_status = 0;
   uint64_t total = 0;
-  std::optional<std::string> local_error;  // a file error, or no room for the body, that stopped the transfer
-  bool refused_status = false;             // the answer was not a success
+  std::optional<Failure> local_error;  // a file error, or no room for the body, that stopped the transfer
+  bool refused_status = false;         // the answer was not a success
 };
 
-/** The system's text for a file error, or, for a full disk, which file did not fit where. */
-std::string write_error_text(int error_number, const DownloadRequest& request, const fs::path& folder) {
-  return is_disk_full_error(error_number) ? disk_full_text(request.name, folder) : os_error_text(error_number);
+/** A file error by its kind, or, for a full disk, which file did not fit where. */
+Failure write_failure(int error_number, const DownloadRequest& request, const fs::path& partial) {
+  return setup_write_failure(error_number, request.name, partial.parent_path(), partial);
 }
 
 /** Refuses a body of `length` bytes that the disk cannot take; the partial file's own bytes count as free. */
-std::optional<std::string> missing_room(const DownloadRequest& request, const fs::path& partial, uint64_t length) {
+std::optional<Failure> missing_room(const DownloadRequest& request, const fs::path& partial, uint64_t length) {
   const fs::path folder = partial.parent_path();
   const auto free = free_bytes_in(folder);
   if (!free) return std::nullopt;
@@ -112,13 +105,13 @@ std::optional<std::string> missing_room(const DownloadRequest& request, const fs
   const auto left_over = fs::file_size(partial, ec);
   const uint64_t room = *free + (ec ? 0 : left_over);
   if (room >= length) return std::nullopt;
-  return needs_more_space_text(request.name, length, room, folder);
+  return fail(FailureKind::no_space, folder.native(), needs_more_space_text(request.name, length, room, folder));
 }
 
 /** A transfer that broke after a successful answer began, in words; the client's text goes to the log. */
-std::string interrupted_text(const DownloadRequest& request, const std::string& client_error) {
-  append_app_log("setup: downloading " + request.name + " broke off: " + client_error);
-  if (client_error.starts_with(net::kTimedOutText))
+std::string interrupted_text(const DownloadRequest& request, const Failure& client_failure) {
+  append_app_log("setup: downloading " + request.name + " broke off: " + client_failure.text);
+  if (client_failure.is(FailureKind::timed_out))
     return "The download of " + request.name + " stalled: almost no data arrived for " +
            std::to_string(request.stall_seconds) + " s. Press again to retry.";
   return "The download of " + request.name + " was cut off before its end. Press again to retry.";
@@ -137,7 +130,7 @@ Result<void> verify_and_move(const DownloadRequest& request, const fs::path& par
   }
   std::error_code ec;
   fs::rename(partial, request.dest, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return platform::os_failure(ec, request.dest);
   return {};
 }
 
@@ -166,7 +159,7 @@ Result<void> download_verified(const DownloadRequest& request) {
   if (!is_https_url(request.url)) return fail(kHttpsOnlyText);
   std::error_code ec;
   if (request.dest.has_parent_path()) fs::create_directories(request.dest.parent_path(), ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return platform::os_failure(ec, request.dest.parent_path());
   const fs::path partial = partial_path_for(request.dest);
   const PathClaim claim(partial);
 
@@ -190,12 +183,12 @@ Result<void> download_verified(const DownloadRequest& request) {
     }
     if (!file.is_open()) {
       if (auto opened = file.open(); !opened) {
-        state.local_error = opened.error();
+        state.local_error = opened.failure();
         return false;
       }
     }
     if (const int error = file.write(chunk); error != 0) {
-      state.local_error = write_error_text(error, request, partial.parent_path());
+      state.local_error = write_failure(error, request, partial);
       return false;
     }
     if (progress.add(chunk.size()))
@@ -204,20 +197,20 @@ Result<void> download_verified(const DownloadRequest& request) {
   };
 
   auto response = net::perform(http);
-  if (state.local_error) return fail(*state.local_error);
+  if (state.local_error) return *state.local_error;
   if (state.refused_status) return fail(status_text(state.final_status, token_sent));
   if (!response) {
-    if (is_refused_scheme(response.error())) return fail(kHttpsOnlyText);
-    if (is_success(state.final_status)) return fail(interrupted_text(request, response.error()));
+    if (response.kind() == FailureKind::unsupported) return fail(FailureKind::unsupported, http.url, kHttpsOnlyText);
+    if (is_success(state.final_status)) return fail(interrupted_text(request, response.failure()));
     append_app_log("setup: downloading " + request.name + " failed: " + response.error());
     return fail("Connection failed for " + request.name + ": the server " +
-                net::transport_failure_words(response.error()) + ".");
+                net::transport_failure_words(response.kind()) + ".");
   }
   if (!is_success(response->status)) return fail(status_text(response->status, token_sent));
   if (!file.is_open()) {
     if (auto opened = file.open(); !opened) return opened;  // an empty body still makes the file
   }
-  if (const int error = file.finish(); error != 0) return fail(write_error_text(error, request, partial.parent_path()));
+  if (const int error = file.finish(); error != 0) return write_failure(error, request, partial);
   emit_setup_progress(request.app, "download", request.name, progress.done(), state.total);
   return verify_and_move(request, partial);
 }
@@ -230,7 +223,7 @@ std::variant<std::string, TextFetchFailure> fetch_text(net::HttpRequest http) {
   auto response = net::perform(http);
   if (!response) {
     const bool redirected = status >= 300 && status <= 399;  // a redirect's head is no answer yet
-    return TextFetchFailure{redirected ? 0 : status, response.error()};
+    return TextFetchFailure{redirected ? 0 : status, response.error(), response.kind()};
   }
   if (!is_success(response->status)) return TextFetchFailure{response->status, ""};
   return std::move(response->body);
@@ -247,8 +240,8 @@ std::string text_fetch_failure_words(const TextFetchFailure& failure, const std:
   const std::string code = " (HTTP " + std::to_string(failure.status) + ")";
   append_app_log("setup: fetching " + document +
                  " failed: " + (failure.text.empty() ? "HTTP " + std::to_string(failure.status) : failure.text));
-  if (failure.status == 0) return site + " " + net::transport_failure_words(failure.text) + ".";
-  if (is_success(failure.status) && failure.text.starts_with(net::kBodyTooLargeText))
+  if (failure.status == 0) return site + " " + net::transport_failure_words(failure.kind) + ".";
+  if (is_success(failure.status) && failure.kind == FailureKind::too_large)
     return document + " is larger than allowed (" + failure.text.substr(net::kBodyTooLargeText.size()) + ").";
   if (is_success(failure.status)) return document + " arrived incomplete; try again.";
   if (failure.status >= 300 && failure.status <= 399) return site + " has moved" + code + ".";

@@ -43,6 +43,7 @@ Result<void> download_verified(const DownloadRequest& request);
 struct TextFetchFailure {
   long status = 0;   // the final answer's status when one came (a success cut short, or a refusal); else 0
   std::string text;  // the HTTP client's description when the transfer failed; empty for a refusing status
+  FailureKind kind = FailureKind::other;  // the transfer's failure, when it failed
 };
 
 /**

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/text.hpp"
+#include "platform/os_failure.hpp"
 #include "setup/archive_extract.hpp"
 #include "setup/disk_space.hpp"
 #include "setup/downloader.hpp"
@@ -43,7 +44,9 @@ Result<void> install_program(const fs::path& from, const fs::path& folder, const
   if (ec) {
     std::error_code cleanup;
     fs::remove(staged, cleanup);
-    return fail(is_disk_full_error(ec.value()) ? disk_full_text(kDisplayName, folder) : os_error_text(ec));
+    if (ec == std::errc::no_such_file_or_directory && !fs::exists(from, cleanup))
+      return fail(FailureKind::not_found, name, std::string(name) + " not found in the archive.");
+    return setup_write_failure(ec.value(), kDisplayName, folder, folder / name);
   }
   return {};
 }
@@ -94,7 +97,7 @@ Result<std::string> setup_ffmpeg(AppHandle& app) {
   const auto build = find_build_folder(unpacked);
   if (!build) return discard(fail("ffmpeg not found in the archive."));
   fs::create_directories(installed, ec);
-  if (ec) return discard(fail(os_error_text(ec)));
+  if (ec) return discard(platform::os_failure(ec, installed));
   // ffprobe first: ffmpeg's presence is what the locator goes by.
   if (auto ok = install_program(*build / "bin" / kFfprobeName, installed, kFfprobeName); !ok)
     return discard(ok.failure());

@@ -8,6 +8,7 @@
 #include "core/files.hpp"
 #include "core/text.hpp"
 #include "platform/file_system.hpp"
+#include "platform/os_failure.hpp"
 #include "platform/retrying_io.hpp"
 #include "setup/archive_extract.hpp"
 #include "setup/disk_space.hpp"
@@ -32,14 +33,14 @@ std::string part_file_name(size_t index) {
 
 Result<void> append_file(int out, const fs::path& part, const fs::path& folder) {
   const auto in = platform::open_file(part, platform::OpenFor::Reading);
-  if (!in) return fail(os_error_text(errno));
+  if (!in) return platform::os_failure(errno, part);
   std::vector<char> buf(1 << 20);
   for (;;) {
     const ssize_t n = platform::read_some(in.get(), buf.data(), buf.size());
-    if (n < 0) return fail(os_error_text(errno));
+    if (n < 0) return platform::os_failure(errno, part);
     if (n == 0) return {};
     if (const int e = platform::write_all(out, std::string_view(buf.data(), static_cast<size_t>(n))); e != 0)
-      return fail(is_disk_full_error(e) ? disk_full_text(kNameInText, folder) : os_error_text(e));
+      return setup_write_failure(e, kNameInText, folder, folder);
   }
 }
 
@@ -48,10 +49,10 @@ Result<void> download_parts(AppHandle& app, const RuntimePack& pack, const fs::p
                             const fs::path& archive) {
   std::error_code ec;
   fs::create_directories(downloads, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return platform::os_failure(ec, downloads);
   fs::remove(archive, ec);
   auto out = platform::open_file(archive, platform::OpenFor::Replacing);
-  if (!out) return fail(os_error_text(errno));
+  if (!out) return platform::os_failure(errno, archive);
   const std::string base = runtime_parts_base(pack.url);
   const size_t n = pack.parts->size();
   for (size_t i = 0; i < n; ++i) {
@@ -64,7 +65,7 @@ Result<void> download_parts(AppHandle& app, const RuntimePack& pack, const fs::p
     if (auto appended = append_file(out.get(), part, downloads); !appended) return appended;
     fs::remove(part, ec);
   }
-  if (const int e = out.close(); e != 0) return fail(os_error_text(e));
+  if (const int e = out.close(); e != 0) return platform::os_failure(e, archive);
   emit_setup_progress(app, "verify", kDisplayName);
   auto digest = sha256_of_file(archive);
   if (!digest) return digest.failure();
@@ -92,7 +93,7 @@ Result<void> replace_runtime(const fs::path& data, const fs::path& unpacked, con
   const bool had_marker = path_exists(marker);
   if (had_marker) {
     fs::rename(marker, previous_marker(data), ec);
-    if (ec) return fail(os_error_text(ec));
+    if (ec) return platform::os_failure(ec, marker);
   }
   const bool had_runtime = path_exists(runtime);
   if (had_runtime) fs::rename(runtime, previous, ec);
@@ -103,12 +104,12 @@ Result<void> replace_runtime(const fs::path& data, const fs::path& unpacked, con
   };
   if (ec) {
     restore_previous();
-    return fail(os_error_text(ec));
+    return platform::os_failure(ec, runtime);
   }
   fs::rename(unpacked, runtime, ec);
   if (ec) {
     restore_previous();
-    return fail(os_error_text(ec));
+    return platform::os_failure(ec, runtime);
   }
   if (auto marked = write_file_atomic(marker, version); !marked) {
     fs::rename(runtime, unpacked, ec);  // back to the staging folder, which the caller removes
@@ -127,7 +128,7 @@ Result<std::string> setup_runtime(AppHandle& app, const std::string& manifest_ur
   if (!data) return fail("No data folder");
   std::error_code ec;
   fs::create_directories(*data, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return platform::os_failure(ec, *data);
   // One installation at a time: a second run waits rather than sharing the archive and folders,
   // and one that waited for an installation to finish takes it instead of fetching it again.
   const bool was_installed = runtime_installed_in(*data);

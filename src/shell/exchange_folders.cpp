@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/text.hpp"
+#include "platform/os_failure.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -16,8 +17,7 @@ Result<void> prepare_exchange_folders(AppHandle& app) {
     const auto folder = base / name;
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder, ec))
-      return fail("Cannot create the engine folder " + path_text(folder) + ": " +
-                  (ec ? os_error_text(ec) : os_error_text(EEXIST)));
+      return ec ? platform::os_failure(ec, folder) : fail(FailureKind::not_a_folder, folder.native());
     app.allow_asset_dir(folder);
   }
   return {};

@@ -5,7 +5,10 @@
 //                             end of input once every pending call has answered.
 //   zorv-invoke --commands    prints the command table, {"name": {"argument": "kind"}}, for the interface's
 //                             own map of the commands to be checked against.
+//   zorv-invoke --failure-kinds   prints the kinds of failure, ["other", "not_found", ...], for the
+//                             interface's own list to be checked against.
 #include <atomic>
+#include <clocale>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
@@ -48,14 +51,14 @@ void dispatch(AppState& state, RecordingApp& app, const std::string& name, const
               std::function<void(const Answer&)> done) {
   Call call;
   call.name = name;
-  try {
-    call.payload = json.empty() ? Json::object() : Json::parse(json);
-  } catch (const std::exception& e) {
-    done(fail(std::string("invalid JSON: ") + e.what()));
+  auto payload = json.empty() ? Result<Json>(Json::object()) : read_call_json(json);
+  if (!payload) {
+    done(payload.failure());
     return;
   }
+  call.payload = std::move(*payload);
   Responder responder(std::move(done));
-  if (!invoke_handler(std::move(call), responder, state, app)) responder.answer(fail(command_not_found_text(name)));
+  if (!invoke_handler(std::move(call), responder, state, app)) responder.answer(command_not_found(name));
 }
 
 int single_call(AppState& state, RecordingApp& app, const std::string& name, const std::string& json) {
@@ -127,15 +130,25 @@ int print_command_table() {
   return 0;
 }
 
+int print_failure_kinds() {
+  Json kinds = Json::array();
+  for (const FailureKind kind : failure_kinds()) kinds.push_back(failure_kind_name(kind));
+  print_line(kinds.dump());
+  return 0;
+}
+
 }  // namespace
 
 // An exception escaping here is a fault in the tool: terminate's message and core dump are what it should leave.
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   // Large payloads (20 MB uploads) come through standard input; synced iostreams read them slowly.
   std::ios::sync_with_stdio(false);
+  // The locale of the environment, as the window's toolkit takes it, so failures read here as there.
+  std::setlocale(LC_ALL, "");
   if (argc == 2 && std::string_view(argv[1]) == "--commands") return print_command_table();
+  if (argc == 2 && std::string_view(argv[1]) == "--failure-kinds") return print_failure_kinds();
   if (argc != 1 && argc != 3) {
-    std::fprintf(stderr, "usage: zorv-invoke [NAME JSON | --commands]\n");
+    std::fprintf(stderr, "usage: zorv-invoke [NAME JSON | --commands | --failure-kinds]\n");
     return 2;
   }
   // Never destroyed: the engine's event link, once started, uses them from its own thread until the end.

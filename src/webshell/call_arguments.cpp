@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/args.hpp"
 #include "webshell/lone_surrogates.hpp"
 
 namespace zorv::webshell {
@@ -28,6 +29,10 @@ Result<void> read_call_arguments(std::string_view json, Call& call) {
       call.lone_surrogate_args = keys_that_differ(a, b);
       args = std::move(a);
     }
+  }
+  if (args.is_discarded()) {
+    // Read again to learn where the text stops being JSON.
+    if (auto read = read_call_json(json); !read) return read.failure();
   }
   if (!args.is_object()) return fail("The command channel refused this call.");
   call.payload = std::move(args);

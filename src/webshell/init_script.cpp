@@ -29,7 +29,10 @@ std::string shell_init_script(const ShellScriptValues& v) {
          "    const call = waiting.get(id);\n"
          "    if (!call) return;\n"
          "    waiting.delete(id);\n"
-         "    if (\"error\" in outcome) call.reject(new Error(outcome.error)); else call.resolve(outcome.value);\n"
+         // A failure rejects with an Error that also carries its kind and item.
+         "    if (\"error\" in outcome) call.reject(Object.assign(new Error(outcome.error), { kind: outcome.kind ?? "
+         "\"other\", item: outcome.item ?? \"\" }));\n"
+         "    else call.resolve(outcome.value);\n"
          "  };\n"
          "  const failure = (e) => ({ error: e instanceof Error ? e.message : String(e) });\n"
          "  const sizeText = (n) => {\n"

@@ -11,6 +11,7 @@
 
 #include "core/text.hpp"
 #include "platform/loopback_socket.hpp"
+#include "platform/os_failure.hpp"
 
 namespace zorv::webshell {
 namespace {
@@ -32,7 +33,7 @@ LoopbackListener::~LoopbackListener() {
 Result<int> LoopbackListener::start() {
   int port = 0;
   listen_fd_ = platform::listen_on_loopback(port);
-  if (!listen_fd_) return fail(os_error_text(errno));
+  if (!listen_fd_) return platform::os_failure(errno);
   spare_fd_ = open_spare();
   g_signal_connect(server_, "request-read", G_CALLBACK(on_request_read), this);
   source_ = g_unix_fd_add(listen_fd_.get(), G_IO_IN, on_readable, this);

@@ -40,8 +40,16 @@ GVariant* take_as_variant(std::string text) {
 }  // namespace
 
 Json call_outcome(const Answer& answer) {
-  // An error's text travels as JSON too, so it reaches the page whole whatever bytes it holds.
-  return answer ? Json{{"value", *answer}} : Json{{"error", answer.error()}};
+  // An error's text travels as JSON too, so it reaches the page whole whatever bytes it holds, with the
+  // kind the page decides by and the item it is about when it has them.
+  if (answer) return Json{{"value", *answer}};
+  const Failure& failure = answer.failure();
+  Json outcome{{"error", failure.text}};
+  if (failure.kind != FailureKind::other || !failure.item.empty()) {
+    outcome["kind"] = failure_kind_name(failure.kind);
+    outcome["item"] = failure.item;
+  }
+  return outcome;
 }
 
 void PageOutbox::attach(WebKitWebView* view) {

@@ -183,8 +183,8 @@ class FullDataFolder(EditorTestCase):
         filler = fill_until_free(self.world.data, 0)
         click(self.app, "#ed-mark")
         failed = wait_until(self.failure_shown, what="the autosave failure")
-        self.assertEqual(failed, "The autosave failed: No space left on device (os error 28). "
-                                 "Save the project to keep your work.")
+        self.assertRegex(failed, r"^The autosave failed\. There is no space left on the disk that holds /\S+\. "
+                                 r"Save the project to keep your work\.$")
         click(self.app, "#ed-mark")
         click(self.app, "#ed-mark")
         self.writes_answered()

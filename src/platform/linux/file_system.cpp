@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/text.hpp"
+#include "platform/os_failure.hpp"
 
 namespace zorv::platform {
 
@@ -62,12 +63,13 @@ int set_file_mode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_
 int lock_file(int fd) { return ::flock(fd, LOCK_EX) == 0 ? 0 : errno; }
 
 Result<void> make_private_folder(const std::filesystem::path& folder) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(os_error_text(errno));
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return os_failure(errno, folder);
   struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0) return fail(os_error_text(errno));
+  if (::lstat(folder.c_str(), &st) != 0) return os_failure(errno, folder);
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-    return fail("The folder " + path_text(folder) + " is not this user's own");
-  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return fail(os_error_text(errno));
+    return fail(FailureKind::permission, folder.native(),
+                "The folder " + path_text(folder) + " is not this user's own");
+  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return os_failure(errno, folder);
   return {};
 }
 

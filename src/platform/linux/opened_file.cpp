@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/text.hpp"
+#include "platform/os_failure.hpp"
 #include "platform/retrying_io.hpp"
 
 namespace zorv::platform {
@@ -17,26 +18,26 @@ namespace fs = std::filesystem;
 std::string fd_link(pid_t pid, int fd) { return "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd); }
 
 // Takes an open descriptor, fresh from open, openat or a dup, into an OpenedFile.
-Result<OpenedFile> take_opened(int fd) {
-  if (fd < 0) return fail(os_error_text(errno));
+Result<OpenedFile> take_opened(int fd, const fs::path& item) {
+  if (fd < 0) return os_failure(errno, item);
   struct stat st {};
   std::error_code ec;
   fs::path real = fs::read_symlink(fd_link(::getpid(), fd), ec);
   if (::fstat(fd, &st) != 0 || ec) {
     const int error = ec ? ec.value() : errno;
     ::close(fd);
-    return fail(os_error_text(error));
+    return os_failure(error, item);
   }
   // An entry removed since it was opened is named "... (deleted)", which is no path.
   if (st.st_nlink == 0) {
     ::close(fd);
-    return fail(os_error_text(ENOENT));
+    return os_failure(ENOENT, item);
   }
   return OpenedFile(fd, st, std::move(real));
 }
 
 Result<OpenedFile> open_entry(const fs::path& path, int flags) {
-  return take_opened(::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW));
+  return take_opened(::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW), path);
 }
 
 }  // namespace
@@ -78,35 +79,38 @@ std::optional<unsigned> OpenedFile::file_mode(const std::string& name) const {
   return st.st_mode & 07777;
 }
 
-Result<OpenedFile> OpenedFile::duplicate() const { return take_opened(::fcntl(fd_, F_DUPFD_CLOEXEC, 0)); }
+Result<OpenedFile> OpenedFile::duplicate() const { return take_opened(::fcntl(fd_, F_DUPFD_CLOEXEC, 0), real_); }
 
 Result<OpenedFile> open_for_reading(const fs::path& path) { return open_entry(path, O_RDONLY | O_NONBLOCK); }
 
 Result<OpenedFile> open_regular_file(const fs::path& path) {
   auto opened = open_for_reading(path);
   if (!opened) return opened;
-  if (!S_ISREG(opened->status().st_mode)) return fail("not a regular file");
+  if (!S_ISREG(opened->status().st_mode)) return fail(FailureKind::unsupported, path.native(), "not a regular file");
   return opened;
 }
 
 Result<OpenedFile> open_directory(const fs::path& path) { return open_entry(path, O_PATH | O_DIRECTORY); }
 
 Result<OpenedFile> open_directory_in(const OpenedFile& folder, const std::string& name) {
-  return take_opened(::openat(folder.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return take_opened(::openat(folder.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
+                     folder.real_path() / name);
 }
 
 Result<OpenedFile> open_following_links(const fs::path& path) {
-  return take_opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  return take_opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), path);
 }
 
 Result<std::string> read_whole_file(int fd, const struct stat& status, std::string_view name, std::uint64_t limit) {
   if (!S_ISREG(status.st_mode)) {
-    // A folder fails as the system words it; a FIFO or a device would make the read wait.
-    return fail(S_ISDIR(status.st_mode) ? os_error_text(EISDIR) : std::string(name) + " is not a regular file");
+    // A FIFO or a device would make the read wait.
+    if (S_ISDIR(status.st_mode)) return fail(FailureKind::is_a_folder, name);
+    return fail(FailureKind::unsupported, name, std::string(name) + " is not a regular file");
   }
   const auto too_large = [&](std::uint64_t size) {
     const auto [shown_size, shown_limit] = size_texts_apart(size, limit);
-    return fail(std::string(name) + " is too large: " + shown_size + ", more than the " + shown_limit + " allowed");
+    return fail(FailureKind::too_large, name,
+                std::string(name) + " is too large: " + shown_size + ", more than the " + shown_limit + " allowed");
   };
   if (static_cast<std::uint64_t>(status.st_size) > limit) return too_large(static_cast<std::uint64_t>(status.st_size));
   std::string out;
@@ -114,7 +118,7 @@ Result<std::string> read_whole_file(int fd, const struct stat& status, std::stri
   char buf[65536];
   for (;;) {
     const ssize_t n = read_some(fd, buf, sizeof buf);
-    if (n < 0) return fail(os_error_text(errno));
+    if (n < 0) return os_failure(errno, std::string(name));
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
     if (out.size() > limit) return too_large(out.size());  // it grew while being read

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "core/text.hpp"
+#include "platform/os_failure.hpp"
 #include "platform/retrying_io.hpp"
 
 extern char** environ;
@@ -40,7 +41,7 @@ struct PipePair {
 
 Result<PipePair> make_pipe() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(os_error_text(errno));
+  if (::pipe2(fds, O_CLOEXEC) != 0) return os_failure(errno);
   return PipePair{fds[0], fds[1]};
 }
 
@@ -176,7 +177,7 @@ class ChildStreams {
         return {};
       case Stdio::Null:
         if (null_fd_ < 0) null_fd_ = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        if (null_fd_ < 0) return fail(os_error_text(errno));
+        if (null_fd_ < 0) return os_failure(errno, "/dev/null");
         child_end = null_fd_;
         return {};
       case Stdio::Pipe: {
@@ -216,19 +217,19 @@ Result<pid_t> vfork_exec(const SpawnOptions& o, const char* program, const ExecS
     exec_child(o, program, argv, envp, in, out, err, report_fd, parent);
   const int spawn_errno = errno;
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (pid < 0) return fail(os_error_text(spawn_errno));
+  if (pid < 0) return os_failure(spawn_errno, program);
   return pid;
 }
 
 // Reads the child's report (its end closes unread when the exec succeeded), then closes it; a
 // child whose exec failed is reaped and its reason answered.
-Result<void> await_exec(int report_read, pid_t pid) {
+Result<void> await_exec(int report_read, pid_t pid, const std::string& program) {
   int child_errno = 0;
   const ssize_t n = read_some(report_read, &child_errno, sizeof child_errno);
   ::close(report_read);
   if (n <= 0) return {};
   ::waitpid(pid, nullptr, 0);
-  return fail(os_error_text(child_errno));
+  return os_failure(child_errno, program);
 }
 
 }  // namespace
@@ -256,7 +257,7 @@ std::optional<std::string> find_program(const std::string& program, const std::s
 
 Result<Child> Child::spawn(const SpawnOptions& o) {
   const auto program = find_program(o.program, child_path_value(o));
-  if (!program) return fail(os_error_text(ENOENT));
+  if (!program) return os_failure(ENOENT, o.program);
   const ExecStrings strings(o);
   Child child;  // on a failure its destructor closes the parent's ends taken so far
   ChildStreams streams;
@@ -273,7 +274,7 @@ Result<Child> Child::spawn(const SpawnOptions& o) {
   child.pid_ = *pid;
   child.own_group_ = o.own_process_group;
   if (o.own_process_group) ::setpgid(*pid, *pid);  // also from this side, so the group exists on return
-  if (auto ran = await_exec(report->read, *pid); !ran) {
+  if (auto ran = await_exec(report->read, *pid, *program); !ran) {
     child.pid_ = -1;
     return ran.failure();
   }
@@ -343,7 +344,7 @@ Result<void> Child::wait_until_ended() const {
   int r;
   do r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
   while (r < 0 && errno == EINTR);
-  if (r != 0) return fail(os_error_text(errno));
+  if (r != 0) return os_failure(errno);
   return {};
 }
 

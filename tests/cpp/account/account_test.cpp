@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <curl/curl.h>
-
 #include "net/service_address.hpp"
 #include "net/test_routing.hpp"
 #include "net/transport_failure.hpp"
@@ -126,10 +124,8 @@ TEST_F(Service, SaysInWordsWhyNoAnswerCame) {
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error(), text);
   }
-  // A time-out takes the request's whole limit to happen; its text is classified the same way.
-  const std::string timed_out = curl_easy_strerror(CURLE_OPERATION_TIMEDOUT);
-  EXPECT_EQ(net::transport_failure_words(timed_out + ": Operation timed out after 20001 milliseconds"),
-            "did not answer in time");
+  // A time-out takes the request's whole limit to happen; its kind is worded the same way.
+  EXPECT_EQ(net::transport_failure_words(FailureKind::timed_out), "did not answer in time");
 }
 
 TEST(AccountSecret, WithoutAKeyringBothCallsFail) {

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <numeric>
 
+#include "core/text.hpp"
 #include "cloud/cloud_world.hpp"
 #include "cloud/ltx_download.hpp"
 #include "cloud/ltx_video.hpp"
@@ -398,8 +399,8 @@ TEST(CloudVideo, AFullDiskLeavesNoPartOfTheClip) {
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   const auto text = error_of(w.h.call("cloud_generate_video", args()));
   ::setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_EQ(text,
-            "The clip of LTX job abc_123 could not be saved: File too large (os error 27)." + still_on_service(w));
+  EXPECT_EQ(text, "The clip of LTX job abc_123 could not be saved: " + path_text(w.output() / "Zorv_LTX_abc_123.mp4") +
+                      " is too large." + still_on_service(w));
   EXPECT_EQ(*read_file_bytes(w.output() / "Zorv_LTX_abc_123.mp4"), "an earlier clip of the job");
   EXPECT_EQ(std::distance(fs::directory_iterator(w.output()), fs::directory_iterator()), 1);
   expect_address_recorded(w);

@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "core/text.hpp"
 #include "cloud/cloud_world.hpp"
 #include "core/base64.hpp"
 #include "core/files.hpp"
@@ -146,7 +147,8 @@ TEST(CloudImage, AnUnwritableOutputFolderAnswersTheSystemText) {
   w.h.state.cloud_keys[CloudService::Images].key = w.key;
   const auto answer = generate(w, "a cat", "1024x1024", "P");
   ASSERT_FALSE(answer.ok());
-  EXPECT_THAT(answer.error(), testing::MatchesRegex(".* \\(os error [0-9]+\\)"));
+  EXPECT_EQ(answer.kind(), FailureKind::not_a_folder);
+  EXPECT_EQ(answer.error(), path_text(w.output() / "projects") + " is not a folder.");
 }
 
 }  // namespace

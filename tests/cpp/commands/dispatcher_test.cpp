@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "core/text.hpp"
 #include "commands/command_table.hpp"
 #include "commands/dispatcher.hpp"
 #include "core/elastic_pool.hpp"
@@ -118,7 +119,7 @@ TEST(Dispatcher, NamesThatAreNoCommand) {
   for (const std::string name : {"Applog", "APPLOG", "applog ", " applog", "applo", "engine_sta", "pat", "path",
                                  "abcdefghijklmnopqrstu", "cloud_generate_video_", "", "nosuch", "engine_start\n"}) {
     EXPECT_FALSE(h.handled(name, Json::object())) << name;
-    EXPECT_EQ(err(h.call(name)), "Command " + name + " not found");
+    EXPECT_EQ(err(h.call(name)), "Command " + shown_text(name) + " not found");
   }
 }
 

@@ -45,7 +45,8 @@ TEST(SpawnAnnounce, AProgramThatCannotStartIsReportedAndTakenBack) {
   o.announce_fd = fds[1];
   auto child = platform::Child::spawn(o);
   ASSERT_FALSE(child);
-  EXPECT_EQ(child.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(child.kind(), FailureKind::not_found);
+  EXPECT_EQ(child.failure().item, "/nonexistent");
   ::close(fds[1]);
   const auto said = announcements(fds[0]);
   ASSERT_EQ(said.size(), 2u);

@@ -30,14 +30,17 @@ TEST(Text, LossyUtf8ReplacesEachBrokenSequenceOnce) {
   }
 }
 
-TEST(Text, OsErrorWording) {
-  EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
+TEST(Text, FileErrorsReadAsTheirKindNamingTheFile) {
+  EXPECT_EQ(os_error_text(ENOENT), "The file or folder does not exist.");
   test::TempDir dir;
   auto r = read_utf8_file(dir / "missing");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(r.kind(), FailureKind::not_found);
+  EXPECT_EQ(r.error(), path_text(dir / "missing") + " does not exist.");
   dir.write("bad.txt", "ok\xff");
-  EXPECT_EQ(read_utf8_file(dir / "bad.txt").error(), "stream did not contain valid UTF-8");
+  const auto bad = read_utf8_file(dir / "bad.txt");
+  EXPECT_EQ(bad.error(), "stream did not contain valid UTF-8");
+  EXPECT_EQ(bad.kind(), FailureKind::invalid_input);
 }
 
 TEST(Text, TrimRemovesUnicodeWhiteSpace) {

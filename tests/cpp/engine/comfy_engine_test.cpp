@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "core/text.hpp"
 #include "core/files.hpp"
 #include "engine/engine_fixture.hpp"
 #include "engine/loopback_server.hpp"
@@ -132,7 +133,7 @@ TEST(EngineStart, ChecksAnswerInTheirOrder) {
   Harness h;
   {
     // The data folder as backend has no ComfyUI folder, so writing the shared file fails.
-    EXPECT_EQ(answer_text(h.call("engine_start")), "No such file or directory (os error 2)");
+    EXPECT_EQ(h.call("engine_start").kind(), FailureKind::not_found);
     test::ScopedEnv e;
     e.set("ZORV_DATA", (f.root / "nowhere").string());
     EXPECT_EQ(answer_text(h.call("engine_start")), "Zorv engine folder not found");
@@ -158,8 +159,8 @@ TEST(EngineStart, APythonThatCannotBeStartedIsNamedWithWhere) {
   f.root.write("backend/runtime/bin/python3", "#!/bin/sh\n");  // no execute permission, for root too
   fs::permissions(python, fs::perms::owner_read | fs::perms::owner_write);
   Harness h;
-  EXPECT_EQ(answer_text(h.call("engine_start")),
-            "Could not start the engine's Python at " + python.string() + ": permission denied");
+  EXPECT_EQ(answer_text(h.call("engine_start")), "Could not start the engine's Python at " + python.string() +
+                                                     ": this user has no permission to use " + python.string() + ".");
   EXPECT_EQ(answer_text(h.call("engine_status")), "OK false");
 }
 

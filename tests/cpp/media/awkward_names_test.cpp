@@ -104,7 +104,7 @@ TEST_F(AwkwardNames, DeleteRemovesTheNamedFileAlone) {
       EXPECT_TRUE(fs::exists(fx.output() / (all[j].stem + ".mp4"))) << all[i].what << " took " << all[j].what;
     EXPECT_TRUE(fs::exists(fx.output() / "shots/keep.mp4")) << all[i].what;
   }
-  EXPECT_EQ(h.call("delete_output", {{"path", "Clip.mp4"}}).error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(h.call("delete_output", {{"path", "Clip.mp4"}}).kind(), FailureKind::not_found);
 }
 
 TEST_F(AwkwardNames, ExportsAndJoinsAreNamedAfterThemAndFit) {

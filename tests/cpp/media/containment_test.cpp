@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/text.hpp"
 #include "media/containment.hpp"
 #include "media/output_folder.hpp"
 #include "media_fixture.hpp"
@@ -47,7 +48,7 @@ TEST(Containment, TakesABackslashAsALetterOfTheName) {
   }
   // Names that would climb out on another system are names here, and no such file exists.
   for (const auto& text : std::vector<std::string>{"..\\..\\..\\secret.png", out + "\\sub\\a.png", "\\etc\\passwd"})
-    EXPECT_EQ(resolve_in_output_folder(text).error(), "No such file or directory (os error 2)") << text;
+    EXPECT_EQ(resolve_in_output_folder(text).kind(), FailureKind::not_found) << text;
 }
 
 TEST(Containment, RefusesEveryEscape) {
@@ -87,11 +88,11 @@ TEST(Containment, RefusesEveryEscape) {
 
 TEST(Containment, MissingEntriesAnswerTheSystemText) {
   MediaFixture fx;
-  EXPECT_EQ(resolve_in_output_folder("a.png").error(), "No such file or directory (os error 2)");  // no folder yet
+  EXPECT_EQ(resolve_in_output_folder("a.png").kind(), FailureKind::not_found);  // no folder yet
   fx.output_file("a.png");
-  EXPECT_EQ(resolve_in_output_folder("missing.png").error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(resolve_in_output_folder("missing.png").kind(), FailureKind::not_found);
   // A missing target outside is no escape either way: nothing exists to act on.
-  EXPECT_EQ(resolve_in_output_folder("../nothing-here.png").error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(resolve_in_output_folder("../nothing-here.png").kind(), FailureKind::not_found);
 }
 
 TEST(Containment, NeedsABackendFolder) {

@@ -9,6 +9,7 @@
 #include <regex>
 #include <thread>
 
+#include "core/text.hpp"
 #include "core/files.hpp"
 #include "media/editor_export.hpp"
 #include "shell/locators.hpp"
@@ -171,8 +172,7 @@ TEST(EditorExport, RefusesToOverwriteAnInputAndReportsAMissingFfmpeg) {
   EXPECT_EQ(*read_file_bytes(clip), "precious");
   EXPECT_FALSE(fs::exists(fx.script_folder()));
   fx.env.set("PATH", (fx.dir() / "empty").string());
-  EXPECT_EQ(h.call("editor_export", export_request("f", {"out.mp4"}, 1)).error(),
-            "ffmpeg did not start: No such file or directory (os error 2)");
+  EXPECT_EQ(h.call("editor_export", export_request("f", {"out.mp4"}, 1)).kind(), FailureKind::not_found);
   EXPECT_EQ(h.call("editor_export", export_request(std::string("lut3d=file=/a.cube\0/b", 21), {"out.mp4"}, 1)).error(),
             "The filter graph holds a NUL character");
   EXPECT_TRUE(fs::is_empty(fx.script_folder()));

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "core/text.hpp"
 #include "core/files.hpp"
 #include "media_fixture.hpp"
 
@@ -74,11 +75,10 @@ TEST(EditorFiles, ALinkIsReadOnlyWhenItLeadsToAFileOfItsKind) {
 TEST(EditorFiles, FailuresAnswerTheSystemText) {
   test::TempDir dir;
   test::Harness h;
-  EXPECT_EQ(h.call("editor_write_text", {{"path", (dir / "none/p.zorvedit").string()}, {"text", "x"}}).error(),
-            "No such file or directory (os error 2)");
+  EXPECT_EQ(h.call("editor_write_text", {{"path", (dir / "none/p.zorvedit").string()}, {"text", "x"}}).kind(),
+            FailureKind::not_found);
   EXPECT_FALSE(fs::exists(dir / "none"));
-  EXPECT_EQ(h.call("editor_read_text", {{"path", (dir / "missing.zorvedit").string()}}).error(),
-            "No such file or directory (os error 2)");
+  EXPECT_EQ(h.call("editor_read_text", {{"path", (dir / "missing.zorvedit").string()}}).kind(), FailureKind::not_found);
   const auto bad = dir.write("bad.zorvedit", "\xC3\x28");
   EXPECT_EQ(h.call("editor_read_text", {{"path", bad.string()}}).error(), "stream did not contain valid UTF-8");
 }

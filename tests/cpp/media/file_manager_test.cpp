@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/text.hpp"
 #include "core/files.hpp"
 #include "media_fixture.hpp"
 
@@ -84,7 +85,7 @@ TEST(FileManager, NoOpenerAnswersTheSystemText) {
   env.set("PATH", (fx.dir() / "nothing").string())
       .set("DBUS_SESSION_BUS_ADDRESS", std::nullopt)
       .set("XDG_RUNTIME_DIR", std::nullopt);
-  EXPECT_EQ(fx.harness().call("reveal", {{"path", "/tmp/x.png"}}).error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(fx.harness().call("reveal", {{"path", "/tmp/x.png"}}).kind(), FailureKind::not_found);
   EXPECT_EQ(*fx.harness().call("paths"), (Json{{"root", fx.backend().string()},
                                                {"comfy", (fx.backend() / "ComfyUI").string()},
                                                {"output", fx.output().string()}}));

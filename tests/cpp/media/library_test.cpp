@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.hpp"
 #include "media_fixture.hpp"
 #include "support/link_diamonds.hpp"
 
@@ -188,8 +189,8 @@ TEST(Library, AnOutputFolderThatCannotBeReadIsAnError) {
   const auto answer = fx.harness().call("library");
   fs::permissions(fx.output(), fs::perms::owner_all);
   ASSERT_FALSE(answer.ok()) << answer->dump();
-  EXPECT_EQ(answer.error(),
-            "The output folder " + fx.output().string() + " cannot be read: Permission denied (os error 13)");
+  EXPECT_EQ(answer.kind(), FailureKind::permission);
+  EXPECT_EQ(answer.error(), "This user has no permission to use " + fx.output().string() + ".");
 }
 
 TEST(Library, MissingFolderIsEmptyAndNoBackendIsAnError) {

@@ -3,6 +3,7 @@
 
 #include <csignal>
 
+#include "core/text.hpp"
 #include "core/files.hpp"
 #include "media_fixture.hpp"
 
@@ -46,7 +47,7 @@ TEST(LiveFrames, AFrameThatCannotBeWrittenWholeLeavesNothingBehind) {
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   auto saved = fx.harness().call("save_live_frame", frame("f.png"));
   ::setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_EQ(saved.error(), "File too large (os error 27)");
+  EXPECT_EQ(saved.kind(), FailureKind::too_large);
   EXPECT_TRUE(fs::is_empty(fx.output()));
 }
 
@@ -84,7 +85,7 @@ TEST(LiveFrames, OnlyImageFilesInsideTheTempFolderAreTouched) {
       {frame("UP.PNG"), "Preview must be an image"},
       {frame("a.gif"), "Preview must be an image"},
       {frame("noext"), "Unknown frame format"},
-      {frame("missing.png"), "No such file or directory (os error 2)"},
+      {frame("missing.png"), path_text(fx.backend() / "ComfyUI/temp/temp/missing.png") + " does not exist."},
   };
   for (const auto& [args, error] : cases) {
     EXPECT_EQ(h.call("save_live_frame", args).error(), error) << args.dump();
@@ -102,7 +103,7 @@ TEST(LiveFrames, DiscardDeletesOnce) {
   auto& h = fx.harness();
   ASSERT_TRUE(h.call("discard_live_frame", frame("f.png", "sub")).ok());
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_EQ(h.call("discard_live_frame", frame("f.png", "sub")).error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(h.call("discard_live_frame", frame("f.png", "sub")).kind(), FailureKind::not_found);
 }
 
 }  // namespace

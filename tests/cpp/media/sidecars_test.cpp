@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/text.hpp"
 #include "core/files.hpp"
 #include "media_fixture.hpp"
 
@@ -26,8 +27,7 @@ TEST(Sidecars, NeedAnExistingOutputInsideTheFolder) {
   fx.output_file("a.png");
   const auto outside = fx.dir().write("b.png", "x");
   auto& h = fx.harness();
-  EXPECT_EQ(h.call("write_sidecar", {{"path", "missing.png"}, {"json", "{}"}}).error(),
-            "No such file or directory (os error 2)");
+  EXPECT_EQ(h.call("write_sidecar", {{"path", "missing.png"}, {"json", "{}"}}).kind(), FailureKind::not_found);
   EXPECT_FALSE(fs::exists(fx.output() / "missing.png.zorv.json"));
   EXPECT_EQ(h.call("write_sidecar", {{"path", outside.string()}, {"json", "{}"}}).error(), "outside output folder");
   EXPECT_FALSE(fs::exists(outside.string() + ".zorv.json"));
@@ -59,7 +59,7 @@ TEST(DeleteOutput, RemovesTheFileAndItsSidecarButNeverAFolder) {
   EXPECT_FALSE(fs::exists(fx.output() / "with.png.zorv.json"));
   ASSERT_TRUE(h.call("delete_output", {{"path", "sub/without.mp4"}}).ok());
   EXPECT_FALSE(fs::exists(without));
-  EXPECT_EQ(h.call("delete_output", {{"path", "sub"}}).error(), "Is a directory (os error 21)");
+  EXPECT_EQ(h.call("delete_output", {{"path", "sub"}}).kind(), FailureKind::is_a_folder);
   EXPECT_TRUE(fs::is_directory(fx.output() / "sub"));
   const auto outside = fx.dir().write("keep.png", "x");
   EXPECT_EQ(h.call("delete_output", {{"path", outside.string()}}).error(), "outside output folder");
@@ -81,7 +81,7 @@ TEST(OutputFile, AnswersOnlyRegularFilesThatResolveInsideTheFolder) {
       {"link.png", "outside output folder"},
       {"sub", "not a regular file"},
       {"", "outside output folder"},
-      {"missing.png", "No such file or directory (os error 2)"},
+      {"missing.png", path_text(fx.output() / "missing.png") + " does not exist."},
   };
   for (const auto& [path, why] : refused) EXPECT_EQ(h.call("output_file", {{"path", path}}).error(), why) << path;
 }

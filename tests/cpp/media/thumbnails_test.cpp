@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "core/text.hpp"
 #include "commands/dispatcher.hpp"
 #include "media/thumbnails.hpp"
 #include "media_fixture.hpp"
@@ -72,8 +73,8 @@ TEST(Thumbnails, NamesThatAreNotUtf8ReachTheirFileAsShown) {
   EXPECT_EQ(*frame, (fx.output() / ".zorvthumbs/clip\uFFFD-100.jpg").string());
   EXPECT_TRUE(fs::exists(fx.output() / ".zorvthumbs/clip\xFF-100.jpg"));
   // Two names that show alike: neither is reached, rather than the wrong one.
-  EXPECT_EQ(h.call("thumb", {{"path", "twin\uFFFD.png"}}).error(), "No such file or directory (os error 2)");
-  EXPECT_EQ(h.call("delete_output", {{"path", "twin\uFFFD.png"}}).error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(h.call("thumb", {{"path", "twin\uFFFD.png"}}).kind(), FailureKind::not_found);
+  EXPECT_EQ(h.call("delete_output", {{"path", "twin\uFFFD.png"}}).kind(), FailureKind::not_found);
   ASSERT_TRUE(h.call("delete_output", {{"path", picture}}).ok());
   EXPECT_FALSE(fs::exists(fx.output() / "caf\xE9/r\xE9sum\xE9.png"));
   EXPECT_TRUE(fs::exists(fx.output() / "twin\xFE.png"));

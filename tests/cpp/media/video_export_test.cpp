@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "core/text.hpp"
 #include "core/files.hpp"
 #include "media_fixture.hpp"
 
@@ -149,8 +150,8 @@ TEST(VideoExport, FailedRunsLeaveNoFile) {
   EXPECT_TRUE(fs::is_empty(fx.output() / "exports"));
   fs::remove(fx.dir() / "data/ffmpeg/ffmpeg");
   env.set("PATH", (fx.dir() / "empty").string());
-  EXPECT_EQ(fx.harness().call("export_video", request(source.string(), "prores", 0, 0, "1")).error(),
-            "No such file or directory (os error 2)");
+  EXPECT_EQ(fx.harness().call("export_video", request(source.string(), "prores", 0, 0, "1")).kind(),
+            FailureKind::not_found);
 }
 
 TEST(VideoExport, SourcesThatAreNoFilesAndPlantedFolderLinksAreRefused) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/text.hpp"
 #include "media/presets_file.hpp"
 #include "media_fixture.hpp"
 #include "support/link_diamonds.hpp"
@@ -46,9 +47,9 @@ TEST(Workflows, ReadByRelativePathStaysInsideTheFolder) {
     EXPECT_EQ(h.call("read_workflow_rel", {{"rel", rel}}).error(),
               "This workflow is outside the engine's workflows folder.")
         << rel;
-  EXPECT_EQ(h.call("read_workflow_rel", {{"rel", "f/none.json"}}).error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(h.call("read_workflow_rel", {{"rel", "f/none.json"}}).kind(), FailureKind::not_found);
   for (const char* rel : {"", ".", "f/.."})
-    EXPECT_EQ(h.call("read_workflow_rel", {{"rel", rel}}).error(), "Is a directory (os error 21)") << rel;
+    EXPECT_EQ(h.call("read_workflow_rel", {{"rel", rel}}).kind(), FailureKind::is_a_folder) << rel;
 }
 
 TEST(Workflows, ReadByNameFindsFilesButNotFolders) {
@@ -122,7 +123,7 @@ TEST(Presets, TheFirstExistingCandidateWins) {
   EXPECT_EQ(*h.call("read_presets"), "from cwd");
   fs::remove(fx.dir() / "run/presets/presets.json");
   fx.dir().mkdir("run/presets/presets.json");  // an existing first candidate that cannot be read fails
-  EXPECT_EQ(h.call("read_presets").error(), "Is a directory (os error 21)");
+  EXPECT_EQ(h.call("read_presets").kind(), FailureKind::is_a_folder);
 }
 
 }  // namespace

@@ -342,7 +342,7 @@ TEST_F(Install, FfmpegRefusals) {
        },
        "Unpacking ffmpeg failed."},
       {"no ffprobe", [&] { serve_ffmpeg({TarEntry::file(tree + "ffmpeg", "f", 0755)}); },
-       "No such file or directory (os error 2)"},
+       "ffprobe not found in the archive."},
   };
   for (const auto& c : cases) {
     c.serve_files();

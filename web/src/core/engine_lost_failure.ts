@@ -1,5 +1,6 @@
 // An engine that went away under a job: a kind the code tests, and the sentences the user reads for it.
 // The sentences live in one JSON file, which the end-to-end tests read too.
+import { HostFailure } from "../host/bridge";
 import texts from "./engine_lost_texts.json";
 
 /** What a job reads when the standalone engine, or the ComfyUI engine, went away under it; what a
@@ -8,7 +9,11 @@ import texts from "./engine_lost_texts.json";
 export const ENGINE_LOST_TEXT: Readonly<{ standalone: string; comfy: string; storyboard: string; starting: string }> =
   texts;
 
-/** A job's request failed because its engine is gone, not because of the job. */
-export class EngineLost extends Error {
-  override readonly name = "EngineLost";
+/** A job's request failed because its engine is gone, not because of the job: the kind "engine_lost". */
+export class EngineLost extends HostFailure {
+  override readonly name: string = "EngineLost";
+
+  constructor(message: string, options?: ErrorOptions) {
+    super(message, "engine_lost", "", options);
+  }
 }

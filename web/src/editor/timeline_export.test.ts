@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { setHostTransport } from "../host/bridge";
+import { HostFailure, setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
 import { addAsset, placeClip } from "./edit_ops";
 import { newProject, type EditorProject } from "./project";
@@ -83,14 +83,15 @@ describe("TimelineExporter", () => {
   });
 
   it.each([
-    ["a failed CPU export", "x264", "ffmpeg failed: broken"],
+    ["a failed CPU export", "x264", "ffmpeg failed: broken", "other"],
     [
-      "a failure that says it was terminated",
+      "an export stopped from outside",
       "h264",
-      "ffmpeg failed: Exiting normally, received signal 15. Terminated",
+      "ffmpeg was terminated (signal 15) before the export was finished.",
+      "cancelled",
     ],
-  ] as const)("does not retry %s", async (_name, codec, failure) => {
-    const { host, controls, exporter } = setup([() => Promise.reject(new Error(failure))]);
+  ] as const)("does not retry %s", async (_name, codec, failure, kind) => {
+    const { host, controls, exporter } = setup([() => Promise.reject(new HostFailure(failure, kind))]);
     await exporter.export(timeline, codec);
     expect(exportsOf(host)).toHaveLength(1);
     expect(controls.log.slice(-3)).toEqual(["progress null", `error ${failure}`, "idle"]);

@@ -2,7 +2,7 @@
 // retry on the CPU encoder when an NVIDIA encoder is not there. The page supplies the controls.
 import { errorText } from "../core/error_text";
 import { suggestedFileName } from "../core/suggested_file_name";
-import { invoke, listen } from "../host/bridge";
+import { failureKind, invoke, listen } from "../host/bridge";
 import { buildTimelineExport, type ExportCodec } from "./export_graph";
 import type { EditorProject } from "./project";
 import { lastPathPart } from "../core/path_name";
@@ -110,8 +110,7 @@ export class TimelineExporter {
     try {
       return await invoke("editor_export", first);
     } catch (e) {
-      const text = errorText(e);
-      if (codec === "x264" || this.cancelled || /cancel|terminated/i.test(text)) throw e;
+      if (codec === "x264" || this.cancelled || failureKind(e) === "cancelled") throw e;
       this.controls.message(CPU_FALLBACK_MESSAGE, false);
       this.controls.progress(0);
       return await invoke("editor_export", request("x264"));

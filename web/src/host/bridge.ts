@@ -3,6 +3,7 @@ import type { CommandAnswer, CommandArgs, CommandName, RequiredArgs } from "./co
 
 export type { CommandAnswer, CommandArgs, CommandName } from "./commands";
 export type * from "./command_answers";
+export { FAILURE_KINDS, HostFailure, failureKind, type FailureKind } from "./failure";
 
 /** How calls and events travel; the desktop shell provides the real one, tests install a fake. */
 export interface HostTransport {
@@ -28,7 +29,7 @@ function host(): HostTransport {
   return transport;
 }
 
-/** Calls a program command; resolves with its JSON answer or rejects with its error text. */
+/** Calls a program command; resolves with its JSON answer or rejects with its failure (a HostFailure). */
 export function invoke<N extends CommandName>(
   name: N,
   ...[args]: [RequiredArgs<N>] extends [never] ? [args?: CommandArgs<N>] : [args: CommandArgs<N>]

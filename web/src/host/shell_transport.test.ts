@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { HostFailure, failureKind } from "./failure";
 import { encodePath, shellTransport, type ShellPrimitives } from "./shell_transport";
 
 function fakeShell(answers: Record<string, () => Promise<unknown>>) {
@@ -25,11 +26,26 @@ function fakeShell(answers: Record<string, () => Promise<unknown>>) {
 }
 
 describe("shell transport", () => {
-  it("resolves answers and rejects with the program's plain error text", async () => {
-    const { shell } = fakeShell({ paths: () => Promise.resolve({ output: "/o" }) });
+  it("resolves answers and rejects with the program's failure: its sentence, kind and item", async () => {
+    const missing = Object.assign(new Error("/o/x does not exist."), { kind: "not_found", item: "/o/x" });
+    const odd = Object.assign(new Error("Odd."), { kind: "no_such_kind", item: 7 });
+    const { shell } = fakeShell({
+      paths: () => Promise.resolve({ output: "/o" }),
+      read_file: () => Promise.reject(missing),
+      odd: () => Promise.reject(odd),
+    });
     const t = shellTransport(shell);
     await expect(t.invoke("paths", {})).resolves.toEqual({ output: "/o" });
-    await expect(t.invoke("nope", {})).rejects.toBe("Command nope not found");
+    const cases: [string, string, string, string][] = [
+      ["read_file", "/o/x does not exist.", "not_found", "/o/x"],
+      ["nope", "Command nope not found", "other", ""],
+      ["odd", "Odd.", "other", ""],
+    ];
+    for (const [name, message, kind, item] of cases) {
+      const failure = await t.invoke(name, {}).catch((e: unknown) => e);
+      expect(failure).toBeInstanceOf(HostFailure);
+      expect([String(failure), failureKind(failure), (failure as HostFailure).item]).toEqual([message, kind, item]);
+    }
   });
 
   it("hands events to the listeners of their name, in order, until unsubscribed", () => {
@@ -60,6 +76,6 @@ describe("shell transport", () => {
     expect(ops).toEqual(["toggleMaximize"]);
     await expect(
       shellTransport({ ...shell, op: (n) => shell.op(n === "close" ? "setSize" : n) }).windowOp("close"),
-    ).rejects.toBe("The window operation setSize is not allowed");
+    ).rejects.toThrow(new HostFailure("The window operation setSize is not allowed", "other"));
   });
 });

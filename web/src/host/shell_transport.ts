@@ -1,6 +1,7 @@
 // The real transport: the desktop shell's script (`window.__zorvShell`), put into the app page
 // before any of the page's scripts run.
 import type { HostTransport, WindowOp } from "./bridge";
+import { hostFailureOf } from "./failure";
 
 /** What the shell defines in the page. */
 export interface ShellPrimitives {
@@ -17,11 +18,6 @@ declare global {
   }
 }
 
-/** The channel rejects with an Error; the page's callers get the program's plain error text. */
-function errorText(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
-}
-
 /** Percent-encodes each segment of an absolute path, keeping its slashes. */
 export function encodePath(path: string): string {
   return path.split("/").map(encodeURIComponent).join("/");
@@ -33,7 +29,8 @@ export function shellTransport(shell: ShellPrimitives): HostTransport {
     for (const handler of [...(listeners.get(event) ?? [])]) handler(payload);
   });
   return {
-    invoke: (name, args) => shell.invoke(name, args).catch((e: unknown) => Promise.reject(errorText(e))),
+    // The channel rejects with an Error carrying the kind; callers get it as a HostFailure.
+    invoke: (name, args) => shell.invoke(name, args).catch((e: unknown) => Promise.reject(hostFailureOf(e))),
     listen(event, handler) {
       let set = listeners.get(event);
       if (!set) listeners.set(event, (set = new Set()));
@@ -42,7 +39,7 @@ export function shellTransport(shell: ShellPrimitives): HostTransport {
     },
     assetUrl: (path) => shell.mediaBase + encodePath(path.startsWith("/") ? path : `/${path}`),
     windowOp: async (op: WindowOp) => {
-      await shell.op(op).catch((e: unknown) => Promise.reject(errorText(e)));
+      await shell.op(op).catch((e: unknown) => Promise.reject(hostFailureOf(e)));
     },
     notify(title, body) {
       // Refusals and failures are the page's to ignore: the shell has granted the permission.

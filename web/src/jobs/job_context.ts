@@ -1,6 +1,6 @@
 // What a provider branch may do to the page while it runs a job.
 import type { JobProgress } from "../core/job_progress";
-import type { OutputItem } from "../host/bridge";
+import { HostFailure, type OutputItem } from "../host/bridge";
 import type { RenderJob } from "./render_job";
 
 export interface JobContext {
@@ -17,9 +17,9 @@ export interface JobContext {
 export type Branch = (job: RenderJob, ctx: JobContext) => Promise<OutputItem[]>;
 
 /** Thrown between a branch's phases once the job has been cancelled. */
-export class JobCancelled extends Error {
+export class JobCancelled extends HostFailure {
   constructor() {
-    super("Cancelled");
+    super("Cancelled", "cancelled");
   }
 }
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { ENGINE_LOST_TEXT } from "../core/engine_lost_failure";
-import type { OutputItem } from "../host/bridge";
+import { failureKind, type OutputItem } from "../host/bridge";
 import type { Branch, JobContext } from "./job_context";
 import { makeJob, clearJobs } from "./job_fixtures.test_support";
 import { retryAfterOom } from "./out_of_memory";
@@ -108,11 +108,12 @@ describe("runQueue", () => {
       "failed",
       "Finished without an output. Open Settings, check the engine log.",
     ],
-    ["a cancel report", [], "Cancelled", "cancelled", "Cancelled"],
-    ["an engine report", [], "Sampler exploded", "failed", "Sampler exploded"],
+    ["a cancel report", [], { message: "Cancelled", kind: "cancelled" as const }, "cancelled", "Cancelled"],
+    ["an engine report", [], { message: "Sampler exploded" }, "failed", "Sampler exploded"],
+    ["an engine report that reads as a cancel", [], { message: "Cancelled" }, "failed", "Cancelled"],
   ])("ends a job with %s", async (_, outputs: OutputItem[], reported, status, error) => {
     recordingEnv((_job, ctx) => {
-      if (reported) ctx.report({ step: 0, steps: 0, status: "error", message: reported });
+      if (reported) ctx.report({ step: 0, steps: 0, status: "error", ...reported });
       return Promise.resolve(outputs);
     });
     const job = makeJob({ provider: "local" });
@@ -187,7 +188,8 @@ describe("cancel and the watchdog", () => {
   const untilAborted: Branch = (_job: RenderJob, ctx: JobContext) =>
     new Promise<OutputItem[]>((resolve) =>
       ctx.signal.addEventListener("abort", () => {
-        ctx.report({ step: 0, steps: 0, status: "error", message: String(ctx.signal.reason) });
+        const reason: unknown = ctx.signal.reason;
+        ctx.report({ step: 0, steps: 0, status: "error", message: String(reason), kind: failureKind(reason) });
         resolve([]);
       }),
     );

@@ -2,7 +2,7 @@
 import { ENGINE_LOST_TEXT, EngineLost } from "../core/engine_lost_failure";
 import { errorText } from "../core/error_text";
 import type { JobProgress } from "../core/job_progress";
-import type { OutputItem } from "../host/bridge";
+import { failureKind, type OutputItem } from "../host/bridge";
 import { formatClock } from "./format_clock";
 import { JobCancelled, type Branch, type JobContext } from "./job_context";
 import { runningStrip } from "./progress_text";
@@ -67,7 +67,7 @@ export function cancelCurrentJob(): void {
     env.showError(CLOUD_REFUSAL);
     return;
   }
-  abort.abort("Cancelled");
+  abort.abort(new JobCancelled());
   env.stopEngineJob(job);
 }
 
@@ -84,7 +84,7 @@ export function loseRunningJob(): void {
   current.job.status = "failed";
   current.job.error = ENGINE_LOST_TEXT.comfy;
   current.job.engineLost = true;
-  current.abort.abort(ENGINE_LOST_TEXT.comfy);
+  current.abort.abort(new EngineLost(ENGINE_LOST_TEXT.comfy));
   jobChanged(current.job);
 }
 
@@ -95,7 +95,8 @@ function onReport(job: RenderJob, p: JobProgress, e: QueueEnv): void {
     e.progress(strip.percent, strip.text, strip.eta);
   } else if (p.status === "error") {
     job.error = p.message || "Engine error";
-    if (!(standalone && job.error === "Cancelled")) e.showError(job.error);
+    job.errorKind = p.kind ?? "other";
+    if (!(standalone && job.errorKind === "cancelled")) e.showError(job.error);
   }
 }
 
@@ -121,7 +122,7 @@ async function finishWithResult(job: RenderJob, result: OutputItem, e: QueueEnv)
 }
 
 async function finishWithout(job: RenderJob, e: QueueEnv): Promise<void> {
-  job.status = job.error === "Cancelled" ? "cancelled" : "failed";
+  job.status = job.errorKind === "cancelled" ? "cancelled" : "failed";
   if (!job.error) {
     job.error = "Finished without an output. Open Settings, check the engine log.";
     e.showError(job.error);
@@ -141,6 +142,7 @@ async function finishFailed(job: RenderJob, failure: unknown, e: QueueEnv): Prom
   }
   job.status = "failed";
   job.error = errorText(failure);
+  job.errorKind = failureKind(failure);
   if (failure instanceof EngineLost) job.engineLost = true;
   e.showError(job.error);
   e.progress(0, "Failed", "");

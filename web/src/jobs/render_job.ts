@@ -1,5 +1,5 @@
 // The queue's job record: what a press, a shot or a live frame asks the queue to render.
-import type { OutputItem } from "../host/bridge";
+import type { FailureKind, OutputItem } from "../host/bridge";
 import type { PresetOverrides } from "../presets/preset_overrides";
 import type { Preset } from "../presets/preset_types";
 import type { Provider } from "./providers";
@@ -45,6 +45,8 @@ export interface RenderJob {
   elapsed?: number;
   result?: OutputItem;
   error?: string;
+  /** The kind of its failure, which the queue decides by. */
+  errorKind?: FailureKind;
   /** It failed because its engine went away, not because of the job itself. */
   engineLost?: boolean;
   seedUsed?: number;
@@ -76,6 +78,7 @@ export function requeueCopy(job: RenderJob): RenderJob {
     stills: [...job.stills],
   };
   delete copy.error;
+  delete copy.errorKind;
   delete copy.engineLost;
   delete copy.result;
   delete copy.elapsed;

@@ -1,5 +1,6 @@
 // The preset record that the studio builds from each usable workflow.
 import type { UiNode } from "../engines/comfy/types";
+import type { FailureKind } from "../host/bridge";
 import type { FlatWorkflow, PendingValue } from "./flatten_subgraphs";
 
 export type Family = "ltx" | "minimax" | "wan" | "other";
@@ -67,6 +68,8 @@ export interface NegativePrompt {
 export interface PresetIssue {
   node: string;
   problem: string;
+  /** "not_found" when the engine lacks what the node names (a model, a file). */
+  kind?: FailureKind;
 }
 
 export type AspectName = "16:9" | "9:16" | "1:1" | "4:5" | "2.39:1";

@@ -22,7 +22,7 @@ describe.skipIf(!HAVE_FIXTURES)("prompt validation", () => {
       { node: "KSampler", problem: 'input "model" not connected' },
       { node: "KSampler", problem: "value 0 outside allowed range (steps)" },
       { node: "KSampler", problem: "value NaN outside allowed range (cfg)" },
-      { node: "KSampler", problem: '"warp" not found (sampler_name)' },
+      { node: "KSampler", problem: '"warp" not found (sampler_name)', kind: "not_found" },
       { node: "EmptyLatentImage", problem: 'value "width" missing' },
       { node: "EmptyLatentImage", problem: "value 1.5 outside allowed range (batch_size)" },
       { node: "Gone", problem: "node type not installed" },

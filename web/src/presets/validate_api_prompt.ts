@@ -3,6 +3,7 @@ import { outputNodeOrder } from "../engines/comfy/history";
 import { comboOptions, specOptions, WIDGET_TYPES } from "../engines/comfy/node_inputs";
 import { nodeInfoOrNone } from "../engines/comfy/node_info";
 import type { ApiPrompt, NodeInfoLookup } from "../engines/comfy/types";
+import type { FailureKind } from "../host/bridge";
 import type { PresetIssue } from "./preset_types";
 
 function isConnectionType(t: unknown): boolean {
@@ -19,7 +20,8 @@ export async function validateApiPrompt(
   for (const id of ids) {
     const node = prompt[id]!;
     const label = node._meta?.title || node.class_type;
-    const add = (problem: string) => issues.push({ node: label, problem });
+    const add = (problem: string, kind?: FailureKind) =>
+      issues.push(kind ? { node: label, problem, kind } : { node: label, problem });
     const info = await lookup(node.class_type);
     if (!info) {
       add("node type not installed");
@@ -48,7 +50,7 @@ export async function validateApiPrompt(
         !Array.isArray(v) &&
         !choices.includes(v)
       ) {
-        add(`"${typeof v === "string" ? v : JSON.stringify(v)}" not found (${name})`);
+        add(`"${typeof v === "string" ? v : JSON.stringify(v)}" not found (${name})`, "not_found");
       }
       if (typeof v === "number" && (type === "INT" || type === "FLOAT")) {
         const o = specOptions(spec);

@@ -204,10 +204,14 @@ describe.skipIf(!ready)("the ComfyUI prompt runner through the program against t
         };
         await enginePost("/standin/ws/send", { text: JSON.stringify(error) });
       },
-      message: "KSampler: Allocation on device failed",
+      reported: { message: "KSampler: Allocation on device failed" },
     },
-    { ending: "an interrupt", end: async () => interruptEngine(), message: "Cancelled" },
-  ])("a held prompt ended by $ending fails with its message and no outputs", async ({ end, message }) => {
+    {
+      ending: "an interrupt",
+      end: async () => interruptEngine(),
+      reported: { message: "Cancelled", kind: "cancelled" },
+    },
+  ])("a held prompt ended by $ending fails with its message and no outputs", async ({ end, reported }) => {
     await enginePost("/standin/prompts", { mode: "hold" });
     const progress: JobProgress[] = [];
     const run = runComfyPrompt(SAMPLER_ONLY, (p) => progress.push(p));
@@ -217,7 +221,7 @@ describe.skipIf(!ready)("the ComfyUI prompt runner through the program against t
     expect(await run).toEqual([]);
     expect(progress).toEqual([
       { step: 0, steps: 0, status: "queued" },
-      { step: 0, steps: 0, status: "error", message },
+      { step: 0, steps: 0, status: "error", ...reported },
     ]);
   });
 });

@@ -137,16 +137,16 @@ describe("prompt runner", () => {
     [
       "an execution error",
       () => ws("execution_error", { node_type: "KSampler", exception_message: "CUDA oom" }),
-      "KSampler: CUDA oom",
+      { message: "KSampler: CUDA oom" },
     ],
-    ["an interruption", () => ws("execution_interrupted", {}), "Cancelled"],
-  ])("fails on %s with its reason and an empty result", async (_, signal, message) => {
+    ["an interruption", () => ws("execution_interrupted", {}), { message: "Cancelled", kind: "cancelled" }],
+  ])("fails on %s with its reason and an empty result", async (_, signal, reported) => {
     const { progress, result } = start();
     await submitted();
     signal();
     ws("executing", { node: null });
     expect(await result).toEqual([]);
-    expect(progress.at(-1)).toEqual({ step: 0, steps: 0, status: "error", message });
+    expect(progress.at(-1)).toEqual({ step: 0, steps: 0, status: "error", ...reported });
     expect(historyGets()).toBe(0);
   });
 
@@ -199,7 +199,13 @@ describe("prompt runner", () => {
     await vi.advanceTimersByTimeAsync(5_000);
     controller.abort();
     expect(await result).toEqual([]);
-    expect(progress.at(-1)).toEqual({ step: 0, steps: 0, status: "error", message: ENGINE_LOST_TEXT.comfy });
+    expect(progress.at(-1)).toEqual({
+      step: 0,
+      steps: 0,
+      status: "error",
+      message: ENGINE_LOST_TEXT.comfy,
+      kind: "engine_lost",
+    });
     const polls = historyGets();
     ws("executing", { node: null });
     await vi.advanceTimersByTimeAsync(30_000);

@@ -1,5 +1,5 @@
 // Runs one prompt on the engine and follows it to its end through its messages and its history.
-import { listen, type OutputItem } from "../../host/bridge";
+import { HostFailure, listen, type FailureKind, type OutputItem } from "../../host/bridge";
 import { scalarText } from "../../core/scalar_text";
 import { parseJson } from "./engine_http";
 import { outputNodeOrder, outputValues, readHistoryAnswer, readHistoryEntry, type HistoryEntry } from "./history";
@@ -108,13 +108,17 @@ function waitForEnd(
     let settled = false;
     let steps = 0;
     const executed: Record<string, Record<string, unknown>> = {};
-    const fail = (message: string): void => {
-      report({ step: 0, steps: 0, status: "error", message });
+    const fail = (message: string, kind?: FailureKind): void => {
+      report(
+        kind ? { step: 0, steps: 0, status: "error", message, kind } : { step: 0, steps: 0, status: "error", message },
+      );
       settle(false);
     };
+    // The queue aborts with the failure it means (a cancel, a lost engine).
     const onAbort = (): void => {
       const reason: unknown = signal?.reason;
-      fail(typeof reason === "string" && reason !== "" ? reason : ENGINE_LOST_TEXT.comfy);
+      if (reason instanceof HostFailure) fail(reason.message, reason.kind);
+      else fail(ENGINE_LOST_TEXT.comfy, "engine_lost");
     };
     const poll = setInterval(() => {
       readHistoryEntry(promptId).then(
@@ -158,7 +162,7 @@ function waitForEnd(
           fail(`${String(data.node_type)}: ${String(data.exception_message)}`);
           break;
         case "execution_interrupted":
-          fail("Cancelled");
+          fail("Cancelled", "cancelled");
           break;
       }
     };

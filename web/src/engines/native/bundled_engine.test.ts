@@ -93,7 +93,7 @@ describe("against the bundled engine", () => {
       job,
     );
     expect(await run).toEqual([]);
-    expect(progress.at(-1)).toEqual({ step: 0, steps: 0, status: "error", message: "Cancelled" });
+    expect(progress.at(-1)).toEqual({ step: 0, steps: 0, status: "error", message: "Cancelled", kind: "cancelled" });
   });
 
   it("fails with the engine's own reason when it refuses a job", { timeout: 30_000 }, async () => {

@@ -5,7 +5,7 @@ import { logLine } from "../../core/app_log";
 import { errorText } from "../../core/error_text";
 import { ENGINE_LOST_TEXT, EngineLost } from "../../core/engine_lost_failure";
 import { sleep } from "../../core/sleep";
-import { invoke } from "../../host/bridge";
+import { failureKind, invoke } from "../../host/bridge";
 
 export const STOPPED_ANSWERING_TEXT = "The engine stopped answering during the render.";
 
@@ -48,9 +48,10 @@ export function nativeEngineBack(): void {
   setLost(false);
 }
 
-// The program's words for a request the engine never answered, or did not answer within its limit.
-function isTransportFailure(detail: string): boolean {
-  return /^error (sending request|decoding response body)/.test(detail);
+// A request the engine never answered, or did not answer within its limit.
+function isTransportFailure(e: unknown): boolean {
+  const kind = failureKind(e);
+  return kind === "engine_lost" || kind === "timed_out";
 }
 
 /** Whether the engine answers its health record (the program gives that request a few seconds). */
@@ -96,9 +97,9 @@ export async function jobRequest<T>(request: () => Promise<T>): Promise<T> {
     return await Promise.race([pending, silenceDuring(pending)]);
   } catch (e) {
     const detail = errorText(e);
-    if (!(e instanceof EngineSilent) && !isTransportFailure(detail)) throw e;
+    if (!(e instanceof EngineSilent) && !isTransportFailure(e)) throw e;
     // An answer that trickles past the limit is a slow answer: the engine is gone only when its health is too.
-    if (!(e instanceof EngineSilent) && detail.endsWith("timed out") && (await answersHealth())) {
+    if (!(e instanceof EngineSilent) && failureKind(e) === "timed_out" && (await answersHealth())) {
       logLine(`Zorv Engine answered a job's request too slowly: ${detail}`);
       throw new Error(STOPPED_ANSWERING_TEXT, { cause: e });
     }

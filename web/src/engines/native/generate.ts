@@ -72,8 +72,9 @@ export async function runNativeGenerate(
         onProgress({ step: status.steps, steps: status.steps, status: "done" });
         return status.files.map((filename) => ({ filename, subfolder: "", type: "output" }));
       }
-      const message = status.state === "cancelled" ? "Cancelled" : status.message || NO_REASON_TEXT;
-      onProgress({ step: 0, steps: 0, status: "error", message });
+      if (status.state === "cancelled")
+        onProgress({ step: 0, steps: 0, status: "error", message: "Cancelled", kind: "cancelled" });
+      else onProgress({ step: 0, steps: 0, status: "error", message: status.message || NO_REASON_TEXT });
       return [];
     }
   } catch (failure) {

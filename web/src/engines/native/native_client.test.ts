@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setHostTransport } from "../../host/bridge";
+import { HostFailure, setHostTransport, type FailureKind } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import type { JobProgress } from "../../core/job_progress";
 import { cancelNativeJob, generationTask, newNativeJob, runNativeGenerate } from "./generate";
@@ -212,7 +212,7 @@ describe("runNativeGenerate", () => {
     await cancelNativeJob(job);
     await vi.advanceTimersByTimeAsync(250);
     expect(await run).toEqual([]);
-    expect(progress.at(-1)).toEqual({ step: 0, steps: 0, status: "error", message: "Cancelled" });
+    expect(progress.at(-1)).toEqual({ step: 0, steps: 0, status: "error", message: "Cancelled", kind: "cancelled" });
     expect(posted.map((p) => p.path)).toEqual(["/v1/jobs", "/v1/jobs/j1/cancel"]);
     await cancelNativeJob(job);
     expect(posted).toHaveLength(2);
@@ -257,38 +257,44 @@ describe("runNativeGenerate", () => {
     await settled;
   });
 
-  it.each([
-    ["a refused connection", "error sending request for url (http://127.0.0.1:8191/v1/jobs/j1)", true],
-    ["a cut-off answer", "error decoding response body", true],
+  it.each<[string, string, FailureKind, boolean]>([
+    ["a refused connection", "error sending request for url (http://127.0.0.1:8191/v1/jobs/j1)", "engine_lost", true],
+    ["a cut-off answer", "error decoding response body", "engine_lost", true],
     [
       "no answer in time",
       "error sending request for url (http://127.0.0.1:8191/v1/jobs/j1): operation timed out",
+      "timed_out",
       true,
     ],
-    ["an engine refusal", "Engine lost the job (HTTP 500).", false],
-  ])("after %s mid-job, says so in words and holds the engine lost until it is ready again", async (_n, text, gone) => {
-    const { host } = engineHost({ "/v1/jobs/j1": [json(200, { state: "running" }), new Error(text)] }, (path) =>
-      json(200, path.endsWith("/cancel") ? { state: "cancelled" } : { id: "j1" }),
-    );
-    host.on("applog", () => null);
-    host.on("native_stop", () => null);
-    const run = runNativeGenerate({ prompt: "p" }, () => undefined);
-    const settled = expect(run).rejects.toThrow(gone ? ENGINE_LOST_TEXT.standalone : text);
-    await vi.advanceTimersByTimeAsync(500);
-    await settled;
-    if (gone) await expect(run).rejects.toBeInstanceOf(EngineLost);
-    expect(nativeEngineLost()).toBe(gone);
-    if (gone)
-      expect(host.calls.filter((c) => c.name === "applog").map((c) => c.args.line)).toEqual([
-        `Zorv Engine lost: ${text}`,
-      ]);
-    // What is left of a lost engine is ended, so it writes nothing for a job reported failed.
-    expect(host.calls.some((c) => c.name === "native_stop")).toBe(gone);
+    ["an engine refusal", "Engine lost the job (HTTP 500).", "other", false],
+    ["a failure that only reads like a lost engine", "error sending request for url (x)", "other", false],
+  ])(
+    "after %s mid-job, says so in words and holds the engine lost until it is ready again",
+    async (_n, text, kind, gone) => {
+      const { host } = engineHost(
+        { "/v1/jobs/j1": [json(200, { state: "running" }), new HostFailure(text, kind)] },
+        (path) => json(200, path.endsWith("/cancel") ? { state: "cancelled" } : { id: "j1" }),
+      );
+      host.on("applog", () => null);
+      host.on("native_stop", () => null);
+      const run = runNativeGenerate({ prompt: "p" }, () => undefined);
+      const settled = expect(run).rejects.toThrow(gone ? ENGINE_LOST_TEXT.standalone : text);
+      await vi.advanceTimersByTimeAsync(500);
+      await settled;
+      if (gone) await expect(run).rejects.toBeInstanceOf(EngineLost);
+      expect(nativeEngineLost()).toBe(gone);
+      if (gone)
+        expect(host.calls.filter((c) => c.name === "applog").map((c) => c.args.line)).toEqual([
+          `Zorv Engine lost: ${text}`,
+        ]);
+      // What is left of a lost engine is ended, so it writes nothing for a job reported failed.
+      expect(host.calls.some((c) => c.name === "native_stop")).toBe(gone);
 
-    host.on("native_get", () => json(200, { state: "ready" }));
-    await waitNativeReady(() => undefined);
-    expect(nativeEngineLost()).toBe(false);
-  });
+      host.on("native_get", () => json(200, { state: "ready" }));
+      await waitNativeReady(() => undefined);
+      expect(nativeEngineLost()).toBe(false);
+    },
+  );
 
   it.each([
     ["HTML", json(200, "<html><body>502 Bad Gateway</body></html>"), UNREADABLE_TEXT],
@@ -345,7 +351,11 @@ describe("runNativeGenerate", () => {
     const timedOut = "error decoding response body: operation timed out";
     const { host, posted } = engineHost(
       {
-        "/v1/jobs/j1": [json(200, { state: "running" }), new Error(timedOut), json(200, { state: "cancelled" })],
+        "/v1/jobs/j1": [
+          json(200, { state: "running" }),
+          new HostFailure(timedOut, "timed_out"),
+          json(200, { state: "cancelled" }),
+        ],
         "/v1/health": [json(200, { state: "ready" })],
       },
       (path) => json(200, path.endsWith("/cancel") ? { state: "cancelling" } : { id: "j1" }),

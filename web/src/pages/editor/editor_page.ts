@@ -87,7 +87,9 @@ export class EditorPage {
     this.autosave = new AutosaveWriter(
       autosaveStore,
       (reason) => {
-        autosaveFailed.textContent = `The autosave failed: ${reason}. Save the project to keep your work.`;
+        // The program's reason is a sentence of its own, naming the file and what is wrong with it.
+        const sentence = reason.endsWith(".") ? reason : `${reason}.`;
+        autosaveFailed.textContent = `The autosave failed. ${sentence} Save the project to keep your work.`;
         autosaveFailed.hidden = false;
       },
       () => (autosaveFailed.hidden = true),

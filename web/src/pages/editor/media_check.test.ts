@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { addAsset, placeClip, setClipProps } from "../../editor/edit_ops";
 import { newProject, type EditorProject } from "../../editor/project";
+import { HostFailure } from "../../host/bridge";
 import { checkLuts, checkMedia } from "./media_check";
 
 const VIDEO = JSON.stringify({
@@ -50,7 +51,7 @@ describe("checking a project's media", () => {
     const answers: Record<string, unknown> = {
       "/m/here.mp4": VIDEO,
       "/etc/passwd": Promise.reject(new Error("ffprobe could not read this file")),
-      "/m/gone.mp4": Promise.reject(new Error("File not found: /m/gone.mp4")),
+      "/m/gone.mp4": Promise.reject(new HostFailure("File not found: /m/gone.mp4", "not_found", "/m/gone.mp4")),
       "/m/text.png": JSON.stringify({ streams: [{ codec_type: "data" }], format: {} }),
     };
     for (const a of Object.values(answers)) if (a instanceof Promise) a.catch(() => undefined);

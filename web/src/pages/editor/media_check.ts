@@ -3,6 +3,7 @@
 // rather than failing later. Each file is probed once, however many assets name it, and a few at a
 // time, since the program runs the probes side by side.
 import { errorText } from "../../core/error_text";
+import { failureKind } from "../../host/bridge";
 import type { EditorAsset, EditorProject } from "../../editor/project";
 import { readProbe } from "./media_probe";
 import { lastPathPart } from "../../core/path_name";
@@ -14,16 +15,15 @@ export type MediaProbe = (path: string) => Promise<unknown>;
 export type LutRead = (path: string) => Promise<unknown>;
 
 const PROBES_AT_ONCE = 8;
-const NOT_FOUND = "File not found: ";
-
 /** Why the file cannot serve, as a sentence naming the asset; null when it can. */
 async function problemWith(asset: EditorAsset, probe: MediaProbe): Promise<string | null> {
   try {
     readProbe(asset.path, await probe(asset.path));
     return null;
   } catch (e) {
-    const text = errorText(e);
-    return text.startsWith(NOT_FOUND) ? `Missing media: ${asset.name}` : `${asset.name} is not media: ${text}`;
+    return failureKind(e) === "not_found"
+      ? `Missing media: ${asset.name}`
+      : `${asset.name} is not media: ${errorText(e)}`;
   }
 }
 

@@ -17,7 +17,7 @@ export function missingModels(presets: readonly Preset[]): Map<string, string[]>
   const missing = new Map<string, string[]>();
   for (const p of presets) {
     for (const issue of p.issues ?? []) {
-      if (!issue.problem.includes("not found")) continue;
+      if (issue.kind !== "not_found") continue;
       const labels = missing.get(issue.problem) ?? [];
       if (!labels.includes(p.label)) labels.push(p.label);
       missing.set(issue.problem, labels);

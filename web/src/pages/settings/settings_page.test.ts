@@ -217,13 +217,25 @@ describe("engine restart", () => {
 });
 
 describe("app check report", () => {
-  const preset = (label: string, raw: unknown, problems: string[]) =>
-    ({ label, raw, issues: problems.map((problem) => ({ node: "4", problem })) }) as unknown as Preset;
+  // A problem is a text, or a text with its kind.
+  const preset = (label: string, raw: unknown, problems: (string | [string, "not_found"])[]) =>
+    ({
+      label,
+      raw,
+      issues: problems.map((p) =>
+        typeof p === "string" ? { node: "4", problem: p } : { node: "4", problem: p[0], kind: p[1] },
+      ),
+    }) as unknown as Preset;
+  const missing = (problem: string): [string, "not_found"] => [problem, "not_found"];
 
   it("groups missing models, lists incomplete files and counts the passing presets", () => {
     const presets = [
-      preset("Portrait", {}, ["ckpt_name: flux.safetensors not found"]),
-      preset("Landscape", {}, ["ckpt_name: flux.safetensors not found", "steps: too high"]),
+      preset("Portrait", {}, [missing("ckpt_name: flux.safetensors not found")]),
+      preset("Landscape", {}, [
+        missing("ckpt_name: flux.safetensors not found"),
+        "steps: too high",
+        "not found, but no kind",
+      ]),
       preset("Clean", {}, []),
     ];
     const incomplete = [
