@@ -23,13 +23,25 @@ const SecretSchema* account_schema() {
 
 constexpr const char* kKind = "service-token";
 
+// No bus, or a bus with no Secret Service on it: the common case on a desktop without a keyring.
+bool no_keyring_running(const GError* error) {
+  if (error->domain == G_IO_ERROR) return true;  // the session bus itself cannot be reached
+  return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_SERVER) ||
+         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_FILE_NOT_FOUND);
+}
+
+// The keyring's own wording goes to the app log only.
 Failure keyring_failure(GError* error) {
-  std::string text = "The desktop keyring is not available";
-  if (error) {
-    text += std::string(": ") + error->message;
-    g_error_free(error);
-  }
-  return fail(text + ".");
+  Failure failure =
+      no_keyring_running(error)
+          ? fail(FailureKind::unsupported, "Secret Service",
+                 "No desktop keyring (Secret Service) is running: the sign-in lasts until the studio closes.")
+          : fail(FailureKind::refused, "Secret Service", "The desktop keyring refused to keep the sign-in.");
+  failure.detail = error->message;
+  g_error_free(error);
+  return failure;
 }
 
 }  // namespace

@@ -137,7 +137,9 @@ TEST(AccountSecret, WithoutAKeyringBothCallsFail) {
         std::pair{"account_secret_store", Json{{"token", ""}}}, std::pair{"account_secret_read", Json::object()}}) {
     auto answer = h.call(name, payload);
     ASSERT_FALSE(answer.ok()) << name;
-    EXPECT_TRUE(answer.error().starts_with("The desktop keyring is not available")) << answer.error();
+    EXPECT_EQ(answer.error(),
+              "No desktop keyring (Secret Service) is running: the sign-in lasts until the studio closes.");
+    EXPECT_EQ(answer.kind(), FailureKind::unsupported);
     EXPECT_EQ(answer.error().find("tok\""), std::string::npos);
   }
 }
