@@ -264,6 +264,9 @@ Result<std::string> editor_export(AppHandle& app, const std::string& filter, con
   }
   auto ran = run_blocking([&] { return run_export(app, final_args, seconds, stall_limit); });
   platform::remove_file(*script);
+  // Given nothing, ffmpeg only prints its usage: say what the request lacked instead.
+  if (!ran && args.empty() && ran.kind() == FailureKind::other)
+    return fail(FailureKind::invalid_input, "", "The export names no output file.");
   if (!ran) return ran.failure();
   if (temp) {
     if (!temp->has_content()) return fail("ffmpeg could not finish the export: it wrote nothing to " + output + ".");

@@ -198,6 +198,10 @@ TEST(EditorExport, RealExportRisesToOne) {
   EXPECT_TRUE(std::is_sorted(events.begin(), events.end()));
   EXPECT_GE(events.front(), 0.0);
   EXPECT_DOUBLE_EQ(events.back(), 1.0);
+  // Given no arguments the real ffmpeg only prints its usage; the answer says what the request lacked.
+  const auto empty = fx.harness().call("editor_export", export_request("", {}, 1));
+  EXPECT_EQ(empty.error(), "The export names no output file.");
+  EXPECT_EQ(empty.kind(), FailureKind::invalid_input);
 }
 
 TEST(EditorExport, CancelEndsExactlyTheRunningExport) {
