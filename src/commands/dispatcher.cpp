@@ -9,9 +9,7 @@
 #include "shell/app_log.hpp"
 
 namespace zorv {
-namespace {
 
-// The one boundary where a body's exception becomes its error text; none reaches a worker's loop.
 Answer run_command(const Command& command, Call& call, AppState& state, AppHandle& app) {
   try {
     if (auto read_payload = std::exchange(call.read_payload, nullptr)) {
@@ -21,12 +19,23 @@ Answer run_command(const Command& command, Call& call, AppState& state, AppHandl
     if (!args) return args.failure();
     Invocation inv{command.name, *args, state, app};
     return command.handler(inv);
+  } catch (const Json::parse_error& e) {
+    Failure failure =
+        fail(FailureKind::invalid_input, command.name,
+             std::string(command.name) + " read text that is not valid JSON (byte " + std::to_string(e.byte) + ").");
+    failure.detail = e.what();
+    return failure;
   } catch (const std::exception& e) {
-    return fail(std::string(command.name) + " failed: " + e.what());
+    // A library's own wording ("[json.exception.type_error.302] ...") is for the log, not the user.
+    Failure failure = fail(std::string(command.name) + " failed unexpectedly; the app log has the details.");
+    failure.detail = e.what();
+    return failure;
   } catch (...) {
     return fail(std::string(command.name) + " failed");
   }
 }
+
+namespace {
 
 // The system's own wording of a failure goes to the app log, never into the answer.
 Answer logged(std::string_view command, Answer answer) {

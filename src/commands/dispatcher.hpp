@@ -2,6 +2,7 @@
 // Every call from the page arrives here on the event-loop thread.
 #include "commands/app_handle.hpp"
 #include "commands/call.hpp"
+#include "commands/command_table.hpp"
 #include "shell/app_state.hpp"
 
 namespace zorv {
@@ -13,6 +14,12 @@ namespace zorv {
  * Answers false, without answering the call, when the name is no command: the shell then answers
  * "Command <name> not found".
  */
+/**
+ * Reads the arguments and runs the body: the one boundary where a body's exception becomes a failure,
+ * its library wording kept for the app log, so none reaches a worker's loop.
+ */
+Answer run_command(const Command& command, Call& call, AppState& state, AppHandle& app);
+
 bool invoke_handler(Call call, const Responder& responder, AppState& state, AppHandle& app);
 
 }  // namespace zorv

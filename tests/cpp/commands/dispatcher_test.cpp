@@ -23,6 +23,26 @@ using test::Harness;
 
 std::string err(const Answer& a) { return a ? "OK " + a->dump() : a.error(); }
 
+// A body that throws is answered in words of the studio's; the library's own wording is kept for the log.
+TEST(Dispatcher, ABodysExceptionIsOneSentenceWithoutTheLibrarysWording) {
+  Harness h;
+  const Command unreadable{
+      "probe_text", Runs::Serial, {}, [](Invocation&) -> Answer { return Json::parse("{\"a\": }"); }};
+  const Command mistyped{
+      "mistyped", Runs::Serial, {}, [](Invocation&) -> Answer { return Json(Json(3).get<std::string>()); }};
+  Call call;
+  call.name = "probe_text";
+  const auto parse = run_command(unreadable, call, h.state, h.app);
+  EXPECT_EQ(parse.error(), "probe_text read text that is not valid JSON (byte 7).");
+  EXPECT_EQ(parse.kind(), FailureKind::invalid_input);
+  EXPECT_NE(parse.failure().detail.find("parse_error"), std::string::npos);
+  Call other;
+  other.name = "mistyped";
+  const auto typed = run_command(mistyped, other, h.state, h.app);
+  EXPECT_EQ(typed.error(), "mistyped failed unexpectedly; the app log has the details.");
+  EXPECT_EQ(typed.error().find("json"), std::string::npos);
+}
+
 TEST(CommandTable, EveryCommandIsFoundByItsName) {
   // A name found as another entry is a name held twice. The interface's own map is held to this table
   // by its unit test, through `zorv-invoke --commands`.
