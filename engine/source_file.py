@@ -6,6 +6,8 @@ descriptor that was checked.
 """
 from __future__ import annotations
 
+import errno
+import logging
 import os
 import stat
 
@@ -41,7 +43,15 @@ def open_below(root: str, parts: list[str], name: str) -> SourceFile:
     except FileNotFoundError:
         raise SourceRefused("There is no file named %s in the output folder." % name)
     except OSError as exc:
-        raise SourceRefused("The source %s cannot be opened: %s." % (name, exc.strerror or exc))
+        # The system's wording is for the engine's log; the answer says what is wrong in the studio's words.
+        logging.getLogger("zorv.engine").info("source %s not opened: %s", name, exc)
+        if exc.errno == errno.ENOTDIR:
+            raise SourceRefused("There is no file named %s in the output folder." % name)
+        if exc.errno in (errno.EACCES, errno.EPERM):
+            raise SourceRefused("The source %s may not be read." % name)
+        if exc.errno == errno.ELOOP:
+            raise SourceRefused("The source %s leads through a loop of links." % name)
+        raise SourceRefused("The source %s cannot be opened." % name)
     try:
         status = os.fstat(fd)
         if not stat.S_ISREG(status.st_mode):
