@@ -50,3 +50,23 @@ def mount_read_only(folder):
     private_mounts()
     subprocess.run(["mount", "--bind", folder, folder], check=True)
     subprocess.run(["mount", "-o", "remount,bind,ro", folder], check=True)
+
+
+def with_small_data_disk(world_class, size_bytes=32 * 1024 * 1024):
+    """The world class with its data folder on a disk of its own of size_bytes."""
+
+    class SmallDataDisk(world_class):
+        def __init__(self):
+            super().__init__()
+            try:
+                mount_small_disk(self.data, size_bytes)
+            except BaseException:
+                self.remove()
+                raise
+            os.makedirs(self.data_output)
+
+        def remove(self):
+            unmount(self.data)
+            super().remove()
+
+    return SmallDataDisk

@@ -10,7 +10,7 @@ import time
 from editor_support import EditorTestCase, autosaved
 from frame_support import click, text_of, wait_for_studio
 from harness import BINARY, ProgramTestCase, World
-from small_disk import fill_until_free, mount_read_only, mount_small_disk, unmount
+from small_disk import fill_until_free, mount_read_only, unmount, with_small_data_disk
 from webdriver import wait_until
 
 READ_ONLY = ("Tolvane cannot save to {} (read-only): settings and the Editor's autosave will not be kept "
@@ -148,21 +148,7 @@ class ReadOnlyDataFolder(ProgramTestCase):
         self.assertEqual(level(self.app), "pro")
 
 
-class SmallDataDisk(World):
-    """The data folder on a disk of its own of 32 MB."""
-
-    def __init__(self):
-        super().__init__()
-        try:
-            mount_small_disk(self.data, 32 * 1024 * 1024)
-        except BaseException:
-            self.remove()
-            raise
-        os.makedirs(self.data_output)
-
-    def remove(self):
-        unmount(self.data)
-        super().remove()
+SmallDataDisk = with_small_data_disk(World)
 
 
 class FullDataFolder(EditorTestCase):

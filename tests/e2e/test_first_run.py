@@ -16,7 +16,7 @@ from frame_support import click, settle, text_of, wait_for_studio
 from harness import ARTIFACTS, ProgramTestCase, World
 from keyboard_support import type_text
 from service_standins import ROUTED_PROGRAM, RoutedWorld, StandIn, routing_env
-from small_disk import fill_until_free, mount_small_disk, unmount
+from small_disk import fill_until_free, with_small_data_disk
 from webdriver import Driver, Session, WebDriverError, wait_until
 
 PACK_URL = "https://downloads.test/runtime/runtime-linux.tar.gz"
@@ -72,21 +72,7 @@ class FreshWorld(RoutedWorld, World):
         return {**super().env(), "ZORV_TEST_DOWNLOAD_STALL_SECONDS": str(STALL_SECONDS)}
 
 
-class SmallDiskWorld(FreshWorld):
-    """The data folder on a disk of its own of 32 MB."""
-
-    def __init__(self):
-        super().__init__()
-        try:
-            mount_small_disk(self.data, 32 * 1024 * 1024)
-        except BaseException:
-            self.remove()
-            raise
-        os.makedirs(self.data_output)
-
-    def remove(self):
-        unmount(self.data)
-        super().remove()
+SmallDiskWorld = with_small_data_disk(FreshWorld)
 
 
 def bar_width(app):
