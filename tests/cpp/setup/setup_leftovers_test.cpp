@@ -63,11 +63,7 @@ TEST(SetupLeftovers, ARuntimeReplacementCutShortLeavesTheMarkerNamingTheTreeBesi
   }
 }
 
-void age(const fs::path& path, time_t seconds) {
-  const time_t then = std::time(nullptr) - seconds;
-  const struct timespec times[2] = {{then, 0}, {then, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-}
+using test::age;
 
 TEST(SetupLeftovers, WhatAnInterruptedSetUpLeftBeforeTheStartGoesAndNothingElse) {
   test::TempDir data;

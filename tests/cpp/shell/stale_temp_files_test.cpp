@@ -14,11 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void age(const fs::path& file, time_t seconds) {
-  const time_t then = std::time(nullptr) - seconds;
-  const struct timespec times[2] = {{then, 0}, {then, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-}
+using test::age;
 
 TEST(StaleTempFiles, OnlyOldTemporariesOfAtomicWritesGo) {
   test::TempDir dir;

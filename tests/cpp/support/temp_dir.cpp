@@ -1,11 +1,20 @@
 #include "support/temp_dir.hpp"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <stdexcept>
 
 namespace zorv::test {
+
+void age(const std::filesystem::path& path, time_t seconds) {
+  const time_t then = std::time(nullptr) - seconds;
+  const struct timespec times[2] = {{then, 0}, {then, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
 
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "zorv-test-XXXXXX").string();

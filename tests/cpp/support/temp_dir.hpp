@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder for one test, removed afterwards, and a scoped environment override.
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+/** Dates the entry (a link itself, not what it leads to) `seconds` back, as a leftover of an earlier run. */
+void age(const std::filesystem::path& path, time_t seconds);
 
 /** Sets (or, with none, unsets) environment variables for a scope and restores them after. */
 class ScopedEnv {
