@@ -76,6 +76,8 @@ export class EditorPage {
   private drawnFrames = 0;
   /** Whether the playhead line was left out of the last frame, so it moves in this one. */
   private lineWaited = false;
+  /** The media the pool's rows were made for: an edit of the clips leaves them. */
+  private poolDrawnAs = "";
 
   constructor(
     private readonly section: HTMLElement,
@@ -181,7 +183,11 @@ export class EditorPage {
     this.media.keepOnly(ids);
     const end = timelineEnd(project);
     if (this.playhead > end) this.playhead = end;
-    drawPool(need("ed-pool"), project);
+    const poolAs = JSON.stringify([project.fps, project.assets]);
+    if (poolAs !== this.poolDrawnAs) {
+      this.poolDrawnAs = poolAs;
+      drawPool(need("ed-pool"), project);
+    }
     this.timeline.draw();
     this.inspector.draw();
   }

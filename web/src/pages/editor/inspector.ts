@@ -125,8 +125,20 @@ export function colourClip(project: EditorProject, selection: string | null, pla
   return clipsAt(project, playhead).find((u) => u.track.kind === "video")?.clip.id ?? null;
 }
 
+/** What the edit mode's panel shows of a clip: equal texts draw equal panels. */
+function shownAs(clip: EditorClip, kind: string, name: string): string {
+  const { id, speed, volume, fadeIn, fadeOut, duration, grade, transform } = clip;
+  return JSON.stringify([id, kind, name, speed, volume, fadeIn, fadeOut, duration, grade, transform]);
+}
+
 export class Inspector {
   private readonly colour = new ColourPanel();
+  /**
+   * What the panel was built for, empty once a slider moved away from it. Built again only when that
+   * changes: a new panel lays out and repaints the page, and a clip moved or an undo elsewhere on the
+   * timeline leaves it as it was.
+   */
+  private drawnAs = "";
 
   constructor(
     private readonly page: EditorPage,
@@ -146,6 +158,8 @@ export class Inspector {
       const hint = page.colourMode
         ? "Add a clip to the timeline and select it to grade it."
         : "Select a clip to adjust it.";
+      if (this.drawnAs === hint) return;
+      this.drawnAs = hint;
       this.root.replaceChildren(el("p", { class: "ed-hint" }, [hint]));
       return;
     }
@@ -157,10 +171,14 @@ export class Inspector {
       name = clip.assetId;
     }
     if (page.colourMode) {
+      this.drawnAs = "";
       const source = clipGradeSource(page, clip.id);
       this.colour.draw(this.root, { id: clip.id, assetName: name }, source, clipGradeCommands(page, source, clip.id));
       return;
     }
+    const drawnAs = shownAs(clip, track.kind, name);
+    if (this.drawnAs === drawnAs) return;
+    this.drawnAs = drawnAs;
     const reset = el("button", { id: "ed-reset", type: "button", class: "ghost" }, ["Reset"]);
     reset.addEventListener("click", () =>
       page.run((p) =>
@@ -201,6 +219,7 @@ export class Inspector {
     input.value = String(s.value(clip));
     const shown = el("span", { class: "ed-value" }, [s.value(clip).toFixed(3)]);
     input.addEventListener("input", () => {
+      this.drawnAs = "";
       const value = Number(input.value);
       shown.textContent = value.toFixed(3);
       try {
