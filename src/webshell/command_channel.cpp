@@ -19,42 +19,12 @@ namespace {
 
 constexpr const char* kRefusedText = "The command channel refused this call.";
 
-using ValueRef = std::unique_ptr<JSCValue, decltype(&g_object_unref)>;
-
-ValueRef property(JSCValue* object, const char* name) {
-  return ValueRef(jsc_value_is_object(object) ? jsc_value_object_get_property(object, name) : nullptr, g_object_unref);
-}
-
-std::optional<std::string> text_of(JSCValue* value) {
-  if (!value || !jsc_value_is_string(value)) return std::nullopt;
-  char* text = jsc_value_to_string(value);
-  std::optional<std::string> out = text ? std::optional<std::string>(text) : std::nullopt;
-  g_free(text);
-  return out;
-}
-
 std::string json_text(const Json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// The page's script sends the arguments as JSON text with its length, so the message's small parts
-// are read first and its text is converted only for a command that takes it.
-PageMessage read_page_message(JSCValue* value) {
-  PageMessage message;
-  message.key = text_of(property(value, "key").get());
-  message.kind = text_of(property(value, "kind").get());
-  message.name = text_of(property(value, "name").get());
-  const ValueRef size = property(value, "size");
-  if (size && jsc_value_is_number(size.get()) && jsc_value_to_double(size.get()) > 0)
-    message.args_length = static_cast<uint64_t>(jsc_value_to_double(size.get()));
-  auto args = std::make_shared<ValueRef>(property(value, "args"));
-  message.args_text = [args] { return text_of(args->get()); };
-  message.call_id = text_of(property(value, "id").get());
-  return message;
-}
-
-// An answer given while the message is being handled goes back on the message's own reply, made in
-// its script context while that is in use; one given later goes into the page by the call's id.
+// An answer given while the message is being handled goes back on the message's own reply; one given
+// later goes into the page by the call's id.
 class AnswerNow {
  public:
   bool take(const Answer& answer) {
@@ -75,28 +45,19 @@ class AnswerNow {
   std::optional<Answer> answer_;
 };
 
-void reply_with(WebKitScriptMessageReply* reply, JSCValue* message, const Answer& answer) {
-  const Json outcome = call_outcome(answer);
-  // A failure that is only its plain text needs no value made for it; anything else goes as JSON.
-  if (outcome.size() == 1 && outcome.contains("error")) {
-    const auto& text = outcome["error"].get_ref<const std::string&>();
-    if (is_valid_utf8(text) && text.find('\0') == std::string::npos) {
-      webkit_script_message_reply_return_error_message(reply, text.c_str());
-      return;
-    }
-  }
-  JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(message), json_text(outcome).c_str());
-  if (!value) {
-    webkit_script_message_reply_return_error_message(reply, kRefusedText);
-    return;
-  }
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+// WebKit carries a reply's error text to the page as it is, while a value is first made a script
+// value here and again in the page, which costs more than the whole trip; so an answer given at once
+// travels as its JSON text in that error text, which the shell's script reads. That text is valid
+// UTF-8 without NULs, as JSON text with replaced bytes always is.
+void reply_with(WebKitScriptMessageReply* reply, const Answer& answer) {
+  webkit_script_message_reply_return_error_message(reply, json_text(call_outcome(answer)).c_str());
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
   auto& channel = *static_cast<CommandChannel*>(self);
-  const PageMessage message = read_page_message(value);
+  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  PageMessage message = text ? read_page_message(text) : PageMessage{};
+  g_free(text);
   const auto later = channel.responder_for(message);
   if (!later) {
     webkit_script_message_reply_return_error_message(reply, kRefusedText);
@@ -107,11 +68,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     if (!now->take(answer)) later.answer(answer);
   });
   try {
-    channel.receive(message, respond);
+    channel.receive(std::move(message), respond);
   } catch (const std::exception& e) {
     respond.answer(fail(e.what()));
   }
-  if (auto answer = now->close()) reply_with(reply, value, *answer);
+  if (auto answer = now->close()) reply_with(reply, *answer);
   return TRUE;
 }
 
@@ -186,6 +147,19 @@ std::optional<std::string> read_body(GInputStream* body, uint64_t limit) {
 
 }  // namespace
 
+PageMessage read_page_message(std::string_view text) {
+  PageMessage message;
+  std::optional<std::string>* lines[] = {&message.key, &message.call_id, &message.kind, &message.args};
+  for (auto* line : lines) {
+    const size_t end = text.find('\n');
+    if (end == std::string_view::npos) return message;
+    *line = std::string(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  message.name = std::string(text);
+  return message;
+}
+
 Failure call_too_large(uint64_t size, uint64_t limit) {
   const auto [shown_size, shown_limit] = size_texts_apart(size, limit);
   return fail("The data sent (" + shown_size + ") is larger than the " + shown_limit + " the studio accepts.");
@@ -223,45 +197,34 @@ std::optional<Responder> CommandChannel::responder_for(const PageMessage& messag
       [outbox = outbox_, id = *message.call_id](const Answer& answer) { outbox->settle(id, call_outcome(answer)); });
 }
 
-void CommandChannel::receive(const PageMessage& message, const Responder& respond) {
+void CommandChannel::receive(PageMessage message, const Responder& respond) {
   // Only the app page's top frame has the key; anything else is refused unread.
-  if (!from_app_page(message) || !message.kind || !message.name ||
+  if (!from_app_page(message) || !message.kind || !message.name || !message.args ||
       (*message.kind != "invoke" && *message.kind != "op")) {
     respond.answer(fail(kRefusedText));
     return;
   }
-  if (message.args_length > limits_.message) {
-    respond.answer(call_too_large(message.args_length, limits_.message));
+  if (message.args->size() > limits_.message) {
+    respond.answer(call_too_large(message.args->size(), limits_.message));
     return;
   }
   const bool invoke = *message.kind == "invoke";
-  if (invoke && !is_command(*message.name)) {
-    Call unknown;
-    unknown.name = *message.name;
-    commands_(std::move(unknown), respond);  // the handler names it unknown
-    return;
-  }
-  auto text = message.args_text ? message.args_text() : std::nullopt;
-  if (!text) {
-    respond.answer(fail(kRefusedText));
-    return;
-  }
-  if (text->size() > limits_.message) {
-    respond.answer(call_too_large(text->size(), limits_.message));
-    return;
-  }
   Call call;
-  call.name = *message.name;
+  call.name = std::move(*message.name);
+  if (invoke && !is_command(call.name)) {
+    commands_(std::move(call), respond);  // the handler names it unknown
+    return;
+  }
   if (!invoke) {
     // The shell's operations carry a few small values and answer at once.
-    if (auto read = read_call_arguments(*text, call); !read) {
+    if (auto read = read_call_arguments(*message.args, call); !read) {
       respond.answer(read.failure());
       return;
     }
     respond.answer(ops_(call.name, call.payload));
     return;
   }
-  dispatch(std::move(call), std::make_shared<const std::string>(std::move(*text)), respond);
+  dispatch(std::move(call), std::make_shared<const std::string>(std::move(*message.args)), respond);
 }
 
 void CommandChannel::dispatch(Call call, std::shared_ptr<const std::string> args, const Responder& respond) {

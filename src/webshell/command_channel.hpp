@@ -18,22 +18,26 @@ typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 
 namespace zorv::webshell {
 
-/** One message from the page as the main thread reads it, its arguments still unread. */
+/**
+ * One message from the page: a single text, its parts on lines of their own in this order: the key,
+ * the call's id, its kind, the arguments' JSON text (which has no line break), then the name, which
+ * is the rest. WebKit carries a text far more cheaply than an object, whose every part it converts.
+ */
 struct PageMessage {
-  std::optional<std::string> key, kind, name;
-  /** The length of the arguments' JSON text as the page counted it (UTF-16 units, at most its bytes). */
-  uint64_t args_length = 0;
-  /** Main thread: the arguments' JSON text, converted when asked; none when they are no text. */
-  std::function<std::optional<std::string>()> args_text;
-  /** The page's name for the call, by which its answer finds the waiting promise. */
-  std::optional<std::string> call_id;
+  std::optional<std::string> key, call_id, kind;
+  /** The arguments' JSON text, read by the worker that runs the command; none in a malformed text. */
+  std::optional<std::string> args;
+  std::optional<std::string> name;
 };
+
+/** The parts of a message's text, as many as it has. */
+PageMessage read_page_message(std::string_view text);
 
 /** How much a call may carry: in a script message, converted on the window's loop, and as a body. */
 struct CallLimits {
   /** The largest file the page uploads (Generate refuses a larger source). */
   static constexpr uint64_t kLargestUpload = uint64_t(400) << 20;
-  /** Converting this much text holds the window's loop for a few milliseconds. */
+  /** Copying this much text out of a message holds the window's loop for a few milliseconds. */
   uint64_t message = uint64_t(256) << 10;
   /** That file in Base64, and room for the rest of the call. */
   uint64_t body = (kLargestUpload + 2) / 3 * 4 + (uint64_t(1) << 20);
@@ -66,10 +70,10 @@ class CommandChannel {
 
   /**
    * Main thread: one message from the page. An unknown command and arguments over the message's
-   * limit are answered before anything is converted; a command's arguments are handed on as text,
-   * read by the worker that runs it.
+   * limit are answered with the arguments unread; a command's arguments are handed on as text, read
+   * by the worker that runs it.
    */
-  void receive(const PageMessage& message, const Responder& respond);
+  void receive(PageMessage message, const Responder& respond);
 
   /** Main thread: a call whose arguments are the request's body, answered as the response's body. */
   void receive_body(WebKitURISchemeRequest* request);

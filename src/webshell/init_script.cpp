@@ -35,6 +35,11 @@ std::string shell_init_script(const ShellScriptValues& v) {
          "    else call.resolve(outcome.value);\n"
          "  };\n"
          "  const failure = (e) => ({ error: e instanceof Error ? e.message : String(e) });\n"
+         // An answer given at once is its JSON text in the reply's error text; any other error is WebKit's.
+         "  const answeredNow = (e) => {\n"
+         "    if (e instanceof Error && e.message.startsWith(\"{\")) try { return JSON.parse(e.message); } catch {}\n"
+         "    return failure(e);\n"
+         "  };\n"
          "  const sizeText = (n) => {\n"
          "    const units = [\"KiB\", \"MiB\", \"GiB\", \"TiB\"];\n"
          "    if (n < 1024) return n + \" bytes\";\n"
@@ -42,8 +47,9 @@ std::string shell_init_script(const ShellScriptValues& v) {
          "    while (value >= 1024 && unit < units.length - 1) { value /= 1024; unit++; }\n"
          "    return (Number.isInteger(value) ? value : value.toFixed(1)) + \" \" + units[unit];\n"
          "  };\n"
-         // Small arguments travel in the message itself with their length, so the program reads the small
-         // parts first; larger ones are the body of a request, which the program reads off the window's loop.
+         // Small arguments travel in the message itself, one text with the call's parts on lines of their
+         // own (the arguments' JSON text has no line break; the name, last, may); larger ones are the body
+         // of a request, which the program reads off the window's loop.
          "  const post = (kind, name, args) => new Promise((resolve, reject) => {\n"
          "    const text = JSON.stringify(args ?? {});\n"
          "    const id = session + \".\" + ++last;\n"
@@ -57,9 +63,8 @@ std::string shell_init_script(const ShellScriptValues& v) {
          "String(text.length) } })\n"
          "        .then((r) => r.json()).then((outcome) => settle(id, outcome), (e) => settle(id, failure(e)));\n"
          "    } else {\n"
-         "      channel.postMessage({ key, id, kind, name, size: text.length, args: text })\n"
-         "        .then((now) => { if (now) settle(id, now); }, (e) => settle(id, "
-         "failure(e)));\n"
+         "      channel.postMessage(key + \"\\n\" + id + \"\\n\" + kind + \"\\n\" + text + \"\\n\" + name)\n"
+         "        .catch((e) => settle(id, answeredNow(e)));\n"
          "    }\n"
          "  });\n"
          "  const sinks = new Set();\n"

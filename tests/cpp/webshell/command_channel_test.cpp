@@ -13,7 +13,6 @@ constexpr uint64_t kLimit = 1000;
 struct ChannelFixture : ::testing::Test {
   std::vector<Call> calls;
   std::vector<std::pair<std::string, Json>> ops;
-  int conversions = 0;  // how often a message's arguments were converted to text
   CommandChannel channel{"key-1",
                          [this](Call call, const Responder& respond) {
                            calls.push_back(call);
@@ -27,14 +26,9 @@ struct ChannelFixture : ::testing::Test {
                          [](std::string_view name) { return name != "no_such_command"; },
                          CallLimits{.message = kLimit, .body = 10 * kLimit}};
 
-  PageMessage message(std::optional<std::string> key, std::optional<std::string> kind, std::optional<std::string> name,
-                      std::optional<std::string> args = "{}") {
-    PageMessage m{std::move(key), std::move(kind), std::move(name), args ? args->size() : 0, nullptr, "x1y2.7"};
-    m.args_text = [this, args] {
-      ++conversions;
-      return args;
-    };
-    return m;
+  static PageMessage message(std::optional<std::string> key, std::optional<std::string> kind,
+                             std::optional<std::string> name, std::optional<std::string> args = "{}") {
+    return PageMessage{std::move(key), "x1y2.7", std::move(kind), std::move(args), std::move(name)};
   }
 
   Answer send(const PageMessage& m) {
@@ -47,6 +41,26 @@ struct ChannelFixture : ::testing::Test {
   // What the worker that runs the command does first.
   static Result<void> read(Call& call) { return std::exchange(call.read_payload, nullptr)(call); }
 };
+
+// The shell's script sends the key, the call's id, its kind, the arguments' JSON text and the name,
+// each on a line of its own; the name is the rest, whatever it holds.
+TEST(PageMessageText, ItsPartsAreReadInOrderAndTheNameIsTheRest) {
+  using Parts = std::vector<std::optional<std::string>>;
+  const auto parts = [](const PageMessage& m) { return Parts{m.key, m.call_id, m.kind, m.args, m.name}; };
+  const struct {
+    std::string text;
+    Parts parts;
+  } cases[] = {
+      {"key-1\nx1y2.7\ninvoke\n{\"a\":\"b c\"}\napplog", {"key-1", "x1y2.7", "invoke", R"({"a":"b c"})", "applog"}},
+      {"k\n1\nop\n{}\nname\nwith lines\n", {"k", "1", "op", "{}", "name\nwith lines\n"}},
+      {"k\n1\ninvoke\n{}\n", {"k", "1", "invoke", "{}", ""}},
+      {"k\n1\ninvoke\n{}", {"k", "1", "invoke", std::nullopt, std::nullopt}},
+      {"k\n1", {"k", std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+      {"guess", {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+      {"", {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parts(read_page_message(c.text)), c.parts) << c.text;
+}
 
 TEST_F(ChannelFixture, InvokeHandsOnItsArgumentsAsTextForTheWorkerToRead) {
   const auto answer = send(message("key-1", "invoke", "applog", R"({"line":"x"})"));
@@ -76,9 +90,8 @@ TEST_F(ChannelFixture, MessagesWithoutTheKeyOrMalformedAreRefusedUnread) {
       message("key-1", std::nullopt, "applog"),
   };
   for (const auto& m : refused) EXPECT_EQ(send(m).error(), "The command channel refused this call.");
-  EXPECT_EQ(conversions, 0);
   EXPECT_EQ(send(message("key-1", "invoke", "applog", std::nullopt)).error(), "The command channel refused this call.")
-      << "arguments that are no text";
+      << "no arguments";
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(ops.empty());
 }
@@ -102,22 +115,19 @@ TEST_F(ChannelFixture, OnlyTheAppPagesCallsAreAnsweredByTheirId) {
     EXPECT_EQ(channel.responder_for(m).has_value(), c.by_id)
         << c.key.value_or("(no key)") << " " << c.id.value_or("(no id)");
   }
-  EXPECT_EQ(conversions, 0);
 }
 
-TEST_F(ChannelFixture, ArgumentsOverTheLimitAreRefusedInWordsBeforeTheyAreConverted) {
-  PageMessage counted = message("key-1", "invoke", "engine_upload", std::string(kLimit + 1, ' '));
-  EXPECT_EQ(send(counted).error(), "The data sent (1001 bytes) is larger than the 1000 bytes the studio accepts.");
-  EXPECT_EQ(conversions, 0);
-  // The page counts UTF-16 units; the text converted may hold more bytes.
-  counted.args_length = kLimit;
-  EXPECT_EQ(send(counted).error(), "The data sent (1001 bytes) is larger than the 1000 bytes the studio accepts.");
+TEST_F(ChannelFixture, ArgumentsOverTheLimitAreRefusedInWordsUnread) {
+  EXPECT_EQ(send(message("key-1", "invoke", "engine_upload", std::string(kLimit + 1, ' '))).error(),
+            "The data sent (1001 bytes) is larger than the 1000 bytes the studio accepts.");
+  EXPECT_EQ(send(message("key-1", "invoke", "no_such_command", std::string(kLimit + 1, ' '))).error(),
+            "The data sent (1001 bytes) is larger than the 1000 bytes the studio accepts.");
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(send(message("key-1", "invoke", "engine_upload", "{}" + std::string(kLimit - 2, ' '))).ok());
 }
 
-// An unknown name is handed on for its answer with nothing of its arguments converted, whatever
-// their size; an operation is always the shell's own.
+// An unknown name is handed on for its answer with nothing of its arguments read; an operation is
+// always the shell's own.
 TEST_F(ChannelFixture, AnUnknownCommandIsAnsweredWithItsArgumentsUnread) {
   for (const uint64_t size : {uint64_t(2), kLimit}) {
     calls.clear();
@@ -126,9 +136,9 @@ TEST_F(ChannelFixture, AnUnknownCommandIsAnsweredWithItsArgumentsUnread) {
     EXPECT_EQ(calls[0].name, "no_such_command");
     EXPECT_FALSE(calls[0].read_payload);
   }
-  EXPECT_EQ(conversions, 0);
-  ASSERT_TRUE(send(message("key-1", "op", "no_such_command", "{}")).ok());
-  EXPECT_EQ(conversions, 1);
+  ASSERT_TRUE(send(message("key-1", "op", "no_such_command", R"({"a":1})")).ok());
+  ASSERT_EQ(ops.size(), 1u);
+  EXPECT_EQ(ops[0].second, (Json{{"a", 1}}));
 }
 
 TEST_F(ChannelFixture, ALoneSurrogateIsNamedByItsArgumentNotRefusedAsAWhole) {
