@@ -24,9 +24,11 @@ bool is_service_path(std::string_view path) {
 }  // namespace
 
 Answer service_request(const ServiceCall& call) {
-  if (!net::is_allowed_service_base(call.base)) return fail("The service address is not allowed.");
-  if (!is_service_path(call.path)) return fail("Unknown service path.");
-  if (call.method != "GET" && call.method != "POST") return fail("Unknown service method.");
+  if (!net::is_allowed_service_base(call.base))
+    return fail(FailureKind::refused, call.base, "The service address is not allowed.");
+  if (!is_service_path(call.path)) return fail(FailureKind::invalid_input, call.path, "Unknown service path.");
+  if (call.method != "GET" && call.method != "POST")
+    return fail(FailureKind::invalid_input, call.method, "Unknown service method.");
   net::HttpRequest http;
   http.method = call.method;
   http.url = call.base + call.path;
@@ -43,8 +45,8 @@ Answer service_request(const ServiceCall& call) {
   if (call.token && !call.token->empty()) http.headers.push_back("Authorization: Bearer " + *call.token);
   auto response = net::perform(http);
   if (!response) {
-    append_app_log("account: " + call.method + " " + call.path + " failed: " + response.error());
-    return fail("The service " + net::transport_failure_words(response.kind()) + ".");
+    append_app_log("account: " + call.method + " " + call.path + " failed: " + response.failure().detail);
+    return fail(response.kind(), http.url, "The service " + net::transport_failure_words(response.kind()) + ".");
   }
   return Json{{"status", response->status}, {"body", utf8_lossy(response->body)}};
 }

@@ -20,7 +20,7 @@ Result<std::invoke_result_t<F, std::string&>> with_key_locked(AppState& state, C
     std::lock_guard lock(slot.mutex);
     return f(slot.key);
   } catch (const std::system_error&) {
-    return fail(std::string(kLockTexts[static_cast<std::size_t>(service)]));
+    return fail(FailureKind::busy, "", std::string(kLockTexts[static_cast<std::size_t>(service)]));
   }
 }
 
@@ -28,7 +28,8 @@ Result<std::invoke_result_t<F, std::string&>> with_key_locked(AppState& state, C
 
 Result<bool> connect_key(AppState& state, CloudService service, std::string_view given) {
   // Tested before trimming: a key pasted with a line break is refused, not quietly repaired.
-  if (given.find_first_of("\r\n") != std::string_view::npos) return fail("Invalid API key");
+  if (given.find_first_of("\r\n") != std::string_view::npos)
+    return fail(FailureKind::invalid_input, "", "Invalid API key");
   const std::string trimmed(trim(given));
   return with_key_locked(state, service, [&](std::string& held) {
     held = trimmed;

@@ -11,7 +11,7 @@ namespace zorv::cloud {
 
 Result<std::filesystem::path> cloud_output_folder(const std::string& subfolder) {
   const auto backend = backend_dir();
-  if (!backend) return fail(kNoBackendText);
+  if (!backend) return fail(FailureKind::not_found, "", kNoBackendText);
   auto folder = engine_output_dir(*backend);
   if (!subfolder.empty()) folder /= subfolder;
   std::error_code ec;

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <optional>
 
+#include "net/json_answer.hpp"
+
 namespace zorv::cloud {
 namespace {
 
@@ -43,9 +45,17 @@ CloudReply send_once(net::HttpRequest request) {
     reply.retry_after = retry_after_seconds(response->header("retry-after"));
   } else {
     reply.reply = head_status == 0 ? Reply::NoHead : Reply::CutShort;
-    reply.too_large = response.kind() == FailureKind::too_large;
+    reply.failure = response.kind();
   }
   return reply;
+}
+
+Result<nlohmann::json> CloudReply::json(Failure unreadable) const {
+  if (reply != Reply::Complete) {
+    unreadable.kind = failure;  // cut short: timed out or broken off, not unreadable
+    return unreadable;
+  }
+  return net::read_json_answer(body, std::move(unreadable));
 }
 
 std::string authorization_header(const std::string& key) { return "authorization: Bearer " + key; }

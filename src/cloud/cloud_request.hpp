@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/result.hpp"
 #include "net/http_client.hpp"
 
 namespace zorv::cloud {
@@ -20,16 +21,18 @@ struct CloudReply {
   Reply reply = Reply::NoHead;
   long status = 0;
   std::string body;
-  bool sent = false;                    // whether any byte of the request left the machine
-  bool too_large = false;               // cut short because the body went past the request's limit
-  std::chrono::seconds retry_after{0};  // the service's Retry-After, in seconds or as a date; 0 when none
+  bool sent = false;                         // whether any byte of the request left the machine
+  FailureKind failure = FailureKind::other;  // why the transfer failed, when it did: timed out, network...
+  std::chrono::seconds retry_after{0};       // the service's Retry-After, in seconds or as a date; 0 when none
 
   bool success() const { return status >= 200 && status <= 299; }
-  /** The whole body parsed as JSON; "discarded" when it is not JSON or did not arrive whole. */
-  nlohmann::json json() const {
-    return reply == Reply::Complete ? nlohmann::json::parse(body, nullptr, false)
-                                    : nlohmann::json(nlohmann::json::value_t::discarded);
-  }
+  /** Cut short because the body went past the request's limit. */
+  bool too_large() const { return failure == FailureKind::too_large; }
+  /**
+   * The whole body parsed as JSON; otherwise `unreadable`, of the transfer's kind when the body did
+   * not arrive whole.
+   */
+  Result<nlohmann::json> json(Failure unreadable) const;
 };
 
 /** Sends the request once over https on a fresh connection; a transport failure is never retried. */

@@ -37,13 +37,14 @@ bool is_recognized_storage_host(std::string_view host) {
 Result<std::string> checked_download_url(const std::string& video_url, const std::string& job_id) {
   std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
   if (!url || curl_url_set(url.get(), CURLUPART_URL, video_url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-    return fail("Invalid video download URL");
+    return fail(FailureKind::engine_unreadable, video_url, "Invalid video download URL");
   const auto scheme = url_part(url.get(), CURLUPART_SCHEME);
   const auto host = url_part(url.get(), CURLUPART_HOST);
   const auto full = url_part(url.get(), CURLUPART_URL);
   if (!scheme || ascii_lower(*scheme) != "https" || !host || !full || !is_recognized_storage_host(ascii_lower(*host)))
-    return fail("LTX job " + job_id +
-                " completed. Download its video from the provider console; the storage host is not recognized.");
+    return fail(FailureKind::untrusted, video_url,
+                "LTX job " + job_id +
+                    " completed. Download its video from the provider console; the storage host is not recognized.");
   return *full;
 }
 

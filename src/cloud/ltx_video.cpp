@@ -32,7 +32,10 @@ Result<void> pause(std::chrono::milliseconds length) {
     run_blocking([length] { pause_fn.load()(length); });
     return {};
   } catch (const std::exception& e) {
-    return fail(e.what());
+    // The blocking pool stops only as the studio closes.
+    Failure failure = fail(FailureKind::cancelled, "", "The wait for the cloud video ended as the studio closed.");
+    failure.detail = e.what();
+    return failure;
   }
 }
 
@@ -51,39 +54,52 @@ CloudReply send_read(const net::HttpRequest& request) {
   return reply;
 }
 
+// The service's answer is not what was asked for.
+Failure unreadable(std::string_view item, std::string text) {
+  return fail(FailureKind::engine_unreadable, item, std::move(text));
+}
+
+// The failure in a sentence of the video job's own; its kind, item and logged detail stay.
+Failure reworded(Failure failure, std::string text) {
+  failure.text = std::move(text);
+  return failure;
+}
+
 // Submits the job; answers the provider's identifier once it passed its rule, and the whole answer.
 Result<std::pair<std::string, nlohmann::json>> submit(const VideoJob& job, const std::string& key) {
   const auto reply = send_once(submission_request(job, key));
   if (reply.reply == Reply::NoHead && !reply.sent)
     return fail(
+        reply.failure, kLtxApiBase,
         "Cloud submission connection failed before the request was sent, so no job was billed. Check the network.");
   if (reply.reply == Reply::NoHead)
-    return fail(
-        "Cloud submission connection failed. Check the provider console before resubmitting; a job may still have "
-        "been billed.");
+    return fail(reply.failure, kLtxApiBase,
+                "Cloud submission connection failed. Check the provider console before resubmitting; a job may still "
+                "have been billed.");
   if (!reply.success())
-    return fail("LTX returned HTTP " + std::to_string(reply.status) + ". Check credits and access.");
-  auto answer = reply.json();
-  if (answer.is_discarded()) return fail("Invalid LTX submission response");
-  const auto id = answer.find("id");  // end() also for an answer that is no object
-  if (id == answer.end() || !id->is_string()) return fail("LTX returned no job identifier");
+    return fail(FailureKind::refused, kLtxApiBase,
+                "LTX returned HTTP " + std::to_string(reply.status) + ". Check credits and access.");
+  auto answer = reply.json(unreadable(kLtxApiBase, "Invalid LTX submission response"));
+  if (!answer) return answer.failure();
+  const auto id = answer->find("id");  // end() also for an answer that is no object
+  if (id == answer->end() || !id->is_string()) return unreadable(kLtxApiBase, "LTX returned no job identifier");
   std::string job_id = id->get<std::string>();
-  if (!is_valid_job_id(job_id)) return fail("Invalid provider job identifier");
-  return std::pair{std::move(job_id), std::move(answer)};
+  if (!is_valid_job_id(job_id)) return unreadable(kLtxApiBase, "Invalid provider job identifier");
+  return std::pair{std::move(job_id), std::move(*answer)};
 }
 
 // What one status request told: the finished job, a definite end, a passing fault to wait out, or
 // (none of these) a job still running.
 struct Poll {
   std::optional<nlohmann::json> completed;
-  std::optional<std::string> failure;
+  std::optional<Failure> failure;
   std::optional<std::string> fault;  // what went wrong, for the message when time runs out
   std::chrono::seconds retry_after{0};
 };
 
-Poll ended(std::string text) {
+Poll ended(Failure failure) {
   Poll poll;
-  poll.failure = std::move(text);
+  poll.failure = std::move(failure);
   return poll;
 }
 
@@ -99,18 +115,20 @@ Poll poll_once(const VideoJob& job, const std::string& job_id, const std::string
   const auto reply = send_once(request);
   const std::string http = "HTTP " + std::to_string(reply.status);
   if (reply.reply == Reply::NoHead) return passing("no connection");
-  if (reply.too_large) return passing("an answer larger than " + size_text(request.max_body_bytes));
+  if (reply.too_large()) return passing("an answer larger than " + size_text(request.max_body_bytes));
   if (reply.reply == Reply::CutShort) return passing("an answer cut short");
   // A busy or briefly confused service (a job it does not list yet, a gateway between) is waited out.
   if (reply.status == 429 || reply.status == 404 || reply.status >= 500) return passing(http, reply.retry_after);
-  if (!reply.success()) return ended("Cannot check LTX job " + job_id + ": " + http);
-  auto answer = reply.json();
-  if (answer.is_discarded()) return passing("an answer that was no JSON");  // a captive portal's page
-  if (const auto status = answer.find("status"); status != answer.end() && status->is_string()) {
-    if (*status == "failed") return ended("LTX job " + job_id + " failed. See your provider console.");
+  if (!reply.success())
+    return ended(fail(FailureKind::refused, job_id, "Cannot check LTX job " + job_id + ": " + http));
+  auto answer = reply.json(unreadable(request.url, "an answer that was no JSON"));
+  if (!answer) return passing(answer.error());  // a captive portal's page
+  if (const auto status = answer->find("status"); status != answer->end() && status->is_string()) {
+    if (*status == "failed")
+      return ended(fail(FailureKind::refused, job_id, "LTX job " + job_id + " failed. See your provider console."));
     if (*status == "completed") {
       Poll poll;
-      poll.completed = std::move(answer);
+      poll.completed = std::move(*answer);
       return poll;
     }
   }
@@ -132,7 +150,7 @@ Result<nlohmann::json> wait_for_completion(const VideoJob& job, const std::strin
     left -= length;
     auto poll = poll_once(job, job_id, key);
     if (poll.completed) return std::move(*poll.completed);
-    if (poll.failure) return fail(*poll.failure);
+    if (poll.failure) return *poll.failure;
     if (poll.fault) {
       ++faults_in_row;
       last_fault = *poll.fault;
@@ -144,11 +162,13 @@ Result<nlohmann::json> wait_for_completion(const VideoJob& job, const std::strin
     }
   }
   if (faults_in_row > 0)
-    return fail("Could not check LTX job " + job_id + " within its 15 minutes: the last " +
-                std::to_string(faults_in_row) + " status requests failed (" + last_fault +
-                "). It may still be running; check the provider console. No new job was submitted.");
-  return fail("LTX job " + job_id +
-              " is still running after 15 minutes. Check the provider console; no duplicate job was submitted.");
+    return fail(FailureKind::timed_out, job_id,
+                "Could not check LTX job " + job_id + " within its 15 minutes: the last " +
+                    std::to_string(faults_in_row) + " status requests failed (" + last_fault +
+                    "). It may still be running; check the provider console. No new job was submitted.");
+  return fail(FailureKind::timed_out, job_id,
+              "LTX job " + job_id +
+                  " is still running after 15 minutes. Check the provider console; no duplicate job was submitted.");
 }
 
 // The checked address of the finished clip.
@@ -156,7 +176,7 @@ Result<std::string> clip_address(const nlohmann::json& completed, const std::str
   const nlohmann::json* video_url = nullptr;
   if (const auto result = completed.find("result"); result != completed.end())
     if (const auto found = result->find("video_url"); found != result->end() && found->is_string()) video_url = &*found;
-  if (!video_url) return fail("LTX completed without a video URL");
+  if (!video_url) return unreadable(job_id, "LTX completed without a video URL");
   return checked_download_url(video_url->get<std::string>(), job_id);
 }
 
@@ -166,11 +186,13 @@ Result<std::string> download_clip(const std::string& url, const std::string& job
   request.timeout_ms = 90 * 1000;
   request.max_body_bytes = kClipLimit;
   const auto reply = send_read(request);
-  if (reply.reply == Reply::NoHead) return fail("Cannot download LTX job " + job_id + ".");
-  if (!reply.success()) return fail("Cannot download completed LTX job " + job_id + ".");
-  if (reply.too_large) return fail("The clip of LTX job " + job_id + " is larger than " + size_text(kClipLimit) + ".");
-  if (reply.reply == Reply::CutShort) return fail("Cloud video download was interrupted.");
-  if (!looks_like_mp4(reply.body)) return fail("Cloud returned an unexpected video format.");
+  if (reply.reply == Reply::NoHead) return fail(reply.failure, url, "Cannot download LTX job " + job_id + ".");
+  if (!reply.success()) return fail(FailureKind::refused, url, "Cannot download completed LTX job " + job_id + ".");
+  if (reply.too_large())
+    return fail(FailureKind::too_large, url,
+                "The clip of LTX job " + job_id + " is larger than " + size_text(kClipLimit) + ".");
+  if (reply.reply == Reply::CutShort) return fail(reply.failure, url, "Cloud video download was interrupted.");
+  if (!looks_like_mp4(reply.body)) return unreadable(url, "Cloud returned an unexpected video format.");
   return reply.body;
 }
 
@@ -178,10 +200,10 @@ Result<std::string> download_clip(const std::string& url, const std::string& job
 Result<OutputItem> save_clip(const VideoJob& job, const std::string& job_id, const std::string& clip) {
   OutputItem item{"Zorv_LTX_" + job_id + ".mp4", project_subfolder(job.project)};
   auto folder = cloud_output_folder(item.subfolder);
-  if (!folder) return fail(folder.error() + ".");
+  if (!folder) return reworded(folder.failure(), as_sentence(folder.error()));
   if (auto written = write_file_atomic(*folder / item.filename, clip); !written)
-    return fail(written.kind(), written.failure().item,
-                "The clip of LTX job " + job_id + " could not be saved: " + as_sentence(written.error()));
+    return reworded(written.failure(),
+                    "The clip of LTX job " + job_id + " could not be saved: " + as_sentence(written.error()));
   return item;
 }
 
@@ -197,7 +219,7 @@ Result<Json> generate_cloud_video(AppState& state, const VideoJob& job) {
   if (auto checked = check_video_job(job); !checked) return checked.failure();
   auto key = copy_key(state, CloudService::Video);
   if (!key) return key.failure();
-  if (key->empty()) return fail("Connect an LTX API key in Settings first");
+  if (key->empty()) return fail(FailureKind::not_found, "LTX API key", "Connect an LTX API key in Settings first");
   if (job.image)
     if (auto checked = check_source_image(*job.image); !checked) return checked.failure();
 
@@ -215,9 +237,9 @@ Result<Json> generate_cloud_video(AppState& state, const VideoJob& job) {
   const auto record = write_job_record(job_id, answer);
 
   auto clip = download_clip(*url, job_id);
-  if (!clip) return fail(clip.kind(), clip.failure().item, clip.error() + clip_still_on_service(record));
+  if (!clip) return reworded(clip.failure(), clip.error() + clip_still_on_service(record));
   auto saved = save_clip(job, job_id, *clip);
-  if (!saved) return fail(saved.kind(), saved.failure().item, saved.error() + clip_still_on_service(record));
+  if (!saved) return reworded(saved.failure(), saved.error() + clip_still_on_service(record));
   return output_item_json(*saved);
 }
 

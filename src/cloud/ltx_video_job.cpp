@@ -41,18 +41,19 @@ std::string dump_compact(const nlohmann::json& value) {
 
 Result<void> check_video_job(const VideoJob& job) {
   if (trim(job.prompt).empty() || code_points(job.prompt) > kMaxPromptChars)
-    return fail("Cloud video prompt must contain 1\u20135,000 characters");
+    return fail(FailureKind::invalid_input, "prompt", "Cloud video prompt must contain 1\u20135,000 characters");
   const bool seconds_ok = job.seconds == 6 || job.seconds == 8 || job.seconds == 10;
   if (!seconds_ok || !is_one_of(job.model, kModels) || !is_one_of(job.resolution, kResolutions))
-    return fail("Unsupported cloud video settings");
+    return fail(FailureKind::unsupported, "settings", "Unsupported cloud video settings");
   return {};
 }
 
 Result<void> check_source_image(const std::string& image) {
-  if (image.size() <= kMaxSourceImageBytes)
-    for (auto prefix : kImagePrefixes)
-      if (image.starts_with(prefix)) return {};
-  return fail("Cloud source image must be PNG, JPEG or WebP under 20 MB");
+  constexpr std::string_view kRefusedText = "Cloud source image must be PNG, JPEG or WebP under 20 MB";
+  if (image.size() > kMaxSourceImageBytes) return fail(FailureKind::too_large, "image", std::string(kRefusedText));
+  for (auto prefix : kImagePrefixes)
+    if (image.starts_with(prefix)) return {};
+  return fail(FailureKind::unsupported, "image", std::string(kRefusedText));
 }
 
 std::string_view ltx_endpoint(const VideoJob& job) { return job.image ? "image-to-video" : "text-to-video"; }

@@ -9,6 +9,7 @@
 
 #include "core/text.hpp"
 #include "net/test_routing.hpp"
+#include "net/transport_failure.hpp"
 
 namespace zorv::net {
 namespace {
@@ -240,7 +241,7 @@ std::optional<std::string> HttpResponse::header(std::string_view lower_name) con
 Result<HttpResponse> perform(const HttpRequest& request) {
   global_init();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return fail("HTTP client unavailable");
+  if (!curl) return fail(FailureKind::other, request.url, "The studio could not prepare the request to the web.");
   CURL* c = curl.get();
   HttpResponse response;
   Transfer transfer{&request, &response};
@@ -262,8 +263,12 @@ Result<HttpResponse> perform(const HttpRequest& request) {
     if (transfer.aborted_by_caller) return fail(FailureKind::cancelled, request.url, "Transfer aborted");
     if (transfer.too_large)
       return fail(FailureKind::too_large, request.url,
-                  std::string(kBodyTooLargeText) + size_text(request.max_body_bytes));
-    return fail(transport_kind(code), request.url, transport_error(code, error));
+                  "The answer is larger than " + size_text(request.max_body_bytes));
+    // libcurl's own wording is for the log; the sentence names the address by what went wrong.
+    const FailureKind kind = transport_kind(code);
+    Failure failure = fail(kind, request.url, shown_text(request.url) + " " + transport_failure_words(kind) + ".");
+    failure.detail = transport_error(code, error);
+    return failure;
   }
   return response;
 }

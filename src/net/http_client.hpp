@@ -35,7 +35,7 @@ struct HttpRequest {
   bool https_only = false;        // refuse http, also on every redirect
   bool fresh_connection = false;  // a paid call: a new connection, never reused or resent
   bool no_proxy = true;           // the system's proxy settings are never used
-  // A collected body longer than this fails the request (kBodyTooLargeText) as soon as it is; each
+  // A collected body longer than this fails the request (kind too_large) as soon as it is; each
   // caller sets what its answer can hold. A streamed body (on_body) is the caller's to bound.
   uint64_t max_body_bytes = 16 << 20;
   // Stream the body instead of collecting it; return false to abort the transfer.
@@ -61,12 +61,9 @@ struct HttpResponse {
   std::optional<std::string> header(std::string_view lower_name) const;
 };
 
-/** How the text of a failure of `perform` (kind too_large) begins when the body is longer than the request allows. */
-constexpr std::string_view kBodyTooLargeText = "The answer is larger than ";
-
 /**
- * Performs the request. A transport failure (no connection, TLS, time-out, abort) answers an error
- * text naming what failed; any HTTP status, also 4xx/5xx, is a response.
+ * Performs the request. A transport failure (no connection, TLS, time-out, abort) answers its kind
+ * about the address, libcurl's description as the detail; any HTTP status, also 4xx/5xx, is a response.
  */
 Result<HttpResponse> perform(const HttpRequest& request);
 

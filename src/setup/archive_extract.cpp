@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/text.hpp"
+#include "platform/os_failure.hpp"
 #include "setup/disk_space.hpp"
 #include "shell/app_log.hpp"
 
@@ -43,34 +44,40 @@ bool link_stays_inside(const fs::path& link_name, const fs::path& target) {
   return resolved.empty() || *resolved.begin() != "..";
 }
 
+// An entry that would land outside the folder: the archive is not to be trusted.
+Failure leads_outside(const std::string& name, std::string text) {
+  return fail(FailureKind::untrusted, name, std::move(text) + ": " + name);
+}
+
 Result<void> check_entry(archive_entry* entry, const fs::path& name) {
   const std::string shown = name.string();
-  if (!is_contained_name(name)) return fail("unsafe entry name: " + shown);
+  if (!is_contained_name(name)) return leads_outside(shown, "unsafe entry name");
+  if (const char* hard = archive_entry_hardlink(entry); hard && !is_contained_name(hard))
+    return leads_outside(shown, "hard link leads outside the archive");
   switch (archive_entry_filetype(entry)) {
     case AE_IFREG:
     case AE_IFDIR:
       break;
     case AE_IFLNK: {
       const char* target = archive_entry_symlink(entry);
-      if (!target || !link_stays_inside(name, target)) return fail("link leads outside the archive: " + shown);
+      if (!target || !link_stays_inside(name, target)) return leads_outside(shown, "link leads outside the archive");
       break;
     }
     default:
-      return fail("unsupported entry type: " + shown);
+      return fail(FailureKind::unsupported, shown, "unsupported entry type: " + shown);
   }
-  if (const char* hard = archive_entry_hardlink(entry); hard && !is_contained_name(hard))
-    return fail("hard link leads outside the archive: " + shown);
   return {};
 }
 
-/** Why an unpack stopped; `disk_full` tells a full disk from a broken or hostile archive. */
+/** Why an unpack stopped, for the log; the kind tells a full disk from a broken or hostile archive. */
 struct ExtractFailure {
   std::string text;
-  bool disk_full = false;
+  FailureKind kind = FailureKind::invalid_input;  // a broken archive unless found otherwise
 };
 
 ExtractFailure write_failure(archive* writer, const fs::path& name) {
-  return {"cannot write " + name.string() + ": " + archive_error(writer), is_disk_full_error(archive_errno(writer))};
+  return {"cannot write " + name.string() + ": " + archive_error(writer),
+          platform::os_failure_kind(archive_errno(writer))};
 }
 
 // The disk writer answers a failed write with a warning and pads the file with zeros when the entry
@@ -94,7 +101,7 @@ std::optional<ExtractFailure> check_written_size(archive_entry* entry, const fs:
   std::error_code ec;
   const auto size = fs::file_size(on_disk, ec);
   if (ec || size != static_cast<uintmax_t>(archive_entry_size(entry)))
-    return ExtractFailure{"entry written short: " + name.string()};
+    return ExtractFailure{"entry written short: " + name.string(), FailureKind::other};
   return std::nullopt;
 }
 
@@ -106,13 +113,18 @@ Result<void> check_links_on_disk(const fs::path& root) {
     if (!it->is_symlink(ec)) continue;
     // Resolved from the link's own folder, so a dangling target is judged by where it would point.
     const fs::path target = fs::read_symlink(it->path(), ec);
-    if (ec) return fail("link cannot be read: " + it->path().string());
+    if (ec)
+      return fail(platform::os_failure_kind(ec.value()), it->path().native(),
+                  "link cannot be read: " + it->path().string());
     const fs::path resolved = fs::weakly_canonical(it->path().parent_path() / target, ec);
-    if (ec) return fail("link cannot be resolved: " + it->path().string());
+    if (ec)
+      return fail(platform::os_failure_kind(ec.value()), it->path().native(),
+                  "link cannot be resolved: " + it->path().string());
     const auto rel = resolved.lexically_relative(root);
-    if (rel.empty() || *rel.begin() == "..") return fail("link leads outside the archive: " + it->path().string());
+    if (rel.empty() || *rel.begin() == "..")
+      return leads_outside(it->path().string(), "link leads outside the archive");
   }
-  if (ec) return fail("extracted files cannot be listed");
+  if (ec) return fail(platform::os_failure_kind(ec.value()), root.native(), "extracted files cannot be listed");
   return {};
 }
 
@@ -120,11 +132,11 @@ std::optional<ExtractFailure> extract(const fs::path& archive_path, const fs::pa
   // Links on the way to the folder itself are resolved first: the writer refuses to follow any.
   std::error_code ec;
   const fs::path root = fs::canonical(dest, ec);
-  if (ec) return ExtractFailure{"extraction folder unavailable"};
+  if (ec) return ExtractFailure{"extraction folder unavailable", platform::os_failure_kind(ec.value())};
 
   ReaderPtr reader(archive_read_new(), archive_read_free);
   WriterPtr writer(archive_write_disk_new(), archive_write_free);
-  if (!reader || !writer) return ExtractFailure{"out of memory"};
+  if (!reader || !writer) return ExtractFailure{"out of memory", FailureKind::other};
   archive_read_support_filter_all(reader.get());
   archive_read_support_format_tar(reader.get());
   archive_read_support_format_gnutar(reader.get());
@@ -142,7 +154,7 @@ std::optional<ExtractFailure> extract(const fs::path& archive_path, const fs::pa
     const char* raw_name = archive_entry_pathname(entry);
     const fs::path name = fs::path(raw_name ? raw_name : "").lexically_normal();
     if (name == "." || name == "./") continue;  // the archive's own top folder
-    if (auto ok = check_entry(entry, name); !ok) return ExtractFailure{ok.error()};
+    if (auto ok = check_entry(entry, name); !ok) return ExtractFailure{ok.error(), ok.kind()};
 
     archive_entry_set_pathname(entry, (root / name).c_str());
     if (const char* hard = archive_entry_hardlink(entry))
@@ -156,14 +168,14 @@ std::optional<ExtractFailure> extract(const fs::path& archive_path, const fs::pa
     if (auto failed = check_written_size(entry, root / name, name)) return failed;
   }
   if (archive_write_close(writer.get()) < ARCHIVE_WARN) return ExtractFailure{archive_error(writer.get())};
-  if (auto links = check_links_on_disk(root); !links) return ExtractFailure{links.error()};
+  if (auto links = check_links_on_disk(root); !links) return ExtractFailure{links.error(), links.kind()};
   return std::nullopt;
 }
 
 }  // namespace
 
 Result<void> extract_archive_safely(const fs::path& archive_path, const fs::path& dest) {
-  if (auto failed = extract(archive_path, dest)) return fail(failed->text);
+  if (auto failed = extract(archive_path, dest)) return fail(failed->kind, archive_path.native(), failed->text);
   return {};
 }
 
@@ -177,9 +189,9 @@ Result<void> unpack_into_empty_folder(const fs::path& archive, const fs::path& f
   if (!failed) return {};
   append_app_log("setup: unpacking " + name + " failed: " + failed->text);
   fs::remove_all(folder, ec);
-  if (failed->disk_full)
+  if (failed->kind == FailureKind::no_space)
     return fail(FailureKind::no_space, folder.parent_path().native(), disk_full_text(name, folder.parent_path()));
-  return fail(failed_text);
+  return fail(failed->kind, archive.native(), failed_text);
 }
 
 Failure discard_unpack_attempt(const fs::path& folder, const fs::path& archive, Failure why) {

@@ -2,7 +2,6 @@
 
 #include <sys/statvfs.h>
 
-#include <cerrno>
 #include <cstdio>
 
 #include "core/text.hpp"
@@ -16,8 +15,6 @@ std::optional<uint64_t> free_bytes_in(const std::filesystem::path& folder) {
   return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
-bool is_disk_full_error(int error_number) { return error_number == ENOSPC || error_number == EDQUOT; }
-
 std::string needs_more_space_text(const std::string& name, uint64_t needed, uint64_t free,
                                   const std::filesystem::path& folder) {
   return name + " needs " + decimal_size_text(needed) + "; " + decimal_size_text(free) + " is free in " +
@@ -30,7 +27,7 @@ std::string disk_full_text(const std::string& name, const std::filesystem::path&
 
 Failure setup_write_failure(int error_number, const std::string& name, const std::filesystem::path& folder,
                             const std::filesystem::path& item) {
-  if (!is_disk_full_error(error_number)) return platform::os_failure(error_number, item);
+  if (platform::os_failure_kind(error_number) != FailureKind::no_space) return platform::os_failure(error_number, item);
   Failure failure = fail(FailureKind::no_space, folder.native(), disk_full_text(name, folder));
   failure.detail = platform::os_error_detail(error_number);
   return failure;

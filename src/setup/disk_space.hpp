@@ -12,9 +12,6 @@ namespace zorv {
 /** Bytes this user may still write on the disk that holds `folder`; none when it cannot be told. */
 std::optional<uint64_t> free_bytes_in(const std::filesystem::path& folder);
 
-/** The system's errors for a full disk: no space left, or the user's quota used up. */
-bool is_disk_full_error(int error_number);
-
 /** "<name> needs 7.8 GB; 3.1 GB is free in <folder>." */
 std::string needs_more_space_text(const std::string& name, uint64_t needed, uint64_t free,
                                   const std::filesystem::path& folder);

@@ -46,14 +46,20 @@ net::HttpRequest https_get(const std::string& url, long floor_bytes_per_second, 
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
-std::string status_text(long status, bool token_sent) {
+// An answer that is not a success: the server has no such file, or will not give it.
+FailureKind status_kind(long status) {
+  return status == 404 || status == 410 ? FailureKind::not_found : FailureKind::refused;
+}
+
+Failure status_failure(long status, bool token_sent, const std::string& url) {
   const std::string code = std::to_string(status);
+  const auto refused = [&](std::string text) { return fail(status_kind(status), url, std::move(text)); };
   if ((status == 401 || status == 403) && token_sent)
-    return "HTTP " + code +
-           ": the Hugging Face token was refused; check it, and that the model's licence was accepted.";
+    return refused("HTTP " + code +
+                   ": the Hugging Face token was refused; check it, and that the model's licence was accepted.");
   if (status == 401 || status == 403)
-    return "HTTP " + code + ": this file needs a Hugging Face token and an accepted licence.";
-  return "HTTP " + code + " from the server.";
+    return refused("HTTP " + code + ": this file needs a Hugging Face token and an accepted licence.");
+  return refused("HTTP " + code + " from the server.");
 }
 
 /** The partial file, opened when the final answer turns out to be a success. */
@@ -109,12 +115,14 @@ std::optional<Failure> missing_room(const DownloadRequest& request, const fs::pa
 }
 
 /** A transfer that broke after a successful answer began, in words; the client's text goes to the log. */
-std::string interrupted_text(const DownloadRequest& request, const Failure& client_failure) {
-  append_app_log("setup: downloading " + request.name + " broke off: " + client_failure.text);
+Failure interrupted(const DownloadRequest& request, const Failure& client_failure) {
+  append_app_log("setup: downloading " + request.name + " broke off: " + client_failure.detail);
   if (client_failure.is(FailureKind::timed_out))
-    return "The download of " + request.name + " stalled: almost no data arrived for " +
-           std::to_string(request.stall_seconds) + " s. Press again to retry.";
-  return "The download of " + request.name + " was cut off before its end. Press again to retry.";
+    return fail(FailureKind::timed_out, request.url,
+                "The download of " + request.name + " stalled: almost no data arrived for " +
+                    std::to_string(request.stall_seconds) + " s. Press again to retry.");
+  return fail(client_failure.kind, request.url,
+              "The download of " + request.name + " was cut off before its end. Press again to retry.");
 }
 
 Result<void> verify_and_move(const DownloadRequest& request, const fs::path& partial) {
@@ -125,7 +133,8 @@ Result<void> verify_and_move(const DownloadRequest& request, const fs::path& par
     if (!digest_matches(*digest, *request.sha256)) {
       std::error_code ec;
       fs::remove(partial, ec);
-      return fail("Checksum mismatch for " + request.name + "; the download was discarded.");
+      return fail(FailureKind::untrusted, request.url,
+                  "Checksum mismatch for " + request.name + "; the download was discarded.");
     }
   }
   std::error_code ec;
@@ -156,7 +165,7 @@ long download_stall_seconds() {
 }
 
 Result<void> download_verified(const DownloadRequest& request) {
-  if (!is_https_url(request.url)) return fail(kHttpsOnlyText);
+  if (!is_https_url(request.url)) return fail(FailureKind::unsupported, request.url, kHttpsOnlyText);
   std::error_code ec;
   if (request.dest.has_parent_path()) fs::create_directories(request.dest.parent_path(), ec);
   if (ec) return platform::os_failure(ec, request.dest.parent_path());
@@ -198,15 +207,16 @@ Result<void> download_verified(const DownloadRequest& request) {
 
   auto response = net::perform(http);
   if (state.local_error) return *state.local_error;
-  if (state.refused_status) return fail(status_text(state.final_status, token_sent));
+  if (state.refused_status) return status_failure(state.final_status, token_sent, request.url);
   if (!response) {
     if (response.kind() == FailureKind::unsupported) return fail(FailureKind::unsupported, http.url, kHttpsOnlyText);
-    if (is_success(state.final_status)) return fail(interrupted_text(request, response.failure()));
-    append_app_log("setup: downloading " + request.name + " failed: " + response.error());
-    return fail("Connection failed for " + request.name + ": the server " +
-                net::transport_failure_words(response.kind()) + ".");
+    if (is_success(state.final_status)) return interrupted(request, response.failure());
+    append_app_log("setup: downloading " + request.name + " failed: " + response.failure().detail);
+    return fail(response.kind(), request.url,
+                "Connection failed for " + request.name + ": the server " +
+                    net::transport_failure_words(response.kind()) + ".");
   }
-  if (!is_success(response->status)) return fail(status_text(response->status, token_sent));
+  if (!is_success(response->status)) return status_failure(response->status, token_sent, request.url);
   if (!file.is_open()) {
     if (auto opened = file.open(); !opened) return opened;  // an empty body still makes the file
   }
@@ -223,9 +233,10 @@ std::variant<std::string, TextFetchFailure> fetch_text(net::HttpRequest http) {
   auto response = net::perform(http);
   if (!response) {
     const bool redirected = status >= 300 && status <= 399;  // a redirect's head is no answer yet
-    return TextFetchFailure{redirected ? 0 : status, response.error(), response.kind()};
+    return TextFetchFailure{http.url, redirected ? 0 : status, response.failure().detail, response.kind(),
+                            http.max_body_bytes};
   }
-  if (!is_success(response->status)) return TextFetchFailure{response->status, ""};
+  if (!is_success(response->status)) return TextFetchFailure{http.url, response->status, ""};
   return std::move(response->body);
 }
 
@@ -235,19 +246,20 @@ std::variant<std::string, TextFetchFailure> fetch_text_over_https(const std::str
   return fetch_text(https_get(url, kTextFloorBytesPerSecond, kTextStallSeconds));
 }
 
-std::string text_fetch_failure_words(const TextFetchFailure& failure, const std::string& site,
-                                     const std::string& document) {
+Failure text_fetch_failure(const TextFetchFailure& failure, const std::string& site, const std::string& document) {
   const std::string code = " (HTTP " + std::to_string(failure.status) + ")";
   append_app_log("setup: fetching " + document +
                  " failed: " + (failure.text.empty() ? "HTTP " + std::to_string(failure.status) : failure.text));
-  if (failure.status == 0) return site + " " + net::transport_failure_words(failure.kind) + ".";
+  const auto failed = [&](FailureKind kind, std::string text) { return fail(kind, failure.url, std::move(text)); };
+  if (failure.status == 0) return failed(failure.kind, site + " " + net::transport_failure_words(failure.kind) + ".");
   if (is_success(failure.status) && failure.kind == FailureKind::too_large)
-    return document + " is larger than allowed (" + failure.text.substr(net::kBodyTooLargeText.size()) + ").";
-  if (is_success(failure.status)) return document + " arrived incomplete; try again.";
-  if (failure.status >= 300 && failure.status <= 399) return site + " has moved" + code + ".";
-  if (failure.status == 404 || failure.status == 410) return document + " is missing" + code + ".";
-  if (failure.status >= 500) return site + " failed" + code + "; try again later.";
-  return site + " refused the request" + code + ".";
+    return failed(failure.kind, document + " is larger than allowed (" + size_text(failure.body_limit) + ").");
+  if (is_success(failure.status)) return failed(failure.kind, document + " arrived incomplete; try again.");
+  const FailureKind refused = status_kind(failure.status);
+  if (failure.status >= 300 && failure.status <= 399) return failed(refused, site + " has moved" + code + ".");
+  if (refused == FailureKind::not_found) return failed(refused, document + " is missing" + code + ".");
+  if (failure.status >= 500) return failed(refused, site + " failed" + code + "; try again later.");
+  return failed(refused, site + " refused the request" + code + ".");
 }
 
 std::variant<std::string, TextFetchFailure> fetch_text_over_loopback_http(const std::string& url) {

@@ -41,17 +41,18 @@ Result<void> download_verified(const DownloadRequest& request);
 
 /** Why a small text could not be fetched. */
 struct TextFetchFailure {
+  std::string url;
   long status = 0;   // the final answer's status when one came (a success cut short, or a refusal); else 0
   std::string text;  // the HTTP client's description when the transfer failed; empty for a refusing status
   FailureKind kind = FailureKind::other;  // the transfer's failure, when it failed
+  uint64_t body_limit = 0;                // the most the document could hold, for one that was larger
 };
 
 /**
- * The failure in words, naming the site asked ("The update service") and the document ("The
- * manifest"); the detail goes to the app log.
+ * The failure of its kind about the address, in words naming the site asked ("The update service")
+ * and the document ("The manifest"); the client's description goes to the app log.
  */
-std::string text_fetch_failure_words(const TextFetchFailure& failure, const std::string& site,
-                                     const std::string& document);
+Failure text_fetch_failure(const TextFetchFailure& failure, const std::string& site, const std::string& document);
 
 /** GETs a small document (a manifest, a digest list) with the downloads' https rule and time-outs; a success only. */
 std::variant<std::string, TextFetchFailure> fetch_text_over_https(const std::string& url);

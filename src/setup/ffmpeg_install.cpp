@@ -8,6 +8,7 @@
 #include "setup/archive_extract.hpp"
 #include "setup/disk_space.hpp"
 #include "setup/downloader.hpp"
+#include "setup/no_data_folder.hpp"
 #include "setup/path_claim.hpp"
 #include "setup/setup_progress.hpp"
 #include "shell/locators.hpp"
@@ -22,7 +23,7 @@ std::string_view archive_file_name(std::string_view url) { return url.substr(url
 Result<std::string> fetch_digest_text() {
   auto fetched = fetch_text_over_https(kFfmpegDigestUrl);
   if (auto* failed = std::get_if<TextFetchFailure>(&fetched))
-    return fail(text_fetch_failure_words(*failed, "The ffmpeg download site", "The published ffmpeg checksum file"));
+    return text_fetch_failure(*failed, "The ffmpeg download site", "The published ffmpeg checksum file");
   return utf8_lossy(std::get<std::string>(fetched));
 }
 
@@ -69,7 +70,7 @@ std::string published_digest(std::string_view text, std::string_view archive_nam
 
 Result<std::string> setup_ffmpeg(AppHandle& app) {
   const auto data = data_dir();
-  if (!data) return fail("No data folder");
+  if (!data) return no_data_folder();
   const fs::path installed = *data / "ffmpeg";
   // Both programs make an installation: ffmpeg alone would leave every probe failing.
   const auto is_installed = [&] {
@@ -82,7 +83,8 @@ Result<std::string> setup_ffmpeg(AppHandle& app) {
   auto text = fetch_digest_text();
   if (!text) return text.failure();
   const std::string digest = published_digest(*text, archive_file_name(kFfmpegArchiveUrl));
-  if (digest.size() != 64) return fail("The published ffmpeg checksum looked wrong.");
+  if (digest.size() != 64)
+    return fail(FailureKind::invalid_input, kFfmpegDigestUrl, "The published ffmpeg checksum looked wrong.");
   const fs::path archive = *data / "downloads" / "ffmpeg.archive";
   if (auto got = download_verified({app, kFfmpegArchiveUrl, archive, kDisplayName, digest, std::nullopt}); !got)
     return got.failure();
@@ -95,7 +97,7 @@ Result<std::string> setup_ffmpeg(AppHandle& app) {
   if (auto done = unpack_into_empty_folder(archive, unpacked, kDisplayName, "Unpacking ffmpeg failed."); !done)
     return discard(done.failure());
   const auto build = find_build_folder(unpacked);
-  if (!build) return discard(fail("ffmpeg not found in the archive."));
+  if (!build) return discard(fail(FailureKind::not_found, kFfmpegName, "ffmpeg not found in the archive."));
   fs::create_directories(installed, ec);
   if (ec) return discard(platform::os_failure(ec, installed));
   // ffprobe first: ffmpeg's presence is what the locator goes by.

@@ -5,6 +5,7 @@
 
 #include "core/text.hpp"
 #include "setup/downloader.hpp"
+#include "setup/no_data_folder.hpp"
 #include "setup/path_claim.hpp"
 #include "setup/setup_progress.hpp"
 #include "shell/locators.hpp"
@@ -37,9 +38,9 @@ std::optional<std::string> model_rel_path(const std::string& rel) {
 
 Result<std::string> setup_model(AppHandle& app, const ModelFile& model) {
   const auto data = data_dir();
-  if (!data) return fail("No data folder");
+  if (!data) return no_data_folder();
   const auto checked = model_rel_path(model.rel);
-  if (!checked) return fail("Bad model path.");
+  if (!checked) return fail(FailureKind::invalid_input, model.rel, "Bad model path.");
   const fs::path target = *data / "models" / *checked;
   const std::string shown = path_text(target);
   // A file of another size (cut short, or another version) is fetched again and checked as any download.

@@ -5,6 +5,7 @@
 #include "core/files.hpp"
 #include "core/text.hpp"
 #include "setup/models_root.hpp"
+#include "setup/no_data_folder.hpp"
 #include "setup/setup_leftovers.hpp"
 #include "shell/locators.hpp"
 
@@ -45,9 +46,10 @@ Result<std::string> set_models_root(const std::string& path) {
   const fs::path given(std::string(strip_quotes(trim(path))));
   const fs::path chosen = is_dir(given / "models") ? given / "models" : given;
   if (!holds_model_collection(chosen))
-    return fail("Choose a model folder containing checkpoints, diffusion_models or unet.");
+    return fail(FailureKind::not_found, path_text(chosen),
+                "Choose a model folder containing checkpoints, diffusion_models or unet.");
   const auto file = models_root_file();
-  if (!file) return fail("App folder unavailable");
+  if (!file) return fail(FailureKind::not_found, "", "App folder unavailable");
   const std::string text = path_text(chosen);
   if (auto written = write_file_atomic(*file, text); !written) return written.failure();
   return text;
@@ -59,7 +61,7 @@ bool runtime_installed_in(const fs::path& data) {
 
 Result<nlohmann::ordered_json> setup_state() {
   const auto data = data_dir();
-  if (!data) return fail("No data folder");
+  if (!data) return no_data_folder();
   const bool runtime = runtime_installed_in(*data);
   return nlohmann::ordered_json{{"data", path_text(*data)},
                                 {"runtime", runtime},

@@ -14,6 +14,7 @@
 #include "setup/disk_space.hpp"
 #include "setup/downloader.hpp"
 #include "setup/models_folder.hpp"
+#include "setup/no_data_folder.hpp"
 #include "setup/path_claim.hpp"
 #include "setup/runtime_manifest.hpp"
 #include "setup/setup_progress.hpp"
@@ -57,7 +58,7 @@ Result<void> download_parts(AppHandle& app, const RuntimePack& pack, const fs::p
   const size_t n = pack.parts->size();
   for (size_t i = 0; i < n; ++i) {
     const auto name = runtime_part_name((*pack.parts)[i]);
-    if (!name) return fail("Bad part name in the manifest.");
+    if (!name) return fail(FailureKind::invalid_input, "parts", "Bad part name in the manifest.");
     const fs::path part = downloads / part_file_name(i);
     const std::string shown = std::string(kDisplayName) + " " + std::to_string(i + 1) + "/" + std::to_string(n);
     if (auto got = download_verified({app, base + "/" + *name, part, shown, std::nullopt, std::nullopt}); !got)
@@ -71,7 +72,8 @@ Result<void> download_parts(AppHandle& app, const RuntimePack& pack, const fs::p
   if (!digest) return digest.failure();
   if (!digest_matches(*digest, pack.sha256)) {
     fs::remove(archive, ec);
-    return fail("Checksum mismatch for the Python runtime; the download was discarded.");
+    return fail(FailureKind::untrusted, pack.url,
+                "Checksum mismatch for the Python runtime; the download was discarded.");
   }
   return {};
 }
@@ -125,7 +127,7 @@ Result<void> replace_runtime(const fs::path& data, const fs::path& unpacked, con
 
 Result<std::string> setup_runtime(AppHandle& app, const std::string& manifest_url) {
   const auto data = data_dir();
-  if (!data) return fail("No data folder");
+  if (!data) return no_data_folder();
   std::error_code ec;
   fs::create_directories(*data, ec);
   if (ec) return platform::os_failure(ec, *data);
@@ -152,7 +154,8 @@ Result<std::string> setup_runtime(AppHandle& app, const std::string& manifest_ur
   if (auto done = unpack_into_empty_folder(archive, unpacked, kNameInText, "Unpacking the runtime failed."); !done)
     return discard(done.failure());
   if (!path_is_file(unpacked / kRuntimePython))
-    return discard(fail(std::string("The runtime pack has no ") + kRuntimePython + " at its top level."));
+    return discard(fail(FailureKind::not_found, kRuntimePython,
+                        std::string("The runtime pack has no ") + kRuntimePython + " at its top level."));
   const fs::path runtime = *data / "runtime";
   if (auto placed = replace_runtime(*data, unpacked, pack->version); !placed) return discard(placed.failure());
   fs::remove(archive, ec);

@@ -1,18 +1,23 @@
 #include "setup/runtime_manifest.hpp"
 
+#include "net/json_answer.hpp"
 #include "net/service_address.hpp"
 #include "setup/downloader.hpp"
 
 namespace zorv {
 
 Result<RuntimePack> parse_runtime_manifest(std::string_view body) {
-  const auto doc = nlohmann::json::parse(body, nullptr, false);
-  if (doc.is_discarded()) return fail("The manifest is not valid JSON.");
-  if (!doc.is_object() || !doc.contains(kRuntimeManifestMember)) return fail("The manifest has no runtime pack yet.");
+  const auto read =
+      net::read_json_answer(body, fail(FailureKind::invalid_input, "", "The manifest is not valid JSON."));
+  if (!read) return read.failure();
+  const auto& doc = *read;
+  if (!doc.is_object() || !doc.contains(kRuntimeManifestMember))
+    return fail(FailureKind::not_found, kRuntimeManifestMember, "The manifest has no runtime pack yet.");
   const auto& runtime = doc[kRuntimeManifestMember];
   if (!runtime.is_object() || !runtime.contains("url") || !runtime["url"].is_string())
-    return fail("The manifest runtime has no url.");
-  if (!runtime.contains("sha256") || !runtime["sha256"].is_string()) return fail("The manifest runtime has no sha256.");
+    return fail(FailureKind::invalid_input, "url", "The manifest runtime has no url.");
+  if (!runtime.contains("sha256") || !runtime["sha256"].is_string())
+    return fail(FailureKind::invalid_input, "sha256", "The manifest runtime has no sha256.");
   RuntimePack pack;
   const auto version = doc.find("version");
   pack.version = version != doc.end() && version->is_string() ? version->get<std::string>() : "0";
@@ -36,11 +41,11 @@ std::optional<std::string> runtime_part_name(const nlohmann::json& element) {
 
 Result<RuntimePack> fetch_runtime_manifest(const std::string& manifest_url) {
   // The manifest decides which code the engines will run: https, or plain http only from this machine.
-  if (!net::is_allowed_service_url(manifest_url)) return fail(kHttpsOnlyText);
+  if (!net::is_allowed_service_url(manifest_url)) return fail(FailureKind::unsupported, manifest_url, kHttpsOnlyText);
   auto fetched = net::is_plain_http(manifest_url) ? fetch_text_over_loopback_http(manifest_url)
                                                   : fetch_text_over_https(manifest_url);
   if (auto* failed = std::get_if<TextFetchFailure>(&fetched))
-    return fail(text_fetch_failure_words(*failed, "The update service", "The manifest"));
+    return text_fetch_failure(*failed, "The update service", "The manifest");
   return parse_runtime_manifest(std::get<std::string>(fetched));
 }
 

@@ -85,17 +85,16 @@ TEST_F(Service, RefusesOtherAddressesPathsAndMethodsAndNeverFollowsARedirect) {
     const char* method;
     const char* error;
   } refusals[] = {
-      {"http://svc.test", "/api/auth/login", "POST", "The service address is not allowed."},
-      {"https://svc.test/x", "/api/auth/login", "POST", "The service address is not allowed."},
-      {"https://u:p@svc.test", "/api/auth/login", "POST", "The service address is not allowed."},
-      {"https://svc.test", "/api/admin", "GET", "Unknown service path."},
-      {"https://svc.test", "/api/auth/login/../x", "GET", "Unknown service path."},
-      {"https://svc.test", "/api/auth/login", "DELETE", "Unknown service method."},
+      {"http://svc.test", "/api/auth/login", "POST", "refused: The service address is not allowed."},
+      {"https://svc.test/x", "/api/auth/login", "POST", "refused: The service address is not allowed."},
+      {"https://u:p@svc.test", "/api/auth/login", "POST", "refused: The service address is not allowed."},
+      {"https://svc.test", "/api/admin", "GET", "invalid_input: Unknown service path."},
+      {"https://svc.test", "/api/auth/login/../x", "GET", "invalid_input: Unknown service path."},
+      {"https://svc.test", "/api/auth/login", "DELETE", "invalid_input: Unknown service method."},
   };
   for (const auto& r : refusals) {
     auto answer = request(r.path, r.method, nullptr, "tok", r.base);
-    ASSERT_FALSE(answer.ok()) << r.base << r.path;
-    EXPECT_EQ(answer.error(), r.error);
+    EXPECT_EQ(test::outcome(answer), r.error) << r.base << r.path;
   }
   EXPECT_TRUE(server.requests().empty());
 
@@ -110,19 +109,17 @@ TEST_F(Service, SaysInWordsWhyNoAnswerCame) {
   server.route("svc.test/api/auth/login", {{{"body", "{}"}}});
   const std::string stand_in = "svc.test:443:127.0.0.1:" + std::to_string(server.port());
   const std::vector<std::pair<net::testing::Routing, std::string>> cases = {
-      {{"", {"svc.test:443:127.0.0.1:1"}}, "The service could not be reached."},
-      {{"", {stand_in}}, "The service is not trusted (its certificate failed the check)."},
+      {{"", {"svc.test:443:127.0.0.1:1"}}, "network: The service could not be reached."},
+      {{"", {stand_in}}, "untrusted: The service is not trusted (its certificate failed the check)."},
   };
   server.route("svc.test/api/update/latest.json",
                {{{"body_file", server.body_file("huge", std::string(2 << 20, ' ')).string()}}});
   auto huge = request("/api/update/latest.json", "GET", nullptr, nullptr);
-  ASSERT_FALSE(huge.ok());
-  EXPECT_EQ(huge.error(), "The service sent an answer larger than allowed.");
+  EXPECT_EQ(test::outcome(huge), "too_large: The service sent an answer larger than allowed.");
   for (const auto& [routing, text] : cases) {
     net::testing::set_routing(routing);
     auto answer = request("/api/auth/login", "POST", R"({"email":"a@b","password":"pw"})", nullptr);
-    ASSERT_FALSE(answer.ok());
-    EXPECT_EQ(answer.error(), text);
+    EXPECT_EQ(test::outcome(answer), text);
   }
   // A time-out takes the request's whole limit to happen; its kind is worded the same way.
   EXPECT_EQ(net::transport_failure_words(FailureKind::timed_out), "did not answer in time");

@@ -21,8 +21,7 @@ TEST(CloudKeys, ConnectTrimDisconnectAndRefuseLineBreaks) {
     // A pasted line break is refused before trimming, and the held key stays in force.
     for (const char* bad : {"sk-new\n", "sk\rnew", "\nsk-new"}) {
       auto answer = h.call(command, {{"key", bad}});
-      ASSERT_FALSE(answer.ok());
-      EXPECT_EQ(answer.error(), "Invalid API key");
+      EXPECT_EQ(test::outcome(answer), "invalid_input: Invalid API key");
       EXPECT_EQ(held, "sk-abc def");
     }
 

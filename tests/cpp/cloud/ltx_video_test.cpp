@@ -31,7 +31,8 @@ const std::string kStatus = "GET /v2/text-to-video/abc_123";
 const std::string kClipUrl = "https://storage.googleapis.com/ltx-out/abc_123.mp4";
 const std::string kClip = "GET /ltx-out/abc_123.mp4";
 const std::string kRunningTooLong =
-    "LTX job abc_123 is still running after 15 minutes. Check the provider console; no duplicate job was submitted.";
+    "timed_out: LTX job abc_123 is still running after 15 minutes. Check the provider console; no duplicate job was "
+    "submitted.";
 
 nlohmann::json completed(const nlohmann::json& video_url) {
   return reply(200, nlohmann::json{{"status", "completed"}, {"result", {{"video_url", video_url}}}}.dump());
@@ -55,7 +56,12 @@ nlohmann::json args(const std::string& prompt = "a fox", uint32_t seconds = 6,
   return {{"prompt", prompt}, {"seconds", seconds}, {"model", model}, {"resolution", resolution}, {"project", ""}};
 }
 
-std::string error_of(const Answer& a) { return a.ok() ? "ok: " + a->dump() : a.error(); }
+bool has_job_record(const CloudWorld& w) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(w.product / "logs", ec))
+    if (entry.path().filename().string().starts_with("ltx-job-")) return true;
+  return false;
+}
 
 fs::path record_of(const CloudWorld& w, const std::string& id) {
   return w.product / "logs" / ("ltx-job-" + id + ".json");
@@ -66,7 +72,7 @@ fs::path record_of(const CloudWorld& w, const std::string& id) {
 std::pair<std::string, size_t> run_job(CloudWorld& w, const nlohmann::json& overrides) {
   CloudStandin standin(job_scenario(overrides), "Bearer " + w.key);
   w.h.state.cloud_keys[CloudService::Video].key = w.key;
-  const auto text = error_of(w.h.call("cloud_generate_video", args()));
+  const auto text = test::outcome(w.h.call("cloud_generate_video", args()));
   return {text, standin.requests().size()};
 }
 
@@ -75,8 +81,8 @@ TEST(CloudVideo, InputChecksComeBeforeAnyRequest) {
   CloudStandin standin(job_scenario(), "Bearer " + w.key);
   std::string prompt5000;
   for (int i = 0; i < 5000; ++i) prompt5000 += "\u00e9";
-  const std::string prompt_text_error = "Cloud video prompt must contain 1\u20135,000 characters";
-  const std::string settings = "Unsupported cloud video settings";
+  const std::string prompt_text_error = "invalid_input: Cloud video prompt must contain 1\u20135,000 characters";
+  const std::string settings = "unsupported: Unsupported cloud video settings";
   const struct {
     nlohmann::json args;
     std::string error;
@@ -86,19 +92,22 @@ TEST(CloudVideo, InputChecksComeBeforeAnyRequest) {
       {args("a", 7), settings},
       {args("a", 6, "LTX-2-5-FAST"), settings},
       {args("a", 10, "ltx-2-5-pro", "1920x1080"), settings},
-      {args(prompt5000, 10, "ltx-2-5-pro", "720x720"), "Connect an LTX API key in Settings first"},
+      {args(prompt5000, 10, "ltx-2-5-pro", "720x720"), "not_found: Connect an LTX API key in Settings first"},
   };
-  for (const auto& c : without_key) EXPECT_EQ(error_of(w.h.call("cloud_generate_video", c.args)), c.error);
+  for (const auto& c : without_key) EXPECT_EQ(test::outcome(w.h.call("cloud_generate_video", c.args)), c.error);
 
   w.h.state.cloud_keys[CloudService::Video].key = w.key;
-  const std::string image_error = "Cloud source image must be PNG, JPEG or WebP under 20 MB";
+  const std::string image_error = ": Cloud source image must be PNG, JPEG or WebP under 20 MB";
   std::string too_big = "data:image/png;base64,";
   too_big.resize(cloud::kMaxSourceImageBytes + 1, 'A');
-  for (const std::string& image : {std::string("data:image/gif;base64,R0lG"), std::string("DATA:image/png;base64,"),
-                                   std::string("iVBORw0KGgo"), too_big}) {
+  const std::pair<std::string, std::string> images[] = {{"data:image/gif;base64,R0lG", "unsupported"},
+                                                        {"DATA:image/png;base64,", "unsupported"},
+                                                        {"iVBORw0KGgo", "unsupported"},
+                                                        {too_big, "too_large"}};
+  for (const auto& [image, kind] : images) {
     auto a = args();
     a["image"] = image;
-    EXPECT_EQ(error_of(w.h.call("cloud_generate_video", a)), image_error);
+    EXPECT_EQ(test::outcome(w.h.call("cloud_generate_video", a)), kind + image_error);
   }
   EXPECT_TRUE(standin.requests().empty());
 }
@@ -178,23 +187,25 @@ TEST(CloudVideo, SubmissionFailuresSendOneRequestAndWriteNoRecord) {
     std::string error;
   } cases[] = {
       {{{"drop", true}},
-       "Cloud submission connection failed. Check the provider console before resubmitting; a job may still have "
+       "network: Cloud submission connection failed. Check the provider console before resubmitting; a job may still "
+       "have "
        "been billed."},
-      {reply(402, R"({"error":"no credits"})"), "LTX returned HTTP 402. Check credits and access."},
-      {reply(200, "<html>"), "Invalid LTX submission response"},
-      {{{"status", 200}, {"body", R"({"id":"abc_123"})"}, {"cut_after", 4}}, "Invalid LTX submission response"},
-      {reply(200, R"({"id":5})"), "LTX returned no job identifier"},
-      {reply(200, R"(["abc_123"])"), "LTX returned no job identifier"},
-      {reply(200, R"({"job":"abc_123"})"), "LTX returned no job identifier"},
-      {reply(200, R"({"id":"../abc"})"), "Invalid provider job identifier"},
-      {reply(200, R"({"id":"abc.json"})"), "Invalid provider job identifier"},
-      {reply(200, R"({"id":"abc 123"})"), "Invalid provider job identifier"},
+      {reply(402, R"({"error":"no credits"})"), "refused: LTX returned HTTP 402. Check credits and access."},
+      {reply(200, "<html>"), "engine_unreadable: Invalid LTX submission response"},
+      {{{"status", 200}, {"body", R"({"id":"abc_123"})"}, {"cut_after", 4}},
+       "network: Invalid LTX submission response"},
+      {reply(200, R"({"id":5})"), "engine_unreadable: LTX returned no job identifier"},
+      {reply(200, R"(["abc_123"])"), "engine_unreadable: LTX returned no job identifier"},
+      {reply(200, R"({"job":"abc_123"})"), "engine_unreadable: LTX returned no job identifier"},
+      {reply(200, R"({"id":"../abc"})"), "engine_unreadable: Invalid provider job identifier"},
+      {reply(200, R"({"id":"abc.json"})"), "engine_unreadable: Invalid provider job identifier"},
+      {reply(200, R"({"id":"abc 123"})"), "engine_unreadable: Invalid provider job identifier"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply.dump());
     CloudWorld w;
     EXPECT_EQ(run_job(w, {{kSubmit, {c.reply}}}), std::pair(c.error, size_t{1}));
-    EXPECT_FALSE(fs::exists(w.product / "logs") && !fs::is_empty(w.product / "logs"));
+    EXPECT_FALSE(has_job_record(w));
   }
 }
 
@@ -202,8 +213,9 @@ TEST(CloudVideo, ASubmissionRefusedBeforeItWentOutSaysNoJobWasBilled) {
   CloudWorld w;
   test::UnreachableService unreachable;
   w.h.state.cloud_keys[CloudService::Video].key = w.key;
-  EXPECT_EQ(error_of(w.h.call("cloud_generate_video", args())),
-            "Cloud submission connection failed before the request was sent, so no job was billed. Check the network.");
+  EXPECT_EQ(test::outcome(w.h.call("cloud_generate_video", args())),
+            "network: Cloud submission connection failed before the request was sent, so no job was billed. Check the "
+            "network.");
 }
 
 TEST(CloudVideo, OnlyADefiniteAnswerEndsThePolling) {
@@ -213,13 +225,13 @@ TEST(CloudVideo, OnlyADefiniteAnswerEndsThePolling) {
     size_t requests;
   } cases[] = {
       {{reply(200, R"({"status":7})"), reply(200, "[]"), reply(200, R"({"status":"failed"})")},
-       "LTX job abc_123 failed. See your provider console.",
+       "refused: LTX job abc_123 failed. See your provider console.",
        4},
       {{reply(503, "busy"), reply(200, R"({"status":"failed"})")},
-       "LTX job abc_123 failed. See your provider console.",
+       "refused: LTX job abc_123 failed. See your provider console.",
        3},
-      {{reply(401, "key revoked")}, "Cannot check LTX job abc_123: HTTP 401", 2},
-      {{reply(403, "forbidden")}, "Cannot check LTX job abc_123: HTTP 403", 2},
+      {{reply(401, "key revoked")}, "refused: Cannot check LTX job abc_123: HTTP 401", 2},
+      {{reply(403, "forbidden")}, "refused: Cannot check LTX job abc_123: HTTP 403", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.replies.dump());
@@ -287,8 +299,8 @@ TEST(CloudVideo, FaultsUntilTheTimeLimitSayWhatHappened) {
     record_real_pauses();
     const auto [text, requests] = run_job(w, {{kStatus, {c.fault}}});
     const size_t polls = requests - 1;
-    EXPECT_EQ(text, "Could not check LTX job abc_123 within its 15 minutes: the last " + std::to_string(polls) +
-                        " status requests failed (" + c.what +
+    EXPECT_EQ(text, "timed_out: Could not check LTX job abc_123 within its 15 minutes: the last " +
+                        std::to_string(polls) + " status requests failed (" + c.what +
                         "). It may still be running; check the provider console. No new job was submitted.");
     EXPECT_EQ(pauses.size(), polls);
     EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), 0LL), 15 * 60 * 1000);
@@ -310,7 +322,7 @@ TEST(CloudVideo, AJobThatNeverFinishesIsAskedExactly180Times) {
   CloudWorld w;
   CloudStandin standin(job_scenario({{kStatus, {reply(200, R"({"status":"Completed"})")}}}), "Bearer " + w.key);
   w.h.state.cloud_keys[CloudService::Video].key = w.key;
-  EXPECT_EQ(error_of(w.h.call("cloud_generate_video", args())), kRunningTooLong);
+  EXPECT_EQ(test::outcome(w.h.call("cloud_generate_video", args())), kRunningTooLong);
   const auto r = standin.requests();
   ASSERT_EQ(r.size(), 1u + 180u);
   for (size_t i = 1; i < r.size(); ++i) ASSERT_EQ(r[i]["path"], "/v2/text-to-video/abc_123");
@@ -319,15 +331,16 @@ TEST(CloudVideo, AJobThatNeverFinishesIsAskedExactly180Times) {
 
 TEST(CloudVideo, TheClipIsOnlyFetchedFromRecognizedStorageHosts) {
   const std::string unrecognized =
-      "LTX job abc_123 completed. Download its video from the provider console; the storage host is not recognized.";
+      "untrusted: LTX job abc_123 completed. Download its video from the provider console; the storage host is not "
+      "recognized.";
   const struct {
     nlohmann::json status;
     std::string error;
   } cases[] = {
-      {reply(200, R"({"status":"completed"})"), "LTX completed without a video URL"},
-      {completed(7), "LTX completed without a video URL"},
-      {completed("not a url"), "Invalid video download URL"},
-      {completed("/ltx-out/abc_123.mp4"), "Invalid video download URL"},
+      {reply(200, R"({"status":"completed"})"), "engine_unreadable: LTX completed without a video URL"},
+      {completed(7), "engine_unreadable: LTX completed without a video URL"},
+      {completed("not a url"), "engine_unreadable: Invalid video download URL"},
+      {completed("/ltx-out/abc_123.mp4"), "engine_unreadable: Invalid video download URL"},
       {completed("http://storage.googleapis.com/ltx-out/abc_123.mp4"), unrecognized},
       {completed("https://evilstorage.googleapis.com/abc_123.mp4"), unrecognized},
       {completed("https://ltx.video/abc_123.mp4"), unrecognized},
@@ -366,14 +379,15 @@ TEST(CloudVideo, DownloadFailuresSaveNothingAndKeepTheClipsAddress) {
     std::string error;
     size_t requests;
   } cases[] = {
-      {{{"drop", true}}, "Cannot download LTX job abc_123.", 7},
-      {reply(404, "gone"), "Cannot download completed LTX job abc_123.", 4},
-      {reply(502, "bad gateway"), "Cannot download completed LTX job abc_123.", 7},
+      {{{"drop", true}}, "network: Cannot download LTX job abc_123.", 7},
+      {reply(404, "gone"), "refused: Cannot download completed LTX job abc_123.", 4},
+      {reply(502, "bad gateway"), "refused: Cannot download completed LTX job abc_123.", 7},
       {{{"status", 200}, {"body_b64", encode_base64(kMp4)}, {"cut_after", 12}},
-       "Cloud video download was interrupted.",
+       "network: Cloud video download was interrupted.",
        7},
-      {reply(200, "<!doctype html><html>sign in</html>"), "Cloud returned an unexpected video format.", 4},
-      {clip_reply(kMp4.substr(0, 11)), "Cloud returned an unexpected video format.", 4},
+      {reply(200, "<!doctype html><html>sign in</html>"),
+       "engine_unreadable: Cloud returned an unexpected video format.", 4},
+      {clip_reply(kMp4.substr(0, 11)), "engine_unreadable: Cloud returned an unexpected video format.", 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.clip.dump());
@@ -397,10 +411,10 @@ TEST(CloudVideo, AFullDiskLeavesNoPartOfTheClip) {
   w.h.state.cloud_keys[CloudService::Video].key = w.key;
   const rlimit small{.rlim_cur = 4096, .rlim_max = old.rlim_max};
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const auto text = error_of(w.h.call("cloud_generate_video", args()));
+  const auto text = test::outcome(w.h.call("cloud_generate_video", args()));
   ::setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_EQ(text, "The clip of LTX job abc_123 could not be saved: " + path_text(w.output() / "Zorv_LTX_abc_123.mp4") +
-                      " is too large." + still_on_service(w));
+  EXPECT_EQ(text, "too_large: The clip of LTX job abc_123 could not be saved: " +
+                      path_text(w.output() / "Zorv_LTX_abc_123.mp4") + " is too large." + still_on_service(w));
   EXPECT_EQ(*read_file_bytes(w.output() / "Zorv_LTX_abc_123.mp4"), "an earlier clip of the job");
   EXPECT_EQ(std::distance(fs::directory_iterator(w.output()), fs::directory_iterator()), 1);
   expect_address_recorded(w);

@@ -28,8 +28,6 @@ Answer generate(CloudWorld& w, const std::string& prompt, const std::string& siz
   return w.h.call("cloud_generate", {{"prompt", prompt}, {"size", size}, {"project", project}});
 }
 
-std::string error_of(const Answer& a) { return a.ok() ? "ok: " + a->dump() : a.error(); }
-
 TEST(CloudImage, InputChecksComeBeforeAnyRequest) {
   CloudWorld w;
   CloudStandin standin(scenario(reply(200, image_answer(kPng).dump())), "Bearer " + w.key);
@@ -37,12 +35,12 @@ TEST(CloudImage, InputChecksComeBeforeAnyRequest) {
   for (int i = 0; i < 16000; ++i) long_prompt += "\u00e9";  // 32,000 bytes, 16,000 characters
 
   w.h.state.cloud_keys[CloudService::Images].key = w.key;
-  EXPECT_EQ(error_of(generate(w, " \t\n ")), "Enter a valid prompt");
-  EXPECT_EQ(error_of(generate(w, long_prompt + "a")), "Enter a valid prompt");
-  EXPECT_EQ(error_of(generate(w, "a cat", "1024X1024")), "Unsupported cloud image size");
-  EXPECT_EQ(error_of(generate(w, "a cat", " 1024x1024")), "Unsupported cloud image size");
+  EXPECT_EQ(test::outcome(generate(w, " \t\n ")), "invalid_input: Enter a valid prompt");
+  EXPECT_EQ(test::outcome(generate(w, long_prompt + "a")), "invalid_input: Enter a valid prompt");
+  EXPECT_EQ(test::outcome(generate(w, "a cat", "1024X1024")), "unsupported: Unsupported cloud image size");
+  EXPECT_EQ(test::outcome(generate(w, "a cat", " 1024x1024")), "unsupported: Unsupported cloud image size");
   w.h.state.cloud_keys[CloudService::Images].key.clear();
-  EXPECT_EQ(error_of(generate(w, long_prompt)), "Connect an OpenAI API key in Settings first.");
+  EXPECT_EQ(test::outcome(generate(w, long_prompt)), "not_found: Connect an OpenAI API key in Settings first.");
   EXPECT_TRUE(standin.requests().empty());
 }
 
@@ -82,30 +80,30 @@ TEST(CloudImage, EveryFailureAfterTheKeyIsOneRequestAndNoFile) {
     std::string error;
   } cases[] = {
       {{{"drop", true}},
-       "Cloud connection failed. A submitted request may still have been billed; no automatic "
+       "network: Cloud connection failed. A submitted request may still have been billed; no automatic "
        "retry was sent."},
-      {reply(401, R"({"error":"bad key"})"), "Cloud returned HTTP 401. Check API credits and access."},
-      {reply(500, ""), "Cloud returned HTTP 500. Check API credits and access."},
+      {reply(401, R"({"error":"bad key"})"), "refused: Cloud returned HTTP 401. Check API credits and access."},
+      {reply(500, ""), "refused: Cloud returned HTTP 500. Check API credits and access."},
       {{{"status", 401}, {"body", "cut short"}, {"cut_after", 2}},
-       "Cloud returned HTTP 401. Check API credits and access."},
-      {{{"status", 200}, {"body", image_answer(kPng).dump()}, {"cut_after", 10}}, "Invalid cloud response"},
-      {reply(200, "<html>not json</html>"), "Invalid cloud response"},
-      {reply(200, "{}"), "Cloud returned no image"},
-      {reply(200, R"({"data":{}})"), "Cloud returned no image"},
-      {reply(200, R"({"data":[]})"), "Cloud returned no image"},
-      {reply(200, R"({"data":[{"url":"https://x"}]})"), "Cloud returned no image"},
-      {reply(200, R"({"data":[{"b64_json":5}]})"), "Cloud returned no image"},
-      {reply(200, R"({"data":[{"b64_json":"iVBO\nRw=="}]})"), "Invalid cloud image"},
-      {reply(200, R"({"data":[{"b64_json":"iVBORw-_"}]})"), "Invalid cloud image"},
-      {reply(200, image_answer(jpeg).dump()), "Unexpected cloud image format"},
-      {reply(200, image_answer(kPng.substr(0, 7)).dump()), "Unexpected cloud image format"},
+       "refused: Cloud returned HTTP 401. Check API credits and access."},
+      {{{"status", 200}, {"body", image_answer(kPng).dump()}, {"cut_after", 10}}, "network: Invalid cloud response"},
+      {reply(200, "<html>not json</html>"), "engine_unreadable: Invalid cloud response"},
+      {reply(200, "{}"), "engine_unreadable: Cloud returned no image"},
+      {reply(200, R"({"data":{}})"), "engine_unreadable: Cloud returned no image"},
+      {reply(200, R"({"data":[]})"), "engine_unreadable: Cloud returned no image"},
+      {reply(200, R"({"data":[{"url":"https://x"}]})"), "engine_unreadable: Cloud returned no image"},
+      {reply(200, R"({"data":[{"b64_json":5}]})"), "engine_unreadable: Cloud returned no image"},
+      {reply(200, R"({"data":[{"b64_json":"iVBO\nRw=="}]})"), "engine_unreadable: Invalid cloud image"},
+      {reply(200, R"({"data":[{"b64_json":"iVBORw-_"}]})"), "engine_unreadable: Invalid cloud image"},
+      {reply(200, image_answer(jpeg).dump()), "engine_unreadable: Unexpected cloud image format"},
+      {reply(200, image_answer(kPng.substr(0, 7)).dump()), "engine_unreadable: Unexpected cloud image format"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply.dump());
     CloudWorld w;
     CloudStandin standin(scenario(c.reply), "Bearer " + w.key);
     w.h.state.cloud_keys[CloudService::Images].key = w.key;
-    EXPECT_EQ(error_of(generate(w, "a cat")), c.error);
+    EXPECT_EQ(test::outcome(generate(w, "a cat")), c.error);
     EXPECT_EQ(standin.requests().size(), 1u);
     EXPECT_FALSE(fs::exists(w.output()));
   }
@@ -115,8 +113,8 @@ TEST(CloudImage, AConnectionRefusedBeforeTheRequestWentOutSaysNothingWasBilled) 
   CloudWorld w;
   test::UnreachableService unreachable;
   w.h.state.cloud_keys[CloudService::Images].key = w.key;
-  EXPECT_EQ(error_of(generate(w, "a cat")),
-            "Cloud connection failed before the request was sent, so nothing was billed. Check the network.");
+  EXPECT_EQ(test::outcome(generate(w, "a cat")),
+            "network: Cloud connection failed before the request was sent, so nothing was billed. Check the network.");
   EXPECT_FALSE(fs::exists(w.output()));
 }
 
@@ -136,7 +134,7 @@ TEST(CloudImage, NoBackendFolderKeepsNothing) {
   fs::remove(w.backend / "runtime.ready");
   CloudStandin standin(scenario(reply(200, image_answer(kPng).dump())), "Bearer " + w.key);
   w.h.state.cloud_keys[CloudService::Images].key = w.key;
-  EXPECT_EQ(error_of(generate(w, "a cat")), "Private backend unavailable");
+  EXPECT_EQ(test::outcome(generate(w, "a cat")), "not_found: Private backend unavailable");
   EXPECT_FALSE(fs::exists(w.backend / "ComfyUI/output"));
 }
 

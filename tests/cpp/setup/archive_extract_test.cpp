@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "support/invoke.hpp"
 #include "support/temp_dir.hpp"
 #include "small_disk.hpp"
 #include "tar_fixture.hpp"
@@ -46,6 +47,7 @@ TEST(ArchiveExtract, RefusesEveryEntryThatCouldLandOutside) {
   struct Case {
     const char* what;
     std::vector<TarEntry> entries;
+    FailureKind kind = FailureKind::untrusted;
   };
   test::TempDir tmp;
   const auto outside = tmp.mkdir("outside");
@@ -59,7 +61,7 @@ TEST(ArchiveExtract, RefusesEveryEntryThatCouldLandOutside) {
       {"link that escapes only on disk",
        {TarEntry::dir("p/q"), TarEntry::symlink("p/q/b", "../.."), TarEntry::symlink("p/q/a", "b/../../outside")}},
       {"hard link to an outside name", {{"h", TarEntry::Kind::Hardlink, "../outside/target", 0644}}},
-      {"named pipe", {{"fifo", TarEntry::Kind::Fifo, "", 0644}}},
+      {"named pipe", {{"fifo", TarEntry::Kind::Fifo, "", 0644}}, FailureKind::unsupported},
   };
   for (const auto& c : cases) {
     const auto archive = tmp / "hostile.tar.gz";
@@ -67,7 +69,9 @@ TEST(ArchiveExtract, RefusesEveryEntryThatCouldLandOutside) {
     const auto dest = tmp / "out";
     fs::remove_all(dest);
     fs::create_directories(dest);
-    EXPECT_FALSE(extract_archive_safely(archive, dest).ok()) << c.what;
+    const auto r = extract_archive_safely(archive, dest);
+    ASSERT_FALSE(r.ok()) << c.what;
+    EXPECT_EQ(r.kind(), c.kind) << c.what << ": " << r.error();
     EXPECT_FALSE(fs::exists(outside / "evil")) << c.what;
   }
 }
@@ -97,8 +101,8 @@ TEST(ArchiveExtract, UnpackIntoEmptyFolderClearsLeftOversAndNamesTheFailure) {
   EXPECT_FALSE(fs::exists(tmp / "work/stale"));
   const auto bad = tmp.write("bad.tar.gz", "garbage");
   auto r = unpack_into_empty_folder(bad, tmp / "work", "the pack", "Unpacking failed.");
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "Unpacking failed.");
+  EXPECT_EQ(test::outcome(r), "invalid_input: Unpacking failed.");
+  EXPECT_EQ(r.failure().item, bad.native());
   EXPECT_FALSE(fs::exists(tmp / "work"));  // nothing half unpacked stays
 }
 
@@ -112,8 +116,7 @@ TEST(ArchiveExtract, AFullDiskFailsTheUnpackAndNamesWhatDidNotFit) {
   if (disk.unavailable()) GTEST_SKIP() << *disk.unavailable();
   EXPECT_FALSE(extract_archive_safely(archive, tmp.mkdir("disk/direct")).ok());
   auto r = unpack_into_empty_folder(archive, tmp / "disk/work", "the pack", "Unpacking failed.");
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "The disk is full: the pack does not fit in " + (tmp / "disk").string() + ".");
+  EXPECT_EQ(test::outcome(r), "no_space: The disk is full: the pack does not fit in " + (tmp / "disk").string() + ".");
   EXPECT_FALSE(fs::exists(tmp / "disk/work"));
 }
 

@@ -9,6 +9,7 @@
 #include "setup/disk_space.hpp"
 #include "setup/setup_progress.hpp"
 #include "setup/sha256.hpp"
+#include "support/invoke.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tls_standin.hpp"
 #include "small_disk.hpp"
@@ -78,8 +79,7 @@ TEST(Sha256, HashesFilesAndComparesIgnoringCase) {
   EXPECT_FALSE(digest_matches(*digest, ""));
   EXPECT_FALSE(digest_matches(*digest, digest->substr(1)));
   auto missing = sha256_of_file(tmp / "missing");
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(), "Could not hash the download.");
+  EXPECT_EQ(test::outcome(missing), "not_found: Could not hash the download.");
 }
 
 class Downloader : public ::testing::Test {
@@ -152,8 +152,7 @@ TEST_F(Downloader, VerifiesTheDigestAndDiscardsAMismatch) {
   EXPECT_EQ(progress_events(app).back()["stage"], "verify");
   for (const std::string& wrong : {std::string(64, '0'), std::string()}) {
     auto r = get("https://models.test/f", tmp / "bad.bin", wrong);
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "Checksum mismatch for model.bin; the download was discarded.");
+    EXPECT_EQ(test::outcome(r), "untrusted: Checksum mismatch for model.bin; the download was discarded.");
     EXPECT_FALSE(fs::exists(tmp / "bad.bin"));
     EXPECT_FALSE(fs::exists(tmp / "bad.part"));
   }
@@ -164,30 +163,27 @@ TEST_F(Downloader, RefusesAnythingButHttpsBeforeTouchingTheDisk) {
   server.route("/f", {{{"body", "abc"}}});
   for (const std::string url : {"http://models.test/f", "HTTPS://models.test/f", "ftp://models.test/f"}) {
     auto r = get(url, tmp / "never/x.bin");
-    ASSERT_FALSE(r.ok()) << url;
-    EXPECT_EQ(r.error(), "Downloads must use https.");
+    EXPECT_EQ(test::outcome(r), "unsupported: Downloads must use https.") << url;
   }
   EXPECT_FALSE(fs::exists(tmp / "never"));
   auto r = get("https://models.test/to-http", tmp / "x.bin");
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "Downloads must use https.");
+  EXPECT_EQ(test::outcome(r), "unsupported: Downloads must use https.");
   EXPECT_FALSE(fs::exists(tmp / "x.part"));
   for (const auto& req : server.requests()) EXPECT_NE(req["path"], "/f");
 }
 
 TEST_F(Downloader, AnswersStatusFailuresWithoutCreatingAFile) {
   const std::vector<std::pair<int, std::string>> cases = {
-      {401, "HTTP 401: this file needs a Hugging Face token and an accepted licence."},
-      {403, "HTTP 403: this file needs a Hugging Face token and an accepted licence."},
-      {404, "HTTP 404 from the server."},
-      {500, "HTTP 500 from the server."},
+      {401, "refused: HTTP 401: this file needs a Hugging Face token and an accepted licence."},
+      {403, "refused: HTTP 403: this file needs a Hugging Face token and an accepted licence."},
+      {404, "not_found: HTTP 404 from the server."},
+      {500, "refused: HTTP 500 from the server."},
   };
   tmp.write("left.part", "earlier attempt");
   for (const auto& [status, text] : cases) {
     server.route("/s", {{{"status", status}, {"body", "<html>nope</html>"}}});
     auto r = get("https://models.test/s", tmp / "left.bin");
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), text);
+    EXPECT_EQ(test::outcome(r), text);
   }
   EXPECT_EQ(test::read_whole(tmp / "left.part"), "earlier attempt");
   EXPECT_FALSE(fs::exists(tmp / "left.bin"));
@@ -215,8 +211,8 @@ TEST_F(Downloader, AnInterruptedDownloadLeavesThePartialAndTheNextOneStartsOver)
   server.route("/q", {{{"body_file", file}, {"drop_after", kMiB}}, {{"body_file", file}}});
   const auto dest = tmp / "q.safetensors";
   auto first = get("https://models.test/q", dest);
-  ASSERT_FALSE(first.ok());
-  EXPECT_EQ(first.error(), "The download of model.bin was cut off before its end. Press again to retry.");
+  EXPECT_EQ(test::outcome(first),
+            "network: The download of model.bin was cut off before its end. Press again to retry.");
   EXPECT_FALSE(fs::exists(dest));
   EXPECT_EQ(fs::file_size(partial_path_for(dest)), kMiB);
   ASSERT_TRUE(get("https://models.test/q", dest, *sha256_of_file(server.body_file("q2", body))).ok());
@@ -231,8 +227,8 @@ TEST_F(Downloader, AStalledOrTricklingTransferFailsInsteadOfHanging) {
   server.route("/trickle", {{{"body", body}, {"chunk", 2}, {"delay_ms", 1000}}});
   for (const std::string path : {"/stall", "/trickle"}) {
     auto r = get("https://models.test" + path, tmp / "s.bin", std::nullopt, std::nullopt, 2);
-    ASSERT_FALSE(r.ok()) << path;
-    EXPECT_EQ(r.error(), "The download of model.bin stalled: almost no data arrived for 2 s. Press again to retry.")
+    EXPECT_EQ(test::outcome(r),
+              "timed_out: The download of model.bin stalled: almost no data arrived for 2 s. Press again to retry.")
         << path;
     EXPECT_FALSE(fs::exists(tmp / "s.bin")) << path;
   }
@@ -252,13 +248,13 @@ TEST_F(Downloader, ABodyTheDiskCannotHoldIsRefusedBeforeItIsWritten) {
   server.route("/unsized", {{{"body_file", file}, {"no_length", true}}});
   tmp.write("disk/big.part", "an earlier attempt's bytes count as free");
   auto sized = get("https://models.test/sized", tmp / "disk/big.bin");
-  ASSERT_FALSE(sized.ok());
-  EXPECT_EQ(sized.error(), "model.bin needs 2.1 MB; 1.0 MB is free in " + (tmp / "disk").string() + ".");
+  EXPECT_EQ(test::outcome(sized),
+            "no_space: model.bin needs 2.1 MB; 1.0 MB is free in " + (tmp / "disk").string() + ".");
   EXPECT_EQ(test::read_whole(tmp / "disk/big.part"), "an earlier attempt's bytes count as free");
   // Without a length the disk fills up as it comes, and the failure says so.
   auto unsized = get("https://models.test/unsized", tmp / "disk/big.bin");
-  ASSERT_FALSE(unsized.ok());
-  EXPECT_EQ(unsized.error(), "The disk is full: model.bin does not fit in " + (tmp / "disk").string() + ".");
+  EXPECT_EQ(test::outcome(unsized),
+            "no_space: The disk is full: model.bin does not fit in " + (tmp / "disk").string() + ".");
   EXPECT_FALSE(fs::exists(tmp / "disk/big.bin"));
 }
 
@@ -266,19 +262,18 @@ TEST_F(Downloader, ConnectionFailuresAreNamedAsSuch) {
   server.route("/f", {{{"body", "abc"}}});
   server.route("/loop", {{{"status", 302}, {"location", "https://models.test/loop"}}});
   auto loop = get("https://models.test/loop", tmp / "c.bin");
-  ASSERT_FALSE(loop.ok());
-  EXPECT_EQ(loop.error(), "Connection failed for model.bin: the server redirects too many times.");
+  EXPECT_EQ(test::outcome(loop), "link_loop: Connection failed for model.bin: the server redirects too many times.");
   const std::string stand_in = "models.test:443:127.0.0.1:" + std::to_string(server.port());
   const std::vector<std::pair<net::testing::Routing, std::string>> cases = {
-      {{"", {"models.test:443:127.0.0.1:1"}}, "Connection failed for model.bin: the server could not be reached."},
+      {{"", {"models.test:443:127.0.0.1:1"}},
+       "network: Connection failed for model.bin: the server could not be reached."},
       {{"", {stand_in}},
-       "Connection failed for model.bin: the server is not trusted (its certificate failed the check)."},
+       "untrusted: Connection failed for model.bin: the server is not trusted (its certificate failed the check)."},
   };
   for (const auto& [routing, text] : cases) {
     net::testing::set_routing(routing);
     auto r = get("https://models.test/f", tmp / "c.bin");
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), text);
+    EXPECT_EQ(test::outcome(r), text);
     EXPECT_FALSE(fs::exists(tmp / "c.bin"));
   }
 }

@@ -140,18 +140,19 @@ TEST_F(Install, RuntimeFfmpegAndAModelEndToEnd) {
 
 TEST(RuntimeManifest, ReadsTheLinuxPackAndNamesWhatIsMissing) {
   const std::vector<std::pair<std::string, std::string>> refusals = {
-      {"<html>Service unavailable</html>", "The manifest is not valid JSON."},
-      {"[]", "The manifest has no runtime pack yet."},
-      {R"({"runtime":{"url":"https://w/x.zip","sha256":"00"}})", "The manifest has no runtime pack yet."},
-      {R"({"runtime_linux":null})", "The manifest runtime has no url."},
-      {R"({"runtime_linux":{"url":5,"sha256":"00"}})", "The manifest runtime has no url."},
-      {R"({"runtime_linux":{"url":"https://u/p.tgz"}})", "The manifest runtime has no sha256."},
+      {"<html>Service unavailable</html>", "invalid_input: The manifest is not valid JSON."},
+      {"[]", "not_found: The manifest has no runtime pack yet."},
+      {R"({"runtime":{"url":"https://w/x.zip","sha256":"00"}})", "not_found: The manifest has no runtime pack yet."},
+      {R"({"runtime_linux":null})", "invalid_input: The manifest runtime has no url."},
+      {R"({"runtime_linux":{"url":5,"sha256":"00"}})", "invalid_input: The manifest runtime has no url."},
+      {R"({"runtime_linux":{"url":"https://u/p.tgz"}})", "invalid_input: The manifest runtime has no sha256."},
   };
-  for (const auto& [body, text] : refusals) {
-    auto r = parse_runtime_manifest(body);
-    ASSERT_FALSE(r.ok()) << body;
-    EXPECT_EQ(r.error(), text) << body;
-  }
+  for (const auto& [body, text] : refusals) EXPECT_EQ(test::outcome(parse_runtime_manifest(body)), text) << body;
+  // Where the text stops being JSON is for the log, not the sentence.
+  const auto broken = parse_runtime_manifest(R"({"runtime_linux":{"url" x}})");  // the x is the 25th byte
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.error(), "The manifest is not valid JSON.");
+  EXPECT_EQ(broken.failure().detail.rfind("not valid JSON (byte 25): ", 0), 0u) << broken.failure().detail;
   auto pack = parse_runtime_manifest(
       R"({"runtime_linux":{"url":"https://u/a/p.tgz","sha256":"AB","parts":"x","version":"9"}})");
   ASSERT_TRUE(pack.ok());
@@ -174,37 +175,38 @@ TEST_F(Install, RefusingAnswersForTheManifestAndTheChecksumSayWhatHappened) {
       {kManifestUrl,
        {{"status", 500}, {"body", "<html>Internal Server Error</html>"}},
        "setup_runtime",
-       "The update service failed (HTTP 500); try again later."},
+       "refused: The update service failed (HTTP 500); try again later."},
       {kManifestUrl,
        {{"status", 404}, {"body", "<html>Not Found</html>"}},
        "setup_runtime",
-       "The manifest is missing (HTTP 404)."},
+       "not_found: The manifest is missing (HTTP 404)."},
       {kFfmpegDigestUrl,
        {{"status", 404}, {"body", "Not Found"}},
        "setup_ffmpeg",
-       "The published ffmpeg checksum file is missing (HTTP 404)."},
+       "not_found: The published ffmpeg checksum file is missing (HTTP 404)."},
       {kFfmpegDigestUrl,
        {{"status", 502}, {"body", "<html>Bad gateway</html>"}},
        "setup_ffmpeg",
-       "The ffmpeg download site failed (HTTP 502); try again later."},
+       "refused: The ffmpeg download site failed (HTTP 502); try again later."},
       {kManifestUrl,
        {{"status", 302}, {"location", kManifestUrl}},
        "setup_runtime",
-       "The update service redirects too many times."},
+       "link_loop: The update service redirects too many times."},
       {kManifestUrl,
        {{"status", 302}, {"location", "http://updates.test/manifest.json"}},
        "setup_runtime",
-       "The update service redirected to an address that is not https."},
+       "unsupported: The update service redirected to an address that is not https."},
       {kManifestUrl,
        {{"body_file", server.body_file("huge", std::string(17 << 20, ' ')).string()}},
        "setup_runtime",
-       "The manifest is larger than allowed (16 MiB)."},
+       "too_large: The manifest is larger than allowed (16 MiB)."},
   };
   for (const auto& c : cases) {
     server.route(host_path(c.url), nlohmann::json::array({c.answer}));
     auto r = c.command == std::string("setup_runtime") ? setup_runtime() : w.h.call(c.command);
-    ASSERT_FALSE(r.ok()) << c.error;
-    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(test::outcome(r), c.error);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.failure().item, c.url);
   }
   EXPECT_FALSE(fs::exists(w.data / "runtime"));
   EXPECT_FALSE(fs::exists(w.data / "ffmpeg/ffmpeg"));
@@ -212,12 +214,10 @@ TEST_F(Install, RefusingAnswersForTheManifestAndTheChecksumSayWhatHappened) {
 
 TEST_F(Install, TheManifestAndThePackMustUseHttps) {
   auto plain = w.h.call("setup_runtime", {{"manifestUrl", "http://updates.test/manifest.json"}});
-  ASSERT_FALSE(plain.ok());
-  EXPECT_EQ(plain.error(), "Downloads must use https.");
+  EXPECT_EQ(test::outcome(plain), "unsupported: Downloads must use https.");
   serve_manifest({{"url", "http://updates.test/packs/runtime-linux.tar.gz"}, {"sha256", std::string(64, '0')}});
   auto pack = setup_runtime();
-  ASSERT_FALSE(pack.ok());
-  EXPECT_EQ(pack.error(), "Downloads must use https.");
+  EXPECT_EQ(test::outcome(pack), "unsupported: Downloads must use https.");
   EXPECT_TRUE(server.requests().size() == 1u);
 }
 
@@ -240,13 +240,11 @@ TEST_F(Install, ARuntimeInPartsIsJoinedAndVerified) {
 
   serve_manifest({{"url", kPackUrl}, {"sha256", *sha256_of_file(whole)}, {"parts", {"rt.000", "x/rt.001"}}});
   auto bad_name = setup_runtime();
-  ASSERT_FALSE(bad_name.ok());
-  EXPECT_EQ(bad_name.error(), "Bad part name in the manifest.");
+  EXPECT_EQ(test::outcome(bad_name), "invalid_input: Bad part name in the manifest.");
 
   serve_manifest({{"url", kPackUrl}, {"sha256", *sha256_of_file(whole)}, {"parts", nlohmann::json::array()}});
   auto empty = setup_runtime();
-  ASSERT_FALSE(empty.ok());
-  EXPECT_EQ(empty.error(), "Checksum mismatch for the Python runtime; the download was discarded.");
+  EXPECT_EQ(test::outcome(empty), "untrusted: Checksum mismatch for the Python runtime; the download was discarded.");
   EXPECT_FALSE(fs::exists(w.data / "downloads/runtime.archive"));
 }
 
@@ -265,26 +263,25 @@ TEST_F(Install, ABrokenPackNeverReplacesTheInstalledRuntime) {
     std::string error;
   } cases[] = {
       {"python one level down", [&] { return serve_tar(kPackUrl, {TarEntry::file("python/bin/python3", "x", 0755)}); },
-       "The runtime pack has no bin/python3 at its top level."},
+       "not_found: The runtime pack has no bin/python3 at its top level."},
       {"an entry outside the folder",
        [&] {
          return serve_tar(kPackUrl, {TarEntry::file("bin/python3", "x", 0755), TarEntry::file("../evil", "x")});
        },
-       "Unpacking the runtime failed."},
+       "untrusted: Unpacking the runtime failed."},
       {"a cut-off archive whose digest is published as is", [&] { return serve(kPackUrl, cut_bytes); },
-       "Unpacking the runtime failed."},
+       "invalid_input: Unpacking the runtime failed."},
       {"a digest mismatch",
        [&] {
          serve_runtime_pack();
          return std::string(64, 'a');
        },
-       "Checksum mismatch for Python runtime; the download was discarded."},
+       "untrusted: Checksum mismatch for Python runtime; the download was discarded."},
   };
   for (const auto& c : cases) {
     serve_manifest({{"url", kPackUrl}, {"sha256", c.serve_pack()}});
     auto r = setup_runtime();
-    ASSERT_FALSE(r.ok()) << c.what;
-    EXPECT_EQ(r.error(), c.error) << c.what;
+    EXPECT_EQ(test::outcome(r), c.error) << c.what;
     EXPECT_EQ(test::read_whole(w.data / "runtime" / kRuntimePython), old_python) << c.what;
     EXPECT_EQ(test::read_whole(w.data / "runtime.ready"), "1") << c.what;
     EXPECT_FALSE(fs::exists(w.dir / "evil")) << c.what;
@@ -302,8 +299,8 @@ TEST_F(Install, APackThatDoesNotFitOnTheDiskLeavesTheInstalledRuntimeAndNothingE
       kPackUrl, {TarEntry::file("bin/python3", "#!/bin/sh\n", 0755), TarEntry::file("lib/libpython.so", library)});
   serve_manifest({{"url", kPackUrl}, {"sha256", digest}});
   auto r = setup_runtime();
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "The disk is full: the Python runtime does not fit in " + w.data.string() + ".");
+  EXPECT_EQ(test::outcome(r),
+            "no_space: The disk is full: the Python runtime does not fit in " + w.data.string() + ".");
   EXPECT_EQ(test::read_whole(w.data / "runtime" / kRuntimePython), old_python);
   EXPECT_EQ(test::read_whole(w.data / "runtime.ready"), "1");
   EXPECT_FALSE(fs::exists(w.data / "runtime.tmp"));
@@ -316,9 +313,8 @@ TEST_F(Install, APackThatDoesNotFitOnTheDiskLeavesTheInstalledRuntimeAndNothingE
   serve("https://updates.test/packs/rt.001", noise);
   serve_manifest({{"url", kPackUrl}, {"sha256", digest}, {"parts", {"rt.000", "rt.001"}}});
   auto joined = setup_runtime();
-  ASSERT_FALSE(joined.ok());
-  EXPECT_EQ(joined.error(),
-            "The disk is full: the Python runtime does not fit in " + (w.data / "downloads").string() + ".");
+  EXPECT_EQ(test::outcome(joined),
+            "no_space: The disk is full: the Python runtime does not fit in " + (w.data / "downloads").string() + ".");
   EXPECT_EQ(test::read_whole(w.data / "runtime.ready"), "1");
 }
 
@@ -330,25 +326,24 @@ TEST_F(Install, FfmpegRefusals) {
     std::string error;
   } cases[] = {
       {"an error page for the digest", [&] { serve(kFfmpegDigestUrl, "<html><head><title>404</title></head></html>"); },
-       "The published ffmpeg checksum looked wrong."},
+       "invalid_input: The published ffmpeg checksum looked wrong."},
       {"programs at the archive's top level",
        [&] {
          serve_ffmpeg({TarEntry::file("bin/ffmpeg", "f", 0755), TarEntry::file("bin/ffprobe", "p", 0755)});
        },
-       "ffmpeg not found in the archive."},
+       "not_found: ffmpeg not found in the archive."},
       {"a hostile archive",
        [&] {
          serve_ffmpeg({TarEntry::file(tree + "ffmpeg", "f", 0755), TarEntry::symlink("x", "/etc")});
        },
-       "Unpacking ffmpeg failed."},
+       "untrusted: Unpacking ffmpeg failed."},
       {"no ffprobe", [&] { serve_ffmpeg({TarEntry::file(tree + "ffmpeg", "f", 0755)}); },
-       "ffprobe not found in the archive."},
+       "not_found: ffprobe not found in the archive."},
   };
   for (const auto& c : cases) {
     c.serve_files();
     auto r = w.h.call("setup_ffmpeg");
-    ASSERT_FALSE(r.ok()) << c.what;
-    EXPECT_EQ(r.error(), c.error) << c.what;
+    EXPECT_EQ(test::outcome(r), c.error) << c.what;
     // ffmpeg alone is never left looking installed.
     EXPECT_FALSE(fs::exists(w.data / "ffmpeg/ffmpeg")) << c.what;
   }
@@ -382,8 +377,7 @@ TEST_F(Install, ModelPathsThatCouldLeaveTheModelsFolderAreRefused) {
   for (const std::string rel : {"../x.safetensors", "loras/../../x.safetensors", "a/../../x", "C:/x.safetensors",
                                 "c:\\models\\x", "/etc/x", "loras/", "", "loras/."}) {
     auto r = w.h.call("setup_model", {{"url", "https://models.test/x"}, {"rel", rel}, {"bytes", 1}});
-    ASSERT_FALSE(r.ok()) << rel;
-    EXPECT_EQ(r.error(), "Bad model path.") << rel;
+    EXPECT_EQ(test::outcome(r), "invalid_input: Bad model path.") << rel;
   }
   EXPECT_FALSE(fs::exists(w.data / "models"));
   EXPECT_TRUE(server.requests().empty());
@@ -397,13 +391,12 @@ TEST_F(Install, AGatedModelAsksForATokenAndSaysWhenTheOneSentWasRefused) {
         {{"url", "https://models.test/gated"}, {"rel", "unet/g.safetensors"}, {"token", token}, {"bytes", 1}});
   };
   auto r = call(nullptr);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "HTTP 403: this file needs a Hugging Face token and an accepted licence.");
+  EXPECT_EQ(test::outcome(r), "refused: HTTP 403: this file needs a Hugging Face token and an accepted licence.");
   EXPECT_FALSE(server.requests().at(0)["headers"].contains("authorization"));
   r = call("hf_wrong");
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(),
-            "HTTP 403: the Hugging Face token was refused; check it, and that the model's licence was accepted.");
+  EXPECT_EQ(
+      test::outcome(r),
+      "refused: HTTP 403: the Hugging Face token was refused; check it, and that the model's licence was accepted.");
   EXPECT_EQ(server.requests().at(1)["headers"].value("authorization", ""), "Bearer hf_wrong");
 }
 

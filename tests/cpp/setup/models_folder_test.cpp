@@ -43,8 +43,7 @@ TEST(SetRoot, RefusesFoldersWithoutACollectionAndKeepsTheOverride) {
   w.dir.write("lib/file", "x");
   for (const auto& given : {w.dir / "lib/loras-only", w.dir / "lib/missing", w.dir / "lib/file"}) {
     auto r = w.h.call("set_root", {{"path", given.string()}});
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "Choose a model folder containing checkpoints, diffusion_models or unet.");
+    EXPECT_EQ(test::outcome(r), "not_found: Choose a model folder containing checkpoints, diffusion_models or unet.");
   }
   EXPECT_EQ(test::read_whole(w.home / "models-root.txt"), "kept");
 }
@@ -105,8 +104,7 @@ TEST(SetupState, NeedsBothTheMarkerAndThePython) {
 
   w.env.set("ZORV_DATA", std::nullopt).set("XDG_DATA_HOME", std::nullopt).set("HOME", std::nullopt);
   auto none = w.h.call("setup_state");
-  ASSERT_FALSE(none.ok());
-  EXPECT_EQ(none.error(), "No data folder");
+  EXPECT_EQ(test::outcome(none), "not_found: No data folder");
 }
 
 TEST(CaptionModelReady, LooksForWeightsByExactExtension) {
