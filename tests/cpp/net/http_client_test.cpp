@@ -109,7 +109,7 @@ TEST_F(EchoServer, RedirectsOnlyWhenAskedAndHttpsOnlyRefusesHttp) {
   r1.https_only = true;
   r = perform(r1);
   ASSERT_FALSE(r);
-  EXPECT_FALSE(r.error().empty());
+  EXPECT_EQ(r.kind(), FailureKind::unsupported);
 }
 
 TEST_F(EchoServer, StreamingStallsAndAborts) {
@@ -134,6 +134,7 @@ TEST_F(EchoServer, StreamingStallsAndAborts) {
   big.on_body = [](std::string_view) { return false; };
   r = perform(big);
   ASSERT_FALSE(r);
+  EXPECT_EQ(r.kind(), FailureKind::cancelled);
   EXPECT_EQ(r.error(), "Transfer aborted");
 
   HttpRequest stall;
@@ -142,14 +143,20 @@ TEST_F(EchoServer, StreamingStallsAndAborts) {
   stall.low_speed_seconds = 1;
   r = perform(stall);
   ASSERT_FALSE(r);  // a stalled transfer fails instead of hanging
+  EXPECT_EQ(r.kind(), FailureKind::timed_out);
+  EXPECT_EQ(r.error(), stall.url + " did not answer in time.");
 }
 
+// The sentence names the address by the kind; libcurl's own wording is only the detail, for the log.
 TEST(HttpClient, NothingListeningIsATransportError) {
   HttpRequest req;
   req.url = "http://127.0.0.1:9/";
   auto r = perform(req);
   ASSERT_FALSE(r);
-  EXPECT_FALSE(r.error().empty());
+  EXPECT_EQ(r.kind(), FailureKind::network);
+  EXPECT_EQ(r.error(), "http://127.0.0.1:9/ could not be reached.");
+  EXPECT_EQ(r.failure().item, req.url);
+  EXPECT_NE(r.failure().detail.find("127.0.0.1"), std::string::npos) << r.failure().detail;
 }
 
 TEST(HttpClient, UrlEncoding) { EXPECT_EQ(url_encode("a b/c?d=é~"), "a%20b%2Fc%3Fd%3D%C3%A9~"); }
