@@ -90,7 +90,7 @@ describe("autosave", () => {
       kind: "set-aside",
       message: "The autosaved project could not be restored: it hung; it was kept as /data/editor/kept-1.zorvedit",
     });
-    expect(store.kept).toEqual([serializeProject(project())]);
+    expect(store.kept.map((text) => JSON.parse(text) as unknown)).toEqual([JSON.parse(serializeProject(project()))]);
     expect(await restoreAutosave(store)).toEqual({ kind: "none" });
   });
 

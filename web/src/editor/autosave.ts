@@ -6,7 +6,7 @@ import { errorText } from "../core/error_text";
 import { readText, removeKey, STORAGE_KEYS } from "../core/storage";
 import { invoke } from "../host/bridge";
 import type { EditorProject } from "./project";
-import { readProject, serializeProject } from "./project_file";
+import { ProjectWriter, readProject } from "./project_file";
 
 export interface TakenAutosave {
   text: string | null;
@@ -88,6 +88,8 @@ export class AutosaveWriter {
   private waiting = false;
   private leaving = false;
   private failing = false;
+  /** Short texts: every byte of one is copied on its way to the program, which keeps it for no reader. */
+  private readonly texts = new ProjectWriter(false);
 
   constructor(
     private readonly store: AutosaveStore,
@@ -136,7 +138,7 @@ export class AutosaveWriter {
 
   private async put(project: EditorProject): Promise<void> {
     try {
-      await this.store.put(serializeProject(project));
+      await this.store.put(this.texts.text(project));
       if (this.failing) this.recovered();
       this.failing = false;
     } catch (e) {

@@ -404,6 +404,27 @@ describe("edit operations", () => {
     expect(splitClip(p, "c99", 10)).toBe(p);
   });
 
+  it("makes anew only the tracks a clip's edit changes, the others staying the given project's", () => {
+    // The linked pair c10/c11 on V1 and A1, and c12 alone on V2.
+    const p = placed(withPair(), "t2", "a8", 0);
+    const edits: [string, (q: EditorProject) => EditorProject, string[]][] = [
+      ["move along", (q) => moveClip(q, "c12", "t2", 100), ["t2"]],
+      ["move across", (q) => moveClip(q, "c12", "t1", 100), ["t1", "t2"]],
+      ["move a pair", (q) => moveClip(q, "c10", "t1", 100), ["t1", "t3"]],
+      ["trim a pair", (q) => trimClip(q, "c10", "end", 50), ["t1", "t3"]],
+      ["split", (q) => splitClip(q, "c12", 10), ["t2"]],
+      ["delete", (q) => deleteClip(q, "c10", true), ["t1", "t3"]],
+      ["speed", (q) => setClipSpeed(q, "c12", 2), ["t2"]],
+      ["volume", (q) => setClipProps(q, "c11", { volume: 0.5 }), ["t3"]],
+      ["lock", (q) => setTrackProps(q, "t4", { locked: true }), ["t4"]],
+    ];
+    for (const [name, edit, changed] of edits) {
+      const next = edit(p);
+      const made = next.tracks.filter((t, i) => t !== p.tracks[i]).map((t) => t.id);
+      expect(made, name).toEqual(changed);
+    }
+  });
+
   it("keeps every id unique across kinds", () => {
     let p = withPair();
     p = splitClip(p, "c10", 30);

@@ -4,6 +4,7 @@ import {
   clipAsset,
   clipEnd,
   copyProject,
+  copyTracks,
   defaultGrade,
   defaultTransform,
   findClip,
@@ -38,6 +39,13 @@ function limitFades(clip: EditorClip): void {
 
 function assertUnlocked(track: EditorTrack): void {
   if (track.locked) throw new Error(`track ${track.name} is locked`);
+}
+
+/** The project copied for an edit of the clip and its linked clips (and `alsoTrack`): their tracks alone are new. */
+function copyForGroup(project: EditorProject, clipId: string, alsoTrack?: string): EditorProject {
+  const tracks = new Set(linkedClips(project, clipId).map(({ track }) => track.id));
+  if (alsoTrack !== undefined) tracks.add(alsoTrack);
+  return copyTracks(project, tracks);
 }
 
 function groupOf(project: EditorProject, clipId: string): Placed[] {
@@ -234,7 +242,7 @@ export function placeOnFreeTrack(
 }
 
 export function moveClip(project: EditorProject, clipId: string, trackId: string, frame: number): EditorProject {
-  const next = copyProject(project);
+  const next = copyForGroup(project, clipId, trackId);
   const dragged = findClip(next, clipId);
   if (!dragged) throw new Error("unknown clip");
   const shift = Math.max(0, Math.round(finite(frame, "frame"))) - dragged.clip.start;
@@ -264,7 +272,7 @@ export function splitClip(project: EditorProject, clipId: string, frame: number)
   const t = Math.round(frame);
   const spans = (clip: EditorClip) => clip.start < t && t < clipEnd(clip);
   if (!linkedClips(project, clipId).some(({ clip }) => spans(clip))) return project;
-  const next = copyProject(project);
+  const next = copyForGroup(project, clipId);
   const pieces = linkedClips(next, clipId).filter(({ clip }) => spans(clip));
   const newLink = pieces.some(({ clip }) => clip.linkId !== undefined) ? nextId(next, "l") : undefined;
   for (const { track, clip } of pieces) {
@@ -288,7 +296,7 @@ export function splitClip(project: EditorProject, clipId: string, frame: number)
 }
 
 export function trimClip(project: EditorProject, clipId: string, edge: "start" | "end", frame: number): EditorProject {
-  const next = copyProject(project);
+  const next = copyForGroup(project, clipId);
   const wanted = Math.round(finite(frame, "frame"));
   for (const { track, clip } of groupOf(next, clipId)) {
     assertUnlocked(track);
@@ -316,7 +324,7 @@ export function trimClip(project: EditorProject, clipId: string, edge: "start" |
 }
 
 export function deleteClip(project: EditorProject, clipId: string, ripple = false): EditorProject {
-  const next = copyProject(project);
+  const next = copyForGroup(project, clipId);
   for (const { track, clip } of groupOf(next, clipId)) {
     assertUnlocked(track);
     track.clips = track.clips.filter((c) => c !== clip);
@@ -329,7 +337,7 @@ export function deleteClip(project: EditorProject, clipId: string, ripple = fals
 
 export function setClipSpeed(project: EditorProject, clipId: string, speed: number): EditorProject {
   if (!(typeof speed === "number" && speed >= 0.1 && speed <= 8)) throw new Error("speed must be between 0.1 and 8");
-  const next = copyProject(project);
+  const next = copyForGroup(project, clipId);
   for (const { track, clip } of groupOf(next, clipId)) {
     const covered = clip.duration * clip.speed;
     clip.speed = speed;
@@ -354,7 +362,8 @@ export interface ClipProps {
 
 /** Changes one clip only (not its linked clips); grade and transform fields replace whole. */
 export function setClipProps(project: EditorProject, clipId: string, props: ClipProps): EditorProject {
-  const next = copyProject(project);
+  const trackId = findClip(project, clipId)?.track.id;
+  const next = copyTracks(project, new Set(trackId === undefined ? [] : [trackId]));
   const found = findClip(next, clipId);
   if (!found) throw new Error("unknown clip");
   const clip = found.clip;
@@ -374,7 +383,7 @@ export function setClipProps(project: EditorProject, clipId: string, props: Clip
 export type TrackProps = Partial<Pick<EditorTrack, "name" | "muted" | "locked">>;
 
 export function setTrackProps(project: EditorProject, trackId: string, fields: TrackProps): EditorProject {
-  const next = copyProject(project);
+  const next = copyTracks(project, new Set([trackId]));
   const track = next.tracks.find((t) => t.id === trackId);
   if (!track) throw new Error("unknown track");
   Object.assign(track, fields);

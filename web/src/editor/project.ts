@@ -163,6 +163,18 @@ export function copyProject(project: EditorProject): EditorProject {
   };
 }
 
+/**
+ * A copy an edit may change in the named tracks only: the project, its track list, and those tracks
+ * with their clips are new objects; every other track, and the assets and markers, are the original's,
+ * which no edit changes once handed out. A drag's edit so costs the clips of the tracks it touches.
+ */
+export function copyTracks(project: EditorProject, trackIds: ReadonlySet<string>): EditorProject {
+  return {
+    ...project,
+    tracks: project.tracks.map((t) => (trackIds.has(t.id) ? { ...t, clips: t.clips.map((c) => ({ ...c })) } : t)),
+  };
+}
+
 export function newProject(name = "Untitled", fps = 24, width = 1920, height = 1080): EditorProject {
   const project: EditorProject = {
     version: 1,

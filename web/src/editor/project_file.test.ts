@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { addAsset, placeClip, setClipProps, splitClip } from "./edit_ops";
+import { addAsset, moveClip, placeClip, setClipProps, setTrackProps, splitClip, trimClip } from "./edit_ops";
 import { newProject, type EditorProject } from "./project";
-import { parseProject, readProject, serializeProject } from "./project_file";
+import { parseProject, ProjectWriter, readProject, serializeProject } from "./project_file";
 
 function sample(): EditorProject {
   let p = addAsset(newProject("Trip"), "C:\\media\\a.mp4", "a.mp4", "video", 4, 1920, 1080, 24, true).project;
@@ -32,6 +32,23 @@ describe("project text", () => {
     expect(serializeProject(parseProject(text))).toBe(text);
     const still = parseProject(text).tracks[1]?.clips[0];
     expect(still && "linkId" in still).toBe(false);
+  });
+
+  it("writes each version of an edited project as a writer made for it alone would, spaced or short as JSON lays it out", () => {
+    const [writer, short] = [new ProjectWriter(), new ProjectWriter(false)];
+    // Each edit hands the tracks it leaves on to the next version; the last is an undo back to the first.
+    const base = sample();
+    const moved = moveClip(base, "c10", "t1", 40);
+    const trimmed = trimClip(moved, "c10", "end", 45);
+    const renamed = setTrackProps(trimmed, "t3", { name: 'A "1"\n' });
+    const versions = [newProject("Empty"), { ...base, tracks: [] }, base, moved, trimmed, renamed, base];
+    for (const p of versions) {
+      const text = writer.text(p);
+      expect(text).toBe(serializeProject(p));
+      expect(text).toBe(JSON.stringify(JSON.parse(text), null, 1));
+      expect(parseProject(text)).toEqual(p);
+      expect(short.text(p)).toBe(JSON.stringify(JSON.parse(text)));
+    }
   });
 
   it("writes fields in their fixed order whatever order the tree holds them in", () => {

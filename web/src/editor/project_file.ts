@@ -50,23 +50,76 @@ function ordered(value: unknown, keys: readonly string[]): Json {
   return out;
 }
 
-export function serializeProject(project: EditorProject): string {
-  const tree = ordered(project, PROJECT_KEYS);
-  tree.assets = project.assets.map((a) => ordered(a, ASSET_KEYS));
-  tree.markers = project.markers.map((m) => ordered(m, MARKER_KEYS));
-  tree.tracks = project.tracks.map((t) => {
-    const track = ordered(t, TRACK_KEYS);
-    track.clips = t.clips.map((c) => {
-      const clip = ordered(c, CLIP_KEYS);
-      const grade = ordered(c.grade, GRADE_KEYS);
-      if (c.grade.win) grade.win = ordered(c.grade.win, WINDOW_KEYS);
-      clip.grade = grade;
-      clip.transform = ordered(c.transform, TRANSFORM_KEYS);
-      return clip;
-    });
-    return track;
+/** How a text is laid out: a project file spaced for reading, an autosave as short as JSON goes. */
+interface Layout {
+  spaced: boolean;
+  /** The track list left empty, as it stands in the project's text: where the tracks' texts go. */
+  noTracks: string;
+  open: string;
+  between: string;
+  close: string;
+}
+
+// In a spaced text the project's own keys are one deep, each after a line break and a space, and no
+// text of a value holds a raw line break. In either, the track list is the first key named so, since
+// only the project's own keys come before it.
+const SPACED: Layout = { spaced: true, noTracks: '\n "tracks": []', open: "[\n  ", between: ",\n  ", close: "\n ]" };
+const SHORT: Layout = { spaced: false, noTracks: '"tracks":[]', open: "[", between: ",", close: "]" };
+
+// A spaced track's text is cut from a wrapper's that holds it as deep as the project does, so its
+// lines are indented as they stand in the project's text.
+const WRAPPER_BEFORE = '{\n "tracks": [\n  ';
+const WRAPPER_AFTER = "\n ]\n}";
+
+function trackText(t: EditorTrack, layout: Layout): string {
+  const track = ordered(t, TRACK_KEYS);
+  track.clips = t.clips.map((c) => {
+    const clip = ordered(c, CLIP_KEYS);
+    const grade = ordered(c.grade, GRADE_KEYS);
+    if (c.grade.win) grade.win = ordered(c.grade.win, WINDOW_KEYS);
+    clip.grade = grade;
+    clip.transform = ordered(c.transform, TRANSFORM_KEYS);
+    return clip;
   });
-  return JSON.stringify(tree, null, 1);
+  if (!layout.spaced) return JSON.stringify(track);
+  const text = JSON.stringify({ tracks: [track] }, null, 1);
+  return text.slice(WRAPPER_BEFORE.length, text.length - WRAPPER_AFTER.length);
+}
+
+/**
+ * Makes the texts of a project's versions one after another, keeping the last one's track texts: an
+ * edit makes anew only the tracks it changes and hands on the others as they were, so a text costs the
+ * tracks changed since. Only for projects never changed once made, as the edit operations make them.
+ */
+export class ProjectWriter {
+  private tracks = new Map<EditorTrack, string>();
+  private readonly layout: Layout;
+
+  constructor(spaced = true) {
+    this.layout = spaced ? SPACED : SHORT;
+  }
+
+  text(project: EditorProject): string {
+    const layout = this.layout;
+    const tree = ordered(project, PROJECT_KEYS);
+    tree.assets = project.assets.map((a) => ordered(a, ASSET_KEYS));
+    tree.markers = project.markers.map((m) => ordered(m, MARKER_KEYS));
+    tree.tracks = [];
+    const texts = project.tracks.map((track) => this.tracks.get(track) ?? trackText(track, layout));
+    this.tracks = new Map(project.tracks.map((track, i) => [track, texts[i]!]));
+    const rest = layout.spaced ? JSON.stringify(tree, null, 1) : JSON.stringify(tree);
+    if (texts.length === 0) return rest;
+    // Put together in one go: a text this long costs its length each time one is made.
+    const at = rest.indexOf(layout.noTracks) + layout.noTracks.length - 2;
+    const parts = [rest.slice(0, at), layout.open];
+    texts.forEach((text, i) => parts.push(i === 0 ? "" : layout.between, text));
+    parts.push(layout.close, rest.slice(at + 2));
+    return parts.join("");
+  }
+}
+
+export function serializeProject(project: EditorProject): string {
+  return new ProjectWriter().text(project);
 }
 
 const NOT_A_PROJECT = "not an Zorv editor project";
