@@ -94,6 +94,7 @@ describe("TimelineView", () => {
     const root = viewRoot();
     const previews: (EditorProject | null)[] = [];
     const commits: EditorProject[] = [];
+    const redraws: boolean[] = [];
     const page = {
       history: new EditHistory(project),
       preview: null as EditorProject | null,
@@ -103,8 +104,9 @@ describe("TimelineView", () => {
       view: () => page.preview ?? page.history.current,
       roundedPlayhead: () => 0,
       select: (id: string | null) => (page.selection = id),
-      setPreview: (p: EditorProject | null) => {
+      setPreview: (p: EditorProject | null, redraw = true) => {
         previews.push(p);
+        redraws.push(redraw);
         page.preview = p;
       },
       commit: (p: EditorProject) => {
@@ -133,6 +135,8 @@ describe("TimelineView", () => {
     pointer("pointerup", 210);
     expect(previews.map(startOf)).toEqual([87, 102]);
     expect(commits.map(startOf)).toEqual([102]);
+    // The last preview is drawn by its commit alone.
+    expect(redraws).toEqual([true, false]);
     await nextFrame();
     expect(previews).toHaveLength(2);
     expect(startOf(page.history.current)).toBe(102);

@@ -568,7 +568,8 @@ export class TimelineView {
       });
   }
 
-  private followDrag(): void {
+  /** Makes the preview for where the pointer is last; `draw` false leaves the timeline to the caller. */
+  private followDrag(draw = true): void {
     const drag = this.drag;
     const at = this.dragAt;
     this.dragAt = null;
@@ -584,11 +585,11 @@ export class TimelineView {
       if (drag.edge) {
         const edgeFrame = drag.edge === "start" ? found.clip.start : clipEnd(found.clip);
         const to = Math.round(this.snapped(edgeFrame + shift, drag.snaps));
-        this.page.setPreview(trimClip(drag.from, drag.clipId, drag.edge, to));
+        this.page.setPreview(trimClip(drag.from, drag.clipId, drag.edge, to), draw);
       } else {
         const to = Math.max(0, Math.round(this.snapped(found.clip.start + shift, drag.snaps)));
         const trackId = this.trackAt(at.clientY) ?? found.track.id;
-        this.page.setPreview(moveClip(drag.from, drag.clipId, trackId, to));
+        this.page.setPreview(moveClip(drag.from, drag.clipId, trackId, to), draw);
       }
     } catch {
       this.page.setPreview(null);
@@ -598,8 +599,9 @@ export class TimelineView {
   private release(_e: PointerEvent): void {
     this.pressing = false;
     this.scrubbing = false;
-    // A move not yet drawn still counts: the clip lands where the pointer was let go.
-    this.followDrag();
+    // A move not yet drawn still counts: the clip lands where the pointer was let go, drawn once by
+    // the commit.
+    this.followDrag(false);
     const drag = this.drag;
     this.drag = null;
     if (!drag) return;
