@@ -210,6 +210,35 @@ export class EditorPage {
     this.refresh();
   }
 
+  /**
+   * Checks the media of the project just shown while it stays shown, each file loaded once its probe
+   * has answered. Answers the problems found, or null when another project has replaced it meanwhile.
+   */
+  async checkShownMedia(checked?: (done: number, total: number) => void): Promise<string[] | null> {
+    const shown = this.history;
+    const stillShown = () => this.history === shown;
+    const project = shown.current;
+    this.media.awaitChecks(project.assets.map((a) => a.path));
+    checked?.(0, new Set(project.assets.map((a) => a.path)).size);
+    // On a busy machine the probes' programs would hold the project's first frame back.
+    await new Promise<void>((shownNow) => afterPaint(shownNow));
+    if (!stillShown()) return null;
+    const probe: MediaProbe = (path) =>
+      this.probe(path).finally(() => {
+        if (!stillShown()) return;
+        this.media.checked(path);
+        this.redraw.forget();
+      });
+    // The files under the playhead first: the picture waits for them.
+    const under = new Set(clipsAt(project, this.roundedPlayhead()).map((u) => u.clip.assetId));
+    const assets = [...project.assets].sort((a, b) => Number(under.has(b.id)) - Number(under.has(a.id)));
+    const problems = await checkMedia(assets, probe, (done, total) => {
+      if (stillShown()) checked?.(done, total);
+    });
+    problems.push(...(await checkLuts(project, this.readLut)));
+    return stillShown() ? problems : null;
+  }
+
   // --- transport
 
   stop(): void {
@@ -590,20 +619,17 @@ export class EditorPage {
     });
   }
 
-  /** The autosave's media are probed again before use, so it comes in once those answers are back. */
+  /** The autosaved project is shown at once; its media are probed again before they are loaded. */
   private async restore(): Promise<void> {
     const first = this.history;
     const restored = await restoreAutosave(this.autosaveStore);
     if (restored.kind === "set-aside") this.message(restored.message, true);
-    if (restored.kind !== "restored") return;
-    const problems = await checkMedia(restored.project.assets, this.probe);
-    problems.push(...(await checkLuts(restored.project, this.readLut)));
-    if (this.history !== first || first.canUndo) return;
+    if (restored.kind !== "restored" || this.history !== first || first.canUndo) return;
     this.history = new EditHistory(restored.project);
     // Written again at once: until then the program counts the restore as unfinished.
     this.autosave.write(restored.project);
-    for (const problem of problems) this.message(problem, true);
     this.refresh();
+    for (const problem of (await this.checkShownMedia()) ?? []) this.message(problem, true);
   }
 
   start(): void {

@@ -31,7 +31,7 @@ describe("MediaCache", () => {
 
   it("keeps a bounded number set aside, emptying the longest unused, and empties the gone and the cleared", () => {
     const cache = new MediaCache();
-    const made = Array.from({ length: 18 }, (_, k) => cache.get(`c${k}`, asset(`f${k}`), false));
+    const made = Array.from({ length: 18 }, (_, k) => cache.get(`c${k}`, asset(`f${k}`), false)!);
     cache.setAsideAllBut(new Set(["c17"]));
     // Seventeen set aside, sixteen kept: the first is emptied, and a clip of its file gets a new element.
     expect(made[0]!.getAttribute("src")).toBeNull();

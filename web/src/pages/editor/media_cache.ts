@@ -1,6 +1,8 @@
 // The media elements the viewer draws and plays from. Each video or audio element holds a media
 // pipeline, costly to start and to keep: a clip has one only while the playhead is over it, and an
 // element set aside is kept, paused, for the next clip of the same file, a bounded number in all.
+// A file of a project just opened waits for its check: the program lets the page load it only once
+// it has been probed, and an element refused before then would stay empty.
 import { assetUrl } from "../../host/bridge";
 import type { EditorAsset } from "../../editor/project";
 
@@ -44,10 +46,14 @@ export class MediaCache {
   private readonly inUse = new Map<string, Held>();
   /** Elements set aside, the longest unused first. */
   private spares: Held[] = [];
+  /** Files whose check has not answered yet. */
+  private unchecked = new Set<string>();
 
-  get(clipId: string, asset: EditorAsset, forAudioTrack: boolean): ClipMedia {
+  /** The clip's element; null while its file waits for its check. */
+  get(clipId: string, asset: EditorAsset, forAudioTrack: boolean): ClipMedia | null {
     let held = this.inUse.get(clipId);
     if (!held) {
+      if (this.unchecked.has(asset.path)) return null;
       const plays = `${asset.kind === "image" ? "image" : forAudioTrack ? "audio" : "video"} ${asset.path}`;
       held = this.takeSpare(plays) ?? { media: makeMedia(asset, forAudioTrack), plays };
       this.inUse.set(clipId, held);
@@ -87,6 +93,16 @@ export class MediaCache {
     this.keepOnly(new Set());
     for (const held of this.spares) release(held.media);
     this.spares = [];
+  }
+
+  /** The files of the project just shown wait for their checks; any other file loads as before. */
+  awaitChecks(paths: Iterable<string>): void {
+    this.unchecked = new Set(paths);
+  }
+
+  /** The file's check has answered: it loads from now on, or fails to as what it is. */
+  checked(path: string): void {
+    this.unchecked.delete(path);
   }
 
   pauseAll(): void {

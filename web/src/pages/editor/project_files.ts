@@ -5,7 +5,6 @@ import { suggestedFileName } from "../../core/suggested_file_name";
 import { invoke } from "../../host/bridge";
 import { parseProject, serializeProject } from "../../editor/project_file";
 import type { EditorPage } from "./editor_page";
-import { checkLuts, checkMedia } from "./media_check";
 import { lastPathPart } from "../../core/path_name";
 
 const PROJECT_FILTER = "Zorv project|*.zorvedit";
@@ -58,14 +57,15 @@ export async function openProject(page: EditorPage): Promise<void> {
     page.message(`Could not open ${lastPathPart(path)}: ${errorText(e)}.`, true);
     return;
   }
-  // Imports started before the Open belong to the project being left.
-  page.imports.dropPending();
-  const name = lastPathPart(path);
-  const problems = await checkMedia(project.assets, page.probe, (done, total) => {
+  page.replaceProject(project, path);
+  // The press is over once the project shows, so another Open may come while its media are checked.
+  void reportChecks(page, lastPathPart(path));
+}
+
+async function reportChecks(page: EditorPage, name: string): Promise<void> {
+  const problems = await page.checkShownMedia((done, total) => {
     if (total > 0) page.message(`Opening ${name}: ${done} of ${total} media files checked…`);
   });
-  problems.push(...(await checkLuts(project, page.readLut)));
-  page.replaceProject(project, path);
-  if (problems.length === 0) page.message(`Opened ${name}`);
-  for (const problem of problems) page.message(problem, true);
+  if (problems?.length === 0) page.message(`Opened ${name}`);
+  for (const problem of problems ?? []) page.message(problem, true);
 }

@@ -34,7 +34,7 @@ describe("viewerFit", () => {
 class NotingCache extends MediaCache {
   readonly asked: string[] = [];
 
-  override get(clipId: string, asset: EditorAsset, forAudioTrack: boolean): ClipMedia {
+  override get(clipId: string, asset: EditorAsset, forAudioTrack: boolean): ClipMedia | null {
     this.asked.push(forAudioTrack ? "audio" : "video");
     return super.get(clipId, asset, forAudioTrack);
   }

@@ -123,15 +123,17 @@ export function drawViewer(
       continue;
     }
     const fade = fadeFactor(clip, at);
+    // A file still waiting for its check is left out; its answer has the picture drawn again.
     if (track.kind === "audio") {
-      const media = cache.get(clip.id, asset, true) as HTMLMediaElement;
+      const media = cache.get(clip.id, asset, true) as HTMLMediaElement | null;
+      if (!media) continue;
       keepInStep(media, frame, clip, asset);
       media.volume = Math.min(1, Math.max(0, clip.volume * fade));
       continue;
     }
     if (track.muted) continue;
     const media = cache.get(clip.id, asset, false);
-    if (media instanceof HTMLAudioElement) continue;
+    if (!media || media instanceof HTMLAudioElement) continue;
     if (media instanceof HTMLVideoElement) keepInStep(media, frame, clip, asset);
     if (stillComing(media)) whole = false;
     if (media instanceof HTMLVideoElement && media.readyState < HTMLMediaElement.HAVE_CURRENT_DATA) continue;
