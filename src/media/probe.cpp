@@ -2,6 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <map>
+#include <mutex>
+#include <optional>
+#include <tuple>
+
 #include "core/elastic_pool.hpp"
 #include "core/json.hpp"
 #include "core/text.hpp"
@@ -43,6 +48,48 @@ bool decodes_a_picture(const std::string& path) {
   return frame && !trim(*frame).empty();
 }
 
+// What ffprobe read from the files of this run, by each file's identity: a file unchanged since
+// reads the same, so a project opened again (or after its autosave was restored) runs no ffprobe.
+// A file written since has another size or change time, one replaced another inode.
+class Readings {
+ public:
+  std::optional<std::string> find(const struct stat& st) {
+    std::lock_guard lock(mutex_);
+    const auto found = by_file_.find(identity(st));
+    if (found == by_file_.end() || found->second.version != version(st)) return std::nullopt;
+    return found->second.document;
+  }
+
+  void keep(const struct stat& st, const std::string& document) {
+    std::lock_guard lock(mutex_);
+    // Bounded: past that many files, what was read starts afresh.
+    if (by_file_.size() >= kMostFiles) by_file_.clear();
+    by_file_[identity(st)] = {version(st), document};
+  }
+
+ private:
+  using Identity = std::tuple<dev_t, ino_t>;
+  using Version = std::tuple<off_t, long, long, long, long>;
+  struct Reading {
+    Version version;
+    std::string document;
+  };
+  static constexpr size_t kMostFiles = 1024;
+
+  static Identity identity(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+  static Version version(const struct stat& st) {
+    return {st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+  }
+
+  std::mutex mutex_;
+  std::map<Identity, Reading> by_file_;
+};
+
+Readings& readings() {
+  static auto* kept = new Readings;
+  return *kept;
+}
+
 }  // namespace
 
 Result<std::string> probe_media(AppHandle& app, const std::string& path) {
@@ -57,14 +104,18 @@ Result<std::string> probe_media(AppHandle& app, const std::string& path) {
   auto opened = real ? platform::open_regular_file(*real) : Result<platform::OpenedFile>(real.failure());
   if (!opened) return fail(FailureKind::not_found, path, "File not found: " + path);
   const std::string file = opened->descriptor_name();
-  auto document = run_blocking([&]() -> std::optional<std::string> {
-    auto read = run_capture(
-        ffprobe_path(), {"-v", "error", "-show_entries",
-                         "stream=codec_type,width,height,r_frame_rate,duration:format=duration", "-of", "json", file});
-    if (!read || !names_media_stream(*read) || (names_picture(*read) && !decodes_a_picture(file))) return {};
-    return read;
-  });
-  if (!document) return fail("ffprobe could not read this file");
+  auto document = readings().find(opened->status());
+  if (!document) {
+    document = run_blocking([&]() -> std::optional<std::string> {
+      auto read = run_capture(ffprobe_path(), {"-v", "error", "-show_entries",
+                                               "stream=codec_type,width,height,r_frame_rate,duration:format=duration",
+                                               "-of", "json", file});
+      if (!read || !names_media_stream(*read) || (names_picture(*read) && !decodes_a_picture(file))) return {};
+      return read;
+    });
+    if (!document) return fail("ffprobe could not read this file");
+    readings().keep(opened->status(), *document);
+  }
   app.allow_asset_file(opened->real_path());
   return std::move(*document);
 }

@@ -127,6 +127,26 @@ TEST(EditorProbe, APictureStreamThatDecodesToNothingIsNoReading) {
   for (const auto& good : {clip, still}) EXPECT_TRUE(h.call("editor_probe", {{"path", good.string()}}).ok()) << good;
 }
 
+TEST(EditorProbe, AnUnchangedFileIsAnsweredAsReadAndAChangedOneIsReadAgain) {
+  test::TempDir dir;
+  test::Harness h;
+  const auto clip = dir / "clip.mp4";
+  test::make_clip(clip);
+  const auto first = h.call("editor_probe", {{"path", clip.string()}});
+  ASSERT_TRUE(first.ok()) << first.error();
+  test::ScopedEnv env;
+  env.set("PATH", (dir / "empty").string())
+      .set("ZORV_DATA", (dir / "data").string())
+      .set("ZORV_BACKEND", (dir / "none").string());
+  // Without ffprobe now: the file as it was read is still media, and allowed once more.
+  EXPECT_EQ(*h.call("editor_probe", {{"path", clip.string()}}), *first);
+  EXPECT_EQ(h.app.allowed_files().size(), 2u);
+  // Written in place since, it is read again, and ffprobe is not there to read it.
+  const auto text = *read_file_bytes(clip);
+  ASSERT_TRUE(write_file_bytes(clip, text).ok());
+  EXPECT_EQ(h.call("editor_probe", {{"path", clip.string()}}).error(), "ffprobe could not read this file");
+}
+
 TEST(EditorProbe, WithoutFfprobeTheFileIsNotAllowed) {
   test::TempDir dir;
   test::Harness h;
