@@ -222,17 +222,17 @@ class LibraryHostileFiles(LibraryPage):
         self.open_library("3 renders")
         self.assertEqual(card_titles(self.app), ["plain.png", "caf\ufffd.png", "clip\ufffd.mp4"])
         wait_until(lambda: self.app.execute(LOADED_THUMBS) == 3, what="every thumbnail, the clip's made by ffmpeg")
-        # The media server answers a FIFO at once, and the window goes on answering.
-        self.app.execute("const i = new Image(); window.fifoAnswer = '';"
-                         "i.onload = () => { window.fifoAnswer = 'loaded'; };"
-                         "i.onerror = () => { window.fifoAnswer = 'refused'; };"
-                         "i.src = document.querySelector('#grid .lib-card img').src.replace(/plain\\.png$/, 'fifo.png');")
-        wait_until(lambda: self.app.execute("return window.fifoAnswer;") == "refused", what="the FIFO refused")
         snapshot(self.app, "LibraryHostileFiles.grid")
 
         open_card(self.app, "caf\ufffd.png")
         wait_until(lambda: self.app.execute("return document.getElementById('lb-image').naturalWidth;") == 96,
                    what="the picture in the lightbox")
+        # The media server answers a FIFO at once, and the window goes on answering.
+        self.app.execute("const i = new Image(); window.fifoAnswer = '';"
+                         "i.onload = () => { window.fifoAnswer = 'loaded'; };"
+                         "i.onerror = () => { window.fifoAnswer = 'refused'; };"
+                         "i.src = document.getElementById('lb-image').src.replace(/[^/]*$/, 'fifo.png');")
+        wait_until(lambda: self.app.execute("return window.fifoAnswer;") == "refused", what="the FIFO refused")
         press(self.app, ESCAPE)
         wait_until(lambda: not lightbox_shown(self.app), what="the lightbox closed")
 

@@ -1,18 +1,30 @@
 // Card thumbnails, a few at a time: the cards in view first and then those near it, each group in grid
 // order. A card scrolled away before its turn leaves the queue and comes back with the card, so the
-// pictures the user looks at never wait behind those of cards already passed.
+// pictures the user looks at never wait behind those of cards already passed. A still is answered as
+// itself and shown as a copy made at card size, released with its card; making the copy is a second
+// turn in the same queue, so a screenful of stills cannot hold the clips' thumbnails back either.
 import { assetUrl, invoke } from "../../host/bridge";
+import { cardPicture, type CardPictureMaker } from "./card_picture";
 
 const NEAR_VISIBLE = "300px";
-// As many as the program makes at once: a new clip's frame takes ffmpeg a while.
-const AT_ONCE = 3;
+// Asked as many as the program makes at once: a new clip's frame takes ffmpeg a while. Copies are made
+// one after another away from the page's thread; two asked keep that going.
+const AT_ONCE = { ask: 3, copy: 2 };
+type Turn = keyof typeof AT_ONCE;
+// The box a card's picture covers, in CSS pixels: a card of the grid is never as wide (a wider one
+// leaves room for another column), and a video's thumbnail is made this wide too.
+const CARD_BOX = { width: 480, height: 270 };
 
 interface Wanted {
   order: number;
   image: HTMLImageElement;
   path: string;
   failed: () => void;
+  /** A still's own address, once `thumb` has answered it: its copy is what is still to be made. */
+  still?: string;
 }
+
+const turnOf = (wanted: Wanted): Turn => (wanted.still === undefined ? "ask" : "copy");
 
 export class Thumbnails {
   private readonly inViewWatcher: IntersectionObserver;
@@ -20,11 +32,16 @@ export class Thumbnails {
   private readonly wanted = new Map<Element, Wanted>();
   private readonly inView = new Set<Element>();
   private readonly near = new Set<Element>();
+  /** The object URLs of the card-sized copies the cards show. */
+  private readonly made = new Map<Element, string>();
   private watched = 0;
-  private running = 0;
+  private readonly running: Record<Turn, number> = { ask: 0, copy: 0 };
 
-  /** `scroller` is the element whose scrolling brings cards into view. */
-  constructor(scroller: Element) {
+  /** `scroller` is the element whose scrolling brings cards into view; `shrink` makes stills' copies. */
+  constructor(
+    scroller: Element,
+    private readonly shrink: CardPictureMaker = cardPicture,
+  ) {
     this.inViewWatcher = new IntersectionObserver((seen) => this.seen(seen, this.inView), { root: scroller });
     this.nearWatcher = new IntersectionObserver((seen) => this.seen(seen, this.near), {
       root: scroller,
@@ -35,11 +52,21 @@ export class Thumbnails {
   /** Watches a card; once its turn comes, `path`'s thumbnail is put in `image`, or `failed` runs. */
   watch(card: Element, image: HTMLImageElement, path: string, failed: () => void): void {
     this.wanted.set(card, { order: this.watched++, image, path, failed });
+    this.observe(card);
+  }
+
+  private observe(card: Element): void {
     this.inViewWatcher.observe(card);
     this.nearWatcher.observe(card);
   }
 
+  /** Stops watching a card that leaves the grid and releases its picture. */
   forget(card: Element): void {
+    this.unwatch(card);
+    this.release(card);
+  }
+
+  private unwatch(card: Element): void {
     this.inViewWatcher.unobserve(card);
     this.nearWatcher.unobserve(card);
     this.wanted.delete(card);
@@ -54,6 +81,14 @@ export class Thumbnails {
     this.wanted.clear();
     this.inView.clear();
     this.near.clear();
+    for (const card of [...this.made.keys()]) this.release(card);
+  }
+
+  private release(card: Element): void {
+    const made = this.made.get(card);
+    if (made === undefined) return;
+    URL.revokeObjectURL(made);
+    this.made.delete(card);
   }
 
   private seen(entries: IntersectionObserverEntry[], cards: Set<Element>): void {
@@ -65,37 +100,63 @@ export class Thumbnails {
     this.pump();
   }
 
-  /** The first card in grid order of the cards in view, else of those near it. */
+  /** The first card in grid order of the cards in view, else of those near it, whose turn may start. */
   private next(): Element | undefined {
+    const free = (wanted: Wanted) => this.running[turnOf(wanted)] < AT_ONCE[turnOf(wanted)];
     const first = (cards: Set<Element>) => {
       let best: Element | undefined;
-      for (const card of cards) if (!best || this.wanted.get(card)!.order < this.wanted.get(best)!.order) best = card;
+      for (const card of cards) {
+        const wanted = this.wanted.get(card)!;
+        if (free(wanted) && (!best || wanted.order < this.wanted.get(best)!.order)) best = card;
+      }
       return best;
     };
     return first(this.inView) ?? first(this.near);
   }
 
   private pump(): void {
-    for (let card = this.next(); card && this.running < AT_ONCE; card = this.next()) {
-      const { image, path, failed } = this.wanted.get(card)!;
-      this.forget(card);
+    for (let card = this.next(); card; card = this.next()) {
+      const wanted = this.wanted.get(card)!;
+      this.unwatch(card);
       card.classList.add("asked");
-      this.running += 1;
-      void this.load(card, image, path, failed).finally(() => {
-        this.running -= 1;
+      const turn = turnOf(wanted);
+      this.running[turn] += 1;
+      const taken = wanted.still === undefined ? this.ask(card, wanted) : this.copy(card, wanted, wanted.still);
+      void taken.finally(() => {
+        this.running[turn] -= 1;
         this.pump();
       });
     }
   }
 
-  private async load(card: Element, image: HTMLImageElement, path: string, failed: () => void): Promise<void> {
+  private async ask(card: Element, wanted: Wanted): Promise<void> {
     try {
-      const thumb = await invoke("thumb", { path });
+      const thumb = await invoke("thumb", { path: wanted.path });
       if (!card.isConnected) return;
-      image.src = assetUrl(thumb);
-      image.hidden = false;
+      // A still is answered as itself; a video's thumbnail is already small.
+      if (thumb === wanted.path) {
+        this.wanted.set(card, { ...wanted, still: assetUrl(thumb) });
+        this.observe(card);
+      } else this.show(wanted, assetUrl(thumb));
     } catch {
-      if (card.isConnected) failed(); // the caption and a clip's preview still work
+      if (card.isConnected) wanted.failed(); // the caption and a clip's preview still work
     }
+  }
+
+  /** Shows a still as its copy where one can be made, else as itself (its image then says whether it
+   * decodes). A copy finished after its card left the grid goes with the card. */
+  private async copy(card: Element, wanted: Wanted, still: string): Promise<void> {
+    const scale = window.devicePixelRatio || 1;
+    const copy = await this.shrink(still, Math.round(CARD_BOX.width * scale), Math.round(CARD_BOX.height * scale));
+    if (!card.isConnected) return;
+    if (!copy) return this.show(wanted, still);
+    const made = URL.createObjectURL(copy);
+    this.made.set(card, made);
+    this.show(wanted, made);
+  }
+
+  private show({ image }: Wanted, url: string): void {
+    image.src = url;
+    image.hidden = false;
   }
 }
