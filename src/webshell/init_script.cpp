@@ -57,7 +57,8 @@ std::string shell_init_script(const ShellScriptValues& v) {
          "    if (text.length > bodyLimit || (kind !== \"invoke\" && text.length > messageLimit)) {\n"
          "      settle(id, { error: \"The data sent (\" + sizeText(text.length) + \") is larger than the \" +\n"
          "        sizeText(kind === \"invoke\" ? bodyLimit : messageLimit) + \" the studio accepts.\" });\n"
-         "    } else if (text.length > messageLimit) {\n"
+         // The program counts a message's UTF-8 bytes, up to three for each unit of the page's text.
+         "    } else if (text.length * 3 > messageLimit) {\n"
          "      fetch(bodyUrl + encodeURIComponent(name), { method: \"POST\", body: text,\n"
          "                                                 headers: { \"X-Zorv-Key\": key, \"X-Zorv-Size\": "
          "String(text.length) } })\n"

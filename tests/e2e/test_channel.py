@@ -2,6 +2,7 @@
 
 import contextlib
 import http.server
+import re
 import socket
 import threading
 import unittest
@@ -67,6 +68,18 @@ class CommandChannel(ProgramTestCase):
         # An asynchronous command answers from a pool thread, marshalled back to the page.
         asynchronous = self.invoke("native_get", {"path": "/health"})
         self.assertEqual(len(asynchronous), 1)
+
+    def test_a_text_of_more_bytes_than_characters_reaches_its_command_whole(self):
+        # 150,000 characters of two bytes each: under the message's limit as the page counts, over it in bytes.
+        line = "\u00e9" * 150_000
+        logged = self.invoke("applog", {"line": line})
+        if NOT_YET in logged.get("err", ""):
+            self.skipTest(logged["err"])
+        self.assertEqual(logged, {"ok": None})
+        # The log keeps the start of a long line and counts the bytes it cut: together, the whole text.
+        logged_line = next(l for l in app_log(self.world) if l.startswith("\u00e9"))
+        kept, cut = re.fullmatch(r"(\u00e9+) \[(\d+) more bytes cut\]", logged_line).groups()
+        self.assertEqual(len(kept.encode()) + int(cut), len(line.encode()))
 
     def test_a_waiting_synchronous_command_blocks_neither_the_window_nor_other_calls(self):
         # A listener that is no engine keeps the port open, so engine_stop waits for it to close.
