@@ -102,8 +102,12 @@ def main():
         times = sorted(measured["times"])
         tick = min((t for t in times if t > 0), default=0)
         p = lambda q: times[min(len(times) - 1, int(q * len(times)))]  # noqa: E731
+        # The page's clock may tick in whole milliseconds, about a call's time: the mean of each ten calls
+        # in a row has a tenth of that step, and their median is the typical call's time.
+        tens = sorted(sum(measured["times"][i:i + 10]) / 10 for i in range(0, CALLS - 9, 10))
         print(f"invoke round trip ({CALLS} calls): mean {measured['total'] / CALLS:.3f} ms, p50 {p(0.50):.3f} ms, "
-              f"p99 {p(0.99):.3f} ms, max {times[-1]:.3f} ms (page clock resolution {tick:.3f} ms)")
+              f"median of ten-call means {tens[len(tens) // 2]:.2f} ms, p99 {p(0.99):.3f} ms, max {times[-1]:.3f} ms "
+              f"(page clock resolution {tick:.3f} ms)")
 
         # The window's loop answers a shell operation itself: sent right after a call with a large
         # argument, its round trip is how long that call held the loop; the page's frames meanwhile
