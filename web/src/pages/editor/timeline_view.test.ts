@@ -49,11 +49,12 @@ describe("TimelineView", () => {
     expect(shown()).toEqual(clips.slice(Math.ceil((at - 80) / 48) - 1, Math.floor((at + 880) / 48) + 1));
   });
 
-  it("scrolls by adding the clips it reaches and removing those it left, leaving the rest in place", async () => {
+  it("scrolls by giving the boxes of the clips it left to those it reaches, leaving the rest in place", async () => {
     const { root, page, view, boxes } = timeline(longProject());
     view.draw();
     const clips = page.project.tracks[0]!.clips.map((c) => c.id);
-    const row = boxes()[0]!.parentElement!;
+    const before = boxes();
+    const row = before[0]!.parentElement!;
     const changes: MutationRecord[] = [];
     const watch = new MutationObserver((records) => changes.push(...records));
     watch.observe(row, { childList: true });
@@ -63,11 +64,15 @@ describe("TimelineView", () => {
     }
     await Promise.resolve();
     watch.disconnect();
-    const clipOf = (nodes: NodeList) => [...nodes].map((n) => (n as HTMLElement).dataset.clip);
-    // From 0-880 px to 570-1530 px: clips 0 to 10 went and 19 to 31 came, each once; no other box moved.
-    expect(changes.flatMap((c) => clipOf(c.removedNodes))).toEqual(clips.slice(0, 11));
-    expect(changes.flatMap((c) => clipOf(c.addedNodes))).toEqual(clips.slice(19, 32));
+    // From 0-880 px to 570-1530 px: clips 0 to 10 went and 19 to 31 came. Their boxes moved, each
+    // once; those of clips 11 to 18 were not touched.
     expect(boxes().map((b) => b.dataset.clip)).toEqual(clips.slice(11, 32));
+    const moved = new Set(changes.flatMap((c) => [...c.removedNodes, ...c.addedNodes]));
+    expect(boxes().filter((b) => !moved.has(b))).toEqual(before.slice(11, 19));
+    expect(before.slice(0, 11).filter((b) => !boxes().includes(b))).toEqual([]);
+    expect(changes.flatMap((c) => [...c.removedNodes]).length).toBe(11);
+    expect(boxes()[12]?.querySelector(".ed-clip-name")?.textContent).toBe("a.mp4");
+    expect(boxes()[12]?.style.left).toBe(`calc(var(--ed-label-w) + ${24 * 23 * 2}px)`);
   });
 
   it("touches only the clip that changed, and moves the playhead without redrawing a clip", () => {

@@ -14,6 +14,7 @@ import {
   type TrackKind,
 } from "../../editor/project";
 import { el } from "../../ui/el";
+import { clipsInSpan } from "./clip_span";
 import { clipBeside, clipLabel, entryClip, neighbourClip, type ClipDirection, type ClipPlace } from "./clip_focus";
 import type { EditorPage } from "./editor_page";
 import { ASSET_DRAG_TYPE } from "./media_pool";
@@ -51,6 +52,7 @@ function clipName(clip: EditorClip, asset: EditorAsset | undefined): string {
 /** A clip's box and what it shows now, so a draw writes only what changed. */
 interface DrawnBox {
   box: HTMLElement;
+  nameText: Text;
   left: number;
   width: number;
   selected: boolean;
@@ -151,39 +153,53 @@ export class TimelineView {
     const from = Math.max(0, scrollLeft - margin);
     const to = scrollLeft + width + margin;
     this.drawnSpan = { from, to };
-    const inSpan = (start: number, end: number) => end * zoom >= from && start * zoom <= to;
-    this.drawRuler(project, frames, inSpan);
+    this.drawRuler(project, frames);
     this.drawRows(project);
     const assets = new Map(project.assets.map((a) => [a.id, a]));
     let drawnCount = 0;
-    for (const track of project.tracks)
-      drawnCount += this.drawClips(project, track, assets, (c) => c.id === keep || inSpan(c.start, clipEnd(c)));
+    for (const track of project.tracks) drawnCount += this.drawClips(project, track, assets, keep);
     // With no clip near the view, the one Tab enters at is drawn, so the clips keep their tab stop.
     const entry = drawnCount === 0 ? entryClip(project, this.page.roundedPlayhead()) : null;
     const entryTrack = entry ? findClip(project, entry)?.track : undefined;
-    if (entryTrack) this.drawClips(project, entryTrack, assets, (c) => c.id === entry);
+    if (entryTrack) this.drawClips(project, entryTrack, assets, entry);
     this.placeTabStop(keep);
     if (gone) this.moveFocus((keep ? this.boxOf(keep) : undefined) ?? this.root);
     this.placePlayhead();
   }
 
-  /** Draws the track's clips that are `wanted` and removes the others; answers how many are drawn. */
+  /**
+   * Draws the track's clips in the drawn stretch, and `also` wherever it is, and removes the others;
+   * answers how many are drawn. A box whose clip left the stretch is given to one that came into it,
+   * so a scroll or a zoom step rewrites boxes rather than making and dropping them.
+   */
   private drawClips(
     project: EditorProject,
     track: EditorTrack,
     assets: Map<string, EditorAsset>,
-    wanted: (clip: EditorClip) => boolean,
+    also: string | null,
   ): number {
     const zoom = this.page.zoom;
     const drawn = this.rows.get(track.id);
     if (!drawn) return 0;
-    const shown = track.clips.filter(wanted);
+    const shown = clipsInSpan(track.clips, zoom, this.drawnSpan.from, this.drawnSpan.to);
+    const extra =
+      also !== null && !shown.some((c) => c.id === also) ? track.clips.find((c) => c.id === also) : undefined;
+    if (extra) {
+      const at = shown.findIndex((c) => c.start > extra.start);
+      shown.splice(at < 0 ? shown.length : at, 0, extra);
+    }
     const kept = new Set(shown.map((c) => c.id));
-    for (const [id, { box }] of drawn.boxes) {
+    // A box moved loses the focus, so a row holding it makes new boxes and leaves the focused one be.
+    const reuse = !drawn.row.contains(document.activeElement);
+    const spare: DrawnBox[] = [];
+    for (const [id, had] of drawn.boxes) {
       if (kept.has(id)) continue;
-      box.remove();
+      if (reuse) spare.push(had);
+      else had.box.remove();
       drawn.boxes.delete(id);
     }
+    // Handed out in the order they stand in.
+    spare.reverse();
     for (const clip of shown) {
       const asset = assets.get(clip.assetId);
       const selected = clip.id === this.page.selection;
@@ -194,15 +210,22 @@ export class TimelineView {
         name: clipName(clip, asset),
         label: clipLabel(asset?.name ?? "missing media", track, clip, project.fps, selected),
       };
-      const had = drawn.boxes.get(clip.id);
-      const box = had?.box ?? this.clipBox(clip.id, track.kind);
-      if (had?.left !== next.left) box.style.left = fromLabel(next.left);
-      if (had?.width !== next.width) box.style.width = `${next.width}px`;
-      if (had?.selected !== next.selected) box.classList.toggle("selected", next.selected);
-      if (had?.name !== next.name) box.querySelector(".ed-clip-name")?.replaceChildren(next.name);
-      if (had?.label !== next.label) box.setAttribute("aria-label", next.label);
-      drawn.boxes.set(clip.id, { box, ...next });
+      let had = drawn.boxes.get(clip.id);
+      if (!had) {
+        // Taken out and put back in its place, so the boxes that stay are not the ones moved.
+        had = spare.pop() ?? this.clipBox(track.kind);
+        had.box.remove();
+        had.box.dataset.clip = clip.id;
+      }
+      const { box, nameText } = had;
+      if (had.left !== next.left) box.style.left = fromLabel(next.left);
+      if (had.width !== next.width) box.style.width = `${next.width}px`;
+      if (had.selected !== next.selected) box.classList.toggle("selected", next.selected);
+      if (had.name !== next.name) nameText.data = next.name;
+      if (had.label !== next.label) box.setAttribute("aria-label", next.label);
+      drawn.boxes.set(clip.id, { box, nameText, ...next });
     }
+    for (const { box } of spare) box.remove();
     this.keepInOrder(drawn, shown);
     return shown.length;
   }
@@ -269,14 +292,7 @@ export class TimelineView {
   private drawOne(track: EditorTrack, clipId: string): HTMLElement | undefined {
     const project = this.page.view();
     const assets = new Map(project.assets.map((a) => [a.id, a]));
-    const { from, to } = this.drawnSpan;
-    const zoom = this.page.zoom;
-    this.drawClips(
-      project,
-      track,
-      assets,
-      (c) => c.id === clipId || (clipEnd(c) * zoom >= from && c.start * zoom <= to),
-    );
+    this.drawClips(project, track, assets, clipId);
     return this.boxOf(clipId);
   }
 
@@ -337,10 +353,10 @@ export class TimelineView {
   }
 
   /** The ruler's ticks and markers in the drawn stretch, made again only when one of them changed. */
-  private drawRuler(project: EditorProject, frames: number, inSpan: (start: number, end: number) => boolean): void {
+  private drawRuler(project: EditorProject, frames: number): void {
     const { from, to } = this.drawnSpan;
     const zoom = this.page.zoom;
-    const markers = project.markers.filter((m) => inSpan(m.frame, m.frame));
+    const markers = project.markers.filter((m) => m.frame * zoom >= from && m.frame * zoom <= to);
     const drawnAs = JSON.stringify([from, to, zoom, frames, project.fps, markers]);
     if (drawnAs === this.rulerDrawnAs) return;
     this.rulerDrawnAs = drawnAs;
@@ -397,12 +413,15 @@ export class TimelineView {
     }
   }
 
-  private clipBox(clipId: string, kind: TrackKind): HTMLElement {
-    return el("div", { class: `ed-clip ed-clip-${kind}`, "data-clip": clipId, role: "button", tabindex: -1 }, [
+  /** A new box, as yet showing nothing: every field differs from what a clip shows. */
+  private clipBox(kind: TrackKind): DrawnBox {
+    const nameText = document.createTextNode("");
+    const box = el("div", { class: `ed-clip ed-clip-${kind}`, role: "button", tabindex: -1 }, [
       el("span", { class: "ed-handle", "data-edge": "start" }),
-      el("span", { class: "ed-clip-name" }),
+      el("span", { class: "ed-clip-name" }, [nameText]),
       el("span", { class: "ed-handle", "data-edge": "end" }),
     ]);
+    return { box, nameText, left: NaN, width: NaN, selected: false, name: "", label: "" };
   }
 
   /** Scrolling draws again once the view is halfway into the margin drawn past it. */
