@@ -104,6 +104,21 @@ class EditorPage(EditorTestCase):
         self.keys("k")
         self.assertEqual(text_of(self.app, "ed-rate"), "")
 
+    def test_2a_ctrl_wheel_zooms_the_clips_and_the_slider_follows(self):
+        wait_until(lambda: len(self.video_clips()) == 1, what="the clip")
+        wheel = ("const tl = document.getElementById('ed-tl'), r = tl.getBoundingClientRect();"
+                 "tl.dispatchEvent(new WheelEvent('wheel', {ctrlKey: true, deltaY: arguments[0], bubbles: true,"
+                 " cancelable: true, clientX: r.left + 200, clientY: r.top + 40}));")
+        width = "return document.querySelector('#ed-tl .ed-row[data-track=\"t1\"] .ed-clip').getBoundingClientRect().width;"
+        slider = "return document.getElementById('ed-zoom').value;"
+        before = self.js(width)
+        self.js(wheel, -100)
+        self.assertAlmostEqual(self.js(width), before * 1.15, delta=0.5)
+        wait_until(lambda: self.js(slider) == "4.6", what="the slider at the new zoom")
+        self.js(wheel, 100)
+        self.assertAlmostEqual(self.js(width), before, delta=0.5)
+        wait_until(lambda: self.js(slider) == "4", what="the slider back at 4")
+
     def test_3_renders_arrive_once_and_keys_stay_on_the_page(self):
         before = len(self.project()["assets"])
         for path in (self.tone, self.logo, self.tone):

@@ -78,6 +78,9 @@ export class EditorPage {
   private lineWaited = false;
   /** The media the pool's rows were made for: an edit of the clips leaves them. */
   private poolDrawnAs = "";
+  /** A zoom step drew the timeline since the last frame; the slider has yet to show the zoom. */
+  private zoomStepped = false;
+  private sliderWaits = false;
 
   constructor(
     private readonly section: HTMLElement,
@@ -167,8 +170,24 @@ export class EditorPage {
 
   setZoom(zoom: number): void {
     this.zoom = Math.min(24, Math.max(0.2, zoom));
-    need<HTMLInputElement>("ed-zoom").value = String(this.zoom);
     this.timeline.draw();
+    this.zoomStepped = true;
+    this.sliderWaits = true;
+  }
+
+  /**
+   * The slider follows the zoom on the first frame in which the timeline did not change: changed in
+   * one frame, the two make the web view repaint everything between them, and a zoom step costs three
+   * times what it does alone.
+   */
+  private showZoom(): void {
+    if (this.zoomStepped) {
+      this.zoomStepped = false;
+      return;
+    }
+    if (!this.sliderWaits) return;
+    this.sliderWaits = false;
+    need<HTMLInputElement>("ed-zoom").value = String(this.zoom);
   }
 
   refresh(): void {
@@ -412,6 +431,7 @@ export class EditorPage {
       return false;
     }
     this.drawing = true;
+    this.showZoom();
     const project = this.history.current;
     if (this.playing) {
       const next = advance(
