@@ -45,7 +45,9 @@ Result<TakenAutosave> kept_because(const fs::path& folder, const fs::path& file,
 
 Result<TakenAutosave> take_autosave(const fs::path& folder) {
   // The running studio's project, perhaps under its restoring name while it works: not ours to take.
-  if (data_folder_held_elsewhere()) return fail("The autosave belongs to the studio that has this data folder open");
+  if (data_folder_held_elsewhere())
+    return fail(FailureKind::busy, folder.native(),
+                "The autosave belongs to the studio that has this data folder open");
   const fs::path restoring = folder / kRestoringName;
   if (entry_exists(restoring)) return kept_because(folder, restoring, "the studio stopped while restoring it");
   const fs::path autosave = folder / kAutosaveName;
@@ -69,13 +71,14 @@ Result<void> write_autosave(const fs::path& folder, std::string_view text) {
 
 Result<std::string> keep_autosave(const fs::path& folder) {
   const fs::path restoring = folder / kRestoringName;
-  if (!entry_exists(restoring)) return fail("No autosave is being restored");
+  if (!entry_exists(restoring))
+    return fail(FailureKind::not_found, restoring.native(), "No autosave is being restored");
   return set_aside(folder, restoring);
 }
 
 Result<fs::path> autosave_folder() {
   const auto data = data_dir();
-  if (!data) return fail("The data folder is unknown");
+  if (!data) return fail(FailureKind::not_found, "", "The data folder is unknown");
   return *data / "editor";
 }
 

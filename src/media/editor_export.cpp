@@ -162,12 +162,12 @@ Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, do
     const auto limit = std::chrono::duration_cast<std::chrono::seconds>(stall_limit).count();
     std::string text = "ffmpeg made no progress for " + std::to_string(limit) + " seconds, so the export was stopped.";
     log_failure(text, err_text);
-    return fail(std::move(text));
+    return fail(FailureKind::timed_out, "ffmpeg", std::move(text));
   }
   std::string text = ffmpeg_failure_text(err_text, status);
   log_failure(text, err_text);
   // ffmpeg ended by a signal was stopped from outside: no other encoder is to be tried.
-  return fail(status.exited ? FailureKind::other : FailureKind::cancelled, "", std::move(text));
+  return fail(status.exited ? FailureKind::unsupported : FailureKind::cancelled, "", std::move(text));
 }
 
 // "file:" stays in front of the temporary name when the page wrote it in front of the output.
@@ -243,9 +243,12 @@ std::optional<double> progress_fraction(std::string_view value, double seconds) 
 
 Result<std::string> editor_export(AppHandle& app, const std::string& filter, const std::vector<std::string>& args,
                                   double seconds, std::chrono::milliseconds stall_limit) {
-  if (output_is_an_input(args)) return fail("The export file is one of its own inputs; choose another file name");
+  if (output_is_an_input(args))
+    return fail(FailureKind::invalid_input, args.back(),
+                "The export file is one of its own inputs; choose another file name");
   // ffmpeg reads the script as a C string: a NUL would cut it, and a path in it, short.
-  if (filter.find('\0') != std::string::npos) return fail("The filter graph holds a NUL character");
+  if (filter.find('\0') != std::string::npos)
+    return fail(FailureKind::invalid_input, "", "The filter graph holds a NUL character");
   auto script = write_filter_script(filter);
   if (!script) return script.failure();
   auto final_args = export_arguments(args, path_text(*script));
@@ -265,11 +268,13 @@ Result<std::string> editor_export(AppHandle& app, const std::string& filter, con
   auto ran = run_blocking([&] { return run_export(app, final_args, seconds, stall_limit); });
   platform::remove_file(*script);
   // Given nothing, ffmpeg only prints its usage: say what the request lacked instead.
-  if (!ran && args.empty() && ran.kind() == FailureKind::other)
+  if (!ran && args.empty() && ran.kind() == FailureKind::unsupported)
     return fail(FailureKind::invalid_input, "", "The export names no output file.");
   if (!ran) return ran.failure();
   if (temp) {
-    if (!temp->has_content()) return fail("ffmpeg could not finish the export: it wrote nothing to " + output + ".");
+    if (!temp->has_content())
+      return fail(FailureKind::unsupported, output,
+                  "ffmpeg could not finish the export: it wrote nothing to " + output + ".");
     if (auto finished = temp->finish(); !finished) return finished.failure();
   }
   return output;

@@ -75,7 +75,7 @@ std::vector<platform::FileFilter> dialog_filters(std::string_view filter) {
 
 Result<std::vector<std::string>> pick_files(AppHandle& app, bool save, const std::string& filter,
                                             const std::string& name) {
-  if (auto refused = dialog_refusal(filter, name)) return fail(*refused);
+  if (auto refused = dialog_refusal(filter, name)) return fail(FailureKind::invalid_input, name, std::move(*refused));
   platform::FileChooserRequest request{save, dialog_filters(filter), save ? name : std::string()};
   auto done = std::make_shared<std::promise<Result<std::vector<std::string>>>>();
   auto answer = done->get_future();

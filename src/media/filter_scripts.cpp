@@ -24,7 +24,7 @@ bool is_script_name(const std::string& name) { return name.starts_with("filter_"
 
 Result<fs::path> script_folder() {
   const auto data = data_dir();
-  if (!data) return fail("The program's data folder is not known (HOME is not set)");
+  if (!data) return fail(FailureKind::not_found, "", "The program's data folder is not known (HOME is not set)");
   const fs::path folder = *data / kFolderName;
   std::error_code ec;
   fs::create_directories(*data, ec);

@@ -94,9 +94,9 @@ void walk_folder(Walk& walk, const fs::path& folder, size_t depth) {
 
 Answer listing(ListedName listed) {
   const auto backend = backend_dir();
-  if (!backend) return fail(std::string(kRootNotFoundText));
+  if (!backend) return root_not_found();
   const fs::path output = engine_output_dir(*backend);
-  if (auto dangling = dangling_link_text(output)) return fail(std::move(*dangling));
+  if (auto dangling = dangling_link_failure(output)) return *dangling;
   // A missing folder is an empty library; one that exists but cannot be read is a failure.
   std::error_code ec;
   if (fs::directory_iterator probe(output, ec); ec && ec != std::errc::no_such_file_or_directory)

@@ -29,7 +29,7 @@ constexpr std::array<std::string_view, 4> kImageExtensions = {"png", "jpg", "jpe
 // The engine keeps its temporary files one level down, in "temp" inside the folder it is given.
 Result<fs::path> engine_temp_folder() {
   const auto backend = backend_dir();
-  if (!backend) return fail(kNoBackendText);
+  if (!backend) return fail(FailureKind::not_found, "", kNoBackendText);
   return canonical_existing(*backend / "ComfyUI" / "temp" / "temp");
 }
 
@@ -43,7 +43,8 @@ Result<fs::path> preview_frame_path(std::string_view filename, std::string_view 
   auto frame = canonical_existing(join_page_path(in_subfolder, filename));
   if (!frame) return frame.failure();
   std::error_code ec;
-  if (!lies_strictly_inside(*frame, *temp) || fs::is_directory(*frame, ec)) return fail(kInvalidFrameText);
+  if (!lies_strictly_inside(*frame, *temp) || fs::is_directory(*frame, ec))
+    return fail(FailureKind::refused, filename, kInvalidFrameText);
   return frame;
 }
 
@@ -52,13 +53,14 @@ Answer save_live_frame(std::string_view filename, std::string_view subfolder) {
   if (!frame) return frame.failure();
   const std::string name = frame->filename().native();
   const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0 || !is_valid_utf8(name)) return fail("Unknown frame format");
+  if (dot == std::string::npos || dot == 0 || !is_valid_utf8(name))
+    return fail(FailureKind::unsupported, filename, "Unknown frame format");
   const std::string extension = name.substr(dot + 1);
   bool is_image = false;
   for (auto image : kImageExtensions) is_image = is_image || extension == image;
-  if (!is_image) return fail("Preview must be an image");
+  if (!is_image) return fail(FailureKind::unsupported, filename, "Preview must be an image");
   const auto backend = backend_dir();
-  if (!backend) return fail(kNoBackendText);
+  if (!backend) return fail(FailureKind::not_found, "", kNoBackendText);
   auto stamp = nanos_since_epoch_text();
   if (!stamp) return stamp.failure();
   const std::string kept_name = "Zorv_Live_" + *stamp + "." + extension;
@@ -72,7 +74,7 @@ Answer save_live_frame(std::string_view filename, std::string_view subfolder) {
   if (!temp) return temp.failure();
   auto opened = platform::open_for_reading(*frame);
   if (!opened) return opened.failure();
-  if (!lies_strictly_inside(opened->real_path(), *temp)) return fail(kInvalidFrameText);
+  if (!lies_strictly_inside(opened->real_path(), *temp)) return fail(FailureKind::refused, filename, kInvalidFrameText);
   auto bytes = platform::read_whole_file(opened->fd(), opened->status(), name, kNoFrameLimit);
   if (!bytes) return bytes.failure();
   // A temporary name renamed into place: a full disk must not leave half a frame in the Library.

@@ -17,9 +17,9 @@ namespace zorv {
 
 Result<void> open_output_folder() {
   const auto backend = backend_dir();
-  if (!backend) return fail(std::string(kRootNotFoundText));
+  if (!backend) return root_not_found();
   const auto folder = engine_output_dir(*backend);
-  if (auto dangling = dangling_link_text(folder)) return fail(std::move(*dangling));
+  if (auto dangling = dangling_link_failure(folder)) return *dangling;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return platform::os_failure(ec, folder);
@@ -34,9 +34,9 @@ Result<void> reveal_path(std::string_view page_path) {
 Result<std::string> output_file_path(std::string_view page_path) {
   auto real = resolve_in_output_folder(page_path);
   if (!real) return real.failure();
-  if (!path_is_regular_file(*real)) return fail("not a regular file");
+  if (!path_is_regular_file(*real)) return fail(FailureKind::unsupported, page_path, "not a regular file");
   const auto backend = backend_dir();
-  if (!backend) return fail(std::string(kRootNotFoundText));
+  if (!backend) return root_not_found();
   const auto output = engine_output_dir(*backend);
   auto real_output = canonical_existing(output);
   if (!real_output) return real_output.failure();

@@ -17,26 +17,29 @@ std::filesystem::path engine_output_dir(const std::filesystem::path& backend) {
   return backend / "output";
 }
 
-std::optional<std::string> dangling_link_text(const std::filesystem::path& output) {
+Failure root_not_found() { return fail(FailureKind::not_found, "", "root not found"); }
+
+std::optional<Failure> dangling_link_failure(const std::filesystem::path& output) {
   std::error_code ec;
   if (!std::filesystem::is_symlink(output, ec) || std::filesystem::exists(output, ec) || ec) return std::nullopt;
   const auto target = std::filesystem::read_symlink(output, ec);
   if (ec) return std::nullopt;
-  return "The output folder " + path_text(output) + " is missing (it is a link to " + path_text(target) +
-         ", which no longer exists).";
+  return fail(FailureKind::not_found, output.native(),
+              "The output folder " + path_text(output) + " is missing (it is a link to " + path_text(target) +
+                  ", which no longer exists).");
 }
 
 Result<std::filesystem::path> resolve_in_output_folder(std::string_view page_path) {
   const auto backend = backend_dir();
-  if (!backend) return fail(std::string(kRootNotFoundText));
+  if (!backend) return root_not_found();
   const auto output = engine_output_dir(*backend);
-  if (auto dangling = dangling_link_text(output)) return fail(std::move(*dangling));
+  if (auto dangling = dangling_link_failure(output)) return *dangling;
   return resolve_inside(output, page_path, kOutsideOutputFolderText);
 }
 
 Result<platform::OpenedFile> open_output_entry_folder(const std::filesystem::path& entry) {
   const auto backend = backend_dir();
-  if (!backend) return fail(std::string(kRootNotFoundText));
+  if (!backend) return root_not_found();
   auto root = canonical_existing(engine_output_dir(*backend));
   if (!root) return root.failure();
   return open_entry_folder(entry, *root, kOutsideOutputFolderText);
@@ -44,7 +47,7 @@ Result<platform::OpenedFile> open_output_entry_folder(const std::filesystem::pat
 
 Result<platform::OpenedFile> own_output_subfolder(const std::filesystem::path& output, std::string_view name) {
   const auto folder = output / name;
-  if (auto dangling = dangling_link_text(output)) return fail(std::move(*dangling));
+  if (auto dangling = dangling_link_failure(output)) return *dangling;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return platform::os_failure(ec, folder);

@@ -12,7 +12,9 @@
 namespace zorv {
 
 inline constexpr std::string_view kOutsideOutputFolderText = "outside output folder";
-inline constexpr std::string_view kRootNotFoundText = "root not found";
+
+/** Without a backend folder there is no output folder: "root not found". */
+Failure root_not_found();
 
 /**
  * The backend's "ComfyUI/output" when its "ComfyUI" folder exists (a link to a folder counts),
@@ -21,10 +23,10 @@ inline constexpr std::string_view kRootNotFoundText = "root not found";
 std::filesystem::path engine_output_dir(const std::filesystem::path& backend);
 
 /**
- * The sentence for an output folder that is a link whose target no longer exists: made anew, the
+ * The failure for an output folder that is a link whose target no longer exists: made anew, the
  * folder would only fail with "File exists". None for any other folder.
  */
-std::optional<std::string> dangling_link_text(const std::filesystem::path& output);
+std::optional<Failure> dangling_link_failure(const std::filesystem::path& output);
 
 /**
  * A path from the page (relative to the output folder or absolute, taken as given) resolved

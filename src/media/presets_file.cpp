@@ -30,7 +30,7 @@ Result<std::string> read_presets_file(const std::optional<fs::path>& resource_di
     if (!fs::exists(candidate, ec)) continue;
     return read_utf8_file(candidate, kPresetsFileLimit);
   }
-  return fail("presets.json not found");
+  return fail(FailureKind::not_found, "presets.json", "presets.json not found");
 }
 
 }  // namespace zorv

@@ -97,7 +97,7 @@ Result<std::string> probe_media(AppHandle& app, const std::string& path) {
   if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
     return fail(FailureKind::not_found, path, "File not found: " + path);
   // ffprobe would wait for ever on a FIFO or a device.
-  if (!S_ISREG(st.st_mode)) return fail("Not a regular file: " + path);
+  if (!S_ISREG(st.st_mode)) return fail(FailureKind::unsupported, path, "Not a regular file: " + path);
   // ffprobe reads the file opened here, and only that file, by its real path, is let into the page's
   // scope once it read as media: the name may lead to another file by the time the probe ends.
   auto real = canonical_existing(path);
@@ -113,7 +113,7 @@ Result<std::string> probe_media(AppHandle& app, const std::string& path) {
       if (!read || !names_media_stream(*read) || (names_picture(*read) && !decodes_a_picture(file))) return {};
       return read;
     });
-    if (!document) return fail("ffprobe could not read this file");
+    if (!document) return fail(FailureKind::unsupported, path, "ffprobe could not read this file");
     readings().keep(opened->status(), *document);
   }
   app.allow_asset_file(opened->real_path());

@@ -20,7 +20,8 @@ Result<void> write_sidecar(std::string_view page_path, std::string_view recipe) 
   if (!output) return output.failure();
   const std::string sidecar = sidecar_path(output->filename()).native();
   if (sidecar.size() > kNameMax)
-    return fail("The name " + path_text(output->filename()) + " is too long to keep a recipe beside it.");
+    return fail(FailureKind::name_too_long, output->filename().native(),
+                "The name " + path_text(output->filename()) + " is too long to keep a recipe beside it.");
   // Written in the folder opened and checked: a link swapped in for a folder on the way since leads
   // nowhere. A new file renamed into place replaces a link planted under the sidecar's name instead
   // of writing through it, and a crash mid-write leaves the old recipe whole.
@@ -43,7 +44,11 @@ Result<std::optional<std::string>> read_sidecar(std::string_view page_path) {
   auto opened = platform::open_for_reading(*sidecar);
   if (opened && !lies_strictly_inside(opened->real_path(), *folder)) return none;
   auto text = opened ? read_utf8_opened(*opened, kSidecarLimit) : Result<std::string>(opened.failure());
-  if (!text) return fail("The recipe beside this file cannot be read: " + text.error());
+  if (!text) {
+    Failure failure = text.failure();
+    failure.text = "The recipe beside this file cannot be read: " + failure.text;
+    return failure;
+  }
   return std::optional<std::string>(std::move(*text));
 }
 

@@ -98,7 +98,8 @@ Result<void> concat_clips(const std::vector<std::string>& clips, const fs::path&
     auto run = run_tool(ffmpeg, shot_arguments(ffmpeg, clips[i], frame, has_audio, path_text(shot)));
     if (!run) return run.failure();
     if (!run->succeeded() || !made_nonempty(shot))
-      return fail("shot " + std::to_string(i + 1) + ": " + tool_failure_text(*run, "ffmpeg", "", 240));
+      return fail(FailureKind::unsupported, clips[i],
+                  "shot " + std::to_string(i + 1) + ": " + tool_failure_text(*run, "ffmpeg", "", 240));
     // A shot's sound ends on a whole audio frame, a little after its picture; the next shot must start
     // where the picture ends, or the film's frames fall off their rate at every seam.
     list += concat_list_line(path_text(shot), picture_seconds(ffprobe, path_text(shot)));
@@ -109,7 +110,8 @@ Result<void> concat_clips(const std::vector<std::string>& clips, const fs::path&
   auto join = run_tool(ffmpeg, {"-y", "-v", "error", "-f", "concat", "-safe", "0", "-i", path_text(list_file), "-c",
                                 "copy", "-movflags", "+faststart", "-f", "mp4", output.descriptor_name()});
   if (!join) return join.failure();
-  if (!join->succeeded() || !output.has_content()) return fail("join: " + tool_failure_text(*join, "ffmpeg", "", 240));
+  if (!join->succeeded() || !output.has_content())
+    return fail(FailureKind::unsupported, "", "join: " + tool_failure_text(*join, "ffmpeg", "", 240));
   return output.finish();
 }
 
@@ -163,13 +165,13 @@ std::string concat_list_line(const std::string& path, const std::string& outpoin
 }
 
 Result<std::string> concat_videos(const std::vector<std::string>& paths, const std::string& name) {
-  if (paths.empty()) return fail("no shots");
+  if (paths.empty()) return fail(FailureKind::invalid_input, "", "no shots");
   // ffmpeg would wait for ever on a FIFO or a device.
   for (size_t i = 0; i < paths.size(); ++i)
     if (path_exists(paths[i]) && !path_is_regular_file(paths[i]))
-      return fail("shot " + std::to_string(i + 1) + ": not a regular file");
+      return fail(FailureKind::unsupported, paths[i], "shot " + std::to_string(i + 1) + ": not a regular file");
   const auto backend = backend_dir();
-  if (!backend) return fail(std::string(kRootNotFoundText));
+  if (!backend) return root_not_found();
   auto storyboards = own_output_subfolder(engine_output_dir(*backend), "storyboards");
   if (!storyboards) return storyboards.failure();
   auto stamp = nanos_since_epoch_text();

@@ -89,11 +89,11 @@ std::string thumbnail_name(const fs::path& source) {
 
 Result<std::string> thumbnail_for(std::string_view page_path) {
   const auto backend = backend_dir();
-  if (!backend) return fail(std::string(kRootNotFoundText));
+  if (!backend) return root_not_found();
   auto source = resolve_in_output_folder(page_path);
   if (!source) return source.failure();
   // ffmpeg, or the page's media server, would wait for ever on a FIFO or a device named like a clip.
-  if (!path_is_regular_file(*source)) return fail("not a regular file");
+  if (!path_is_regular_file(*source)) return fail(FailureKind::unsupported, page_path, "not a regular file");
   if (is_shown_as_is(*source)) return std::string(page_path);
   const fs::path output = engine_output_dir(*backend);
   // ffmpeg reads the file opened and checked here: a link swapped in for its name since leads nowhere.
@@ -105,7 +105,7 @@ Result<std::string> thumbnail_for(std::string_view page_path) {
   auto cache = own_output_subfolder(output, kThumbCacheFolder);
   if (!cache) {
     if (cache.kind() == FailureKind::refused) return cache.failure();
-    return fail("ffmpeg failed");  // a folder that cannot be made
+    return fail(cache.kind(), cache.failure().item, "ffmpeg failed");  // a folder that cannot be made
   }
   // Answered under the output folder as the page knows it, though checked by its real path.
   const std::string name = thumbnail_name(*source);
@@ -117,7 +117,7 @@ Result<std::string> thumbnail_for(std::string_view page_path) {
     const fs::path input = opened->descriptor_name();
     return extract_frame(ffmpeg, input, *cache, name, "0.5") || extract_frame(ffmpeg, input, *cache, name, "0");
   });
-  if (!made) return fail("ffmpeg failed");
+  if (!made) return fail(FailureKind::unsupported, page_path, "ffmpeg failed");
   return path_text(thumb);
 }
 

@@ -76,10 +76,11 @@ std::string encoder_quality(const std::string& quality) { return parse_u8(qualit
 }  // namespace
 
 Result<void> check_export_settings(const VideoExportRequest& r) {
-  if (!is_export_codec(r.codec) || r.fps > 120 || r.height > 4320) return fail("Unsupported export settings");
+  if (!is_export_codec(r.codec) || r.fps > 120 || r.height > 4320)
+    return fail(FailureKind::unsupported, r.codec, "Unsupported export settings");
   const auto quality = parse_u8(r.quality);
-  if (!quality) return fail("Invalid export quality");
-  if (*quality > 51) return fail("Export quality must be between 0 and 51");
+  if (!quality) return fail(FailureKind::invalid_input, r.quality, "Invalid export quality");
+  if (*quality > 51) return fail(FailureKind::invalid_input, r.quality, "Export quality must be between 0 and 51");
   return {};
 }
 
@@ -95,10 +96,10 @@ std::vector<std::pair<std::string, std::string>> export_encoders() {
 Result<std::string> export_video(const VideoExportRequest& r) {
   if (auto checked = check_export_settings(r); !checked) return checked.failure();
   const auto backend = backend_dir();
-  if (!backend) return fail(std::string(kRootNotFoundText));
-  if (!path_exists(r.path)) return fail("source missing");
+  if (!backend) return root_not_found();
+  if (!path_exists(r.path)) return fail(FailureKind::not_found, r.path, "source missing");
   // ffmpeg would wait for ever on a FIFO or a device.
-  if (!path_is_regular_file(r.path)) return fail("source is not a regular file");
+  if (!path_is_regular_file(r.path)) return fail(FailureKind::unsupported, r.path, "source is not a regular file");
   auto exports = own_output_subfolder(engine_output_dir(*backend), "exports");
   if (!exports) return exports.failure();
 
@@ -139,7 +140,8 @@ Result<std::string> export_video(const VideoExportRequest& r) {
     return run_tool(ffmpeg, args);
   });
   if (!run) return run.failure();
-  if (!run->succeeded() || !temp->has_content()) return fail(tool_failure_text(*run, "ffmpeg", "ffmpeg: ", 300));
+  if (!run->succeeded() || !temp->has_content())
+    return fail(FailureKind::unsupported, r.path, tool_failure_text(*run, "ffmpeg", "ffmpeg: ", 300));
   if (auto finished = temp->finish(); !finished) return finished.failure();
   return path_text(exports->real_path() / leaf);
 }

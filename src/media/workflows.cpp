@@ -89,7 +89,7 @@ bool is_workflow_name(std::string_view name) {
 
 Answer list_workflows(const std::vector<std::string>& folders) {
   const auto backend = backend_dir();
-  if (!backend) return fail(std::string(kRootNotFoundText));
+  if (!backend) return root_not_found();
   const fs::path workflows = workflows_folder(*backend);
   const auto root = canonical_existing(workflows);
   Json answer = Json::array();
@@ -109,36 +109,36 @@ Answer list_workflows(const std::vector<std::string>& folders) {
 
 Result<std::string> read_workflow_rel(std::string_view rel) {
   const auto backend = backend_dir();
-  if (!backend) return fail(std::string(kRootNotFoundText));
+  if (!backend) return root_not_found();
   auto root = canonical_existing(workflows_folder(*backend));
   if (!root) return root.failure();
   auto file = canonical_existing(join_page_path(*root, rel));
   if (!file) return file.failure();
   // The folder itself passes and then fails as a read, with the system's text for a folder.
   const auto inside = [&](const fs::path& real) { return real == *root || lies_strictly_inside(real, *root); };
-  constexpr std::string_view outside_text = "This workflow is outside the engine's workflows folder.";
-  if (!inside(*file)) return fail(std::string(outside_text));
+  const Failure outside = fail(FailureKind::refused, rel, "This workflow is outside the engine's workflows folder.");
+  if (!inside(*file)) return outside;
   // What was opened is checked again, and read: a link swapped in under the name since leads nowhere.
   auto opened = platform::open_for_reading(*file);
   if (!opened) return opened.failure();
-  if (!inside(opened->real_path())) return fail(std::string(outside_text));
+  if (!inside(opened->real_path())) return outside;
   return read_utf8_opened(*opened, kWorkflowLimit);
 }
 
 Result<std::string> read_workflow_named(std::string_view name) {
   const auto backend = backend_dir();
-  if (!backend) return fail(std::string(kRootNotFoundText));
+  if (!backend) return root_not_found();
   const fs::path workflows = workflows_folder(*backend);
-  const std::string not_found = "workflow not found: " + std::string(name);
+  const Failure not_found = fail(FailureKind::not_found, name, "workflow not found: " + std::string(name));
   auto found = find_file_named(workflows, name);
-  if (!found) return fail(not_found);
+  if (!found) return not_found;
   // The file found is opened and checked again, and read: its name may lead elsewhere by now.
   auto root = canonical_existing(workflows);
   auto real = canonical_existing(*found);
-  if (!root || !real) return fail(not_found);
+  if (!root || !real) return not_found;
   auto opened = platform::open_for_reading(*real);
   if (!opened) return opened.failure();
-  if (!lies_strictly_inside(opened->real_path(), *root)) return fail(not_found);
+  if (!lies_strictly_inside(opened->real_path(), *root)) return not_found;
   return read_utf8_opened(*opened, kWorkflowLimit);
 }
 
