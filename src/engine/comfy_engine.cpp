@@ -82,15 +82,17 @@ Result<bool> engine_start(Engine& slot, const std::optional<std::string>& profil
   if (engine_port_open()) {
     const auto owner = find_port_owner_pid();
     if (owner && is_runtime_python_pid(*owner)) return false;
-    return fail("The private backend port " + std::to_string(ENGINE_PORT) + " is occupied by another process.");
+    return fail(FailureKind::busy, std::to_string(ENGINE_PORT),
+                "The private backend port " + std::to_string(ENGINE_PORT) + " is occupied by another process.");
   }
   const auto backend = backend_dir();
-  if (!backend) return fail("Zorv engine folder not found");
+  if (!backend) return fail(FailureKind::not_found, "", "Zorv engine folder not found");
   const fs::path comfy = *backend / "ComfyUI";
   const fs::path python = *backend / "runtime" / kRuntimePython;
-  if (!path_exists(python)) return fail("python missing: " + path_text(python));
+  if (!path_exists(python))
+    return fail(FailureKind::not_found, python.native(), "python missing: " + path_text(python));
   const auto models = models_root();
-  if (!models) return fail(model_folder_missing_error());
+  if (!models) return fail(FailureKind::not_found, "", model_folder_missing_error());
   const auto shared_text = shared_model_paths_text(*models);
   if (!shared_text) return shared_text.failure();
   const fs::path shared_models = comfy / kSharedModelsFile;
@@ -131,7 +133,7 @@ void engine_stop(Engine& slot) {
 
 Result<std::string> shared_model_paths() {
   const auto models = models_root();
-  if (!models) return fail("Shared models folder unavailable");
+  if (!models) return fail(FailureKind::not_found, "", "Shared models folder unavailable");
   return path_text(*models);
 }
 

@@ -37,7 +37,7 @@ std::optional<std::vector<std::string>> packs_at(const fs::path& file) {
 
 Result<void> write_engine_packs(std::string_view json) {
   auto presets = presets_dir();
-  if (!presets) return fail("app folder not found");
+  if (!presets) return fail(FailureKind::not_found, "", "app folder not found");
   return write_file_atomic(*presets / kPacksFile, json);
 }
 

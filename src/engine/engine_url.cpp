@@ -1,5 +1,7 @@
 #include "engine/engine_url.hpp"
 
+#include "core/text.hpp"
+
 namespace zorv {
 namespace {
 
@@ -19,7 +21,7 @@ bool refused(unsigned char c) { return c < 0x20 || c == 0x7F || c == '\\' || c =
 
 Result<std::string> engine_url(int port, std::string_view path) {
   std::string target = (!path.empty() && path.front() == '/') ? std::string(path) : "/" + std::string(path);
-  const auto refuse = [&] { return fail("Refused engine path: " + std::string(path)); };
+  const auto refuse = [&] { return fail(FailureKind::refused, path, "Refused engine path: " + shown_text(path)); };
   static const char* hex = "0123456789ABCDEF";
   std::string url = "http://127.0.0.1:" + std::to_string(port);
   bool in_query = false, in_fragment = false;

@@ -70,17 +70,19 @@ Result<bool> native_start(NativeEngine& slot) {
   // Our engine is still loading: a second one could never get the port.
   if (held_child_running(slot)) return false;
   const auto home = app_home();
-  if (!home) return fail("Zorv app folder not found");
+  if (!home) return fail(FailureKind::not_found, "", "Zorv app folder not found");
   const auto script_override = env_text("ZORV_ENGINE_SCRIPT");
   const fs::path script = script_override ? fs::path(*script_override) : *home / "engine" / "server.py";
-  if (!path_is_file(script)) return fail("Zorv Engine is missing: " + path_text(script));
+  if (!path_is_file(script))
+    return fail(FailureKind::not_found, script.native(), "Zorv Engine is missing: " + path_text(script));
   const auto backend = backend_dir();
-  if (!backend) return fail("Zorv runtime folder not found");
+  if (!backend) return fail(FailureKind::not_found, "", "Zorv runtime folder not found");
   const fs::path backend_python = *backend / "runtime" / kRuntimePython;
   const auto python = first_python(*home, backend_python);
-  if (!python) return fail("python missing: " + path_text(backend_python));
+  if (!python)
+    return fail(FailureKind::not_found, backend_python.native(), "python missing: " + path_text(backend_python));
   const auto models = models_root();
-  if (!models) return fail(model_folder_missing_error());
+  if (!models) return fail(FailureKind::not_found, "", model_folder_missing_error());
   const fs::path output = engine_output_dir(*backend);
   remove_engine_partials(output);  // no engine runs: what a killed one was writing is left over
 

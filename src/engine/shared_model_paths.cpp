@@ -43,7 +43,8 @@ std::string json_string(const std::string& s) { return Json(s).dump(); }
 
 Result<std::string> shared_model_paths_text(const std::filesystem::path& models_root) {
   const std::string base = models_root.string();
-  if (!is_valid_utf8(base)) return fail("The models folder's path is not valid Unicode text");
+  if (!is_valid_utf8(base))
+    return fail(FailureKind::invalid_input, base, "The models folder's path is not valid Unicode text");
   std::map<std::string, std::string> members;  // byte order of the keys
   for (const char* kind : kModelKinds) members[kind] = json_string(kind);
   members["base_path"] = json_string(base);

@@ -54,10 +54,18 @@ TEST(EngineProxy, PathsReachTheirOwnEngineUnchangedOrWithASlash) {
 TEST(EngineProxy, PathsThatCouldLeaveTheEngineAreRefusedBeforeAnythingIsSent) {
   LoopbackServer server(ENGINE_PORT, answer_with(LoopbackServer::response(200, "")));
   Harness h;
-  for (const std::string& path : std::vector<std::string>{"@evil.example", "/a@b", "/a\r\nX-Injected: 1", "\\\\evil",
-                                                          "/x\tY", "/x\x7F", std::string("/x\0y", 4)}) {
+  // The path is named back with the characters a line cannot show written as their bytes.
+  const std::vector<std::pair<std::string, std::string>> cases = {{"@evil.example", "@evil.example"},
+                                                                  {"/a@b", "/a@b"},
+                                                                  {"/a\r\nX-Injected: 1", "/a\\x0D\\x0AX-Injected: 1"},
+                                                                  {"\\\\evil", "\\\\evil"},
+                                                                  {"/x\tY", "/x\\x09Y"},
+                                                                  {"/x\x7F", "/x\\x7F"},
+                                                                  {std::string("/x\0y", 4), "/x\\x00y"}};
+  for (const auto& [path, shown] : cases) {
     const auto a = h.call("engine_get", {{"path", path}});
-    EXPECT_EQ(answer_text(a), "Refused engine path: " + path);
+    EXPECT_EQ(answer_text(a), "Refused engine path: " + shown);
+    EXPECT_EQ(a.kind(), FailureKind::refused) << shown;
     const auto p = h.call("engine_post", {{"path", path}, {"json", "{}"}});
     EXPECT_FALSE(p);
   }
