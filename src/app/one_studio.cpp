@@ -61,8 +61,9 @@ Result<StudioStart> start_as_the_studio(webshell::Shell& shell) {
   }
   if (claim_data_folder(*data) == FolderClaim::HeldElsewhere) {
     g_object_unref(app);
-    return fail("Tolvane is already open on the data folder " + path_text(*data) +
-                " in another session, so it cannot open here until it is closed there.");
+    return fail(FailureKind::busy, data->native(),
+                "Tolvane is already open on the data folder " + path_text(*data) +
+                    " in another session, so it cannot open here until it is closed there.");
   }
   // Lives as long as the process: its name on the bus is the studio's.
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), &shell);

@@ -21,6 +21,7 @@
 #include "platform/engine_groups.hpp"
 #include "setup/setup_leftovers.hpp"
 #include "shell/app_exit.hpp"
+#include "shell/app_log.hpp"
 #include "shell/app_state.hpp"
 #include "shell/data_folder_state.hpp"
 #include "shell/keep_awake.hpp"
@@ -105,6 +106,8 @@ int run(int argc, char** argv) {
   if (auto started = run_on_thread_with_stack(kConfigStackBytes, [&] { context = generate_app_context(); }); !started)
     stop("cannot start the configuration thread: " + started.error());
   if (!*context) {
+    if (const auto& detail = context->failure().detail; !detail.empty())
+      append_app_log("start-up: " + context->error() + " (" + detail + ")");
     std::fprintf(stderr, "%s\n", (*context).error().c_str());
     std::exit(kStartupFailure);
   }

@@ -38,11 +38,11 @@ void show_from_tray(webshell::Shell& shell) {
 
 Result<void> create_tray(webshell::Shell& shell) {
   GdkPixbuf* icon = shell.icon();
-  if (!icon) return fail("The application configuration has no default window icon");
+  if (!icon) return fail(FailureKind::not_found, "", "The application configuration has no default window icon");
   GtkWidget* show = gtk_menu_item_new_with_label("Show Zorv.Ai");
   GtkWidget* quit = gtk_menu_item_new_with_label("Quit");
   GtkWidget* menu = gtk_menu_new();
-  if (!show || !quit || !menu) return fail("Cannot create the tray menu");
+  if (!show || !quit || !menu) return fail(FailureKind::unsupported, "", "Cannot create the tray menu");
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), show);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), quit);
   gtk_widget_show_all(menu);
@@ -50,7 +50,7 @@ Result<void> create_tray(webshell::Shell& shell) {
   g_signal_connect(quit, "activate", G_CALLBACK(on_quit), &shell);
 
   GtkStatusIcon* tray = gtk_status_icon_new_from_pixbuf(icon);
-  if (!tray) return fail("Cannot create the tray icon");
+  if (!tray) return fail(FailureKind::unsupported, "", "Cannot create the tray icon");
   gtk_status_icon_set_tooltip_text(tray, "Zorv.Ai by Quillon House");
   gtk_status_icon_set_title(tray, "Zorv.Ai");
   g_signal_connect(tray, "button-press-event", G_CALLBACK(on_button), &shell);

@@ -23,13 +23,38 @@ const Capability* AppConfig::capability(std::string_view label) const {
 
 namespace {
 
+// What is wrong with the configuration, in words that name the field; the JSON library's own
+// wording names neither.
+struct ConfigFault : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+const json& field(const json& record, const std::string& key) {
+  if (!record.is_object()) throw ConfigFault("a record is expected where \"" + key + "\" should be");
+  const auto it = record.find(key);
+  if (it == record.end()) throw ConfigFault("\"" + key + "\" is missing");
+  return *it;
+}
+
+std::string text_field(const json& record, const std::string& key) {
+  const json& value = field(record, key);
+  if (!value.is_string()) throw ConfigFault("\"" + key + "\" is not a text");
+  return value.get<std::string>();
+}
+
+int whole_field(const json& record, const std::string& key) {
+  const json& value = field(record, key);
+  if (!value.is_number_integer()) throw ConfigFault("\"" + key + "\" is not a whole number");
+  return value.get<int>();
+}
+
 WindowConfig read_window(const json& w) {
   WindowConfig c;
-  c.label = w.at("label").get<std::string>();
-  c.url = w.at("url").get<std::string>();
-  c.title = w.at("title").get<std::string>();
-  c.width = w.at("width").get<int>();
-  c.height = w.at("height").get<int>();
+  c.label = text_field(w, "label");
+  c.url = text_field(w, "url");
+  c.title = text_field(w, "title");
+  c.width = whole_field(w, "width");
+  c.height = whole_field(w, "height");
   c.min_width = w.value("minWidth", 0);
   c.min_height = w.value("minHeight", 0);
   c.center = w.value("center", true);
@@ -38,7 +63,7 @@ WindowConfig read_window(const json& w) {
   c.visible = w.value("visible", true);
   c.focus = w.value("focus", true);
   if (c.width <= 0 || c.height <= 0 || c.min_width < 0 || c.min_height < 0)
-    throw std::invalid_argument("window \"" + c.label + "\" has an invalid size");
+    throw ConfigFault("the window \"" + c.label + "\" has an invalid size");
   return c;
 }
 
@@ -47,7 +72,7 @@ Capability read_capability(const json& c) {
   const json ops = c.value("windowOps", json::array());
   for (const auto& op : ops) {
     const auto name = op.get<std::string>();
-    if (!kWindowOps.contains(name)) throw std::invalid_argument("unknown window operation \"" + name + "\"");
+    if (!kWindowOps.contains(name)) throw ConfigFault("the window operation \"" + name + "\" is unknown");
     cap.window_ops.insert(name);
   }
   cap.events = c.value("events", false);
@@ -58,30 +83,45 @@ Capability read_capability(const json& c) {
 }  // namespace
 
 Result<AppConfig> parse_app_config(std::string_view json_text) {
+  const auto refused = [](const std::string& reason, const char* detail) {
+    Failure failure =
+        fail(FailureKind::invalid_input, "", "The application configuration is not valid: " + reason + ".");
+    failure.detail = detail;
+    return failure;
+  };
   try {
     const json doc = json::parse(json_text);
     AppConfig c;
-    c.product_name = doc.at("productName").get<std::string>();
-    c.version = doc.at("version").get<std::string>();
-    c.identifier = doc.at("identifier").get<std::string>();
-    const json& pkg = doc.at("package");
-    c.package_name = pkg.at("name").get<std::string>();
+    c.product_name = text_field(doc, "productName");
+    c.version = text_field(doc, "version");
+    c.identifier = text_field(doc, "identifier");
+    const json& pkg = field(doc, "package");
+    c.package_name = text_field(pkg, "name");
     c.authors = pkg.value("authors", "");
     c.description = pkg.value("description", "");
-    c.short_name = pkg.at("shortName").get<std::string>();
-    for (const auto& w : doc.at("windows")) c.windows.push_back(read_window(w));
-    const json& security = doc.at("security");
+    c.short_name = text_field(pkg, "shortName");
+    const json& windows = field(doc, "windows");
+    if (!windows.is_array()) throw ConfigFault("\"windows\" is not a list");
+    for (const auto& w : windows) c.windows.push_back(read_window(w));
+    const json& security = field(doc, "security");
     c.csp = security.value("csp", "");
-    const json& assets = security.at("assetProtocol");
+    const json& assets = field(security, "assetProtocol");
     c.asset_protocol = assets.value("enable", false);
     c.asset_scope = assets.value("scope", std::vector<std::string>{});
     const json capabilities = doc.value("capabilities", json::object());
     for (const auto& [label, cap] : capabilities.items()) c.capabilities.emplace_back(label, read_capability(cap));
-    c.icon = doc.at("icon").get<std::string>();
-    if (c.windows.empty()) return fail("the application configuration declares no window");
+    c.icon = text_field(doc, "icon");
+    if (c.windows.empty()) throw ConfigFault("it declares no window");
     return c;
-  } catch (const std::exception& e) {
-    return fail(std::string("invalid application configuration: ") + e.what());
+  } catch (const json::parse_error& e) {
+    Failure failure = fail(FailureKind::invalid_input, "",
+                           "The application configuration is not valid JSON (byte " + std::to_string(e.byte) + ").");
+    failure.detail = e.what();
+    return failure;
+  } catch (const ConfigFault& e) {
+    return refused(e.what(), "");
+  } catch (const json::exception& e) {
+    return refused("a field holds a value of the wrong type", e.what());
   }
 }
 

@@ -34,7 +34,7 @@ Result<void> read_call_arguments(std::string_view json, Call& call) {
     // Read again to learn where the text stops being JSON.
     if (auto read = read_call_json(json); !read) return read.failure();
   }
-  if (!args.is_object()) return fail("The command channel refused this call.");
+  if (!args.is_object()) return call_refused();
   call.payload = std::move(args);
   return {};
 }

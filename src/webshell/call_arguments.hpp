@@ -7,6 +7,11 @@
 
 namespace zorv::webshell {
 
+/** What a call that did not come as the app page sends its calls is answered. */
+inline constexpr const char* kCallRefusedText = "The command channel refused this call.";
+
+inline Failure call_refused() { return fail(FailureKind::refused, "", kCallRefusedText); }
+
 /**
  * Reads the text, an object, into the call's payload. A string holding a lone UTF-16 surrogate is
  * read with U+FFFD in its place and its argument named in `lone_surrogate_args`, so the command

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/text.hpp"
+#include "shell/app_log.hpp"
 #include "webshell/app_scheme.hpp"
 #include "webshell/call_arguments.hpp"
 #include "webshell/init_script.hpp"
@@ -16,8 +17,6 @@
 
 namespace zorv::webshell {
 namespace {
-
-constexpr const char* kRefusedText = "The command channel refused this call.";
 
 std::string json_text(const Json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -60,7 +59,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   g_free(text);
   const auto later = channel.responder_for(message);
   if (!later) {
-    webkit_script_message_reply_return_error_message(reply, kRefusedText);
+    webkit_script_message_reply_return_error_message(reply, kCallRefusedText);
     return TRUE;
   }
   auto now = std::make_shared<AnswerNow>();
@@ -70,7 +69,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   try {
     channel.receive(std::move(message), respond);
   } catch (const std::exception& e) {
-    respond.answer(fail(e.what()));
+    // A library's own wording is for the log, not the user.
+    append_app_log(std::string("command channel: ") + e.what());
+    respond.answer(fail(FailureKind::other, "", "The studio could not take this call; the app log has the details."));
   }
   if (auto answer = now->close()) reply_with(reply, *answer);
   return TRUE;
@@ -162,7 +163,8 @@ PageMessage read_page_message(std::string_view text) {
 
 Failure call_too_large(uint64_t size, uint64_t limit) {
   const auto [shown_size, shown_limit] = size_texts_apart(size, limit);
-  return fail("The data sent (" + shown_size + ") is larger than the " + shown_limit + " the studio accepts.");
+  return fail(FailureKind::too_large, "",
+              "The data sent (" + shown_size + ") is larger than the " + shown_limit + " the studio accepts.");
 }
 
 CommandChannel::CommandChannel(std::string key, CommandHandler commands, OpHandler ops,
@@ -201,7 +203,7 @@ void CommandChannel::receive(PageMessage message, const Responder& respond) {
   // Only the app page's top frame has the key; anything else is refused unread.
   if (!from_app_page(message) || !message.kind || !message.name || !message.args ||
       (*message.kind != "invoke" && *message.kind != "op")) {
-    respond.answer(fail(kRefusedText));
+    respond.answer(call_refused());
     return;
   }
   if (message.args->size() > limits_.message) {
@@ -239,7 +241,7 @@ void CommandChannel::receive_body(WebKitURISchemeRequest* request) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const std::string path = webkit_uri_scheme_request_get_path(request);
   if (!key || key != key_ || !method || std::string_view(method) != "POST" || !path.starts_with(kBodyPath)) {
-    respond.answer(fail(kRefusedText));
+    respond.answer(call_refused());
     return;
   }
   Call call;
@@ -255,7 +257,7 @@ void CommandChannel::receive_body(WebKitURISchemeRequest* request) {
   }
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body) {
-    respond.answer(fail(kRefusedText));
+    respond.answer(call_refused());
     return;
   }
   // The body is read on a thread of its own; only the handing on comes back to the window's loop.
@@ -264,7 +266,7 @@ void CommandChannel::receive_body(WebKitURISchemeRequest* request) {
     post_to_main([this, body, call = std::move(call), respond, limit, text = std::move(text)]() mutable {
       g_object_unref(body);
       if (!text) {
-        respond.answer(fail(kRefusedText));
+        respond.answer(call_refused());
       } else if (text->size() > limit) {
         respond.answer(call_too_large(text->size(), limit));
       } else {

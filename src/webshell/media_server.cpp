@@ -164,7 +164,7 @@ Result<void> MediaServer::start() {
                           [](gpointer p) { delete static_cast<ServerContext*>(p); });
   listener_ = std::make_unique<LoopbackListener>(server_);
   const auto port = listener_->start();
-  if (!port) return fail("the media server could not listen: " + port.error());
+  if (!port) return fail(port.kind(), port.failure().item, "the media server could not listen: " + port.error());
   origin_ = "http://127.0.0.1:" + std::to_string(*port);
   return {};
 }

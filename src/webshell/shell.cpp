@@ -13,6 +13,7 @@
 #include "webshell/page_outbox.hpp"
 #include "webshell/permission_request.hpp"
 #include "core/random_token.hpp"
+#include "core/text.hpp"
 #include "webshell/window_ops.hpp"
 
 namespace zorv::webshell {
@@ -59,7 +60,7 @@ Result<GdkPixbuf*> load_icon(std::span<const unsigned char> png) {
   if (!pixbuf || gdk_pixbuf_get_width(pixbuf) != 32 || gdk_pixbuf_get_height(pixbuf) != 32 ||
       !gdk_pixbuf_get_has_alpha(pixbuf)) {
     if (pixbuf) g_object_unref(pixbuf);
-    return fail("the default window icon is not a 32 x 32 RGBA image");
+    return fail(FailureKind::invalid_input, "", "the default window icon is not a 32 x 32 RGBA image");
   }
   return pixbuf;
 }
@@ -134,7 +135,7 @@ WebKitUserContentManager* make_command_channel(Shell::Impl& s) {
         if (s.command)
           s.command(std::move(call), respond);
         else
-          respond.answer(fail("Commands are not available"));
+          respond.answer(fail(FailureKind::unsupported, call.name, "Commands are not available"));
       },
       [&s](std::string_view op, const Json& args) { return s.shell_op(op, args); }, s.outbox,
       [&s](std::string_view name) { return !s.command_known || s.command_known(name); });
@@ -180,13 +181,14 @@ void make_window(Shell::Impl& s, const WindowConfig& win) {
 
 Answer Shell::Impl::shell_op(std::string_view op, const Json& args) {
   if (op == "emit" && capability.events) {
-    if (!args.contains("event") || !args["event"].is_string()) return fail("emit needs an event name");
+    if (!args.contains("event") || !args["event"].is_string())
+      return fail(FailureKind::invalid_input, "event", "emit needs an event name");
     outbox->emit(args["event"].get<std::string>(), args.value("payload", Json()));
     return Json(nullptr);
   }
   if (!capability.window_ops.contains(std::string(op)))
-    return fail("The window operation " + std::string(op) + " is not allowed");
-  if (!window_ops) return fail("The main window is gone");
+    return fail(FailureKind::refused, op, "The window operation " + shown_text(op) + " is not allowed");
+  if (!window_ops) return fail(FailureKind::not_found, kMainLabel, "The main window is gone");
   auto done = window_ops->perform(op);
   if (!done) return done.failure();
   return Json(nullptr);
@@ -211,10 +213,11 @@ Result<void> Shell::build(const AppConfig& config, std::span<const EmbeddedAsset
   mark_main_thread();
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
-    return fail(std::string("cannot open display: ") + (display ? display : ""));
+    return fail(FailureKind::not_found, display ? display : "",
+                std::string("cannot open display: ") + shown_text(display ? display : ""));
   }
   const WindowConfig* win = config.window(kMainLabel);
-  if (!win) return fail("the application configuration has no window \"main\"");
+  if (!win) return fail(FailureKind::not_found, kMainLabel, "the application configuration has no window \"main\"");
   if (const Capability* cap = config.capability(kMainLabel)) s.capability = *cap;
   auto icon = load_icon(icon_png);
   if (!icon) return icon.failure();

@@ -3,6 +3,8 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include "core/text.hpp"
+
 namespace zorv::webshell {
 
 WindowOps::WindowOps(GtkWindow* window, GtkWidget* view) : window_(window) {
@@ -69,7 +71,7 @@ Result<void> WindowOps::perform(std::string_view op) {
   } else if (op == "unminimize") {
     unminimize();
   } else {
-    return fail("Unknown window operation " + std::string(op));
+    return fail(FailureKind::not_found, op, "Unknown window operation " + shown_text(op));
   }
   return {};
 }

@@ -36,25 +36,29 @@ TEST(AppConfig, TheProgramsConfigurationDeclaresTheMainWindowScopeAndOperations)
   EXPECT_EQ(config->icon, "icons/32x32.png");
 }
 
-TEST(AppConfig, MalformedConfigurationsAreRefusedWithAReason) {
+TEST(AppConfig, MalformedConfigurationsAreRefusedWithAReasonInTheStudiosWords) {
   const std::string base = source_config();
   auto replaced = [&](const std::string& from, const std::string& to) {
     std::string s = base;
     s.replace(s.find(from), from.size(), to);
     return s;
   };
-  const std::vector<std::string> bad = {
-      "{",
-      "[]",
-      replaced("\"title\": \"Tolvane\",", ""),
-      replaced("\"width\": 1400", "\"width\": -1"),
-      replaced("\"toggleMaximize\"", "\"setSize\""),
-      replaced("\"icon\": \"icons/32x32.png\"", "\"icon\": 3"),
+  const std::string refused = "The application configuration is not valid: ";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"{", "The application configuration is not valid JSON (byte 2)."},
+      {"{\"productName\": x}", "The application configuration is not valid JSON (byte 17)."},
+      {"[]", refused + "a record is expected where \"productName\" should be."},
+      {replaced("\"title\": \"Tolvane\",", ""), refused + "\"title\" is missing."},
+      {replaced("\"width\": 1400", "\"width\": -1"), refused + "the window \"main\" has an invalid size."},
+      {replaced("\"toggleMaximize\"", "\"setSize\""), refused + "the window operation \"setSize\" is unknown."},
+      {replaced("\"icon\": \"icons/32x32.png\"", "\"icon\": 3"), refused + "\"icon\" is not a text."},
+      {replaced("\"events\": true", "\"events\": 3"), refused + "a field holds a value of the wrong type."},
   };
-  for (const auto& text : bad) {
+  for (const auto& [text, sentence] : cases) {
     auto config = parse_app_config(text);
     ASSERT_FALSE(config) << text.substr(0, 80);
-    EXPECT_EQ(config.error().rfind("invalid application configuration", 0), 0u) << config.error();
+    EXPECT_EQ(config.error(), sentence) << text.substr(0, 80);
+    EXPECT_EQ(config.kind(), FailureKind::invalid_input) << sentence;
   }
 }
 
