@@ -75,12 +75,13 @@ std::string found(const Json& v) {
   }
 }
 
-std::string invalid_type(const Json& v, std::string_view expected) {
-  return "invalid type: " + found(v) + ", expected " + std::string(expected);
+// The reason a value cannot be read as an argument; arg_error names the argument and the command.
+Failure invalid_type(const Json& v, std::string_view expected) {
+  return fail(FailureKind::invalid_input, "", "invalid type: " + found(v) + ", expected " + std::string(expected));
 }
 
-std::string invalid_value(const Json& v, std::string_view expected) {
-  return "invalid value: " + found(v) + ", expected " + std::string(expected);
+Failure invalid_value(const Json& v, std::string_view expected) {
+  return fail(FailureKind::invalid_input, "", "invalid value: " + found(v) + ", expected " + std::string(expected));
 }
 
 Failure arg_error(std::string_view command, std::string_view key, const std::string& reason) {
@@ -107,18 +108,18 @@ Result<const Json*> member(const Call& call, std::string_view command, std::stri
 }
 
 Result<std::string> as_text(const Json& v) {
-  if (!v.is_string()) return fail(invalid_type(v, "a string"));
+  if (!v.is_string()) return invalid_type(v, "a string");
   return v.get<std::string>();
 }
 
 Result<std::string> as_path(const Json& v) {
   auto t = as_text(v);
-  if (t && t->find('\0') != std::string::npos) return fail(invalid_value(v, "a path without NUL bytes"));
+  if (t && t->find('\0') != std::string::npos) return invalid_value(v, "a path without NUL bytes");
   return t;
 }
 
 Result<std::vector<std::string>> as_list(const Json& v, Result<std::string> (*item_as)(const Json&)) {
-  if (!v.is_array()) return fail(invalid_type(v, "a sequence"));
+  if (!v.is_array()) return invalid_type(v, "a sequence");
   std::vector<std::string> out;
   out.reserve(v.size());
   for (const auto& item : v) {
@@ -132,16 +133,16 @@ Result<std::vector<std::string>> as_list(const Json& v, Result<std::string> (*it
 Result<uint64_t> as_unsigned(const Json& v, std::string_view expected, uint64_t max) {
   if (v.is_number_unsigned()) {
     const auto n = v.get<uint64_t>();
-    if (n > max) return fail(invalid_value(v, expected));
+    if (n > max) return invalid_value(v, expected);
     return n;
   }
   if (v.is_number_integer()) {
     // A signed integer that is not negative (as built in code rather than parsed) is still in range.
     const auto n = v.get<int64_t>();
-    if (n < 0 || static_cast<uint64_t>(n) > max) return fail(invalid_value(v, expected));
+    if (n < 0 || static_cast<uint64_t>(n) > max) return invalid_value(v, expected);
     return static_cast<uint64_t>(n);
   }
-  return fail(invalid_type(v, expected));
+  return invalid_type(v, expected);
 }
 
 template <class T, class Convert>
@@ -188,7 +189,7 @@ Result<std::vector<std::string>> read_invoke_arg_path_list(const Call& call, std
 
 Result<bool> read_invoke_arg_flag(const Call& call, std::string_view command, std::string_view key) {
   return read_with<bool>(call, command, key, false, [](const Json* v) -> Result<bool> {
-    if (!v->is_boolean()) return fail(invalid_type(*v, "a boolean"));
+    if (!v->is_boolean()) return invalid_type(*v, "a boolean");
     return v->get<bool>();
   });
 }
@@ -209,7 +210,7 @@ Result<uint64_t> read_invoke_arg_u64(const Call& call, std::string_view command,
 
 Result<double> read_invoke_arg_f64(const Call& call, std::string_view command, std::string_view key) {
   return read_with<double>(call, command, key, false, [](const Json* v) -> Result<double> {
-    if (!v->is_number()) return fail(invalid_type(*v, "f64"));
+    if (!v->is_number()) return invalid_type(*v, "f64");
     return v->get<double>();
   });
 }

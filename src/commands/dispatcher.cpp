@@ -27,11 +27,12 @@ Answer run_command(const Command& command, Call& call, AppState& state, AppHandl
     return failure;
   } catch (const std::exception& e) {
     // A library's own wording ("[json.exception.type_error.302] ...") is for the log, not the user.
-    Failure failure = fail(std::string(command.name) + " failed unexpectedly; the app log has the details.");
+    Failure failure = fail(FailureKind::other, command.name,
+                           std::string(command.name) + " failed unexpectedly; the app log has the details.");
     failure.detail = e.what();
     return failure;
   } catch (...) {
-    return fail(std::string(command.name) + " failed");
+    return fail(FailureKind::other, command.name, std::string(command.name) + " failed");
   }
 }
 

@@ -2,6 +2,8 @@
 
 namespace zorv {
 
-Answer not_available_yet(const Invocation& inv) { return fail(std::string(inv.command) + " is not available yet"); }
+Answer not_available_yet(const Invocation& inv) {
+  return fail(FailureKind::unsupported, inv.command, std::string(inv.command) + " is not available yet");
+}
 
 }  // namespace zorv

@@ -20,7 +20,8 @@ constexpr auto kTable = make_table();
 uint8_t value_of(char c) { return kTable[static_cast<uint8_t>(c)]; }
 
 Failure invalid_symbol(char c, size_t offset) {
-  return fail("Invalid symbol " + std::to_string(static_cast<uint8_t>(c)) + ", offset " + std::to_string(offset) + ".");
+  return fail(FailureKind::invalid_input, "",
+              "Invalid symbol " + std::to_string(static_cast<uint8_t>(c)) + ", offset " + std::to_string(offset) + ".");
 }
 
 }  // namespace
@@ -44,8 +45,9 @@ Result<std::string> decode_base64(std::string_view text) {
     for (size_t i = data_len; i < n; ++i)
       if (text[i] != '=') return invalid_symbol('=', data_len);
   }
-  if (data_len % 4 == 1) return fail("Invalid input length: " + std::to_string(n));
-  if (n % 4 != 0 || (data_len < n && n - data_len != 4 - data_len % 4)) return fail("Invalid padding");
+  if (data_len % 4 == 1) return fail(FailureKind::invalid_input, "", "Invalid input length: " + std::to_string(n));
+  if (n % 4 != 0 || (data_len < n && n - data_len != 4 - data_len % 4))
+    return fail(FailureKind::invalid_input, "", "Invalid padding");
 
   std::string out;
   out.reserve(data_len / 4 * 3 + 2);
@@ -65,8 +67,9 @@ Result<std::string> decode_base64(std::string_view text) {
     const int unused = count == 2 ? 4 : 2;
     if (bits & ((1u << unused) - 1)) {
       const size_t last = data_len - 1;
-      return fail("Invalid last symbol " + std::to_string(static_cast<uint8_t>(text[last])) + ", offset " +
-                  std::to_string(last) + ".");
+      return fail(FailureKind::invalid_input, "",
+                  "Invalid last symbol " + std::to_string(static_cast<uint8_t>(text[last])) + ", offset " +
+                      std::to_string(last) + ".");
     }
     bits >>= unused;
     if (count == 3) out += static_cast<char>(bits >> 8);

@@ -35,11 +35,11 @@ Result<std::string> power_boost(PowerPlan& saved) {
     if (auto dup = powercfg({"-duplicatescheme", kHighPerformanceGuid}))
       if (auto guid = first_plan_guid(*dup)) target = *guid;
   }
-  if (!powercfg({"/setactive", target})) return fail("powercfg failed");
+  if (!powercfg({"/setactive", target})) return fail(FailureKind::unsupported, "powercfg", "powercfg failed");
   // A switch that did not take (no power service, missing rights) is a failure, not a success
   // that would later "restore" a plan that was never left.
   const std::string after = powercfg({"/getactivescheme"}).value_or("");
-  if (first_plan_guid(after) != target) return fail("powercfg failed");
+  if (first_plan_guid(after) != target) return fail(FailureKind::refused, "powercfg", "powercfg failed");
 
   std::lock_guard lock(saved.mutex);
   saved.saved = current;

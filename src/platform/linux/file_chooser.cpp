@@ -6,7 +6,7 @@ namespace zorv::platform {
 
 Result<std::vector<std::string>> run_file_chooser(const FileChooserRequest& request) {
   // GTK opens its display in gtk_init; without one (a test tool, no window) no dialog can show.
-  if (!gdk_display_get_default()) return fail("File dialogs need the program's window");
+  if (!gdk_display_get_default()) return fail(FailureKind::unsupported, "", "File dialogs need the program's window");
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(request.save ? "Save file" : "Open files", nullptr,
                                   request.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
