@@ -175,8 +175,12 @@ describe("standalone start (the default)", () => {
   });
 
   it("shows a command's failure unchanged with Retry, which stops the engine and starts again", async () => {
-    host.on("read_presets", () => Promise.reject("presets.json not found"));
     const ui = await loadInterface();
+    // The program's failure as the bridge hands it over, of the page's own (freshly loaded) class.
+    const bridge = await import("../host/bridge");
+    host.on("read_presets", () =>
+      Promise.reject(new bridge.HostFailure("presets.json not found", "not_found", "presets.json")),
+    );
     await ui.bootStudio();
     expect(text("splash-status")).toBe("presets.json not found");
     expect(el("splash-status").classList.contains("error")).toBe(true);
@@ -190,6 +194,21 @@ describe("standalone start (the default)", () => {
     await vi.advanceTimersByTimeAsync(1_000);
     expect(calls("engine_stop")).toHaveLength(1);
     expect(el("app").hidden).toBe(false);
+  });
+});
+
+describe("a presets file that cannot be read", () => {
+  it.each([
+    ['{ "folders": [', "The presets file presets.json is not JSON: it breaks off at the end of the file."],
+    ['{ "folders": x }', "The presets file presets.json is not JSON: it breaks off at line 1, column 14."],
+    ["[]", "The presets file presets.json holds no record of presets."],
+  ])("says so in the studio's words, where it breaks off: %s", async (presets, sentence) => {
+    host.on("read_presets", () => presets);
+    const ui = await loadInterface();
+    await ui.bootStudio();
+    expect(text("splash-status")).toBe(sentence);
+    expect(el("splash-fail").hidden).toBe(false);
+    expect(text("splash-reason")).toBe("No further detail in the engine log.");
   });
 });
 

@@ -6,12 +6,12 @@ import { sleep } from "../core/sleep";
 import { readSystemStats } from "../engines/comfy/engine_control";
 import { setOutputRoot } from "../engines/comfy/output_url";
 import { comfyClientId } from "../engines/comfy/submit_prompt";
-import { invoke } from "../host/bridge";
+import { HostFailure, invoke } from "../host/bridge";
 import { chooseSource } from "../presets/generate_choices";
 import { loadWorkflowPresets } from "../presets/load_workflow_presets";
 import { makeNativePresets } from "../presets/native_presets";
 import { presetList } from "../presets/preset_list";
-import { standaloneMode, type PresetsConfig, setPresetsConfig, presetsConfig } from "../presets/presets_config";
+import { standaloneMode, readPresetsConfig, setPresetsConfig, presetsConfig } from "../presets/presets_config";
 import { need } from "../ui/el";
 import { engineExited } from "../core/engine_exited";
 import { engineHealth, engineLogTail, engineProfile } from "./engine_host";
@@ -77,17 +77,18 @@ async function bootComfy(): Promise<void> {
 }
 
 function showBootFailure(e: unknown): void {
-  // Commands fail with their plain text, which has no stack; a fault of the page's own code has one.
-  const detail = e instanceof StartupError ? e.detail : e instanceof Error ? (e.stack ?? "") : "";
-  showFailure(errorText(e), detail);
-  logLine(`boot error ${e instanceof Error && e.stack ? e.stack : errorText(e)}`);
+  // A command's failure, or one the page words itself, is its sentence alone; a fault of the page's
+  // own code has a stack, shown and logged.
+  const stack = e instanceof Error && !(e instanceof HostFailure) ? (e.stack ?? "") : "";
+  showFailure(errorText(e), e instanceof StartupError ? e.detail : stack);
+  logLine(`boot error ${stack || errorText(e)}`);
 }
 
 export async function bootStudio(): Promise<void> {
   showSplash();
   try {
     report(6, "Loading config");
-    setPresetsConfig(JSON.parse(await invoke("read_presets")) as PresetsConfig);
+    setPresetsConfig(readPresetsConfig(await invoke("read_presets")));
     need<HTMLButtonElement>("browse-startup").disabled = false;
     const root = await invoke("root_check");
     if (!root.found) {

@@ -1,6 +1,6 @@
 // What the standalone engine says about itself.
 import { scalarText } from "../../core/scalar_text";
-import { errorText } from "../../core/error_text";
+import { failureKind } from "../../host/bridge";
 import { isRecord } from "../../core/is_record";
 import { nativeGet, replyRecord } from "./native_http";
 
@@ -25,7 +25,7 @@ export async function probeNativeHealth(): Promise<NativeHealth | "silent" | und
     const gpu = isRecord(record.gpu) ? record.gpu : undefined;
     return { ...record, state: scalarText(record.state), gpu };
   } catch (e) {
-    return errorText(e).endsWith("timed out") ? "silent" : undefined;
+    return failureKind(e) === "timed_out" ? "silent" : undefined;
   }
 }
 

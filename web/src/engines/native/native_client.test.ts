@@ -149,7 +149,8 @@ describe("waitNativeReady", () => {
   });
 
   it("starts a fresh engine, once, when the one on its port takes the health check and never answers", async () => {
-    const silent = new Error("error sending request for url (http://127.0.0.1:8191/v1/health): operation timed out");
+    const url = "http://127.0.0.1:8191/v1/health";
+    const silent = new HostFailure(`error sending request for url (${url}): operation timed out`, "timed_out", url);
     const { host } = engineHost({ "/v1/health": [silent, json(200, { state: "ready" })] });
     host.on("native_start", () => false);
     host.on("native_stop", () => null);
@@ -161,7 +162,8 @@ describe("waitNativeReady", () => {
 
   it("passes a failed start through unchanged and lets the next caller try again", async () => {
     const { host } = engineHost({ "/v1/health": [json(200, { state: "ready" })] });
-    host.on("native_start", () => Promise.reject(new Error("Zorv Engine is missing: /x/engine/server.py")));
+    const missing = new HostFailure("Zorv Engine is missing: /x/engine/server.py", "not_found", "/x/engine/server.py");
+    host.on("native_start", () => Promise.reject(missing));
     await expect(waitNativeReady(() => undefined)).rejects.toThrow("Zorv Engine is missing: /x/engine/server.py");
     host.on("native_start", () => false);
     await expect(waitNativeReady(() => undefined)).resolves.toBeUndefined();

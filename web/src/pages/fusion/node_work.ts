@@ -8,7 +8,7 @@ import { fileToDataUrl } from "../../engines/native/file_data_url";
 import { runNativeGenerate } from "../../engines/native/generate";
 import { runNativeFx, runNativePost, runNativeVision } from "../../engines/native/tools";
 import { waitNativeReady } from "../../engines/native/wait_ready";
-import { invoke } from "../../host/bridge";
+import { failureKind, invoke } from "../../host/bridge";
 import { mediaValue, type FusionValue, type MediaValue, type OnNodeOutput } from "./fusion_values";
 import type { FusionNode } from "./graph_model";
 import { VIDEO_MODELS } from "./node_types";
@@ -45,8 +45,6 @@ async function referenceDataUrl(name: string): Promise<string> {
   return fileToDataUrl(new File([blob], name, { type: blob.type || "image/png" }));
 }
 
-const OUTSIDE = "outside output folder";
-
 /**
  * The full path of a file inside the engine output folder; a name that leads out of it (by "..", an
  * absolute path or a link) or names no file fails with a sentence for the node.
@@ -55,10 +53,12 @@ async function outputFile(name: string): Promise<string> {
   try {
     return await invoke("output_file", { path: name });
   } catch (e) {
-    const detail = errorText(e);
-    logLine(`Fusion refused ${name}: ${detail}`);
+    logLine(`Fusion refused ${name}: ${errorText(e)}`);
+    // The program refuses a name that leads out of the folder; any other failure finds no file there.
     const sentence =
-      detail === OUTSIDE ? `${name} lies outside the output folder` : `${name} is not a file in the output folder`;
+      failureKind(e) === "refused"
+        ? `${name} lies outside the output folder`
+        : `${name} is not a file in the output folder`;
     throw new Error(sentence, { cause: e });
   }
 }

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setHostTransport } from "../../host/bridge";
+import { HostFailure, setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import type { FusionGraph, FusionWire } from "./graph_model";
 import type { MediaValue, NodeRunState } from "./fusion_values";
@@ -31,8 +31,9 @@ function engine() {
   const jobs: Posted[] = [];
   host.on("applog", () => null);
   host.on("output_file", ({ path }) => {
-    if (path.startsWith("/") || path.split("/").includes("..")) throw new Error("outside output folder");
-    if (path.includes("missing")) throw new Error("No such file or directory (os error 2)");
+    if (path.startsWith("/") || path.split("/").includes(".."))
+      throw new HostFailure("outside output folder", "refused", path);
+    if (path.includes("missing")) throw new HostFailure(`/o/${path} does not exist.`, "not_found", `/o/${path}`);
     return `/o/${path}`;
   });
   host.on("native_start", () => false);
