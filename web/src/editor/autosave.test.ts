@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { STORAGE_KEYS, useStorage } from "../core/storage";
-import { setHostTransport } from "../host/bridge";
+import { HostFailure, setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
 import { AutosaveWriter, restoreAutosave, type AutosaveStore, type TakenAutosave } from "./autosave";
 import { addAsset, placeClip } from "./edit_ops";
@@ -12,7 +12,7 @@ class MemoryAutosave implements AutosaveStore {
   text: string | null = null;
   restoring: string | null = null;
   readonly kept: string[] = [];
-  refuse: string | null = null;
+  refuse: HostFailure | null = null;
 
   async take(): Promise<TakenAutosave> {
     if (this.restoring !== null) {
@@ -27,7 +27,7 @@ class MemoryAutosave implements AutosaveStore {
 
   async put(text: string): Promise<void> {
     await Promise.resolve();
-    if (this.refuse) throw new Error(this.refuse);
+    if (this.refuse) throw this.refuse;
     this.text = text;
     this.restoring = null;
   }
@@ -142,17 +142,19 @@ describe("autosave", () => {
     await writer.settled();
     expect(puts).toEqual(["b", "d"]);
     expect(frames.waiting).toBe(0);
-    store.refuse = "No space left on device (os error 28)";
+    // The program's failure of a full disk, as its bridge hands it over.
+    const full = "There is no space left on the disk that holds /data/editor/autosave.zorvedit.";
+    store.refuse = new HostFailure(full, "no_space", "/data/editor/autosave.zorvedit");
     writer.write(project("e"));
     await writer.settled();
     writer.write(project("f"));
     await writer.settled();
-    expect(failures).toEqual(["No space left on device (os error 28)"]);
+    expect(failures).toEqual([full]);
     store.refuse = null;
     writer.write(project("g"));
     await writer.settled();
     expect(JSON.parse(store.text!).name).toBe("g");
-    expect(failures).toEqual(["No space left on device (os error 28)", "recovered"]);
+    expect(failures).toEqual([full, "recovered"]);
   });
 
   it("writes at once what waits when the page goes away, and every edit after it", async () => {

@@ -50,7 +50,7 @@ describe("checking a project's media", () => {
     const project = withAssets(["/m/here.mp4", "/m/gone.mp4", "/etc/passwd", "/m/text.png"]);
     const answers: Record<string, unknown> = {
       "/m/here.mp4": VIDEO,
-      "/etc/passwd": Promise.reject(new Error("ffprobe could not read this file")),
+      "/etc/passwd": Promise.reject(new HostFailure("ffprobe could not read this file", "unsupported", "/etc/passwd")),
       "/m/gone.mp4": Promise.reject(new HostFailure("File not found: /m/gone.mp4", "not_found", "/m/gone.mp4")),
       "/m/text.png": JSON.stringify({ streams: [{ codec_type: "data" }], format: {} }),
     };
@@ -75,10 +75,10 @@ describe("checking a project's LUTs", () => {
     const read: string[] = [];
     const problems = await checkLuts(p, async (path) => {
       read.push(path);
-      if (path.includes("gone")) throw new Error("No such file or directory (os error 2)");
+      if (path.includes("gone")) throw new HostFailure("/looks/gone.cube does not exist.", "not_found", path);
       return "LUT_3D_SIZE 2";
     });
     expect(read.sort()).toEqual(["/looks/gone.cube", "/looks/warm.cube"]);
-    expect(problems).toEqual(["The LUT gone.cube cannot be read: No such file or directory (os error 2)"]);
+    expect(problems).toEqual(["The LUT gone.cube cannot be read: /looks/gone.cube does not exist."]);
   });
 });

@@ -33,7 +33,7 @@ const watchers = vi.hoisted(() => {
 import type { LibraryEntry } from "../../core/library_listing";
 import { setOutputRoot } from "../../engines/comfy/output_url";
 import { loadPageMarkup } from "../../frame/page_markup.test_support";
-import { setHostTransport } from "../../host/bridge";
+import { HostFailure, setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import { el, need } from "../../ui/el";
 import { PAGE_SIZE, refreshLibrary, wireLibraryPage } from "./library_page";
@@ -294,13 +294,14 @@ describe("cards", () => {
   });
 
   it("keeps the card of a failed delete and says why on the Library page", async () => {
-    host.on("delete_output", () => Promise.reject("Permission denied (os error 13)"));
+    const refused = "This user has no permission to use /data/output/render_000.png.";
+    host.on("delete_output", () =>
+      Promise.reject(new HostFailure(refused, "permission", "/data/output/render_000.png")),
+    );
     await refreshLibrary();
     vi.spyOn(window, "confirm").mockReturnValue(true);
     cards()[0]!.querySelector<HTMLButtonElement>("button[title='Delete']")!.click();
-    await vi.waitFor(() =>
-      expect(need("lib-msg").textContent).toBe("Could not delete render_000.png: Permission denied (os error 13)"),
-    );
+    await vi.waitFor(() => expect(need("lib-msg").textContent).toBe(`Could not delete render_000.png: ${refused}`));
     expect(cards()).toHaveLength(3);
     expect(need("error").hidden).toBe(true);
   });
