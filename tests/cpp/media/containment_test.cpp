@@ -101,7 +101,9 @@ TEST(Containment, NeedsABackendFolder) {
   env.set("ZORV_TOL_HOME", dir.path().string())
       .set("ZORV_BACKEND", dir.path().string())
       .set("ZORV_DATA", dir.path().string());
-  EXPECT_EQ(resolve_in_output_folder("a.png").error(), "root not found");
+  const auto resolved = resolve_in_output_folder("a.png");
+  EXPECT_EQ(resolved.error(), "root not found");
+  EXPECT_EQ(resolved.kind(), FailureKind::not_found);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <tuple>
 
 #include "core/text.hpp"
 #include "core/files.hpp"
@@ -74,22 +75,25 @@ TEST(LiveFrames, OnlyImageFilesInsideTheTempFolderAreTouched) {
   const auto outside = fx.dir().write("outside.png", "keep");
   fs::create_symlink(outside, temp / "link.png");
   auto& h = fx.harness();
-  const std::pair<Json, std::string> cases[] = {
-      {frame("../../../../outside.png"), "Invalid preview frame"},
-      {frame("../given.png"), "Invalid preview frame"},
-      {frame(outside.string()), "Invalid preview frame"},
-      {frame("outside.png", "../../../.."), "Invalid preview frame"},
-      {frame("link.png"), "Invalid preview frame"},
-      {frame("folder.png"), "Invalid preview frame"},
-      {frame(""), "Invalid preview frame"},
-      {frame("UP.PNG"), "Preview must be an image"},
-      {frame("a.gif"), "Preview must be an image"},
-      {frame("noext"), "Unknown frame format"},
-      {frame("missing.png"), path_text(fx.backend() / "ComfyUI/temp/temp/missing.png") + " does not exist."},
+  const std::tuple<Json, std::string, FailureKind> cases[] = {
+      {frame("../../../../outside.png"), "Invalid preview frame", FailureKind::refused},
+      {frame("../given.png"), "Invalid preview frame", FailureKind::refused},
+      {frame(outside.string()), "Invalid preview frame", FailureKind::refused},
+      {frame("outside.png", "../../../.."), "Invalid preview frame", FailureKind::refused},
+      {frame("link.png"), "Invalid preview frame", FailureKind::refused},
+      {frame("folder.png"), "Invalid preview frame", FailureKind::refused},
+      {frame(""), "Invalid preview frame", FailureKind::refused},
+      {frame("UP.PNG"), "Preview must be an image", FailureKind::unsupported},
+      {frame("a.gif"), "Preview must be an image", FailureKind::unsupported},
+      {frame("noext"), "Unknown frame format", FailureKind::unsupported},
+      {frame("missing.png"), path_text(fx.backend() / "ComfyUI/temp/temp/missing.png") + " does not exist.",
+       FailureKind::not_found},
   };
-  for (const auto& [args, error] : cases) {
-    EXPECT_EQ(h.call("save_live_frame", args).error(), error) << args.dump();
-    if (error != "Preview must be an image" && error != "Unknown frame format") {
+  for (const auto& [args, error, kind] : cases) {
+    const auto saved = h.call("save_live_frame", args);
+    EXPECT_EQ(saved.error(), error) << args.dump();
+    EXPECT_EQ(saved.kind(), kind) << args.dump();
+    if (kind != FailureKind::unsupported) {
       EXPECT_EQ(h.call("discard_live_frame", args).error(), error) << args.dump();
     }
   }

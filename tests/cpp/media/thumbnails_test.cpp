@@ -104,8 +104,12 @@ TEST(Thumbnails, UnreadableSourcesFailAndOutsideSourcesAreRefused) {
   fx.output_file("broken.mp4", "not a video");
   const auto outside = fx.dir().write("x.mp4", "x");
   auto& h = fx.harness();
-  EXPECT_EQ(h.call("thumb", {{"path", "broken.mp4"}}).error(), "ffmpeg failed");
-  EXPECT_EQ(h.call("thumb", {{"path", outside.string()}}).error(), "outside output folder");
+  const auto broken = h.call("thumb", {{"path", "broken.mp4"}});
+  EXPECT_EQ(broken.error(), "ffmpeg failed");
+  EXPECT_EQ(broken.kind(), FailureKind::unsupported);
+  const auto refused = h.call("thumb", {{"path", outside.string()}});
+  EXPECT_EQ(refused.error(), "outside output folder");
+  EXPECT_EQ(refused.kind(), FailureKind::refused);
 }
 
 // A script in place of the enhancer pack's ffmpeg, which thumbnails prefer to the one on the path.

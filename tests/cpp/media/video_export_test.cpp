@@ -21,26 +21,29 @@ Json request(const std::string& path, const std::string& codec, uint32_t fps, ui
 TEST(VideoExport, SettingsAreCheckedInOrderBeforeAnythingHappens) {
   MediaFixture fx;
   const auto source = fx.dir().write("in.mp4", "x");
-  const std::tuple<std::string, uint32_t, uint32_t, std::string, std::string> cases[] = {
-      {"H264", 0, 0, "nonsense", "Unsupported export settings"},
-      {"vp9", 0, 0, "20", "Unsupported export settings"},
-      {"h264", 121, 0, "x", "Unsupported export settings"},
-      {"hevc", 0, 4321, "x", "Unsupported export settings"},
-      {"h264", 0, 0, "52", "Export quality must be between 0 and 51"},
-      {"prores", 0, 0, "60", "Export quality must be between 0 and 51"},
-      {"h264", 0, 0, "256", "Invalid export quality"},
-      {"h264", 0, 0, "-5", "Invalid export quality"},
-      {"h264", 0, 0, "", "Invalid export quality"},
-      {"h264", 0, 0, "+", "Invalid export quality"},
-      {"h264", 0, 0, " 19", "Invalid export quality"},
-      {"h264", 0, 0, "1e1", "Invalid export quality"},
+  const std::tuple<std::string, uint32_t, uint32_t, std::string, std::string, FailureKind> cases[] = {
+      {"H264", 0, 0, "nonsense", "Unsupported export settings", FailureKind::unsupported},
+      {"vp9", 0, 0, "20", "Unsupported export settings", FailureKind::unsupported},
+      {"h264", 121, 0, "x", "Unsupported export settings", FailureKind::unsupported},
+      {"hevc", 0, 4321, "x", "Unsupported export settings", FailureKind::unsupported},
+      {"h264", 0, 0, "52", "Export quality must be between 0 and 51", FailureKind::invalid_input},
+      {"prores", 0, 0, "60", "Export quality must be between 0 and 51", FailureKind::invalid_input},
+      {"h264", 0, 0, "256", "Invalid export quality", FailureKind::invalid_input},
+      {"h264", 0, 0, "-5", "Invalid export quality", FailureKind::invalid_input},
+      {"h264", 0, 0, "", "Invalid export quality", FailureKind::invalid_input},
+      {"h264", 0, 0, "+", "Invalid export quality", FailureKind::invalid_input},
+      {"h264", 0, 0, " 19", "Invalid export quality", FailureKind::invalid_input},
+      {"h264", 0, 0, "1e1", "Invalid export quality", FailureKind::invalid_input},
   };
-  for (const auto& [codec, fps, height, quality, error] : cases)
-    EXPECT_EQ(fx.harness().call("export_video", request(source.string(), codec, fps, height, quality)).error(), error)
-        << codec << " " << quality;
-  EXPECT_EQ(
-      fx.harness().call("export_video", request((fx.dir() / "none.mp4").string(), "h264", 120, 4320, "0")).error(),
-      "source missing");
+  for (const auto& [codec, fps, height, quality, error, kind] : cases) {
+    const auto answer = fx.harness().call("export_video", request(source.string(), codec, fps, height, quality));
+    EXPECT_EQ(answer.error(), error) << codec << " " << quality;
+    EXPECT_EQ(answer.kind(), kind) << codec << " " << quality;
+  }
+  const auto missing =
+      fx.harness().call("export_video", request((fx.dir() / "none.mp4").string(), "h264", 120, 4320, "0"));
+  EXPECT_EQ(missing.error(), "source missing");
+  EXPECT_EQ(missing.kind(), FailureKind::not_found);
   EXPECT_FALSE(fs::exists(fx.output()));
 }
 
