@@ -12,7 +12,7 @@ from editor_support import EditorTestCase, answer_open_dialog, autosaved, make_n
 from frame_support import click, text_of
 from webdriver import wait_until
 
-LARGE_CLIPS = 6000  # some 6 MB of project text, more than the page's storage holds
+LARGE_CLIPS = 12000  # some 6 MB of autosave text (written without spaces), more than the page's storage holds
 
 
 def project_text(video, clips, duration=24, lut=""):
