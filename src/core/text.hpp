@@ -1,5 +1,5 @@
 #pragma once
-// Text conventions shared by every command: UTF-8 answers, the system's error wording.
+// Text conventions shared by every command: UTF-8 answers, paths and names as the user reads them.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -28,15 +28,6 @@ inline constexpr size_t kShownTextChars = 80;
  * and one longer than kShownTextChars cut in the middle with "…", keeping its start and its end.
  */
 std::string shown_text(std::string_view bytes);
-
-/**
- * The sentence of an error number's kind, naming nothing; platform::os_failure, given the file or
- * folder, names it and keeps the kind for the code to decide by.
- */
-std::string os_error_text(int error_number);
-
-/** The same for a std::error_code from <filesystem>. */
-std::string os_error_text(const std::error_code& ec);
 
 /** The text ending in a full stop: one is added unless it ends in one already. */
 std::string as_sentence(std::string text);

@@ -159,11 +159,3 @@ Failure os_failure(const std::error_code& ec, const fs::path& item) {
 Failure os_failure(int error_number) { return os_failure(error_number, fs::path()); }
 
 }  // namespace zorv::platform
-
-namespace zorv {
-
-std::string os_error_text(int error_number) { return platform::os_failure(error_number).text; }
-
-std::string os_error_text(const std::error_code& ec) { return platform::os_failure(ec, {}).text; }
-
-}  // namespace zorv

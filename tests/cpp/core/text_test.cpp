@@ -6,6 +6,7 @@
 
 #include "core/files.hpp"
 #include "core/timestamp.hpp"
+#include "platform/os_failure.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zorv {
@@ -31,7 +32,7 @@ TEST(Text, LossyUtf8ReplacesEachBrokenSequenceOnce) {
 }
 
 TEST(Text, FileErrorsReadAsTheirKindNamingTheFile) {
-  EXPECT_EQ(os_error_text(ENOENT), "The file or folder does not exist.");
+  EXPECT_EQ(platform::os_failure(ENOENT).text, "The file or folder does not exist.");
   test::TempDir dir;
   auto r = read_utf8_file(dir / "missing");
   ASSERT_FALSE(r);
