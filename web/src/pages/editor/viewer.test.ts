@@ -55,6 +55,8 @@ describe("drawViewer", () => {
   it.each<[string, boolean, number, boolean, string[]]>([
     ["paused", false, 1, false, ["video"]],
     ["playing", true, 1, false, ["audio", "video"]],
+    ["playing at twice the speed", true, 2, false, ["audio", "video"]],
+    ["shuttled at four times the speed", true, 4, false, ["video"]],
     ["playing backwards", true, -2, false, ["video"]],
     ["playing with A1 muted", true, 1, true, ["video"]],
   ])("%s, the clips under the playhead get the elements %j", (_, playing, rate, muted, asked) => {
@@ -64,5 +66,52 @@ describe("drawViewer", () => {
     const cache = new NotingCache();
     drawViewer(renderer, cache, { project, playhead: 10, playing, rate }, [320, 180]);
     expect(cache.asked).toEqual(asked);
+  });
+});
+
+/** A clip's video element that notes what the viewer asks of it. */
+function notedVideo(seeking: boolean) {
+  const video = document.createElement("video");
+  const noted = { rates: [] as number[], seeks: [] as number[], plays: 0 };
+  let paused = true;
+  let time = 0;
+  let rate = 1;
+  Object.defineProperties(video, {
+    seeking: { get: () => seeking },
+    paused: { get: () => paused },
+    readyState: { get: () => HTMLMediaElement.HAVE_ENOUGH_DATA },
+    playbackRate: { get: () => rate, set: (r: number) => void ((rate = r), noted.rates.push(r)) },
+    currentTime: { get: () => time, set: (t: number) => void ((time = t), noted.seeks.push(t)) },
+  });
+  video.play = () => ((paused = false), (noted.plays += 1), Promise.resolve());
+  video.pause = () => void (paused = true);
+  return { video, noted };
+}
+
+describe("drawViewer keeps a clip's video element in step", () => {
+  beforeEach(() => setHostTransport(new FakeHost()));
+  afterEach(() => setHostTransport(null));
+
+  // The playhead at 2 s of a 24 fps clip placed at 0; each case draws the same frame twice.
+  it.each<[string, boolean, number, boolean, { rates: number[]; seeks: number[]; plays: number }]>([
+    ["playing along at twice the speed, its rate set once", true, 2, false, { rates: [2], seeks: [2], plays: 1 }],
+    ["shuttled faster, paused and sought to the frame", true, 4, false, { rates: [], seeks: [2 + 0.5 / 24], plays: 0 }],
+    ["a seek under way is left to land while playing", true, 1, true, { rates: [], seeks: [], plays: 1 }],
+    ["a seek under way is left to land while paused", false, 1, true, { rates: [], seeks: [], plays: 0 }],
+  ])("%s", (_, playing, rate, seeking, expected) => {
+    let project = addAsset(newProject(), "/m/take.mp4", "take.mp4", "video", 4, 320, 180, 24, false).project;
+    project = placeClip(project, "t1", project.assets[0]!.id, 0).project;
+    const { video, noted } = notedVideo(seeking);
+    const cache = new (class extends MediaCache {
+      override get(): ClipMedia | null {
+        return video;
+      }
+    })();
+    for (let i = 0; i < 2; i++) drawViewer(renderer, cache, { project, playhead: 48, playing, rate }, [320, 180]);
+    expect(noted.rates).toEqual(expected.rates);
+    expect(noted.seeks.map((t) => Math.round(t * 1e4) / 1e4)).toEqual(
+      expected.seeks.map((t) => Math.round(t * 1e4) / 1e4),
+    );
+    expect(noted.plays).toBe(expected.plays);
   });
 });

@@ -26,19 +26,38 @@ function fadeFactor(clip: EditorClip, frame: number): number {
 }
 
 /**
+ * The fastest a media element plays along with the playhead. Faster, the viewer seeks it to each frame,
+ * as it does going backwards: WebKit's GStreamer player, set to a rate above this while playing and then
+ * paused, now and then leaves the page's thread stuck in the pipeline's state change for good.
+ */
+const FASTEST_PLAYED = 2;
+
+/** The rate a clip's media element plays at to keep up with the frame, or null when it stays paused. */
+function playedRate(frame: ViewerFrame, clip: EditorClip): number | null {
+  const rate = clip.speed * frame.rate;
+  return frame.playing && rate > 0 && rate <= FASTEST_PLAYED ? Math.max(0.0625, rate) : null;
+}
+
+/**
  * Moves a media element to where the clip is at the frame. A paused element is aimed at the middle
- * of its source frame: WebKit shows the frame before when seeking exactly onto a frame's start.
+ * of its source frame: WebKit shows the frame before when seeking exactly onto a frame's start. A seek
+ * under way is left to land and the next frame aims again: one seek on top of another starts the
+ * pipeline over and, on a busy machine, never catches up.
  */
 function keepInStep(media: HTMLMediaElement, frame: ViewerFrame, clip: EditorClip, asset: EditorAsset): void {
   const { project } = frame;
   const target = sourceSeconds(project, clip, Math.round(frame.playhead));
-  media.playbackRate = Math.min(16, Math.max(0.0625, clip.speed * Math.abs(frame.rate)));
-  if (frame.playing && frame.rate > 0) {
-    if (Math.abs(media.currentTime - target) > 0.3) media.currentTime = target;
+  const rate = playedRate(frame, clip);
+  if (rate !== null) {
+    // Set only when it changes: WebKit hands each set rate to GStreamer as a seek of its own.
+    if (media.playbackRate !== rate) media.playbackRate = rate;
+    // The playhead runs `rate` times faster than the clock, so the drift let go grows with it.
+    if (!media.seeking && Math.abs(media.currentTime - target) > 0.3 * rate) media.currentTime = target;
     if (media.paused) media.play().catch(() => undefined);
     return;
   }
   if (!media.paused) media.pause();
+  if (media.seeking) return;
   const still = target + 0.5 / (asset.fps || project.fps);
   if (Math.abs(media.currentTime - still) > 0.5 / project.fps) media.currentTime = still;
 }
@@ -107,10 +126,11 @@ export function drawViewer(
 ): boolean {
   const { project } = frame;
   const at = Math.round(frame.playhead);
-  // Sound plays only forward: paused or scrubbed, an audio track's element would seek for nothing at
-  // every step, so it is set aside until playback needs it.
-  const sounding = frame.playing && frame.rate > 0;
-  const under = clipsAt(project, at).filter(({ track }) => track.kind === "video" || (sounding && !track.muted));
+  // Sound plays only while its element plays along: paused, scrubbed, backwards or faster, an audio
+  // track's element would seek for nothing at every step, so it is set aside until playback needs it.
+  const under = clipsAt(project, at).filter(
+    ({ track, clip }) => track.kind === "video" || (!track.muted && playedRate(frame, clip) !== null),
+  );
   const shown = new Set(under.map((u) => u.clip.id));
   cache.setAsideAllBut(shown);
   renderer.begin(cw, ch);
