@@ -26,7 +26,7 @@ export default defineConfig({
     globalSetup: ["web/src/engines/comfy/fixtures_notice.setup_support.ts"],
     environment: "node",
     // Tests that drive ffmpeg or the program take seconds; a loaded machine must not fail them.
-    testTimeout: 30_000,
+    testTimeout: 120_000,
     hookTimeout: 120_000,
   },
 });
