@@ -11,6 +11,7 @@ import {
   type ClipTransform,
   type EditorClip,
   type EditorProject,
+  type TrackKind,
 } from "../../editor/project";
 import { el } from "../../ui/el";
 import { clipGradeCommands, clipGradeSource } from "./colour/clip_grading";
@@ -23,7 +24,8 @@ type NumericGrade = "exposure" | "contrast" | "saturation" | "temperature" | "ti
 interface Slider {
   label: string;
   min: number;
-  max: number;
+  /** A fixed end, or one that follows the clip shown. */
+  max: number | ((clip: EditorClip) => number);
   step: number;
   value(clip: EditorClip): number;
   fallback: number;
@@ -94,29 +96,20 @@ const TRANSFORM_SLIDERS: readonly Slider[] = [
   transformSlider("Opacity", "opacity", 0, 1, 0.01),
 ];
 
-function fadeSliders(clip: EditorClip): Slider[] {
-  const max = Math.max(1, clip.duration);
-  return [
-    {
-      label: "Fade in",
-      min: 0,
-      max,
-      step: 1,
-      value: (c) => c.fadeIn,
-      fallback: 0,
-      change: (p, id, v) => props({ fadeIn: v })(p, id),
-    },
-    {
-      label: "Fade out",
-      min: 0,
-      max,
-      step: 1,
-      value: (c) => c.fadeOut,
-      fallback: 0,
-      change: (p, id, v) => props({ fadeOut: v })(p, id),
-    },
-  ];
+/** A fade reaches as far as the clip is long. */
+function fadeSlider(label: string, field: "fadeIn" | "fadeOut"): Slider {
+  return {
+    label,
+    min: 0,
+    max: (c) => Math.max(1, c.duration),
+    step: 1,
+    value: (c) => c[field],
+    fallback: 0,
+    change: (p, id, v) => props({ [field]: v })(p, id),
+  };
 }
+
+const FADE_SLIDERS: readonly Slider[] = [fadeSlider("Fade in", "fadeIn"), fadeSlider("Fade out", "fadeOut")];
 
 /** The clip the colour mode grades: the selected one on a video track, else the first video clip under the playhead. */
 export function colourClip(project: EditorProject, selection: string | null, playhead: number): string | null {
@@ -131,19 +124,131 @@ function shownAs(clip: EditorClip, kind: string, name: string): string {
   return JSON.stringify([id, kind, name, speed, volume, fadeIn, fadeOut, duration, grade, transform]);
 }
 
-export class Inspector {
-  private readonly colour = new ColourPanel();
-  /**
-   * What the panel was built for, empty once a slider moved away from it. Built again only when that
-   * changes: a new panel lays out and repaints the page, and a clip moved or an undo elsewhere on the
-   * timeline leaves it as it was.
-   */
-  private drawnAs = "";
+/** Everything the panel adjusts back at its default. */
+function resetClip(project: EditorProject, clipId: string): EditorProject {
+  const defaults: ClipProps = {
+    grade: defaultGrade(),
+    transform: defaultTransform(),
+    volume: 1,
+    fadeIn: 0,
+    fadeOut: 0,
+  };
+  return setClipSpeed(setClipProps(project, clipId, defaults), clipId, 1);
+}
+
+const PANELS: Readonly<Record<TrackKind, readonly (readonly [string | null, readonly Slider[]])[]>> = {
+  video: [
+    [null, [SPEED]],
+    ["Color", COLOUR_SLIDERS],
+    ["Transform", TRANSFORM_SLIDERS],
+    ["Fades (frames)", FADE_SLIDERS],
+  ],
+  audio: [
+    [null, [SPEED]],
+    ["Audio", [VOLUME]],
+    ["Fades (frames)", FADE_SLIDERS],
+  ],
+};
+
+interface Row {
+  readonly slider: Slider;
+  readonly input: HTMLInputElement;
+  readonly shown: HTMLElement;
+}
+
+/**
+ * The edit mode's panel for one kind of track, built once and shown for each clip selected on such a
+ * track: sliders made again for every clip cost each press their making, and the focus on one of them.
+ * Its listeners act on the clip it shows when they fire.
+ */
+class EditPanel {
+  readonly element: HTMLElement;
+  private clipId = "";
+  private readonly name = el("strong");
+  private readonly rows: Row[] = [];
 
   constructor(
     private readonly page: EditorPage,
-    private readonly root: HTMLElement,
-  ) {}
+    kind: TrackKind,
+    private readonly host: { moved(): void; draw(): void },
+  ) {
+    const reset = el("button", { id: "ed-reset", type: "button", class: "ghost" }, ["Reset"]);
+    reset.addEventListener("click", () => page.run((p) => resetClip(p, this.clipId)));
+    this.element = el("div", {}, [
+      el("div", { class: "ed-insp-head" }, [this.name, reset]),
+      ...PANELS[kind].map(([title, sliders]) => this.group(title, sliders)),
+    ]);
+  }
+
+  show(clip: EditorClip, name: string): void {
+    this.clipId = clip.id;
+    // Written only where they differ: each write lays the slider out and paints it again.
+    if (this.name.textContent !== name) this.name.textContent = name;
+    for (const { slider, input, shown } of this.rows) {
+      if (typeof slider.max === "function") {
+        const max = String(slider.max(clip));
+        if (input.max !== max) input.max = max;
+      }
+      const value = slider.value(clip);
+      if (input.value !== String(value)) input.value = String(value);
+      const text = value.toFixed(3);
+      if (shown.textContent !== text) shown.textContent = text;
+    }
+  }
+
+  private group(title: string | null, sliders: readonly Slider[]): HTMLElement {
+    const group = el("section", { class: "ed-group" });
+    if (title) group.append(el("h3", { class: "ed-group-title" }, [title]));
+    for (const slider of sliders) group.append(this.slider(slider));
+    return group;
+  }
+
+  private slider(s: Slider): HTMLElement {
+    const page = this.page;
+    const max = typeof s.max === "number" ? s.max : 1;
+    const input = el("input", { type: "range", min: s.min, max, step: s.step, "aria-label": s.label });
+    const shown = el("span", { class: "ed-value" });
+    input.addEventListener("input", () => {
+      this.host.moved();
+      const value = Number(input.value);
+      shown.textContent = value.toFixed(3);
+      try {
+        page.setPreview(s.change(page.history.current, this.clipId, value), s === SPEED);
+      } catch {
+        // A value the operation refuses keeps the preview that was there.
+      }
+    });
+    input.addEventListener("change", () => {
+      if (page.preview) page.commit(page.preview);
+      else this.host.draw();
+    });
+    input.addEventListener("dblclick", () => page.run((p) => s.change(p, this.clipId, s.fallback)));
+    wireSliderKeys(input, () => s.fallback);
+    this.rows.push({ slider: s, input, shown });
+    return el("label", { class: "ed-slider" }, [el("span", { class: "ed-slider-label" }, [s.label]), input, shown]);
+  }
+}
+
+export class Inspector {
+  private readonly colour = new ColourPanel();
+  private readonly panels: Partial<Record<TrackKind, EditPanel>> = {};
+  /**
+   * What the panel shows, empty once a slider moved away from it. Shown again only when that
+   * changes: a clip moved or an undo elsewhere on the timeline leaves the panel as it was.
+   */
+  private drawnAs = "";
+  /**
+   * What the inspector shows is swapped one level down: content changed right under the inspector's
+   * own box makes the web view lay the whole page out again, the timeline's clips with it.
+   */
+  private readonly area = el("div");
+
+  constructor(
+    private readonly page: EditorPage,
+    root: HTMLElement,
+  ) {
+    root.replaceChildren(this.area);
+  }
 
   draw(): void {
     const page = this.page;
@@ -160,7 +265,7 @@ export class Inspector {
         : "Select a clip to adjust it.";
       if (this.drawnAs === hint) return;
       this.drawnAs = hint;
-      this.root.replaceChildren(el("p", { class: "ed-hint" }, [hint]));
+      this.area.replaceChildren(el("p", { class: "ed-hint" }, [hint]));
       return;
     }
     const { track, clip } = found;
@@ -173,67 +278,22 @@ export class Inspector {
     if (page.colourMode) {
       this.drawnAs = "";
       const source = clipGradeSource(page, clip.id);
-      this.colour.draw(this.root, { id: clip.id, assetName: name }, source, clipGradeCommands(page, source, clip.id));
+      this.colour.draw(this.area, { id: clip.id, assetName: name }, source, clipGradeCommands(page, source, clip.id));
       return;
     }
     const drawnAs = shownAs(clip, track.kind, name);
     if (this.drawnAs === drawnAs) return;
     this.drawnAs = drawnAs;
-    const reset = el("button", { id: "ed-reset", type: "button", class: "ghost" }, ["Reset"]);
-    reset.addEventListener("click", () =>
-      page.run((p) =>
-        setClipSpeed(
-          setClipProps(p, clip.id, {
-            grade: defaultGrade(),
-            transform: defaultTransform(),
-            volume: 1,
-            fadeIn: 0,
-            fadeOut: 0,
-          }),
-          clip.id,
-          1,
-        ),
-      ),
-    );
-    const parts: Node[] = [el("div", { class: "ed-insp-head" }, [el("strong", {}, [name]), reset])];
-    parts.push(this.group(null, [SPEED], clip));
-    if (track.kind === "audio") parts.push(this.group("Audio", [VOLUME], clip));
-    else {
-      parts.push(this.group("Color", COLOUR_SLIDERS, clip));
-      parts.push(this.group("Transform", TRANSFORM_SLIDERS, clip));
-    }
-    parts.push(this.group("Fades (frames)", fadeSliders(clip), clip));
-    this.root.replaceChildren(...parts);
+    const panel = this.panel(track.kind);
+    panel.show(clip, name);
+    if (this.area.firstElementChild !== panel.element) this.area.replaceChildren(panel.element);
   }
 
-  private group(title: string | null, sliders: readonly Slider[], clip: EditorClip): HTMLElement {
-    const group = el("section", { class: "ed-group" });
-    if (title) group.append(el("h3", { class: "ed-group-title" }, [title]));
-    for (const slider of sliders) group.append(this.slider(slider, clip));
-    return group;
-  }
-
-  private slider(s: Slider, clip: EditorClip): HTMLElement {
-    const page = this.page;
-    const input = el("input", { type: "range", min: s.min, max: s.max, step: s.step, "aria-label": s.label });
-    input.value = String(s.value(clip));
-    const shown = el("span", { class: "ed-value" }, [s.value(clip).toFixed(3)]);
-    input.addEventListener("input", () => {
-      this.drawnAs = "";
-      const value = Number(input.value);
-      shown.textContent = value.toFixed(3);
-      try {
-        page.setPreview(s.change(page.history.current, clip.id, value), s === SPEED);
-      } catch {
-        // A value the operation refuses keeps the preview that was there.
-      }
+  private panel(kind: TrackKind): EditPanel {
+    this.panels[kind] ??= new EditPanel(this.page, kind, {
+      moved: () => (this.drawnAs = ""),
+      draw: () => this.draw(),
     });
-    input.addEventListener("change", () => {
-      if (page.preview) page.commit(page.preview);
-      else this.draw();
-    });
-    input.addEventListener("dblclick", () => page.run((p) => s.change(p, clip.id, s.fallback)));
-    wireSliderKeys(input, () => s.fallback);
-    return el("label", { class: "ed-slider" }, [el("span", { class: "ed-slider-label" }, [s.label]), input, shown]);
+    return this.panels[kind];
   }
 }
