@@ -81,6 +81,10 @@ export class EditorPage {
   /** A zoom step drew the timeline since the last frame; the slider has yet to show the zoom. */
   private zoomStepped = false;
   private sliderWaits = false;
+  /** The timeline drew since the last frame. */
+  private timelineDrew = false;
+  /** The inspector has yet to show the selection. */
+  private inspectorWaits = false;
 
   constructor(
     private readonly section: HTMLElement,
@@ -151,15 +155,20 @@ export class EditorPage {
   /** A project shown while a drag or a slider moves; null drops it. */
   setPreview(project: EditorProject | null, redrawTimeline = true): void {
     this.preview = project;
-    if (redrawTimeline) this.timeline.draw();
+    if (redrawTimeline) this.drawTimeline();
   }
 
   select(clipId: string | null): void {
     // The inspector redrawn lays the page out again: a press that changes nothing leaves it.
     if (clipId === this.selection) return;
     this.selection = clipId;
+    this.drawTimeline();
+    this.inspectorWaits = true;
+  }
+
+  private drawTimeline(): void {
     this.timeline.draw();
-    this.inspector.draw();
+    this.timelineDrew = true;
   }
 
   /** The playhead line and the transport follow on the next frame the page draws. */
@@ -170,7 +179,7 @@ export class EditorPage {
 
   setZoom(zoom: number): void {
     this.zoom = Math.min(24, Math.max(0.2, zoom));
-    this.timeline.draw();
+    this.drawTimeline();
     this.zoomStepped = true;
     this.sliderWaits = true;
   }
@@ -190,6 +199,19 @@ export class EditorPage {
     need<HTMLInputElement>("ed-zoom").value = String(this.zoom);
   }
 
+  /**
+   * The inspector follows a selection on the first frame in which the timeline did not change: changed
+   * in one frame, the two make the web view repaint everything between them, the viewer too, and a
+   * press on a clip costs twice what either does alone.
+   */
+  private showSelection(): void {
+    const timelineChanged = this.timelineDrew || this.timeline.previewPending();
+    this.timelineDrew = false;
+    if (!this.inspectorWaits || timelineChanged) return;
+    this.inspectorWaits = false;
+    this.inspector.draw();
+  }
+
   refresh(): void {
     const project = this.history.current;
     const name = need<HTMLInputElement>("ed-name");
@@ -207,8 +229,9 @@ export class EditorPage {
       this.poolDrawnAs = poolAs;
       drawPool(need("ed-pool"), project);
     }
-    this.timeline.draw();
-    this.inspector.draw();
+    this.drawTimeline();
+    // An inspector still to show a selection shows this too, on a later frame.
+    if (!this.inspectorWaits) this.inspector.draw();
   }
 
   message(text: string, error = false): void {
@@ -432,6 +455,7 @@ export class EditorPage {
     }
     this.drawing = true;
     this.showZoom();
+    this.showSelection();
     const project = this.history.current;
     if (this.playing) {
       const next = advance(
