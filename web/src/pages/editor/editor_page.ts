@@ -85,6 +85,7 @@ export class EditorPage {
   private timelineDrew = false;
   /** The inspector has yet to show the selection. */
   private inspectorWaits = false;
+  private inspectorPrepared = false;
 
   constructor(
     private readonly section: HTMLElement,
@@ -454,6 +455,10 @@ export class EditorPage {
       return false;
     }
     this.drawing = true;
+    if (!this.inspectorPrepared) {
+      this.inspectorPrepared = true;
+      afterPaint(() => this.inspector.prepare());
+    }
     this.showZoom();
     this.showSelection();
     const project = this.history.current;

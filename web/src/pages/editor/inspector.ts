@@ -289,6 +289,11 @@ export class Inspector {
     if (this.area.firstElementChild !== panel.element) this.area.replaceChildren(panel.element);
   }
 
+  /** Builds the video panel ahead of the first selection, which then only shows it. */
+  prepare(): void {
+    this.panel("video");
+  }
+
   private panel(kind: TrackKind): EditPanel {
     this.panels[kind] ??= new EditPanel(this.page, kind, {
       moved: () => (this.drawnAs = ""),
