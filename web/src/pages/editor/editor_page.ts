@@ -103,7 +103,7 @@ export class EditorPage {
         autosaveFailed.hidden = false;
       },
       () => (autosaveFailed.hidden = true),
-      afterPaint,
+      (work) => this.afterSelection(work),
     );
     this.scopes = new Scopes(need<HTMLCanvasElement>("ed-scope"));
     this.timeline = new TimelineView(this, need("ed-tl"));
@@ -211,6 +211,14 @@ export class EditorPage {
     if (!this.inspectorWaits || timelineChanged) return;
     this.inspectorWaits = false;
     this.inspector.draw();
+  }
+
+  /**
+   * Work for after the frame now drawn, once the inspector shows the selection: handing the autosave over
+   * in the frame the inspector changes in would make one frame of the two.
+   */
+  private afterSelection(work: () => void): void {
+    afterPaint(() => (this.inspectorWaits ? this.afterSelection(work) : work()));
   }
 
   refresh(): void {
