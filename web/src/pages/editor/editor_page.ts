@@ -214,11 +214,12 @@ export class EditorPage {
   }
 
   /**
-   * Work for after the frame now drawn, once the inspector shows the selection: handing the autosave over
-   * in the frame the inspector changes in would make one frame of the two.
+   * Work for after the frame now drawn, and after one more while the inspector has yet to show the
+   * selection: handing the autosave over in the frame the inspector changes in would make one frame of
+   * the two. Only once more: a page whose frames stop (hidden, minimised) must still have it written.
    */
-  private afterSelection(work: () => void): void {
-    afterPaint(() => (this.inspectorWaits ? this.afterSelection(work) : work()));
+  private afterSelection(work: () => void, again = true): void {
+    afterPaint(() => (this.inspectorWaits && again ? this.afterSelection(work, false) : work()));
   }
 
   refresh(): void {
