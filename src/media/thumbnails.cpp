@@ -87,7 +87,11 @@ std::string thumbnail_name(const fs::path& source) {
   return fitted_name(stem, "-" + std::to_string(seconds) + ".jpg");
 }
 
-Result<std::string> thumbnail_for(std::string_view page_path) {
+namespace {
+
+enum class Making { as_needed, never };
+
+Result<std::string> thumbnail(std::string_view page_path, Making making) {
   const auto backend = backend_dir();
   if (!backend) return root_not_found();
   auto source = resolve_in_output_folder(page_path);
@@ -111,6 +115,7 @@ Result<std::string> thumbnail_for(std::string_view page_path) {
   const std::string name = thumbnail_name(*source);
   const fs::path thumb = output / kThumbCacheFolder / name;
   if (thumbnail_present(thumb)) return path_text(thumb);
+  if (making == Making::never) return std::string();
   const std::string ffmpeg = thumbnail_ffmpeg(*backend);
   // A clip shorter than the first seek gives no frame there; its first frame will do.
   const bool made = run_on(frame_pool(), [&] {
@@ -120,5 +125,11 @@ Result<std::string> thumbnail_for(std::string_view page_path) {
   if (!made) return fail(FailureKind::unsupported, page_path, "ffmpeg failed");
   return path_text(thumb);
 }
+
+}  // namespace
+
+Result<std::string> thumbnail_for(std::string_view page_path) { return thumbnail(page_path, Making::as_needed); }
+
+Result<std::string> made_thumbnail_for(std::string_view page_path) { return thumbnail(page_path, Making::never); }
 
 }  // namespace zorv

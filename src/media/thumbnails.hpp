@@ -20,4 +20,10 @@ std::string thumbnail_name(const std::filesystem::path& source);
  */
 Result<std::string> thumbnail_for(std::string_view page_path);
 
+/**
+ * The same picture when nothing has to be made for it, else an empty text: checked like
+ * thumbnail_for, but never runs ffmpeg, so the page may ask it while the machine should stay free.
+ */
+Result<std::string> made_thumbnail_for(std::string_view page_path);
+
 }  // namespace zorv

@@ -139,6 +139,26 @@ TEST(Thumbnails, AFailedRunLeavesNothingInTheCache) {
   EXPECT_TRUE(left.empty()) << left.front();
 }
 
+TEST(Thumbnails, AskedOnlyWhenMadeTheyRunNoFfmpeg) {
+  MediaFixture fx;
+  test::make_clip(fx.output() / "clip.mp4", {.seconds = 0.2, .audio = false});
+  test::set_mtime(fx.output() / "clip.mp4", 100);
+  fx.output_file("still.png", "png");
+  const auto outside = fx.dir().write("x.mp4", "x");
+  const auto ran = fx.dir().path() / "ffmpeg-ran";
+  put_enhancer_ffmpeg(fx, "#!/bin/sh\ntouch '" + ran.string() + "'\nexit 1\n");
+  auto& h = fx.harness();
+  EXPECT_EQ(*h.call("thumb_made", {{"path", "clip.mp4"}}), "");
+  EXPECT_EQ(*h.call("thumb_made", {{"path", "still.png"}}), "still.png");
+  EXPECT_EQ(h.call("thumb_made", {{"path", outside.string()}}).kind(), FailureKind::refused);
+  EXPECT_FALSE(fs::exists(ran));
+
+  fs::remove_all(fx.backend() / "ComfyUI/custom_nodes/ComfyUI-Lumo5-Enhancer");
+  const auto made = h.call("thumb", {{"path", "clip.mp4"}});
+  ASSERT_TRUE(made.ok()) << made.error();
+  EXPECT_EQ(*h.call("thumb_made", {{"path", "clip.mp4"}}), *made);
+}
+
 TEST(Thumbnails, FifosAndLinksPlantedForTheCacheAreRefused) {
   MediaFixture fx;
   auto& h = fx.harness();

@@ -119,6 +119,8 @@ export interface CommandAnswers {
   sound_files: LibraryEntry[];
   /** The thumbnail's path. */
   thumb: string;
+  /** The thumbnail's path when it needs no making, else "". */
+  thumb_made: string;
   save_live_frame: OutputItem;
   discard_live_frame: null;
   list_workflows: WorkflowEntry[];

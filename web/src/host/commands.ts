@@ -38,6 +38,7 @@ export const COMMAND_ARGS = {
   library: {},
   sound_files: {},
   thumb: { path: "path" },
+  thumb_made: { path: "path" },
   save_live_frame: { filename: "path", subfolder: "path" },
   discard_live_frame: { filename: "path", subfolder: "path" },
   list_workflows: { folders: "pathList" },

@@ -116,3 +116,41 @@ describe("card pictures", () => {
     expect(third!.image.hasAttribute("src")).toBe(false);
   });
 });
+
+describe("clips while the grid scrolls", () => {
+  it("asks only for thumbnails already made; one still to be made waits for the grid to rest", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
+    const made = new Set(["/out/made.mp4"]);
+    host.on("thumb_made", (args) => (made.has(String(args.path)) ? `/out/.zorvthumbs/made-1.jpg` : ""));
+    const asked = () => host.calls.map((c) => `${c.name} ${String(c.args.path)}`);
+    const thumbnails = new Thumbnails(document.body, async () => null);
+    const scroll = () => document.body.dispatchEvent(new Event("scroll"));
+    try {
+      const first = watched(thumbnails, "/out/first.mp4");
+      await vi.advanceTimersByTimeAsync(0);
+      scroll();
+      const [shown, later] = ["/out/made.mp4", "/out/new.mp4"].map((path) => watched(thumbnails, path));
+      watched(thumbnails, "/out/still.png");
+      await vi.advanceTimersByTimeAsync(200);
+      scroll();
+      await vi.advanceTimersByTimeAsync(249);
+      expect(asked()).toEqual([
+        "thumb /out/first.mp4",
+        "thumb_made /out/made.mp4",
+        "thumb_made /out/new.mp4",
+        "thumb /out/still.png",
+      ]);
+      expect([first.image.src, shown!.image.src]).toEqual([
+        host.assetUrl("/out/.zorvthumbs/first-1.jpg"),
+        host.assetUrl("/out/.zorvthumbs/made-1.jpg"),
+      ]);
+      expect(later!.card.classList.contains("asked")).toBe(false);
+
+      await vi.advanceTimersByTimeAsync(1);
+      expect(asked().slice(4)).toEqual(["thumb /out/new.mp4"]);
+      expect(later!.image.src).toBe(host.assetUrl("/out/.zorvthumbs/new-1.jpg"));
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});

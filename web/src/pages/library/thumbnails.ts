@@ -3,8 +3,12 @@
 // pictures the user looks at never wait behind those of cards already passed. A still is answered as
 // itself and shown as a copy made at card size, released with its card; making the copy is a second
 // turn in the same queue, so a screenful of stills cannot hold the clips' thumbnails back either.
+// While the grid scrolls, a clip is asked only for a thumbnail already made; one still to be made waits
+// for the grid to rest. Each costs ffmpeg about a third of a second of a core, and made during the scroll
+// they made its frames 10-15 ms longer.
 import { assetUrl, invoke } from "../../host/bridge";
 import { cardPicture, type CardPictureMaker } from "./card_picture";
+import { libraryKind } from "./library_kind";
 
 const NEAR_VISIBLE = "300px";
 // Asked as many as the program makes at once: a new clip's frame takes ffmpeg a while. Copies are made
@@ -14,6 +18,8 @@ type Turn = keyof typeof AT_ONCE;
 // The box a card's picture covers, in CSS pixels: a card of the grid is never as wide (a wider one
 // leaves room for another column), and a video's thumbnail is made this wide too.
 const CARD_BOX = { width: 480, height: 270 };
+/** The grid rests once it has not scrolled for this long. */
+const REST_MS = 250;
 
 interface Wanted {
   order: number;
@@ -22,6 +28,8 @@ interface Wanted {
   failed: () => void;
   /** A still's own address, once `thumb` has answered it: its copy is what is still to be made. */
   still?: string;
+  /** A clip whose thumbnail was not made when asked during a scroll: it waits for the grid to rest. */
+  unmade?: true;
 }
 
 const turnOf = (wanted: Wanted): Turn => (wanted.still === undefined ? "ask" : "copy");
@@ -36,6 +44,9 @@ export class Thumbnails {
   private readonly made = new Map<Element, string>();
   private watched = 0;
   private readonly running: Record<Turn, number> = { ask: 0, copy: 0 };
+  private lastScrolled = -Infinity;
+  /** Pumps the queue once the grid rests, while clips wait for it. */
+  private restTimer: ReturnType<typeof setTimeout> | undefined;
 
   /** `scroller` is the element whose scrolling brings cards into view; `shrink` makes stills' copies. */
   constructor(
@@ -47,6 +58,7 @@ export class Thumbnails {
       root: scroller,
       rootMargin: NEAR_VISIBLE,
     });
+    scroller.addEventListener("scroll", () => (this.lastScrolled = performance.now()), { passive: true });
   }
 
   /** Watches a card; once its turn comes, `path`'s thumbnail is put in `image`, or `failed` runs. */
@@ -82,6 +94,8 @@ export class Thumbnails {
     this.inView.clear();
     this.near.clear();
     for (const card of [...this.made.keys()]) this.release(card);
+    clearTimeout(this.restTimer);
+    this.restTimer = undefined;
   }
 
   private release(card: Element): void {
@@ -100,9 +114,19 @@ export class Thumbnails {
     this.pump();
   }
 
+  /** How long the grid has still to rest; 0 or less when it rests. */
+  private untilRest(): number {
+    return this.lastScrolled + REST_MS - performance.now();
+  }
+
+  private waitsForRest(wanted: Wanted): boolean {
+    return wanted.unmade === true && this.untilRest() > 0;
+  }
+
   /** The first card in grid order of the cards in view, else of those near it, whose turn may start. */
   private next(): Element | undefined {
-    const free = (wanted: Wanted) => this.running[turnOf(wanted)] < AT_ONCE[turnOf(wanted)];
+    const free = (wanted: Wanted) =>
+      this.running[turnOf(wanted)] < AT_ONCE[turnOf(wanted)] && !this.waitsForRest(wanted);
     const first = (cards: Set<Element>) => {
       let best: Element | undefined;
       for (const card of cards) {
@@ -127,12 +151,30 @@ export class Thumbnails {
         this.pump();
       });
     }
+    this.pumpAtRest();
+  }
+
+  /** One timer while clips wait: it looks again when the grid may have rested, not at every scroll. */
+  private pumpAtRest(): void {
+    if (this.restTimer !== undefined) return;
+    const waiting = [...this.inView, ...this.near].some((card) => this.waitsForRest(this.wanted.get(card)!));
+    if (!waiting) return;
+    this.restTimer = setTimeout(() => {
+      this.restTimer = undefined;
+      this.pump();
+    }, this.untilRest());
   }
 
   private async ask(card: Element, wanted: Wanted): Promise<void> {
+    const madeOnly = !wanted.unmade && libraryKind(wanted.path) === "video" && this.untilRest() > 0;
     try {
-      const thumb = await invoke("thumb", { path: wanted.path });
+      const thumb = await invoke(madeOnly ? "thumb_made" : "thumb", { path: wanted.path });
       if (!card.isConnected) return;
+      if (thumb === "") {
+        card.classList.remove("asked");
+        this.wanted.set(card, { ...wanted, unmade: true });
+        return this.observe(card);
+      }
       // A still is answered as itself; a video's thumbnail is already small.
       if (thumb === wanted.path) {
         this.wanted.set(card, { ...wanted, still: assetUrl(thumb) });
