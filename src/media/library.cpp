@@ -19,7 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 7> kMediaExtensions = {"mp4", "mov", "png", "jpg", "webm", "webp", "glb"};
+constexpr std::array<std::string_view, 10> kMediaExtensions = {"mp4",  "mov", "m4v",  "png",  "jpg",
+                                                               "jpeg", "gif", "webm", "webp", "glb"};
 constexpr std::array<std::string_view, 10> kSoundExtensions = {"wav", "mp3", "flac", "ogg", "m4a",
                                                                "aac", "mp4", "mov",  "mkv", "webm"};
 
@@ -45,9 +46,9 @@ bool has_extension(std::string_view name, const std::array<std::string_view, N>&
   return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 
-bool is_media_name(std::string_view name) { return has_extension(name, kMediaExtensions, false); }
+// Cameras and phones write their names in capitals ("IMG_0001.MOV"), as recorders do ("TAKE1.WAV").
+bool is_media_name(std::string_view name) { return has_extension(name, kMediaExtensions, true); }
 
-// Files people bring in for the audio tools come from recorders and phones, often as "TAKE1.WAV".
 bool is_sound_name(std::string_view name) { return has_extension(name, kSoundExtensions, true); }
 
 uint64_t seconds_since_1970(const struct stat& st) { return st.st_mtim.tv_sec > 0 ? uint64_t(st.st_mtim.tv_sec) : 0; }

@@ -56,19 +56,31 @@ TEST(OutputFolder, ALinkWhoseTargetWentAwayIsToldInWords) {
   EXPECT_FALSE(fs::exists(elsewhere));
 }
 
-TEST(Library, ListsMediaByExactExtensionAndSkipsCachesAndHiddenFiles) {
+TEST(Library, ListsMediaByExtensionInAnyCaseAndSkipsCachesAndHiddenFiles) {
   MediaFixture fx;
-  for (const char* rel : {"a.mp4", "b.mov", "c.png", "d.jpg", "e.webm", "f.webp", "g.glb", "projects/p1/h.png",
-                          ".hidden-folder/i.png", ".tmpish/j.png", ".tmp_12ab/k.png"})
-    fx.output_file(rel);
-  for (const char* rel : {"A.PNG", "x.jpeg", "x.gif", "x.wav", "noext", ".hidden.png", ".zorvthumbs/a-1.jpg",
-                          ".tmp/shot.mp4", "storyboards/.tmp_1734567890123/shot_000.mp4", "sub/.zorvthumbs/t.jpg"})
+  const std::set<std::string> listed = {"a.mp4",
+                                        "b.mov",
+                                        "c.png",
+                                        "d.jpg",
+                                        "e.webm",
+                                        "f.webp",
+                                        "g.glb",
+                                        "IMG_0001.MOV",
+                                        "PHOTO.JPG",
+                                        "x.jpeg",
+                                        "y.Gif",
+                                        "clip.M4V",
+                                        "projects/p1/h.png",
+                                        ".hidden-folder/i.png",
+                                        ".tmpish/j.png",
+                                        ".tmp_12ab/k.png"};
+  for (const auto& rel : listed) fx.output_file(rel);
+  for (const char* rel : {"x.wav", "x.mkv", "x.jpg.txt", "noext", ".hidden.png", ".zorvthumbs/a-1.jpg", ".tmp/shot.mp4",
+                          "storyboards/.tmp_1734567890123/shot_000.mp4", "sub/.zorvthumbs/t.jpg"})
     fx.output_file(rel);
   auto answer = fx.harness().call("library");
   ASSERT_TRUE(answer.ok()) << answer.error();
-  EXPECT_EQ(listed_paths(*answer),
-            (std::set<std::string>{"a.mp4", "b.mov", "c.png", "d.jpg", "e.webm", "f.webp", "g.glb", "projects/p1/h.png",
-                                   ".hidden-folder/i.png", ".tmpish/j.png", ".tmp_12ab/k.png"}));
+  EXPECT_EQ(listed_paths(*answer), listed);
 }
 
 TEST(Library, SoundFilesAreAudioAndVideoInAnyCaseNewestFirstAndStayOutOfTheLibrary) {
@@ -102,7 +114,8 @@ TEST(Library, SoundFilesAreAudioAndVideoInAnyCaseNewestFirstAndStayOutOfTheLibra
   EXPECT_EQ(sounds->back(), (Json{{"name", "a.wav"}, {"subfolder", ""}, {"modified", 1'700'000'000}, {"size", 1}}));
   const auto library = fx.harness().call("library");
   ASSERT_TRUE(library.ok()) << library.error();
-  EXPECT_EQ(listed_paths(*library), (std::set<std::string>{"g.mp4", "j.webm", "p.png", "q.jpg", "r.glb", "s.webp"}));
+  EXPECT_EQ(listed_paths(*library),
+            (std::set<std::string>{"g.mp4", "h.MOV", "j.webm", "p.png", "q.jpg", "r.glb", "s.webp"}));
 }
 
 TEST(Library, AnswersTheTwoHundredNewestWithSizesAndTimes) {

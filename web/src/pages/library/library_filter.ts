@@ -32,7 +32,7 @@ export function countText(count: number, search: string, newestOf: number | null
 /** The card's caption: the name without a video extension, and the last folder of its subfolder. */
 export function captionOf(entry: LibraryEntry): { title: string; folder: string } {
   return {
-    title: entry.name.replace(/\.(mp4|webm|mov)$/i, ""),
+    title: entry.name.replace(/\.(mp4|webm|mov|m4v)$/i, ""),
     folder: entry.subfolder.split("/").pop() ?? "",
   };
 }
