@@ -2,21 +2,29 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <tuple>
 
 #include "core/elastic_pool.hpp"
 #include "core/json.hpp"
 #include "core/text.hpp"
 #include "media/containment.hpp"
+#include "media/picture_header.hpp"
+#include "media/tool_run.hpp"
 #include "platform/opened_file.hpp"
 #include "shell/locators.hpp"
 #include "shell/run_capture.hpp"
 
 namespace zorv {
 namespace {
+
+// A frame takes a key frame's run of frames at most; a file whose first frame takes longer is no reading.
+constexpr std::chrono::seconds kFirstFrameLimit{20};
 
 // ffprobe prints an empty document ("{ }") for a file it cannot read, and exits with an error
 // status that run_capture does not keep. Only a video or audio stream (a picture is a video stream
@@ -41,11 +49,23 @@ bool names_picture(const std::string& document) {
 }
 
 // The container can name a picture stream that holds no picture: a text file named ".png" is read as
-// a PNG stream, and ffmpeg then loops on it for ever. Decoding the first frame tells.
+// a PNG stream. Decoding tells, until the first frame comes out: a cut made by stream copy, as phones
+// and cameras make them too, starts at a key frame before the cut, and its edit list throws the
+// frames before the cut away.
 bool decodes_a_picture(const std::string& path) {
-  const auto frame = run_capture(ffprobe_path(), {"-v", "error", "-select_streams", "v:0", "-read_intervals", "%+#1",
-                                                  "-show_entries", "frame=width", "-of", "csv=p=0", path});
-  return frame && !trim(*frame).empty();
+  const auto run = run_tool(ffmpeg_path(),
+                            {"-v", "error", "-nostdin", "-threads", "1", "-i", path, "-map", "0:v:0", "-frames:v", "1",
+                             "-f", "framemd5", "-"},
+                            kFirstFrameLimit);
+  if (!run) return false;
+  // A line for each frame after the lines of "#" that say what the frames are.
+  std::string_view rest = run->out;
+  while (!rest.empty()) {
+    const size_t end = std::min(rest.find('\n'), rest.size());
+    if (const auto line = trim(rest.substr(0, end)); !line.empty() && line[0] != '#') return true;
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return false;
 }
 
 // What ffprobe read from the files of this run, by each file's identity: a file unchanged since
@@ -113,6 +133,8 @@ Result<std::string> probe_media(AppHandle& app, const std::string& path) {
       if (!read || !names_media_stream(*read) || (names_picture(*read) && !decodes_a_picture(file))) return {};
       return read;
     });
+    if (!document && is_animated_webp(opened->fd()))
+      return fail(FailureKind::unsupported, path, "this kind of file (an animated WebP) cannot be decoded here");
     if (!document) return fail(FailureKind::unsupported, path, "ffprobe could not read this file");
     readings().keep(opened->status(), *document);
   }

@@ -6,6 +6,7 @@ autosave must still hold it."""
 import glob
 import json
 import os
+import subprocess
 import unittest
 
 from editor_support import EditorTestCase, answer_open_dialog, autosaved, make_numbered_video
@@ -41,6 +42,9 @@ class DamagedEditorFiles(EditorTestCase):
         cls.text_png = os.path.join(world.elsewhere, "text.png")
         with open(cls.text_png, "w", encoding="utf-8") as f:
             f.write("hello this is text\n")
+        cls.animation = os.path.join(world.elsewhere, "moving.webp")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=64x48:r=5:d=1",
+                        "-c:v", "libwebp_anim", "-loop", "0", cls.animation], check=True)
         cls.huge = project_text(cls.video, 1, duration=9007199254740991)
         for name, text in (("huge.zorvedit", cls.huge),
                            ("text_asset.zorvedit", project_text(cls.text_png, 1)),
@@ -59,6 +63,12 @@ class DamagedEditorFiles(EditorTestCase):
         answer_open_dialog(self.text_png)
         wait_until(lambda: self.message() == ["Could not import text.png: ffprobe could not read this file", True],
                    what="the import refused")
+        # An intact file that only this system's decoder cannot read is not called broken.
+        click(self.app, "#ed-import")
+        answer_open_dialog(self.animation)
+        wait_until(lambda: self.message() == [
+            "Could not import moving.webp: this kind of file (an animated WebP) cannot be decoded here", True],
+            what="the animation refused in its own words")
         self.open_project("text_asset.zorvedit")
         wait_until(lambda: self.message() == ["text.png is not media: ffprobe could not read this file", True],
                    what="the opened project's asset refused")

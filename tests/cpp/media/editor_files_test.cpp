@@ -127,6 +127,29 @@ TEST(EditorProbe, APictureStreamThatDecodesToNothingIsNoReading) {
   for (const auto& good : {clip, still}) EXPECT_TRUE(h.call("editor_probe", {{"path", good.string()}}).ok()) << good;
 }
 
+TEST(EditorProbe, ACutMadeByStreamCopyIsReadAndAnAnimatedWebpIsSaidToBeBeyondThisSystem) {
+  test::TempDir dir;
+  test::Harness h;
+  // One key frame at the start: the cut's edit list drops its first 62 frames, as a phone's trim does.
+  const auto whole = dir / "whole.mp4";
+  const auto cut = dir / "cut.mp4";
+  const auto ffmpeg = [](const std::string& args) { return std::system(("ffmpeg -v error -y " + args).c_str()); };
+  ASSERT_EQ(ffmpeg("-f lavfi -i testsrc2=s=160x120:r=25:d=4 -c:v libx264 -g 250 " + whole.string()), 0);
+  ASSERT_EQ(ffmpeg("-ss 2.5 -i " + whole.string() + " -c copy " + cut.string()), 0);
+  const auto read = h.call("editor_probe", {{"path", cut.string()}});
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(Json::parse(std::string(*read))["streams"][0]["width"], 160);
+  // The file is sound; only the decoder here lacks animations.
+  const auto animation = dir / "moving.webp";
+  ASSERT_EQ(ffmpeg("-f lavfi -i testsrc2=s=64x48:r=5:d=1 -c:v libwebp_anim -loop 0 " + animation.string()), 0);
+  const auto refused = h.call("editor_probe", {{"path", animation.string()}});
+  EXPECT_EQ(refused.error(), "this kind of file (an animated WebP) cannot be decoded here");
+  EXPECT_EQ(refused.kind(), FailureKind::unsupported);
+  const auto still = dir / "still.webp";
+  ASSERT_EQ(ffmpeg("-f lavfi -i color=c=red:s=32x32 -frames:v 1 -c:v libwebp " + still.string()), 0);
+  EXPECT_TRUE(h.call("editor_probe", {{"path", still.string()}}).ok());
+}
+
 TEST(EditorProbe, AnUnchangedFileIsAnsweredAsReadAndAChangedOneIsReadAgain) {
   test::TempDir dir;
   test::Harness h;
