@@ -26,10 +26,10 @@ describe("buildTimelineExport", () => {
     expect(request.filter).toBe(
       [
         "color=c=black:s=1920x1080:r=24:d=2,format=yuv420p[base0]",
-        "[0:v]setpts=(PTS-STARTPTS)/1,fps=24,scale=1920:1080:force_original_aspect_ratio=decrease,format=yuva420p," +
+        "[0:v]setpts=PTS/1,fps=24:start_time=0,scale=1920:1080:force_original_aspect_ratio=decrease,format=yuva420p," +
           "pad=1920:1080:x='2*floor(trunc((ow-iw)/2)/2)':y='2*floor(trunc((oh-ih)/2)/2)':color=black@0,setsar=1," +
           "tpad=stop=-1:color=black@0,trim=end_frame=48[v0_0]",
-        "[1:a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS,apad,atrim=end_sample=96000[a1_0]",
+        "[1:a]aformat=sample_rates=48000:channel_layouts=stereo,aresample=async=1:first_pts=0,apad,atrim=end_sample=96000[a1_0]",
         "[v0_0]concat=n=1:v=1:a=0,setpts=N/(24*TB)[lane0]",
         "[base0][lane0]overlay=eof_action=pass:format=yuv420[base1]",
         "[base1]format=yuv420p[vout]",
@@ -103,9 +103,9 @@ describe("buildTimelineExport", () => {
     // is decoded on a few threads, its sound on one.
     expect(args.slice(3, 11)).toEqual(["-ss", "0.25", "-t", "1.77083", "-threads", "4", "-i", "file:/m/clip.mp4"]);
     expect(args.slice(11, 17)).toEqual(["-ss", "0.25", "-t", "1.77083", "-i", "file:/m/clip.mp4"]);
-    expect(filter).toContain("setpts=(PTS-STARTPTS)/0.5,");
+    expect(filter).toContain("setpts=PTS/0.5,");
     expect(filter).toContain(
-      "[1:a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS,atempo=0.5,apad,atrim=end_sample=168000[a1_0]",
+      "[1:a]aformat=sample_rates=48000:channel_layouts=stereo,aresample=async=1:first_pts=0,atempo=0.5,apad,atrim=end_sample=168000[a1_0]",
     );
     // Half a second of silence before it.
     expect(filter).toContain("anullsrc=r=48000:cl=stereo,atrim=end_sample=24000[q0_0]");
@@ -152,7 +152,7 @@ describe("buildTimelineExport", () => {
     expect(sound.filter).toContain("color=c=black:s=1920x1080:r=24:d=3,format=yuv420p[base0]");
     expect(sound.filter).toContain("[base0]format=yuv420p[vout]");
     expect(sound.filter).not.toContain("overlay");
-    expect(sound.filter).toContain("asetpts=PTS-STARTPTS,apad,atrim=end_sample=144000[a0_0]");
+    expect(sound.filter).toContain("aresample=async=1:first_pts=0,apad,atrim=end_sample=144000[a0_0]");
     const silent = buildTimelineExport(place(base(), "t1", "a6", 0), { out: OUT });
     expect(silent.filter).toContain("[bed]amix=inputs=1:duration=first");
   });

@@ -288,14 +288,21 @@ class GraphBuilder {
       // A source that runs short leaves the rest of its clips clear. Padded here, once per input,
       // every piece gets its whole length: a pad in each clip's chain would make one frame at
       // the clip's end, and keep its buffer until the export ends, for every clip.
-      const retimed = [`setpts=(PTS-STARTPTS)/${num(reader.speed)}`, `fps=${this.fps}`, this.fit];
+      // Timed from the input's one zero point (where its seek lands), not from each stream's own first
+      // frame: a camera's picture may start a little after its sound, and keeps that distance. A picture
+      // that starts late holds its first frame until then; a sound is padded with silence.
+      const retimed = [`setpts=PTS/${num(reader.speed)}`, `fps=${this.fps}:start_time=0`, this.fit];
       const prepared = [...retimed, ...framing, ...(framed ? [CLEAR_AFTER_END] : [])];
       // A still is decoded, fitted and framed once and that one frame repeated at the project's
       // rate for as long as its clips take it.
       const repeated = [this.fit, ...framing, "loop=loop=-1:size=1", `setpts=N/(${this.fps}*TB)`];
       const prepare =
         stream === "a"
-          ? ["aformat=sample_rates=48000:channel_layouts=stereo", "asetpts=PTS-STARTPTS", ...atempoChain(reader.speed)]
+          ? [
+              "aformat=sample_rates=48000:channel_layouts=stereo",
+              "aresample=async=1:first_pts=0",
+              ...atempoChain(reader.speed),
+            ]
           : still
             ? repeated
             : prepared;

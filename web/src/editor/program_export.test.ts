@@ -1,40 +1,23 @@
 // The editor's Export command end to end through the real program: the page's exporter sends its
 // request to zorv-invoke (the program's dispatcher in-process), which runs ffmpeg from the product's
 // backend folder. The file that comes out is measured against what the timeline says.
-import { spawn } from "node:child_process";
-import {
-  chmodSync,
-  existsSync,
-  mkdirSync,
-  mkdtempSync,
-  readdirSync,
-  readFileSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { basename, dirname, extname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { basename, dirname, extname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
 import { addAsset, placeClip, setClipProps, setClipSpeed, trimClip } from "./edit_ops";
 import { buildTimelineExport } from "./export_graph";
 import { toolsFound } from "../host/needed_tools.test_support";
-import { programRuns, run, runProgram } from "../host/run_program.test_support";
+import { run } from "../host/run_program.test_support";
+import { callProgram, productFolders, programToolsFound, type ProgramCall } from "./program_call.test_support";
 import { meanVolume } from "./ffmpeg_measures.test_support";
 import { channelTransfer } from "./grade_maths";
 import { newProject, normalizeGrade, type ClipGrade, type EditorProject } from "./project";
 import { CPU_FALLBACK_MESSAGE, TimelineExporter, type ExportControls } from "./timeline_export";
 
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..", "..");
-const invokePath = process.env.ZORV_INVOKE || join(repo, "build", "zorv-invoke");
-const systemFfmpeg = (await runProgram("sh", ["-c", "command -v ffmpeg"])).stdout.toString().trim();
-const ready = toolsFound({
-  "zorv-invoke": existsSync(invokePath),
-  ffmpeg: systemFfmpeg !== "",
-  ffprobe: await programRuns("ffprobe", ["-version"]),
-});
+const ready = toolsFound(await programToolsFound());
 
 const W = 320;
 const H = 180;
@@ -116,84 +99,6 @@ function invertLut(dir: string): string {
   const path = join(folder, "it's: invert.cube");
   writeFileSync(path, lines.join("\n") + "\n");
   return path;
-}
-
-// A product home and a backend folder the program's locators accept; the backend's ffmpeg is a
-// wrapper around the system one that records every run's arguments, one a line.
-function productFolders(dir: string): { env: NodeJS.ProcessEnv; runs: string } {
-  const home = join(dir, "home");
-  const backend = join(dir, "backend");
-  const runs = join(dir, "ffmpeg-runs.txt");
-  mkdirSync(join(home, "presets"), { recursive: true });
-  writeFileSync(join(home, "presets", "presets.json"), "{}\n");
-  const bin = join(backend, "ComfyUI", "custom_nodes", "ComfyUI-Lumo5-Enhancer", "ffmpeg", "bin");
-  mkdirSync(bin, { recursive: true });
-  writeFileSync(join(backend, "zorv-backend.json"), "{}\n");
-  writeFileSync(join(backend, "runtime.ready"), "");
-  writeFileSync(join(backend, "ComfyUI", "main.py"), "");
-  const q = (text: string) => `'${text.replace(/'/g, "'\\''")}'`;
-  writeFileSync(
-    join(bin, "ffmpeg"),
-    `#!/bin/sh\nprintf '%s\\n' "$@" "--end--" >> ${q(runs)}\nexec ${q(systemFfmpeg)} "$@"\n`,
-  );
-  chmodSync(join(bin, "ffmpeg"), 0o755);
-  const temp = join(dir, "tmp");
-  mkdirSync(temp);
-  const env = {
-    ...process.env,
-    ZORV_TOL_HOME: home,
-    ZORV_BACKEND: backend,
-    ZORV_DATA: join(dir, "data"),
-    TMPDIR: temp,
-  };
-  return { env, runs };
-}
-
-interface ProgramCall {
-  events: number[];
-  answer: Promise<unknown>;
-}
-
-// One command through zorv-invoke; its progress events are handed to `onEvent` as they arrive.
-function callProgram(
-  env: NodeJS.ProcessEnv,
-  name: string,
-  args: unknown,
-  onEvent: (event: string, payload: unknown) => void,
-): ProgramCall {
-  const events: number[] = [];
-  const answer = new Promise<unknown>((done, failed) => {
-    const child = spawn(invokePath, [name, JSON.stringify(args)], { env, stdio: ["ignore", "pipe", "pipe"] });
-    let pending = "";
-    let stderr = "";
-    let answered = false;
-    child.stderr.on("data", (chunk: Buffer) => (stderr += chunk.toString()));
-    child.stdout.on("data", (chunk: Buffer) => {
-      pending += chunk.toString();
-      let nl: number;
-      while ((nl = pending.indexOf("\n")) >= 0) {
-        const line = pending.slice(0, nl);
-        pending = pending.slice(nl + 1);
-        const event = /^EVENT (\S+) (.*)$/.exec(line);
-        if (event) {
-          const payload = JSON.parse(event[2] ?? "null") as unknown;
-          if (event[1] === "editor-progress" && typeof payload === "number") events.push(payload);
-          onEvent(event[1] ?? "", payload);
-        } else if (line.startsWith("OK ")) {
-          answered = true;
-          done(JSON.parse(line.slice(3)));
-        } else if (line.startsWith("ERR ")) {
-          answered = true;
-          failed(new Error(line.slice(4)));
-        }
-      }
-    });
-    child.on("error", failed);
-    child.on("close", (code) => {
-      if (!answered) failed(new Error(`zorv-invoke ended (${code}) without an answer: ${stderr.slice(-1000)}`));
-    });
-  });
-  return { events, answer };
 }
 
 class Controls implements ExportControls {
