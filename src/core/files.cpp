@@ -131,7 +131,7 @@ bool is_scratch_folder_name(std::string_view name) {
 Result<std::filesystem::path> create_temp_beside(const std::filesystem::path& path) {
   const std::string ext = kept_extension(path);
   std::string name = temp_name_template(path, ext);
-  if (!platform::create_unique_file(name, ext.size())) return platform::os_failure(errno, path);
+  if (!platform::create_unique_file(name, ext.size())) return platform::creation_failure(errno, path);
   return std::filesystem::path(name);
 }
 
@@ -143,7 +143,7 @@ Result<void> replace_with(const std::filesystem::path& temp, const std::filesyst
   if (e == 0) e = platform::set_file_mode(file.get(), replaced_file_mode(path));
   file.close();
   if (e == 0) e = platform::rename_entry(temp, path);
-  if (e != 0) return platform::os_failure(e, path);
+  if (e != 0) return platform::creation_failure(e, path);
   return {};
 }
 
@@ -157,7 +157,7 @@ Result<TempFileIn> create_temp_in(const platform::OpenedFile& folder, std::strin
     if (!fill_temp_name(name, ext.size())) return platform::os_failure(EIO, folder.real_path() / leaf_path);
     auto file = folder.create_file(name, 0600);
     if (file) return TempFileIn{std::move(file), name};
-    if (errno != EEXIST) return platform::os_failure(errno, folder.real_path() / leaf_path);
+    if (errno != EEXIST) return platform::creation_failure(errno, folder.real_path() / leaf_path);
   }
   return platform::os_failure(EEXIST, folder.real_path() / leaf_path);
 }
@@ -169,7 +169,7 @@ Result<void> replace_in(const platform::OpenedFile& folder, TempFileIn& temp, st
   if (e == 0) e = platform::sync_file(temp.file.get());
   if (const int close_error = temp.file.close(); e == 0) e = close_error;
   if (e == 0) e = folder.rename_entry(temp.name, name);
-  if (e != 0) return platform::os_failure(e, folder.real_path() / name);
+  if (e != 0) return platform::creation_failure(e, folder.real_path() / name);
   return {};
 }
 
@@ -190,7 +190,7 @@ Result<void> write_file_atomic(const std::filesystem::path& path, std::string_vi
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned new_file_mode) {
   std::string tmpl = atomic_temp_template(path);
   auto file = platform::create_unique_file(tmpl);
-  if (!file) return platform::os_failure(errno, path);
+  if (!file) return platform::creation_failure(errno, path);
   // The temporary file is private; keep the mode of the file being replaced, else the caller's.
   const unsigned mode = replaced_file_mode(path, new_file_mode);
   int e = platform::write_all(file.get(), bytes);
@@ -200,7 +200,7 @@ Result<void> write_file_atomic(const std::filesystem::path& path, std::string_vi
   if (e == 0) e = platform::rename_entry(tmpl, path);
   if (e == 0) return {};
   platform::remove_file(tmpl);
-  return platform::os_failure(e, path);
+  return platform::creation_failure(e, path);
 }
 
 }  // namespace zorv

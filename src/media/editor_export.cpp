@@ -12,6 +12,7 @@
 #include "core/elastic_pool.hpp"
 #include "core/text.hpp"
 #include "media/filter_scripts.hpp"
+#include "media/folder_watch.hpp"
 #include "media/tool_run.hpp"
 #include "platform/engine_groups.hpp"
 #include "platform/file_system.hpp"
@@ -80,9 +81,13 @@ std::optional<double> out_time_micros(std::string_view value) {
   return micros;
 }
 
-// Emits ffmpeg's progress lines until it closes its output; answers false when its reported time has
-// stood still for `stall_limit`.
-bool follow_progress(AppHandle& app, int fd, double seconds, std::chrono::milliseconds stall_limit) {
+enum class Followed { ToTheEnd, Stalled, FolderGone };
+
+// Emits ffmpeg's progress lines until it closes its output; stops early when its reported time has
+// stood still for `stall_limit`, or when the output's folder went away (ffmpeg may write on into a disk
+// unmounted under it, or fail each write of a pulled one, to the end).
+Followed follow_progress(AppHandle& app, int fd, double seconds, std::chrono::milliseconds stall_limit,
+                         const FolderWatch& output_folder) {
   using Clock = std::chrono::steady_clock;
   std::string pending;
   std::optional<double> reached;
@@ -105,15 +110,16 @@ bool follow_progress(AppHandle& app, int fd, double seconds, std::chrono::millis
   char buf[8192];
   for (;;) {
     const auto left = stall_limit - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_advance);
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) return Followed::Stalled;
     const int ready = platform::wait_readable(fd, int(std::min<long long>(left.count(), 1000)));
+    if (output_folder.gone()) return Followed::FolderGone;
     if (ready == 0) continue;
     const ssize_t n = ready < 0 ? -1 : platform::read_some(fd, buf, sizeof buf);
     if (n <= 0) break;
     pending.append(buf, size_t(n));
     take_lines();
   }
-  return true;
+  return Followed::ToTheEnd;
 }
 
 // The sentence shown, then the end of ffmpeg's own account, one log line each.
@@ -125,7 +131,7 @@ void log_failure(const std::string& text, const std::string& standard_error) {
 }
 
 Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, double seconds,
-                        std::chrono::milliseconds stall_limit) {
+                        std::chrono::milliseconds stall_limit, const FolderWatch& output_folder) {
   platform::SpawnOptions options;
   options.program = ffmpeg_path();
   options.args = args;
@@ -141,8 +147,9 @@ Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, do
     read_to_end(fd, [&](std::string_view chunk) { err_text.append(chunk); });
   });
   platform::UniqueFd progress(child->take_stdout());
-  const bool stalled = !follow_progress(app, progress.get(), seconds, stall_limit);
-  if (stalled) child->kill();
+  const Followed followed = follow_progress(app, progress.get(), seconds, stall_limit, output_folder);
+  const bool stalled = followed == Followed::Stalled;
+  if (followed != Followed::ToTheEnd) child->kill();
   progress.close();
   // The end is awaited without reaping, so the pid stays the child's while the slot may still name it.
   const auto ended = child->wait_until_ended();
@@ -156,6 +163,7 @@ Result<void> run_export(AppHandle& app, const std::vector<std::string>& args, do
   const auto status = platform::wait_tied(*child);
   drainer.join();
   if (!ended) return ended.failure();
+  if (followed == Followed::FolderGone || output_folder.gone()) return output_folder.gone_failure("the export");
   if (status.exited && status.code == 0) return {};
   if (cancelled) return fail(FailureKind::cancelled, "", "Export cancelled.");
   if (stalled) {
@@ -256,6 +264,7 @@ Result<std::string> editor_export(AppHandle& app, const std::string& filter, con
   // ffmpeg writes a hidden file beside the output, renamed over it once whole: a failed, cancelled
   // or killed run leaves the user's earlier file of that name as it was.
   std::optional<UnfinishedOutput> temp;
+  const FolderWatch output_folder(fs::path(without_file_protocol(output)).parent_path());
   if (!args.empty() && args.back() != kFilterPlaceholder) {
     auto made = UnfinishedOutput::file_beside(std::string(without_file_protocol(output)));
     if (!made) {
@@ -265,7 +274,7 @@ Result<std::string> editor_export(AppHandle& app, const std::string& filter, con
     temp.emplace(std::move(*made));
     final_args.back() = with_protocol_of(output, temp->path().string());
   }
-  auto ran = run_blocking([&] { return run_export(app, final_args, seconds, stall_limit); });
+  auto ran = run_blocking([&] { return run_export(app, final_args, seconds, stall_limit, output_folder); });
   platform::remove_file(*script);
   // Given nothing, ffmpeg only prints its usage: say what the request lacked instead.
   if (!ran && args.empty() && ran.kind() == FailureKind::unsupported)

@@ -11,6 +11,7 @@
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
 #include "media/encoders.hpp"
+#include "media/folder_watch.hpp"
 #include "media/output_folder.hpp"
 #include "media/tool_run.hpp"
 #include "shell/locators.hpp"
@@ -130,6 +131,8 @@ Result<std::string> export_video(const VideoExportRequest& r) {
   // descriptor, so a link swapped in since leads nowhere; that name has no extension to tell the format.
   auto temp = UnfinishedOutput::file_in(*exports, leaf);
   if (!temp) return temp.failure();
+  // Renamed through the folder opened, a file on a disk unmounted meanwhile would be said done and be nowhere.
+  const FolderWatch exports_folder(exports->real_path());
   const std::vector<std::string> tail = {
       "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", prores ? "mov" : "mp4", temp->descriptor_name()};
 
@@ -140,6 +143,7 @@ Result<std::string> export_video(const VideoExportRequest& r) {
     return run_tool(ffmpeg, args);
   });
   if (!run) return run.failure();
+  if (exports_folder.gone()) return exports_folder.gone_failure("the export");
   if (!run->succeeded() || !temp->has_content())
     return fail(FailureKind::unsupported, r.path, tool_failure_text(*run, "ffmpeg", "ffmpeg: ", 300));
   if (auto finished = temp->finish(); !finished) return finished.failure();

@@ -50,7 +50,10 @@ UniqueFd create_unique_file(std::string& name_template, size_t suffix_length = 0
 /** Puts what was written to the file on the disk: 0, or the errno. */
 int sync_file(int fd);
 
-/** Sets the open file's permission bits: 0, or the errno. */
+/**
+ * Sets the permission bits of a file this process made: 0, also where the disk holds no modes; or the
+ * errno.
+ */
 int set_file_mode(int fd, unsigned mode);
 
 /** Waits for the exclusive lock on the open file, held until it is closed: 0, or the errno. */

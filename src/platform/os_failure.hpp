@@ -23,6 +23,13 @@ std::string os_error_detail(int error_number);
  */
 Failure os_failure(int error_number, const std::filesystem::path& item);
 
+/**
+ * Making the entry `item` names (a file, a folder, a rename to it) failed with `error_number`: as
+ * os_failure, but a name the disk refuses by its rules (FAT and exFAT take none of : * ? " < > | \ nor
+ * control characters; they answer EPERM, EINVAL or ENOENT) is told as that rule.
+ */
+Failure creation_failure(int error_number, const std::filesystem::path& item);
+
 /** The same for a std::error_code from <filesystem>; one of another category keeps its own message. */
 Failure os_failure(const std::error_code& ec, const std::filesystem::path& item);
 

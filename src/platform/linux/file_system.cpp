@@ -58,7 +58,13 @@ UniqueFd create_unique_file(std::string& name_template, size_t suffix_length) {
 
 int sync_file(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 
-int set_file_mode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno; }
+int set_file_mode(int fd, unsigned mode) {
+  if (::fchmod(fd, static_cast<mode_t>(mode)) == 0) return 0;
+  // A disk that holds no modes (FAT in user space, a kernel FAT mount, some network shares) answers
+  // so even for the owner: the file is written all the same, as the disk's own rules make it.
+  if (errno == ENOSYS || errno == EPERM || errno == EOPNOTSUPP) return 0;
+  return errno;
+}
 
 int lock_file(int fd) { return ::flock(fd, LOCK_EX) == 0 ? 0 : errno; }
 

@@ -1,6 +1,8 @@
 #include "platform/os_failure.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -145,6 +147,46 @@ Failure os_failure(int error_number, const fs::path& item) {
   const std::string shown = narrowed_item(kind, item);
   Failure failure = fail(kind, shown);
   failure.detail = os_error_detail(error_number) + (item.empty() ? "" : ": " + path_text(item));
+  return failure;
+}
+
+namespace {
+
+// The characters of the name that disks without Linux names (FAT, exFAT) refuse, each once, as shown.
+std::string refused_characters(std::string_view name) {
+  std::string found;
+  for (const char c : std::string_view("\\:*?\"<>|")) {
+    if (name.find(c) == std::string_view::npos) continue;
+    found += (found.empty() ? "" : " ") + std::string(1, c);
+  }
+  for (unsigned char c = 1; c < 0x20; ++c) {
+    if (name.find(static_cast<char>(c)) == std::string_view::npos) continue;
+    found += (found.empty() ? "" : " ") + shown_text(std::string(1, static_cast<char>(c)));
+  }
+  return found;
+}
+
+// The folder is there and this user may make entries in it: the failure was the name's.
+bool folder_takes_entries(const fs::path& folder) {
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+}  // namespace
+
+Failure creation_failure(int error_number, const fs::path& item) {
+  if (error_number != EPERM && error_number != EINVAL && error_number != ENOENT && error_number != EILSEQ)
+    return os_failure(error_number, item);
+  const fs::path folder = item.has_parent_path() ? item.parent_path() : fs::path(".");
+  const std::string refused = refused_characters(item.filename().native());
+  if (refused.empty() || !folder_takes_entries(folder)) return os_failure(error_number, item);
+  const bool one = refused.find(' ') == std::string::npos;
+  Failure failure =
+      fail(FailureKind::invalid_input, item.native(),
+           "The disk that holds " + shown_text(path_text(folder)) + " does not allow the character" +
+               (one ? " " : "s ") + refused + " in a name; choose a name without " + (one ? "it." : "them."));
+  failure.detail = os_error_detail(error_number) + ": " + path_text(item);
   return failure;
 }
 
