@@ -181,6 +181,15 @@ class JobStore:
                 job.state = RUNNING
             self._run(job)
 
+    def _output_failure(self, exc: OSError) -> str | None:
+        """The sentence for a write into the output folder that failed, naming the folder; None for others."""
+        inside = os.path.join(self.output_dir, "")
+        if not any(isinstance(name, str) and name.startswith(inside) for name in (exc.filename, exc.filename2)):
+            return None
+        if not os.path.isdir(self.output_dir):
+            return "The output folder %s is gone: the disk that holds it may have been removed." % self.output_dir
+        return "The output folder %s cannot be written (%s)." % (self.output_dir, exc.strerror or exc)
+
     def _run(self, job: Job) -> None:
         temp_dir = tempfile.mkdtemp(prefix="zorv-job-")
         ctx = JobContext(job, self, self.output_dir, temp_dir)
@@ -194,6 +203,11 @@ class JobStore:
             state, message = CANCELLED, "Cancelled"
         except EngineError as exc:
             state, message = ERROR, str(exc)
+        except OSError as exc:
+            said = self._output_failure(exc)
+            if said is None:
+                log.error("job %s crashed:\n%s", job.id, traceback.format_exc())
+            state, message = ERROR, said or "Stand-in engine fault: %s" % exc
         except Exception as exc:  # a fault of ours must still end the job, not the worker
             log.error("job %s crashed:\n%s", job.id, traceback.format_exc())
             state, message = ERROR, "Stand-in engine fault: %s" % exc

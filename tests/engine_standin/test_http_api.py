@@ -191,6 +191,26 @@ class HttpApiTest(unittest.TestCase):
         self.assertEqual(result["message"], "Frame interpolation needs a video")
 
 
+class OutputFolderGoneTest(unittest.TestCase):
+    def test_a_render_after_the_output_folders_disk_went_away_names_the_folder(self) -> None:
+        # The output folder is a link to a folder on a stick, as a user's may be; the stick is pulled.
+        stick = tempfile.mkdtemp(prefix="zorv-stick-")
+        self.addCleanup(shutil.rmtree, stick, True)
+        linked = tempfile.mkdtemp(prefix="zorv-linked-")
+        self.addCleanup(shutil.rmtree, linked)
+        output = os.path.join(linked, "output")
+        os.symlink(os.path.join(stick, "renders"), output)
+        os.mkdir(os.path.join(stick, "renders"))
+        engine = EngineProcess(output=output)
+        self.addCleanup(engine.stop)
+        shutil.rmtree(stick)
+        result = engine.finish(engine.submit({"model": "flux3-klein", "task": "t2i", "prompt": "gone",
+                                              "width": 64, "height": 64}))
+        self.assertEqual((result["state"], result["message"]),
+                         ("error", "The output folder %s is gone: the disk that holds it may have been removed."
+                          % output))
+
+
 class StartupErrorTest(unittest.TestCase):
     def test_an_engine_given_no_secret_does_not_listen(self) -> None:
         env = {k: v for k, v in os.environ.items() if k != "ZORV_ENGINE_SECRET"}
