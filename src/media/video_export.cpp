@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <system_error>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "media/output_folder.hpp"
 #include "media/tool_run.hpp"
 #include "shell/locators.hpp"
+#include "shell/run_capture.hpp"
 #include "shell/unfinished_outputs.hpp"
 
 namespace zorv {
@@ -22,17 +24,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The quality goes after "-cq"; prores takes none.
-std::vector<std::string> encoder_args(const std::string& codec, const std::string& q) {
+// The quality goes after "-cq"; prores takes none. A source of more than 8 bits keeps them where the
+// codec and its players take 10 (HEVC, AV1): PQ and HLG footage made 8-bit bands. NVENC's H.264 has no
+// 10-bit mode, and few players take H.264's.
+std::vector<std::string> encoder_args(const std::string& codec, const std::string& q, bool deep) {
+  const std::string picture = deep ? "p010le" : "yuv420p";
   if (codec == "h264")
     return {"-c:v", "h264_nvenc", "-preset", "p7",       "-tune",   "hq",         "-rc", "vbr", "-cq",
             q,      "-b:v",       "0",       "-pix_fmt", "yuv420p", "-profile:v", "high"};
   if (codec == "hevc")
-    return {"-c:v", "hevc_nvenc", "-preset", "p7",       "-tune",   "hq",     "-rc", "vbr", "-cq",
-            q,      "-b:v",       "0",       "-pix_fmt", "yuv420p", "-tag:v", "hvc1"};
+    return {"-c:v", "hevc_nvenc", "-preset", "p7",       "-tune", "hq",     "-rc", "vbr", "-cq",
+            q,      "-b:v",       "0",       "-pix_fmt", picture, "-tag:v", "hvc1"};
   if (codec == "av1")
-    return {"-c:v", "av1_nvenc", "-preset", "p7", "-rc", "vbr", "-cq", q, "-b:v", "0", "-pix_fmt", "yuv420p"};
+    return {"-c:v", "av1_nvenc", "-preset", "p7", "-rc", "vbr", "-cq", q, "-b:v", "0", "-pix_fmt", picture};
   return {"-c:v", "prores_ks", "-profile:v", "3", "-pix_fmt", "yuv422p10le"};
+}
+
+// Whether the source's first picture holds more than 8 bits a sample, by its pixel format's name
+// (yuv420p10le, p010le, gbrp12le...); a source ffprobe cannot read counts as 8 bits.
+bool has_deep_picture(const std::string& path) {
+  const auto format = run_capture(ffprobe_path(), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                   "stream=pix_fmt", "-of", "csv=p=0", path});
+  static const std::regex deep("(p|gray|rgb)(9|10|12|14|16)(le|be)?$|^p0(10|12|16)|^(nv20|y21)");
+  return format && std::regex_search(std::string(trim(*format)), deep);
 }
 
 constexpr const char* kExportCodecs[] = {"h264", "hevc", "av1", "prores"};
@@ -42,8 +56,9 @@ bool is_export_codec(const std::string& codec) {
 }
 
 // The encoder arguments the export runs: the NVIDIA encoder, or its CPU stand-in where it cannot run.
-std::vector<std::string> usable_args(const std::string& ffmpeg, const std::string& codec, const std::string& q) {
-  auto args = encoder_args(codec, q);
+std::vector<std::string> usable_args(const std::string& ffmpeg, const std::string& codec, const std::string& q,
+                                     bool deep = false) {
+  auto args = encoder_args(codec, q, deep);
   return codec == "prores" ? args : usable_encoder_args(ffmpeg, args, q);
 }
 
@@ -107,6 +122,9 @@ Result<std::string> export_video(const VideoExportRequest& r) {
   std::vector<std::string> filters;
   std::string settings = "_" + r.codec;
   if (r.fps != 0) {
+    // The interpolation ends on the source's last frame, so one copy of it goes after: the last
+    // frame keeps its time, and a clip ends with its sound.
+    filters.push_back("tpad=stop_mode=clone:stop=1");
     filters.push_back("minterpolate=fps=" + std::to_string(r.fps) + ":mi_mode=blend");
     settings += "_" + std::to_string(r.fps) + "fps";
   }
@@ -126,6 +144,9 @@ Result<std::string> export_video(const VideoExportRequest& r) {
     for (const auto& f : filters) joined += (joined.empty() ? "" : ",") + f;
     args.insert(args.end(), {"-vf", joined});
   }
+  // A kept rate keeps each frame at its time: a phone's variable rate made constant gained and lost
+  // frames, and its flashes left their sounds.
+  if (r.fps == 0) args.insert(args.end(), {"-fps_mode", "vfr"});
   // ffmpeg writes a hidden file beside the export, renamed once whole: a killed or failed run leaves
   // nothing under the export's name. It writes the file made in the folder opened and checked, by its
   // descriptor, so a link swapped in since leads nowhere; that name has no extension to tell the format.
@@ -137,7 +158,7 @@ Result<std::string> export_video(const VideoExportRequest& r) {
       "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", prores ? "mov" : "mp4", temp->descriptor_name()};
 
   auto run = run_blocking([&] {
-    const auto encoder = usable_args(ffmpeg, r.codec, encoder_quality(r.quality));
+    const auto encoder = usable_args(ffmpeg, r.codec, encoder_quality(r.quality), has_deep_picture(r.path));
     args.insert(args.end(), encoder.begin(), encoder.end());
     args.insert(args.end(), tail.begin(), tail.end());
     return run_tool(ffmpeg, args);

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <regex>
+#include <set>
 
 #include "core/text.hpp"
 #include "core/files.hpp"
 #include "media_fixture.hpp"
+#include "media/tool_run.hpp"
+#include "shell/run_capture.hpp"
 
 namespace zorv {
 namespace {
@@ -90,11 +94,13 @@ TEST(VideoExport, ArgumentsFollowTheRequest) {
   // named by the program's descriptor of it, so the format is named too.
   const fs::path exported = std::string(*out);
   const std::string temp = (exported.parent_path() / ("." + exported.filename().string() + ".zorv-tmp-")).string();
-  EXPECT_NE(args.find("-y\n-v\nerror\n-i\n" + source.string() +
-                      "\n-vf\nminterpolate=fps=30:mi_mode=blend,scale=-2:2160:flags=lanczos\n-c:v\nh264_nvenc\n"
-                      "-preset\np7\n-tune\nhq\n-rc\nvbr\n-cq\n+7\n-b:v\n0\n-pix_fmt\nyuv420p\n-profile:v\nhigh\n"
-                      "-c:a\naac\n-b:a\n192k\n-movflags\n+faststart\n-f\nmp4\n/proc/"),
-            std::string::npos)
+  EXPECT_NE(
+      args.find("-y\n-v\nerror\n-i\n" + source.string() +
+                "\n-vf\ntpad=stop_mode=clone:stop=1,minterpolate=fps=30:mi_mode=blend,scale=-2:2160:flags=lanczos\n"
+                "-c:v\nh264_nvenc\n"
+                "-preset\np7\n-tune\nhq\n-rc\nvbr\n-cq\n+7\n-b:v\n0\n-pix_fmt\nyuv420p\n-profile:v\nhigh\n"
+                "-c:a\naac\n-b:a\n192k\n-movflags\n+faststart\n-f\nmp4\n/proc/"),
+      std::string::npos)
       << args;
   const std::string written = *read_file_bytes(ffmpeg.parent_path() / "written.txt");
   EXPECT_TRUE(written.starts_with(temp) && written.ends_with(".mp4\n")) << written;
@@ -133,6 +139,122 @@ TEST(VideoExport, QualityZeroEncodesAtTheFinestLevel) {
   const auto ffmpeg = fx.fake_ffmpeg(kRecordingFfmpeg);
   ASSERT_TRUE(fx.harness().call("export_video", request(source.string(), "av1", 0, 0, "0")).ok());
   EXPECT_NE(read_file_bytes(ffmpeg.parent_path() / "args.txt")->find("\n-cq\n1\n"), std::string::npos);
+}
+
+void ffmpeg(const std::string& args) { ASSERT_EQ(std::system(("ffmpeg -v error -y " + args).c_str()), 0) << args; }
+
+// A second of black that flashes white for 0.1 s at each whole second from 1 on, and beeps with
+// it; `picture` sets the frames, after "color=c=black:s=160x120:".
+void make_flashes(const fs::path& path, const std::string& picture) {
+  ffmpeg("-f lavfi -i \"color=c=black:s=160x120:" + picture +
+         ",drawbox=c=white:t=fill:enable='gte(t,0.9)*lt(mod(t+0.001,1),0.1)'\" -f lavfi -i "
+         "\"aevalsrc='gte(t,0.9)*lt(mod(t,1),0.05)*sin(2*PI*1000*t)':s=48000:d=4\" -fps_mode passthrough "
+         "-c:v libx264 -c:a aac -shortest " +
+         path.string());
+}
+
+// The times, in seconds, at which the picture turns bright.
+std::vector<double> flash_times(const fs::path& file) {
+  const auto out =
+      run_capture("ffmpeg", {"-v", "error", "-i", file.string(), "-an", "-vf",
+                             "signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-", "-f", "null", "-"});
+  std::vector<double> times;
+  double time = 0;
+  bool bright = false;
+  for (const auto& line : split_white_space(out.value_or(""))) {
+    if (line.starts_with("pts_time:")) time = std::stod(std::string(line.substr(9)));
+    if (!line.starts_with("lavfi.signalstats.YAVG=")) continue;
+    const bool now = std::stod(std::string(line.substr(23))) > 100;
+    if (now && !bright) times.push_back(time);
+    bright = now;
+  }
+  return times;
+}
+
+// The times, in seconds, at which the sound turns loud after a quiet stretch.
+std::vector<double> beep_times(const fs::path& file) {
+  constexpr int kRate = 48000;
+  const auto out = run_tool("ffmpeg", {"-v", "error", "-i", file.string(), "-vn", "-ac", "1", "-ar",
+                                       std::to_string(kRate), "-f", "s16le", "-"});
+  const double start = std::atof(test::probe_field(file, "a:0", "start_time").c_str());
+  std::vector<double> times;
+  const std::string samples = out ? out->out : "";
+  size_t quiet_since = 0;
+  for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+    const int16_t value = int16_t(uint8_t(samples[i]) | uint8_t(samples[i + 1]) << 8);
+    if (std::abs(value) < 8000) continue;
+    if (i / 2 - quiet_since > kRate / 5 || times.empty()) times.push_back(start + double(i / 2) / kRate);
+    quiet_since = i / 2;
+  }
+  return times;
+}
+
+void expect_near_each(const std::vector<double>& actual, const std::vector<double>& expected, double within,
+                      const std::string& what) {
+  ASSERT_EQ(actual.size(), expected.size()) << what;
+  for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], within) << what << " " << i;
+}
+
+TEST(VideoExport, AKeptRateKeepsEachFrameAtItsTimeAndAChosenOneLosesNoLastFrame) {
+  MediaFixture fx;
+  // A phone's variable rate: 30 frames a second, every tenth one missing, 108 in all.
+  const auto variable = fx.dir() / "phone.mp4";
+  make_flashes(variable, "r=30:d=4,select='not(eq(mod(n\\,10)\\,5))'");
+  ASSERT_EQ(test::probe_field(variable, "v:0", "nb_frames"), "108");
+  const auto steady = fx.dir() / "steady.mp4";
+  make_flashes(steady, "r=24:d=3");
+  const std::vector<double> seconds = {1, 2, 3};
+  auto& h = fx.harness();
+
+  const auto kept = h.call("export_video", request(variable.string(), "h264", 0, 0, "20"));
+  ASSERT_TRUE(kept.ok()) << kept.error();
+  EXPECT_EQ(test::probe_field(std::string(*kept), "v:0", "nb_frames"), "108");
+  expect_near_each(flash_times(std::string(*kept)), seconds, 0.002, "kept flashes");
+  expect_near_each(beep_times(std::string(*kept)), seconds, 0.002, "kept beeps");
+
+  // The same rate loses no frame, and a new one ends with the sound, its flashes on their beeps.
+  const auto same = h.call("export_video", request(steady.string(), "h264", 24, 0, "20"));
+  ASSERT_TRUE(same.ok()) << same.error();
+  EXPECT_EQ(test::probe_field(std::string(*same), "v:0", "nb_frames"), "72");
+  const auto converted = h.call("export_video", request(variable.string(), "h264", 25, 0, "20"));
+  ASSERT_TRUE(converted.ok()) << converted.error();
+  const fs::path out = std::string(*converted);
+  EXPECT_EQ(test::probe_field(out, "v:0", "r_frame_rate"), "25/1");
+  EXPECT_NEAR(std::atof(test::probe_field(out, "v:0", "duration").c_str()), 4.0, 0.041);
+  expect_near_each(flash_times(out), seconds, 0.041, "converted flashes");
+  expect_near_each(beep_times(out), seconds, 0.002, "converted beeps");
+}
+
+// How many levels the middle row of a file's first picture holds, read at 10 bits.
+size_t row_levels(const fs::path& file, int width, int height) {
+  const auto out = run_tool("ffmpeg", {"-v", "error", "-i", file.string(), "-frames:v", "1", "-vf", "format=gray10le",
+                                       "-f", "rawvideo", "-"});
+  std::set<int> levels;
+  const size_t row = size_t(height / 2) * width * 2;
+  for (int x = 0; out && row + 2 * x + 1 < out->out.size() && x < width; ++x)
+    levels.insert(uint8_t(out->out[row + 2 * x]) | uint8_t(out->out[row + 2 * x + 1]) << 8);
+  return levels.size();
+}
+
+TEST(VideoExport, TenBitHdrKeepsItsBitsAndTagsWhereTheCodecTakesThem) {
+  MediaFixture fx;
+  // As phones record HDR: 10 bits, PQ, bt2020. Its gradient holds 128 levels, which 8 bits make 32.
+  const auto source = fx.dir() / "hdr.mp4";
+  ffmpeg(
+      "-f lavfi -i \"color=c=gray:s=256x64:d=1,format=yuv420p10le,geq=lum='400+X/2':cb=512:cr=512\" "
+      "-c:v libx265 -crf 4 -x265-params log-level=error -pix_fmt yuv420p10le -color_primaries bt2020 "
+      "-color_trc smpte2084 -colorspace bt2020nc " +
+      source.string());
+  ASSERT_GT(row_levels(source, 256, 64), 100u);
+  for (const auto& [codec, format] : {std::pair{"hevc", "yuv420p10le"}, {"av1", "yuv420p10le"}, {"h264", "yuv420p"}}) {
+    const auto out = fx.harness().call("export_video", request(source.string(), codec, 0, 0, "10"));
+    ASSERT_TRUE(out.ok()) << codec << ": " << out.error();
+    const fs::path file = std::string(*out);
+    EXPECT_EQ(test::probe_field(file, "v:0", "pix_fmt"), format) << codec;
+    EXPECT_EQ(test::probe_field(file, "v:0", "color_transfer"), "smpte2084") << codec;
+    EXPECT_EQ(test::probe_field(file, "v:0", "color_primaries"), "bt2020") << codec;
+    if (codec != std::string("h264")) EXPECT_GT(row_levels(file, 256, 64), 100u) << codec;
+  }
 }
 
 TEST(VideoExport, FailedRunsLeaveNoFile) {
