@@ -59,8 +59,10 @@ Result<StudioStart> start_as_the_studio(webshell::Shell& shell) {
     g_object_unref(app);
     return StudioStart::HandedOver;
   }
-  if (claim_data_folder(*data) == FolderClaim::HeldElsewhere) {
+  const auto claim = claim_data_folder(*data);
+  if (!claim || *claim == FolderClaim::HeldElsewhere) {
     g_object_unref(app);
+    if (!claim) return claim.failure();
     return fail(FailureKind::busy, data->native(),
                 "Tolvane is already open on the data folder " + path_text(*data) +
                     " in another session, so it cannot open here until it is closed there.");
@@ -70,13 +72,14 @@ Result<StudioStart> start_as_the_studio(webshell::Shell& shell) {
   return StudioStart::First;
 }
 
-void tell_start_refused(const std::string& why) {
-  std::fprintf(stderr, "%s\n", why.c_str());
+void tell_start_refused(const Failure& why) {
+  std::fprintf(stderr, "%s\n", why.text.c_str());
   // Started from the desktop, nobody reads the error stream.
   if (!gtk_init_check(nullptr, nullptr)) return;
   GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE, "%s", why.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), "Tolvane is already open");
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE, "%s", why.text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog),
+                       why.is(FailureKind::busy) ? "Tolvane is already open" : "Tolvane cannot start");
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
 }

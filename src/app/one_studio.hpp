@@ -17,10 +17,16 @@ enum class StudioStart {
   HandedOver,  // the running studio was asked to show its window: this one ends
 };
 
-/** Before the window is built. A failure: another studio holds the folder and cannot be reached. */
+/**
+ * Before the window is built. A failure: another studio holds the folder and cannot be reached (busy),
+ * or the folder can be written but not locked.
+ */
 Result<StudioStart> start_as_the_studio(webshell::Shell& shell);
 
-/** Says why this start cannot be the studio: on the error stream, and in a window when a display is there. */
-void tell_start_refused(const std::string& why);
+/**
+ * Says why the studio cannot start: on the error stream, and in a window when a display is there, titled
+ * for another studio holding the folder (busy) or for any other refusal.
+ */
+void tell_start_refused(const Failure& why);
 
 }  // namespace zorv

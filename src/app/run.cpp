@@ -80,7 +80,7 @@ int run(int argc, char** argv) {
   // Before anything looks at the data folder: a second studio leaves it to the first.
   const auto studio = start_as_the_studio(shell);
   if (!studio) {
-    tell_start_refused(studio.error());
+    tell_start_refused(studio.failure());
     std::exit(kStartupFailure);
   }
   if (*studio == StudioStart::HandedOver) return 0;

@@ -3,7 +3,16 @@
 // makes to hold it. Failures answer the errno.
 #include <filesystem>
 
+#include "platform/file_system.hpp"
+
 namespace zorv::platform {
+
+/**
+ * Opens the file a lock is held on, read and write where it can be, else read only, made 0600 when
+ * missing if `make` says so: never through a link (ELOOP), never waiting for a writer (a FIFO), and
+ * only a regular file (EINVAL for anything else). An empty handle, with errno set, when it cannot.
+ */
+UniqueFd open_lock_file(const std::filesystem::path& path, bool make);
 
 /** Takes the open file's exclusive lock without waiting: 0, EWOULDBLOCK while another open file holds it, or the
  * errno. Held until the file is closed. */

@@ -19,17 +19,21 @@ TEST(DataFolderLock, OneStudioHoldsTheFolderAndOthersOnlyAsk) {
   test::TempDir dir;
   const fs::path data = dir / "share" / "Tolvane";
   test::ScopedEnv env;
-  env.set("ZORV_DATA", data.string());
+  env.set("ZORV_DATA", data.string()).set("XDG_RUNTIME_DIR", dir.mkdir("runtime").string());
   EXPECT_FALSE(data_folder_held_elsewhere());  // no folder yet, so nobody has it
   {
     const test::OtherStudio other(data);
     EXPECT_TRUE(data_folder_held_elsewhere());
-    EXPECT_EQ(claim_data_folder(data), FolderClaim::HeldElsewhere);
+    const auto claim = claim_data_folder(data);
+    ASSERT_TRUE(claim) << claim.error();
+    EXPECT_EQ(*claim, FolderClaim::HeldElsewhere);
   }
   EXPECT_FALSE(data_folder_held_elsewhere());
   fs::remove_all(data);
 
-  ASSERT_EQ(claim_data_folder(data), FolderClaim::Taken);
+  const auto claim = claim_data_folder(data);
+  ASSERT_TRUE(claim) << claim.error();
+  ASSERT_EQ(*claim, FolderClaim::Taken);
   struct stat st {};
   ASSERT_EQ(::stat(data.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
