@@ -112,10 +112,13 @@ Result<std::string> as_text(const Json& v) {
   return v.get<std::string>();
 }
 
+// A path comes as the page holds it, and is read back to the bytes it names.
 Result<std::string> as_path(const Json& v) {
   auto t = as_text(v);
-  if (t && t->find('\0') != std::string::npos) return invalid_value(v, "a path without NUL bytes");
-  return t;
+  if (!t) return t;
+  std::string bytes = path_from_page(*t);
+  if (bytes.find('\0') != std::string::npos) return invalid_value(v, "a path without NUL bytes");
+  return bytes;
 }
 
 Result<std::vector<std::string>> as_list(const Json& v, Result<std::string> (*item_as)(const Json&)) {

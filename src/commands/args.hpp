@@ -12,8 +12,9 @@
 
 namespace zorv {
 
-// Path and PathList are text that becomes a file path: a NUL byte is refused before any check
-// sees it, since the system would cut the path there.
+// Path and PathList are text that becomes a file path: the page's form of it (path_for_page) read
+// back to its bytes, and a NUL byte refused before any check sees it, since the system would cut the
+// path there.
 enum class ArgKind { Text, OptText, TextList, Path, PathList, Flag, U32, U64, F64 };
 
 struct ArgSpec {

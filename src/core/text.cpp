@@ -89,6 +89,56 @@ std::string utf8_lossy(std::string_view bytes) {
 
 std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 
+std::string path_for_page(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const auto escape = [&](unsigned char byte) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", byte);
+    out.append(kByteMark);
+    out.append(hex, 2);
+  };
+  for (size_t i = 0; i < bytes.size();) {
+    size_t prefix;
+    const size_t n = utf8_sequence(bytes, i, prefix);
+    if (n == 0) {
+      escape(static_cast<unsigned char>(bytes[i]));
+      i += 1;
+    } else if (bytes.substr(i, n) == kByteMark) {
+      for (const char c : kByteMark) escape(static_cast<unsigned char>(c));
+      i += n;
+    } else {
+      out.append(bytes.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+std::string path_from_page(std::string_view page_text) {
+  const auto hex_digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(page_text.size());
+  for (size_t i = 0; i < page_text.size();) {
+    if (page_text.substr(i, kByteMark.size()) == kByteMark && i + kByteMark.size() + 2 <= page_text.size()) {
+      const int high = hex_digit(page_text[i + kByteMark.size()]);
+      const int low = hex_digit(page_text[i + kByteMark.size() + 1]);
+      if (high >= 0 && low >= 0) {
+        out += static_cast<char>(high * 16 + low);
+        i += kByteMark.size() + 2;
+        continue;
+      }
+    }
+    out += page_text[i++];
+  }
+  return out;
+}
+
 std::string shown_text(std::string_view bytes) {
   // Each shown character: a valid sequence, or the escape of one byte that is not one.
   std::vector<std::string> chars;

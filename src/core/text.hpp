@@ -17,8 +17,22 @@ bool is_valid_utf8(std::string_view bytes);
 /** The bytes as UTF-8, each invalid sequence replaced by U+FFFD. */
 std::string utf8_lossy(std::string_view bytes);
 
-/** A path as UTF-8 text for the interface; bytes that do not convert become U+FFFD. */
+/** A path as UTF-8 text in a sentence or a log line; bytes that do not convert become U+FFFD. */
 std::string path_text(const std::filesystem::path& path);
+
+/**
+ * A name is bytes, and the page holds text: in a path or name handed to the page, each byte that is not
+ * part of UTF-8 (and each byte of the mark itself) is written as U+FDD0, a character no text uses,
+ * followed by the byte in two upper-case hex digits ("x\xFE.png" becomes "x\uFDD0FE.png"). Every other
+ * text is itself, so names that are UTF-8 read as before and two names never give one text.
+ */
+inline constexpr std::string_view kByteMark = "\xEF\xB7\x90";
+
+/** The page's text for the bytes of a path or name. */
+std::string path_for_page(std::string_view bytes);
+
+/** The bytes a page path stands for: each mark with two hex digits is that byte; all else is as given. */
+std::string path_from_page(std::string_view page_text);
 
 /** At most this many characters of a name or argument are echoed back in a sentence. */
 inline constexpr size_t kShownTextChars = 80;

@@ -9,9 +9,9 @@ namespace zorv {
 Answer app_paths() {
   const auto backend = backend_dir();
   if (!backend) return fail(FailureKind::not_found, "", "Zorv engine folder not found");
-  return Json{{"root", path_text(*backend)},
-              {"comfy", path_text(*backend / "ComfyUI")},
-              {"output", path_text(engine_output_dir(*backend))}};
+  return Json{{"root", path_for_page(backend->native())},
+              {"comfy", path_for_page((*backend / "ComfyUI").native())},
+              {"output", path_for_page(engine_output_dir(*backend).native())}};
 }
 
 }  // namespace zorv

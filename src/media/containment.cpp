@@ -3,7 +3,6 @@
 #include <string>
 #include <system_error>
 
-#include "core/shown_paths.hpp"
 #include "platform/os_failure.hpp"
 
 namespace zorv {
@@ -39,12 +38,7 @@ Result<fs::path> resolve_inside(const fs::path& folder, std::string_view page_pa
   if (!root) return root.failure();
   const fs::path joined = join_page_path(*root, page_path);
   auto resolved = canonical_existing(joined);
-  if (!resolved) {
-    const auto shown = find_shown_path(joined);
-    if (!shown) return resolved.failure();
-    resolved = canonical_existing(*shown);
-    if (!resolved) return resolved.failure();
-  }
+  if (!resolved) return resolved.failure();
   if (!lies_strictly_inside(*resolved, *root)) return fail(FailureKind::refused, page_path, std::string(outside_text));
   return resolved;
 }

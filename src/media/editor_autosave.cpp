@@ -32,7 +32,7 @@ Result<std::string> set_aside(const fs::path& folder, const fs::path& file) {
   if (!stamp) return stamp.failure();
   const fs::path kept = folder / ("unrestored-autosave-" + *stamp + ".zorvedit");
   if (const int e = platform::rename_entry(file, kept); e != 0) return platform::os_failure(e, kept);
-  return path_text(kept);
+  return path_for_page(kept.native());
 }
 
 Result<TakenAutosave> kept_because(const fs::path& folder, const fs::path& file, std::string reason) {

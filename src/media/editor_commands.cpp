@@ -1,4 +1,5 @@
 #include "commands/command_handlers.hpp"
+#include "core/text.hpp"
 #include "media/answers.hpp"
 #include "media/editor_autosave.hpp"
 #include "media/editor_export.hpp"
@@ -13,7 +14,9 @@ namespace zorv {
 Answer cmd_editor_pick(Invocation& inv) {
   auto chosen = pick_files(inv.app, inv.args.flag("save"), inv.args.text("filter"), inv.args.text("name"));
   if (!chosen) return chosen.failure();
-  return Json(*chosen);
+  Json paths = Json::array();
+  for (const auto& path : *chosen) paths.push_back(path_for_page(path));
+  return paths;
 }
 
 Answer cmd_editor_probe(Invocation& inv) { return value_or_failure(probe_media(inv.app, inv.args.text("path"))); }
@@ -56,9 +59,10 @@ Answer cmd_editor_autosave_keep(Invocation&) {
   return value_or_failure(keep_autosave(*folder));
 }
 
+// The filter graph names the grade's LUT files by their paths, as the page holds them.
 Answer cmd_editor_export(Invocation& inv) {
-  return value_or_failure(
-      editor_export(inv.app, inv.args.text("filter"), inv.args.text_list("args"), inv.args.f64("seconds")));
+  return value_or_failure(editor_export(inv.app, path_from_page(inv.args.text("filter")), inv.args.text_list("args"),
+                                        inv.args.f64("seconds")));
 }
 
 Answer cmd_editor_export_cancel(Invocation&) {

@@ -259,7 +259,7 @@ Result<std::string> editor_export(AppHandle& app, const std::string& filter, con
     return fail(FailureKind::invalid_input, "", "The filter graph holds a NUL character");
   auto script = write_filter_script(filter);
   if (!script) return script.failure();
-  auto final_args = export_arguments(args, path_text(*script));
+  auto final_args = export_arguments(args, script->string());
   const std::string output = final_args.empty() ? std::string() : final_args.back();
   // ffmpeg writes a hidden file beside the output, renamed over it once whole: a failed, cancelled
   // or killed run leaves the user's earlier file of that name as it was.
@@ -286,7 +286,7 @@ Result<std::string> editor_export(AppHandle& app, const std::string& filter, con
                   "ffmpeg could not finish the export: it wrote nothing to " + output + ".");
     if (auto finished = temp->finish(); !finished) return finished.failure();
   }
-  return output;
+  return path_for_page(output);
 }
 
 void cancel_editor_export() {

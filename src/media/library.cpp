@@ -89,7 +89,7 @@ void walk_folder(Walk& walk, const fs::path& folder, size_t depth) {
     std::string subfolder = path.parent_path().lexically_relative(walk.root).generic_string();
     if (subfolder == ".") subfolder.clear();
     walk.entries.push_back(
-        {utf8_lossy(name), utf8_lossy(subfolder), seconds_since_1970(st), static_cast<uint64_t>(st.st_size)});
+        {path_for_page(name), path_for_page(subfolder), seconds_since_1970(st), static_cast<uint64_t>(st.st_size)});
   }
 }
 

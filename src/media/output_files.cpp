@@ -4,7 +4,6 @@
 #include <string>
 #include <system_error>
 
-#include "core/shown_paths.hpp"
 #include "core/text.hpp"
 #include "media/containment.hpp"
 #include "media/output_folder.hpp"
@@ -26,10 +25,7 @@ Result<void> open_output_folder() {
   return platform::open_folder(folder);
 }
 
-Result<void> reveal_path(std::string_view page_path) {
-  const std::filesystem::path shown(page_path);
-  return platform::show_in_folder(find_shown_path(shown).value_or(shown));
-}
+Result<void> reveal_path(std::string_view path) { return platform::show_in_folder(std::filesystem::path(path)); }
 
 Result<std::string> output_file_path(std::string_view page_path) {
   auto real = resolve_in_output_folder(page_path);
@@ -40,7 +36,7 @@ Result<std::string> output_file_path(std::string_view page_path) {
   const auto output = engine_output_dir(*backend);
   auto real_output = canonical_existing(output);
   if (!real_output) return real_output.failure();
-  return path_text(output / real->lexically_relative(*real_output));
+  return path_for_page((output / real->lexically_relative(*real_output)).native());
 }
 
 Result<void> delete_output(std::string_view page_path) {

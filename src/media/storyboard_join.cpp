@@ -95,19 +95,19 @@ Result<void> concat_clips(const std::vector<std::string>& clips, const fs::path&
   for (size_t i = 0; i < clips.size(); ++i) {
     const bool has_audio = i == 0 ? frame.has_audio : probe_video(ffprobe, clips[i]).has_audio;
     const fs::path shot = work / shot_name(i);
-    auto run = run_tool(ffmpeg, shot_arguments(ffmpeg, clips[i], frame, has_audio, path_text(shot)));
+    auto run = run_tool(ffmpeg, shot_arguments(ffmpeg, clips[i], frame, has_audio, shot.native()));
     if (!run) return run.failure();
     if (!run->succeeded() || !made_nonempty(shot))
       return fail(FailureKind::unsupported, clips[i],
                   "shot " + std::to_string(i + 1) + ": " + tool_failure_text(*run, "ffmpeg", "", 240));
     // A shot's sound ends on a whole audio frame, a little after its picture; the next shot must start
     // where the picture ends, or the film's frames fall off their rate at every seam.
-    list += concat_list_line(path_text(shot), picture_seconds(ffprobe, path_text(shot)));
+    list += concat_list_line(shot.native(), picture_seconds(ffprobe, shot.native()));
   }
   const fs::path list_file = work / "list.txt";
   if (auto written = write_file_bytes(list_file, list); !written) return written.failure();
   // The film is named by its descriptor, which tells no format.
-  auto join = run_tool(ffmpeg, {"-y", "-v", "error", "-f", "concat", "-safe", "0", "-i", path_text(list_file), "-c",
+  auto join = run_tool(ffmpeg, {"-y", "-v", "error", "-f", "concat", "-safe", "0", "-i", list_file.native(), "-c",
                                 "copy", "-movflags", "+faststart", "-f", "mp4", output.descriptor_name()});
   if (!join) return join.failure();
   if (!join->succeeded() || !output.has_content())
@@ -191,7 +191,7 @@ Result<std::string> concat_videos(const std::vector<std::string>& paths, const s
   const std::string ffmpeg = ffmpeg_path();
   auto joined = run_blocking([&] { return concat_clips(paths, work->descriptor_name(), ffmpeg, *joined_file); });
   if (!joined) return joined.failure();
-  return path_text(storyboards->real_path() / leaf);
+  return path_for_page((storyboards->real_path() / leaf).native());
 }
 
 }  // namespace zorv

@@ -98,7 +98,7 @@ Result<std::string> thumbnail(std::string_view page_path, Making making) {
   if (!source) return source.failure();
   // ffmpeg, or the page's media server, would wait for ever on a FIFO or a device named like a clip.
   if (!path_is_regular_file(*source)) return fail(FailureKind::unsupported, page_path, "not a regular file");
-  if (is_shown_as_is(*source)) return std::string(page_path);
+  if (is_shown_as_is(*source)) return path_for_page(page_path);
   const fs::path output = engine_output_dir(*backend);
   // ffmpeg reads the file opened and checked here: a link swapped in for its name since leads nowhere.
   auto root = canonical_existing(output);
@@ -114,7 +114,7 @@ Result<std::string> thumbnail(std::string_view page_path, Making making) {
   // Answered under the output folder as the page knows it, though checked by its real path.
   const std::string name = thumbnail_name(*source);
   const fs::path thumb = output / kThumbCacheFolder / name;
-  if (thumbnail_present(thumb)) return path_text(thumb);
+  if (thumbnail_present(thumb)) return path_for_page(thumb.native());
   if (making == Making::never) return std::string();
   const std::string ffmpeg = thumbnail_ffmpeg(*backend);
   // A clip shorter than the first seek gives no frame there; its first frame will do.
@@ -123,7 +123,7 @@ Result<std::string> thumbnail(std::string_view page_path, Making making) {
     return extract_frame(ffmpeg, input, *cache, name, "0.5") || extract_frame(ffmpeg, input, *cache, name, "0");
   });
   if (!made) return fail(FailureKind::unsupported, page_path, "ffmpeg failed");
-  return path_text(thumb);
+  return path_for_page(thumb.native());
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ Result<std::string> export_video(const VideoExportRequest& r) {
   if (!run->succeeded() || !temp->has_content())
     return fail(FailureKind::unsupported, r.path, tool_failure_text(*run, "ffmpeg", "ffmpeg: ", 300));
   if (auto finished = temp->finish(); !finished) return finished.failure();
-  return path_text(exports->real_path() / leaf);
+  return path_for_page((exports->real_path() / leaf).native());
 }
 
 }  // namespace zorv

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/shown_paths.hpp"
 #include "webshell/path_glob.hpp"
 
 namespace zorv::webshell {
@@ -49,7 +48,7 @@ bool AssetScope::covers(const fs::path& canonical) const {
 ScopeCheck AssetScope::check(const fs::path& requested, fs::path* real) const {
   if (!requested.is_absolute()) return ScopeCheck::Outside;
   std::error_code ec;
-  fs::path canonical = fs::canonical(find_shown_path(requested).value_or(requested), ec);
+  fs::path canonical = fs::canonical(requested, ec);
   if (ec) return covers(canonical_or_lexical(requested)) ? ScopeCheck::Missing : ScopeCheck::Outside;
   if (!covers(canonical)) return ScopeCheck::Outside;
   if (real) *real = std::move(canonical);

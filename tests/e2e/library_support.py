@@ -8,7 +8,9 @@ from webdriver import wait_until
 
 
 def card_css(name):
-    return f'#grid .lib-card[aria-label="{name}"]'
+    # In a CSS selector a backslash escapes the next letter, and names have them.
+    quoted = name.replace("\\", "\\\\").replace('"', '\\"')
+    return f'#grid .lib-card[aria-label="{quoted}"]'
 
 
 def card_titles(app):

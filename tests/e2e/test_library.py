@@ -205,13 +205,16 @@ class LibraryLightbox(LibraryPage):
 
 class LibraryHostileFiles(LibraryPage):
     """What a user or a tool may leave in the output folder: a FIFO named like a picture, links out of
-    the folder (one to "/"), and names that are not UTF-8 (Latin-1 bytes)."""
+    the folder (one to "/"), and names that are not UTF-8 (Latin-1 bytes) beside the names they would
+    read as with U+FFFD."""
 
     @classmethod
     def prepare_world(cls, world):
         place(world, "plain.png", lambda p: make_png(p, "96x54", "teal"), 10)
         place(world, "caf\udce9.png", lambda p: make_png(p, "96x54", "orange"), 20)
+        place(world, "caf\ufffd.png", lambda p: make_png(p, "48x27", "navy"), 25)
         place(world, "clip\udcff.mp4", lambda p: make_video(p, seconds=1), 30)
+        place(world, "clip\udcfe.mp4", lambda p: make_video(p, seconds=1), 40)
         os.mkfifo(world.output_file("fifo.png"))
         os.symlink("/", world.output_file("root"))
         make_png(os.path.join(world.elsewhere, "outside.png"))
@@ -219,14 +222,20 @@ class LibraryHostileFiles(LibraryPage):
         os.symlink(os.path.join(world.elsewhere, "outside.png"), world.output_file("linked.png"))
 
     def test_1_only_the_real_renders_are_listed_shown_with_their_thumbnails_opened_and_deleted(self):
-        self.open_library("3 renders")
-        self.assertEqual(card_titles(self.app), ["plain.png", "caf\ufffd.png", "clip\ufffd.mp4"])
-        wait_until(lambda: self.app.execute(LOADED_THUMBS) == 3, what="every thumbnail, the clip's made by ffmpeg")
+        self.open_library("5 renders")
+        self.assertEqual(card_titles(self.app),
+                         ["plain.png", "caf\\xE9.png", "caf\ufffd.png", "clip\\xFF.mp4", "clip\\xFE.mp4"])
+        wait_until(lambda: self.app.execute(LOADED_THUMBS) == 5, what="every thumbnail, the clips' made by ffmpeg")
         snapshot(self.app, "LibraryHostileFiles.grid")
 
-        open_card(self.app, "caf\ufffd.png")
-        wait_until(lambda: self.app.execute("return document.getElementById('lb-image').naturalWidth;") == 96,
-                   what="the picture in the lightbox")
+        # Each name opens its own picture: the look-alikes differ in size.
+        for name, width in (("caf\\xE9.png", 96), ("caf\ufffd.png", 48)):
+            open_card(self.app, name)
+            wait_until(lambda w=width: self.app.execute("return document.getElementById('lb-image').naturalWidth;") == w,
+                       what=f"{name} in the lightbox")
+            press(self.app, ESCAPE)
+            wait_until(lambda: not lightbox_shown(self.app), what="the lightbox closed")
+        open_card(self.app, "plain.png")
         # The media server answers a FIFO at once, and the window goes on answering.
         self.app.execute("const i = new Image(); window.fifoAnswer = '';"
                          "i.onload = () => { window.fifoAnswer = 'loaded'; };"
@@ -236,12 +245,15 @@ class LibraryHostileFiles(LibraryPage):
         press(self.app, ESCAPE)
         wait_until(lambda: not lightbox_shown(self.app), what="the lightbox closed")
 
-        self.press(card_css("clip\ufffd.mp4") + ' button[title="Delete"]')
-        wait_until(lambda: self.app._call("GET", "/alert/text"), what="the confirmation")  # noqa: SLF001
+        self.press(card_css("clip\\xFF.mp4") + ' button[title="Delete"]')
+        asked = wait_until(lambda: self.app._call("GET", "/alert/text"), what="the confirmation")  # noqa: SLF001
+        self.assertEqual(asked, "Delete clip\\xFF.mp4? This cannot be undone.")
         self.app._call("POST", "/alert/accept", {})  # noqa: SLF001
-        self.wait_text("lib-count", lambda t: t == "2 renders", "the count after the delete")
+        self.wait_text("lib-count", lambda t: t == "4 renders", "the count after the delete")
+        self.assertEqual(card_titles(self.app), ["plain.png", "caf\\xE9.png", "caf\ufffd.png", "clip\\xFE.mp4"])
         self.assertFalse(os.path.exists(self.world.output_file("clip\udcff.mp4")))
-        self.assertTrue(os.path.exists(self.world.output_file("caf\udce9.png")))
+        for kept in ("clip\udcfe.mp4", "caf\udce9.png", "caf\ufffd.png"):
+            self.assertTrue(os.path.exists(self.world.output_file(kept)), kept)
 
 
 class LibraryDamagedFiles(LibraryPage):

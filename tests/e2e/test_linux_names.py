@@ -16,8 +16,7 @@ from test_library import LibraryPage, place
 from webdriver import wait_until
 
 NFD_CAFE = unicodedata.normalize("NFD", "Café.png")
-# In a CSS selector a backslash escapes the next letter; the card's own name has one.
-BACKSLASH_CARD = card_css("shots\\\\keep.png")
+BACKSLASH_CARD = card_css("shots\\keep.png")
 
 
 def make_clip_with_sound(path, colour, seconds=2):

@@ -31,6 +31,28 @@ TEST(Text, LossyUtf8ReplacesEachBrokenSequenceOnce) {
   }
 }
 
+TEST(Text, PagePathsAreUtf8AndMapBackToTheExactBytes) {
+  const struct {
+    std::string bytes, page;
+  } cases[] = {
+      {"", ""},
+      {"caf\xC3\xA9 \\ \xEF\xBF\xBD.png", "caf\xC3\xA9 \\ \xEF\xBF\xBD.png"},  // UTF-8, a backslash, a real U+FFFD
+      {"x\xFE.png", "x\uFDD0FE.png"},
+      {"\xE2\x82", "\uFDD0E2\uFDD082"},              // a cut-off sequence: each byte
+      {"\xC0\x80", "\uFDD0C0\uFDD080"},              // overlong
+      {"\xED\xA0\x80", "\uFDD0ED\uFDD0A0\uFDD080"},  // a surrogate
+      {"\uFDD0FE", "\uFDD0EF\uFDD0B7\uFDD090FE"},    // the mark itself is written as its bytes
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(path_for_page(c.bytes), c.page) << c.bytes;
+    EXPECT_TRUE(is_valid_utf8(c.page)) << c.bytes;
+    EXPECT_EQ(path_from_page(c.page), c.bytes) << c.bytes;
+  }
+  // A mark without two hex digits after it (a text not made by path_for_page) is taken as it is.
+  for (const std::string text : {"\uFDD0", "\uFDD0G1", "a\uFDD0F"}) EXPECT_EQ(path_from_page(text), text);
+  EXPECT_EQ(path_from_page("x\uFDD0fe"), "x\xFE");
+}
+
 TEST(Text, FileErrorsReadAsTheirKindNamingTheFile) {
   EXPECT_EQ(platform::os_failure(ENOENT).text, "The file or folder does not exist.");
   test::TempDir dir;

@@ -70,10 +70,13 @@ TEST(FileManager, RevealOpensTheFolderOfAnyPathWithoutChecks) {
   ASSERT_TRUE(h.call("reveal", {{"path", fx.output().string() + "/sub/a.png"}}).ok());
   ASSERT_TRUE(h.call("reveal", {{"path", backslashed.string()}}).ok());
   ASSERT_TRUE(h.call("reveal", {{"path", "C:\\elsewhere\\b.png"}}).ok());
+  // A folder whose name is not UTF-8, as the page holds it, is opened by its bytes.
+  const auto latin1 = fx.output_file("caf\xE9/a.png", "png");
+  ASSERT_TRUE(h.call("reveal", {{"path", path_for_page(latin1.native())}}).ok());
   // The openers run at once, so they may write in either order.
-  auto opened = split_lines(desktop.wait_for_lines(3));
+  auto opened = split_lines(desktop.wait_for_lines(4));
   std::vector<std::string> expected{(fx.output() / "sub").string(), backslashed.parent_path().string(),
-                                    fs::current_path().string()};
+                                    fs::current_path().string(), latin1.parent_path().string()};
   std::sort(opened.begin(), opened.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(opened, expected);

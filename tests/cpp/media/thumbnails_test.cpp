@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <memory>
-#include <set>
 
 #include "core/text.hpp"
 #include "commands/dispatcher.hpp"
@@ -49,35 +48,6 @@ TEST(Thumbnails, VideosGetOneCachedFrame) {
   }
   EXPECT_EQ(*h.call("thumb", {{"path", "sub/clip.mp4"}}), (fx.output() / ".zorvthumbs/clip-1700000999.jpg").string());
   EXPECT_TRUE(fs::exists(expected));
-}
-
-// The listing shows a name that is not UTF-8 with U+FFFD; the commands take that text back.
-TEST(Thumbnails, NamesThatAreNotUtf8ReachTheirFileAsShown) {
-  MediaFixture fx;
-  fx.output_file("caf\xE9/r\xE9sum\xE9.png", "png");
-  test::make_clip(fx.output() / "clip\xFF.mp4", {.seconds = 0.2, .audio = false});
-  test::set_mtime(fx.output() / "clip\xFF.mp4", 100);
-  fx.output_file("twin\xFE.png");
-  fx.output_file("twin\xFF.png");
-  auto& h = fx.harness();
-  const auto listed = h.call("library");
-  ASSERT_TRUE(listed.ok()) << listed.error();
-  std::set<std::string> shown;
-  for (const auto& e : *listed) shown.insert(std::string(e["subfolder"]) + "|" + std::string(e["name"]));
-  EXPECT_EQ(shown, (std::set<std::string>{"caf\uFFFD|r\uFFFDsum\uFFFD.png", "|clip\uFFFD.mp4", "|twin\uFFFD.png"}));
-
-  const std::string picture = fx.output().string() + "/caf\uFFFD/r\uFFFDsum\uFFFD.png";
-  EXPECT_EQ(*h.call("thumb", {{"path", picture}}), picture);
-  auto frame = h.call("thumb", {{"path", "clip\uFFFD.mp4"}});
-  ASSERT_TRUE(frame.ok()) << frame.error();
-  EXPECT_EQ(*frame, (fx.output() / ".zorvthumbs/clip\uFFFD-100.jpg").string());
-  EXPECT_TRUE(fs::exists(fx.output() / ".zorvthumbs/clip\xFF-100.jpg"));
-  // Two names that show alike: neither is reached, rather than the wrong one.
-  EXPECT_EQ(h.call("thumb", {{"path", "twin\uFFFD.png"}}).kind(), FailureKind::not_found);
-  EXPECT_EQ(h.call("delete_output", {{"path", "twin\uFFFD.png"}}).kind(), FailureKind::not_found);
-  ASSERT_TRUE(h.call("delete_output", {{"path", picture}}).ok());
-  EXPECT_FALSE(fs::exists(fx.output() / "caf\xE9/r\xE9sum\xE9.png"));
-  EXPECT_TRUE(fs::exists(fx.output() / "twin\xFE.png"));
 }
 
 TEST(Thumbnails, ShortClipsEmptyCacheFilesAndCapitalisedPicturesAreMade) {

@@ -155,7 +155,8 @@ TEST_F(MediaServerFixture, EveryAnswerForbidsScriptsAndSniffingAndOnlyRegularFil
       {"HEAD", out / "a.png", "", "200 OK"},
       {"GET", out / "a.png", "Range: bytes=5000-\r\n", "416 Requested Range Not Satisfiable"},
       {"GET", out / "page.html", "", "200 OK"},
-      {"GET", out / "b%EF%BF%BD.png", "", "200 OK"},  // "b\xFF.png" as the listing shows it
+      {"GET", out / "b%FF.png", "", "200 OK"},               // a name that is not UTF-8, by its bytes
+      {"GET", out / "b%EF%BF%BD.png", "", "404 Not Found"},  // its look-alike is another name
       {"GET", out / "fifo.png", "", "404 Not Found"},
       {"GET", out / "folder.png", "", "404 Not Found"},
       {"GET", out / "zero.mp4", "", "403 Forbidden"},

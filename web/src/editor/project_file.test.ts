@@ -60,6 +60,18 @@ describe("project text", () => {
     expect(keys.slice(0, 3)).toEqual(["id", "assetId", "start"]);
   });
 
+  it("keeps a media path whose name is not UTF-8 as the program gave it, and names the asset as shown", () => {
+    const path = "/m/caf\uFDD0E9.mp4";
+    const { project } = readProject(
+      spoiled((t) => {
+        t.assets[0].path = path;
+        delete t.assets[0].name;
+      }),
+    );
+    expect(project.assets[0]).toMatchObject({ path, name: "caf\\xE9.mp4" });
+    expect(readProject(serializeProject(project)).project.assets[0]?.path).toBe(path);
+  });
+
   it("fills what older files lack and raises a low id counter", () => {
     const { project, repairs } = readProject(
       spoiled((t) => {

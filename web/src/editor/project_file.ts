@@ -16,7 +16,7 @@ import {
   type EditorTrack,
 } from "./project";
 import { jsonFaultPosition } from "../core/json_position";
-import { lastPathPart } from "../core/path_name";
+import { lastPathPart, shownName } from "../core/path_name";
 
 const PROJECT_KEYS = ["version", "name", "fps", "width", "height", "seq", "assets", "tracks", "markers"];
 const ASSET_KEYS = ["path", "name", "kind", "width", "height", "fps", "hasAudio", "id", "frames"];
@@ -348,7 +348,7 @@ function readAsset(value: unknown, index: number, limit: FrameLimit): EditorAsse
   if (path === "") r.fail("path", "a non-empty text");
   return {
     path,
-    name: r.text("name", lastPathPart(path)),
+    name: r.text("name", shownName(lastPathPart(path))),
     kind: r.choice("kind", ["video", "image", "audio"] as const),
     width: r.whole("width", 0, 0, MAX_PICTURE_SIDE),
     height: r.whole("height", 0, 0, MAX_PICTURE_SIDE),

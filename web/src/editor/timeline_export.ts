@@ -5,7 +5,7 @@ import { suggestedFileName } from "../core/suggested_file_name";
 import { failureKind, invoke, listen } from "../host/bridge";
 import { buildTimelineExport, type ExportCodec } from "./export_graph";
 import type { EditorProject } from "./project";
-import { lastPathPart } from "../core/path_name";
+import { lastPathPart, shownName } from "../core/path_name";
 
 export interface ExportControls {
   /** The review dialog; true only when the user confirmed (false on Cancel, null on Escape). */
@@ -93,7 +93,7 @@ export class TimelineExporter {
       return;
     }
     this.finish();
-    this.controls.message(`Exported ${lastPathPart(written)}`, false);
+    this.controls.message(`Exported ${shownName(lastPathPart(written))}`, false);
     // The file manager may take seconds to answer; the page does not wait for it.
     void invoke("reveal", { path: written }).catch(() => undefined);
   }

@@ -67,6 +67,9 @@ describe("shell transport", () => {
     const t = shellTransport(fakeShell({}).shell);
     expect(t.assetUrl("/out/a b/#1?.png")).toBe("http://127.0.0.1:5555/tok/out/a%20b/%231%3F.png");
     expect(encodePath("/ü/100%")).toBe("/%C3%BC/100%25");
+    // A name's bytes that are not UTF-8 go as those bytes; a real U+FFFD stays that character.
+    expect(encodePath("/caf\uFDD0E9/x\uFDD0FE\uFDD0ff.png")).toBe("/caf%E9/x%FE%ff.png");
+    expect(encodePath("/x\uFFFD.png")).toBe("/x%EF%BF%BD.png");
   });
 
   it("passes window operations to the shell and reports refusals as text", async () => {

@@ -18,9 +18,16 @@ declare global {
   }
 }
 
-/** Percent-encodes each segment of an absolute path, keeping its slashes. */
+// A name's byte that is not UTF-8, as the program hands it over (U+FDD0 and two hex digits), once
+// percent-encoded: it goes as that one byte.
+const ENCODED_NAME_BYTE = /%EF%B7%90([0-9A-Fa-f]{2})/g;
+
+/** Percent-encodes each segment of an absolute path, keeping its slashes; a name's bytes go as they are. */
 export function encodePath(path: string): string {
-  return path.split("/").map(encodeURIComponent).join("/");
+  return path
+    .split("/")
+    .map((part) => encodeURIComponent(part).replace(ENCODED_NAME_BYTE, "%$1"))
+    .join("/");
 }
 
 export function shellTransport(shell: ShellPrimitives): HostTransport {

@@ -7,6 +7,7 @@ import { outputUrl } from "../../engines/comfy/output_url";
 import { runNativeFx } from "../../engines/native/tools";
 import { fillChoices, latestOnly, numberOf, whenShown, type Choice } from "../../ui/choices";
 import { need } from "../../ui/el";
+import { shownName } from "../../core/path_name";
 
 const VIDEO = ["mp4", "mov", "mkv", "webm", "m4v"];
 
@@ -18,7 +19,7 @@ async function clipChoices(): Promise<Choice[]> {
     // no listing: nothing to offer
   }
   if (names.length === 0) return [{ label: "No videos in the output folder", value: "" }];
-  return names.map((name) => ({ label: name, value: name }));
+  return names.map((name) => ({ label: shownName(name), value: name }));
 }
 
 export function wireCutPage(): void {

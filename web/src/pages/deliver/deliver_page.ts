@@ -9,6 +9,7 @@ import { showPage } from "../../frame/navigation";
 import { invoke } from "../../host/bridge";
 import { fillChoices, latestOnly, mirrorSlider, whenShown, type Choice } from "../../ui/choices";
 import { find, need } from "../../ui/el";
+import { shownName } from "../../core/path_name";
 
 const VIDEO = ["mp4", "mov", "mkv", "webm", "m4v", "avi"];
 const FOCUS_EXPORT_MS = 300;
@@ -18,7 +19,10 @@ const CODEC_NAMES: Record<string, string> = { h264: "H.264", hevc: "HEVC", av1: 
 function videoLabels(videos: readonly LibraryEntry[]): string[] {
   const count = new Map<string, number>();
   for (const v of videos) count.set(v.name, (count.get(v.name) ?? 0) + 1);
-  return videos.map((v) => ((count.get(v.name) ?? 0) > 1 ? `${v.name} (${v.subfolder || "output folder"})` : v.name));
+  return videos.map((v) => {
+    const name = shownName(v.name);
+    return (count.get(v.name) ?? 0) > 1 ? `${name} (${shownName(v.subfolder) || "output folder"})` : name;
+  });
 }
 
 async function videoChoices(): Promise<Choice[]> {

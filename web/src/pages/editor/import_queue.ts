@@ -5,7 +5,7 @@ import { errorText } from "../../core/error_text";
 import { addAsset } from "../../editor/edit_ops";
 import type { EditorProject } from "../../editor/project";
 import { readProbe, type ProbedMedia } from "./media_probe";
-import { lastPathPart } from "../../core/path_name";
+import { lastPathPart, shownName } from "../../core/path_name";
 
 export interface ImportHost {
   probe(path: string): Promise<unknown>;
@@ -56,7 +56,8 @@ export class ImportQueue {
       try {
         probed.push({ path, media: readProbe(path, await this.host.probe(path)) });
       } catch (e) {
-        if (generation === this.generation) this.host.error(`Could not import ${lastPathPart(path)}: ${errorText(e)}`);
+        if (generation === this.generation)
+          this.host.error(`Could not import ${shownName(lastPathPart(path))}: ${errorText(e)}`);
       }
     }
     if (generation !== this.generation || probed.length === 0) return;
@@ -68,7 +69,7 @@ export class ImportQueue {
       project = addAsset(
         project,
         path,
-        lastPathPart(path),
+        shownName(lastPathPart(path)),
         m.kind,
         m.seconds,
         m.width,

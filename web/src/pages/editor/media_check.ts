@@ -6,7 +6,7 @@ import { errorText } from "../../core/error_text";
 import { failureKind } from "../../host/bridge";
 import type { EditorAsset, EditorProject } from "../../editor/project";
 import { readProbe } from "./media_probe";
-import { lastPathPart } from "../../core/path_name";
+import { lastPathPart, shownName } from "../../core/path_name";
 
 /** Asks the program about a media file; rejects when the file cannot be read. */
 export type MediaProbe = (path: string) => Promise<unknown>;
@@ -60,7 +60,7 @@ export async function checkLuts(project: EditorProject, read: LutRead): Promise<
     [...luts].map((lut) =>
       read(lut).then(
         () => null,
-        (e: unknown) => `The LUT ${lastPathPart(lut)} cannot be read: ${errorText(e)}`,
+        (e: unknown) => `The LUT ${shownName(lastPathPart(lut))} cannot be read: ${errorText(e)}`,
       ),
     ),
   );

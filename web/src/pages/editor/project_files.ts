@@ -5,7 +5,7 @@ import { suggestedFileName } from "../../core/suggested_file_name";
 import { invoke } from "../../host/bridge";
 import { parseProject, serializeProject } from "../../editor/project_file";
 import type { EditorPage } from "./editor_page";
-import { lastPathPart } from "../../core/path_name";
+import { lastPathPart, shownName } from "../../core/path_name";
 
 const PROJECT_FILTER = "Zorv project|*.zorvedit";
 
@@ -30,7 +30,7 @@ export async function saveProject(page: EditorPage): Promise<void> {
   }
   try {
     await invoke("editor_write_text", { path, text: serializeProject(page.history.current) });
-    page.message(`Saved ${lastPathPart(path)}`);
+    page.message(`Saved ${shownName(lastPathPart(path))}`);
   } catch (e) {
     page.message(errorText(e), true);
   }
@@ -54,12 +54,12 @@ export async function openProject(page: EditorPage): Promise<void> {
   } catch (e) {
     const cause = e instanceof Error && e.cause !== undefined ? ` (${errorText(e.cause)})` : "";
     logLine(`editor: ${path} is not a readable project: ${errorText(e)}${cause}`);
-    page.message(`Could not open ${lastPathPart(path)}: ${errorText(e)}.`, true);
+    page.message(`Could not open ${shownName(lastPathPart(path))}: ${errorText(e)}.`, true);
     return;
   }
   page.replaceProject(project, path);
   // The press is over once the project shows, so another Open may come while its media are checked.
-  void reportChecks(page, lastPathPart(path));
+  void reportChecks(page, shownName(lastPathPart(path)));
 }
 
 async function reportChecks(page: EditorPage, name: string): Promise<void> {

@@ -6,6 +6,7 @@ import { outputPath } from "../../jobs/result_choice";
 import { el, need } from "../../ui/el";
 import { isCurrentRender } from "./recent_mark";
 import { showResult } from "./result_pane";
+import { shownName } from "../../core/path_name";
 
 const SHOWN = 8;
 
@@ -18,7 +19,13 @@ function tile(entry: LibraryEntry): HTMLElement {
   const image = el("img", { alt: "", hidden: true });
   const t = el(
     "div",
-    { class: "recent-tile", role: "button", tabindex: 0, "aria-label": `Show ${entry.name}`, title: entry.name },
+    {
+      class: "recent-tile",
+      role: "button",
+      tabindex: 0,
+      "aria-label": `Show ${shownName(entry.name)}`,
+      title: shownName(entry.name),
+    },
     [image],
   );
   t.dataset.name = entry.name;

@@ -4,6 +4,7 @@ import { el } from "../../ui/el";
 import { releaseVideo } from "../../ui/media_pair";
 import { captionOf } from "./library_filter";
 import { libraryKind } from "./library_kind";
+import { shownName } from "../../core/path_name";
 
 export interface CardActions {
   open: () => void;
@@ -44,20 +45,21 @@ export function libraryCard(
   const video = el("video", { muted: true, preload: "none", playsinline: true, hidden: true });
   video.muted = true;
   const { title, folder } = captionOf(entry);
+  const name = shownName(entry.name);
   // The card is a group of three controls, so a screen reader finds each: the open button, which
   // covers the card, and the two actions above it.
-  const open = el("button", { type: "button", class: "lib-open", "aria-label": `Play ${entry.name}` }, [
+  const open = el("button", { type: "button", class: "lib-open", "aria-label": `Play ${name}` }, [
     image,
     video,
     el("div", { class: "lib-caption" }, [
-      el("span", { class: "lib-title", title: entry.name }, [title]),
+      el("span", { class: "lib-title", title: name }, [title]),
       el("span", { class: "lib-folder" }, [folder]),
     ]),
   ]);
   // A model's tile is its own picture; every other card shows a loading sign until its picture comes.
   const card = el(
     "div",
-    { class: `lib-card ${kind === "model" ? "model" : "loading"}`, role: "group", "aria-label": entry.name },
+    { class: `lib-card ${kind === "model" ? "model" : "loading"}`, role: "group", "aria-label": name },
     [
       open,
       el("div", { class: "lib-actions" }, [

@@ -1,5 +1,6 @@
 // Which renders the grid shows for a search text and a project, and what the cards and count line say.
 import type { LibraryEntry } from "../../core/library_listing";
+import { shownName } from "../../core/path_name";
 
 export interface LibraryFilter {
   /** Trimmed, as typed; matched without regard to letter case or to how accents are composed. */
@@ -13,7 +14,7 @@ const folded = (text: string) => text.normalize("NFC").toLowerCase();
 
 export function passesFilter(entry: LibraryEntry, filter: LibraryFilter): boolean {
   const needle = folded(filter.search);
-  if (needle && !folded(`${entry.name} ${entry.subfolder}`).includes(needle)) return false;
+  if (needle && !folded(shownName(`${entry.name} ${entry.subfolder}`)).includes(needle)) return false;
   if (!filter.project) return true;
   const folder = `projects/${filter.project}`;
   return entry.subfolder === folder || entry.subfolder.startsWith(`${folder}/`);
@@ -32,7 +33,7 @@ export function countText(count: number, search: string, newestOf: number | null
 /** The card's caption: the name without a video extension, and the last folder of its subfolder. */
 export function captionOf(entry: LibraryEntry): { title: string; folder: string } {
   return {
-    title: entry.name.replace(/\.(mp4|webm|mov|m4v)$/i, ""),
-    folder: entry.subfolder.split("/").pop() ?? "",
+    title: shownName(entry.name.replace(/\.(mp4|webm|mov|m4v)$/i, "")),
+    folder: shownName(entry.subfolder.split("/").pop() ?? ""),
   };
 }

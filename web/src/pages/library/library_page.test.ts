@@ -293,6 +293,23 @@ describe("cards", () => {
     expect(more().hidden).toBe(true);
   });
 
+  it("shows a name's bytes that are not UTF-8 as \\xFE, and acts on the program's own text for it", async () => {
+    const names = ["x\uFDD0FE.png", "x\uFDD0FF.png", "x\uFFFD.png"];
+    host.on("library", () => names.map((name) => entry(name))).on("delete_output", () => null);
+    await refreshLibrary();
+    expect(titles()).toEqual(["x\\xFE.png", "x\\xFF.png", "x\uFFFD.png"]);
+    expect(cards().map((c) => c.getAttribute("aria-label"))).toEqual(["x\\xFE.png", "x\\xFF.png", "x\uFFFD.png"]);
+    const confirm = vi.spyOn(window, "confirm").mockReturnValue(true);
+    cards()[1]!.querySelector<HTMLButtonElement>("button[title='Delete']")!.click();
+    await vi.waitFor(() => expect(cards()).toHaveLength(2));
+    expect(confirm).toHaveBeenCalledWith("Delete x\\xFF.png? This cannot be undone.");
+    expect(host.calls.at(-1)).toEqual({ name: "delete_output", args: { path: "/data/output/x\uFDD0FF.png" } });
+    expect(titles()).toEqual(["x\\xFE.png", "x\uFFFD.png"]);
+    // A search finds a name as it is shown.
+    type("lib-search", "x\\xfe", "input");
+    expect(titles()).toEqual(["x\\xFE.png"]);
+  });
+
   it("keeps the card of a failed delete and says why on the Library page", async () => {
     const refused = "This user has no permission to use /data/output/render_000.png.";
     host.on("delete_output", () =>

@@ -15,6 +15,7 @@ import { wireLightboxTools } from "./lightbox_tools";
 import { libraryKind } from "./library_kind";
 import { Thumbnails } from "./thumbnails";
 import { wireLightboxRecipe } from "./lightbox_recipe";
+import { shownName } from "../../core/path_name";
 
 export const PAGE_SIZE = 48;
 
@@ -64,7 +65,8 @@ async function stillListed(entry: LibraryEntry): Promise<boolean> {
 }
 
 async function deleteEntry(entry: LibraryEntry, card: HTMLElement, path: string): Promise<void> {
-  if (!window.confirm(`Delete ${entry.name}? This cannot be undone.`)) return;
+  const name = shownName(entry.name);
+  if (!window.confirm(`Delete ${name}? This cannot be undone.`)) return;
   const message = need("lib-msg");
   try {
     await invoke("delete_output", { path });
@@ -73,10 +75,10 @@ async function deleteEntry(entry: LibraryEntry, card: HTMLElement, path: string)
     logLine(`library: delete ${path}: ${errorText(e)}`);
     // A file that is still there keeps its card; one already gone takes its card with it.
     if (await stillListed(entry)) {
-      showMessage(message, `Could not delete ${entry.name}: ${errorText(e)}`);
+      showMessage(message, `Could not delete ${name}: ${errorText(e)}`);
       return;
     }
-    showMessage(message, `${entry.name} was already gone from the output folder; its card is removed.`);
+    showMessage(message, `${name} was already gone from the output folder; its card is removed.`);
   }
   thumbnails.forget(card);
   card.remove();

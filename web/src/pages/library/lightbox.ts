@@ -5,6 +5,7 @@ import { isTopModal, openModal, type Modal } from "../../ui/modal_stack";
 import { releaseVideo, showInPair } from "../../ui/media_pair";
 import { libraryKind } from "./library_kind";
 import { openModelViewer } from "./model_viewer";
+import { shownName } from "../../core/path_name";
 
 type ShownListener = (path: string) => void;
 
@@ -29,12 +30,12 @@ export function setLightboxLine(text: string): void {
 
 export function openLightbox(url: string, name: string, path: string): void {
   if (libraryKind(name) === "model") {
-    void openModelViewer(url, name);
+    void openModelViewer(url, shownName(name));
     return;
   }
   const still = libraryKind(name) === "still";
   showInPair(need<HTMLImageElement>("lb-image"), need<HTMLVideoElement>("lb-video"), url, still);
-  setLightboxLine(name);
+  setLightboxLine(shownName(name));
   shownPath = path;
   const box = need("lightbox");
   for (const part of box.querySelectorAll<HTMLElement>("[data-video-only]")) part.hidden = still;

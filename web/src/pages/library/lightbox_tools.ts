@@ -1,6 +1,6 @@
 // The lightbox's export and result tools. Each acts on the file the lightbox shows and disables only its
 // own button until its job ends; the outcome goes into the name line of whatever the lightbox shows then.
-import { lastPathPart } from "../../core/path_name";
+import { lastPathPart, shownName } from "../../core/path_name";
 import { engineFailure } from "../../core/engine_failure";
 import { errorText } from "../../core/error_text";
 import { notifyDesktop } from "../../core/notify_desktop";
@@ -43,7 +43,7 @@ async function withButton(button: HTMLButtonElement, job: (source: string) => Pr
 
 async function exportShown(button: HTMLButtonElement): Promise<void> {
   const path = lightboxPath();
-  if (!(await reviewBeforeExport(lastPathPart(path) || "this file"))) return;
+  if (!(await reviewBeforeExport(shownName(lastPathPart(path)) || "this file"))) return;
   const codec = need<HTMLSelectElement>("exp-codec").value;
   const fps = selectNumber("exp-fps");
   const height = selectNumber("exp-size");
@@ -51,7 +51,7 @@ async function exportShown(button: HTMLButtonElement): Promise<void> {
   button.textContent = "Exporting…";
   try {
     const exported = await invoke("export_video", { path, codec, fps, height, quality: "19" });
-    setLightboxLine(`Exported → ${lastPathPart(exported)}`);
+    setLightboxLine(`Exported → ${shownName(lastPathPart(exported))}`);
     notifyDesktop(APP_TITLE, "Export finished.");
     invoke("reveal", { path: exported }).catch(() => undefined);
   } catch (e) {

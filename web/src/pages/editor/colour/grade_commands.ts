@@ -1,7 +1,7 @@
 // The colour panel's commands on a project: a clip's grade replaced whole (paste, reset) and one
 // grade given to every picture clip.
 import { copyProject, findClip, type ClipGrade, type EditorProject } from "../../../editor/project";
-import { lastPathPart } from "../../../core/path_name";
+import { lastPathPart, shownName } from "../../../core/path_name";
 
 function gradeCopy(grade: ClipGrade): ClipGrade {
   return JSON.parse(JSON.stringify(grade)) as ClipGrade;
@@ -28,5 +28,5 @@ export function applyGradeToAll(project: EditorProject, grade: ClipGrade): Edito
 
 /** The LUT's file name as the panel shows it. */
 export function lutName(path: string): string {
-  return path === "" ? "No LUT" : lastPathPart(path);
+  return path === "" ? "No LUT" : shownName(lastPathPart(path));
 }
