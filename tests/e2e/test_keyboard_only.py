@@ -213,25 +213,25 @@ class KeyboardOnly(ProgramTestCase):
         for add in ("Prompt", "Generate"):
             self.tab_to(f'.fu-toolbar button[data-add="{add.lower()}"]', add)
             press(self.app, ENTER)
-        self.tab_to('.fu-dot.out[aria-label="Prompt, output text"]', "Prompt's output")
+        self.tab_to('.fu-dot.out[aria-label="Prompt 1, output text"]', "Prompt's output")
         press(self.app, ENTER)
-        self.tab_to('.fu-dot.in[aria-label="Generate, input prompt"]', "Generate's prompt input")
+        self.tab_to('.fu-dot.in[aria-label="Generate 1, input prompt"]', "Generate's prompt input")
         press(self.app, ENTER)
         wait_until(lambda: text_of(self.app, "fu-status") == "Connected", what="the wire")
         self.assertEqual(self.js(wires), 1)
         # Escape lets a chosen output go: Enter on an input then makes nothing.
-        self.tab_to('.fu-dot.out[aria-label="Generate, output media"]', "Generate's output")
+        self.tab_to('.fu-dot.out[aria-label="Generate 1, output media"]', "Generate's output")
         press(self.app, ENTER)
         press(self.app, ESCAPE)
         self.assertEqual(text_of(self.app, "fu-status"), "Wire cancelled")
-        self.tab_to('.fu-dot.in[aria-label="Generate, input prompt"]', "Generate's prompt input")
+        self.tab_to('.fu-dot.in[aria-label="Generate 1, input prompt"]', "Generate's prompt input")
         press(self.app, DELETE)
         wait_until(lambda: text_of(self.app, "fu-status") == "Wire removed", what="the wire cut")
         self.assertEqual(self.js(wires), 0)
         # Deleting a node hands the focus to the node beside it, named in its delete button.
-        self.tab_to('button[aria-label="Delete node Prompt"]', "Prompt's delete button")
+        self.tab_to('button[aria-label="Delete node Prompt 1"]', "Prompt's delete button")
         press(self.app, ENTER)
-        wait_until(lambda: self.js("return document.activeElement.matches('.fu-node[aria-label=\"Generate\"]');"),
+        wait_until(lambda: self.js("return document.activeElement.matches('.fu-node[aria-label=\"Generate 1\"]');"),
                    what="the focus on the Generate node")
 
 

@@ -18,6 +18,7 @@ export const STORAGE_KEYS = {
   project: "zorv.tol.project",
   looks: "zorv.tol.looks",
   fusionGraph: "zorv.fusion.graph",
+  fusionKeptGraph: "zorv.fusion.graph.kept",
   serviceDomain: "zorv.domain",
   account: "zorv.account",
   editorAutosave: "zorv-editor-autosave",
@@ -88,14 +89,17 @@ export function readText(key: StorageKey): string | null {
   }
 }
 
-export function writeText(key: StorageKey, value: string): void {
+/** Says whether the store kept the value; one it did not is still read back until the page closes. */
+export function writeText(key: StorageKey, value: string): boolean {
   try {
     if (!store) throw new Error("no storage");
     store.setItem(key, value);
     if (store.getItem(key) !== value) throw new Error("not kept");
     unkept.delete(key);
+    return true;
   } catch (e) {
     notKept(key, value, e);
+    return false;
   }
 }
 

@@ -1,5 +1,5 @@
-// What the Fusion page's controls do: add, delete and wire nodes, replace the graph, and run it. Every
-// edit stores the graph.
+// What the Fusion page's controls do: add, delete and wire nodes, replace the graph, undo, and run it.
+// Every edit stores the graph and is kept for Ctrl+Z.
 import { entryPath, listLibrary } from "../../core/library_listing";
 import { announceOutput } from "../../core/output_event";
 import { outputUrl } from "../../engines/comfy/output_url";
@@ -10,6 +10,7 @@ import { nodeElement, type FusionView } from "./fusion_view";
 import {
   connect,
   makeNode,
+  nextNumber,
   refuseWire,
   removeNode,
   template,
@@ -19,10 +20,9 @@ import {
   type ParamValue,
   type TemplateName,
 } from "./graph_model";
-import { saveGraph } from "./graph_store";
+import { addRefusal, saveGraph } from "./graph_store";
 import { placeNode, type Box } from "./node_placement";
-import { NODE_TYPES } from "./node_types";
-import { nodeNames } from "./node_names";
+import { nodeName } from "./node_names";
 import { nodeView, releasePreview, showNodeState, showPreview } from "./node_view";
 import { runFusionGraph } from "./run_graph";
 import type { WireLayer } from "./wire_layer";
@@ -36,7 +36,12 @@ export interface FusionPage {
 }
 
 export const say = (page: FusionPage, text: string) => (page.view.status.textContent = text);
-export const storeGraph = (page: FusionPage) => saveGraph(page.state.graph);
+/** Stores the graph after an edit called `what`; edits with the same `key` in a row are undone as one. */
+export function storeGraph({ state }: FusionPage, what: string, key = ""): void {
+  const text = JSON.stringify(state.graph);
+  if (state.storable) saveGraph(text);
+  state.history.record(text, what, key);
+}
 // Wires are placed from the ports' on-screen boxes, which a hidden page has not got; showing it redraws them.
 export const redrawWires = (page: FusionPage) => {
   if (page.view.section.classList.contains("on")) page.wires.draw(page.state.graph.wires, page.state.graph.nodes);
@@ -48,7 +53,7 @@ export function applyTransform({ view, state }: FusionPage): void {
 
 const storeParam = (page: FusionPage) => (node: FusionNode, id: string, value: ParamValue) => {
   node.params[id] = value;
-  storeGraph(page);
+  storeGraph(page, `Changed ${nodeName(node)}`, `${node.id}/${id}`);
 };
 
 /** Rebuilds every node from the graph and the run states; Output previews start empty again. */
@@ -56,11 +61,10 @@ export function drawNodes(page: FusionPage): void {
   const { view, state } = page;
   for (const node of view.nodes.querySelectorAll<HTMLElement>(".fu-node")) releasePreview(node);
   const onParam = storeParam(page);
-  const names = nodeNames(state.graph.nodes);
   state.wiringFrom = "";
   view.nodes.replaceChildren(
     ...state.graph.nodes.map((n) => {
-      const drawn = nodeView(n, names.get(n.id) ?? n.type, onParam);
+      const drawn = nodeView(n, nodeName(n), onParam);
       const run = state.runs.get(n.id);
       showNodeState(drawn, run?.state ?? "idle", run?.note ?? "");
       drawn.classList.toggle("selected", n.id === state.selected);
@@ -99,43 +103,79 @@ function placeAdded(page: FusionPage, node: FusionNode, last: FusionNode | undef
 
 function addNode(page: FusionPage, type: string): void {
   const { graph } = page.state;
+  const refusal = addRefusal(graph.nodes.length);
+  if (refusal) {
+    say(page, refusal);
+    return;
+  }
   const last = graph.nodes.at(-1);
-  const node = makeNode(type, 0, 0);
+  const node = makeNode(type, 0, 0, {}, nextNumber(graph.nodes, type));
   graph.nodes.push(node);
   page.state.selected = node.id;
   drawNodes(page);
   placeAdded(page, node, last);
-  storeGraph(page);
-  say(page, `Added ${NODE_TYPES.find((t) => t.type === type)?.title ?? type}`);
+  const added = `Added ${nodeName(node)}`;
+  storeGraph(page, added);
+  say(page, added);
 }
 
 /** Removes a node; the focus goes to the node after it, else the one before, else the view. */
 export function deleteNode(page: FusionPage, id: string): void {
-  const at = page.state.graph.nodes.findIndex((n) => n.id === id);
+  const nodes = page.state.graph.nodes;
+  const at = nodes.findIndex((n) => n.id === id);
+  if (at < 0) return;
+  const deleted = `Deleted ${nodeName(nodes[at]!)}`;
   removeNode(page.state.graph, id);
   if (page.state.selected === id) page.state.selected = "";
-  storeGraph(page);
+  storeGraph(page, deleted);
   drawNodes(page);
-  const nodes = page.state.graph.nodes;
-  const neighbour = nodes[Math.min(at, nodes.length - 1)];
+  const left = page.state.graph.nodes;
+  const neighbour = left[Math.min(at, left.length - 1)];
   const next = neighbour ? nodeElement(page.view, neighbour.id) : null;
   (next ?? page.view.view).focus({ preventScroll: true });
+  say(page, `${deleted} (Ctrl+Z brings it back)`);
 }
 
-function replaceGraph(page: FusionPage, next: FusionGraph, message: string): void {
+export function replaceGraph(page: FusionPage, next: FusionGraph, message: string): void {
   if (page.state.running) return;
   page.state.graph = next;
   page.state.runs.clear();
-  storeGraph(page);
+  storeGraph(page, message);
   drawNodes(page);
   say(page, message);
 }
 
-export function cutWire(page: FusionPage, index: number): void {
-  page.state.graph.wires.splice(index, 1);
-  storeGraph(page);
+/** Cuts the wires at `indexes` of the graph's list, or says there is none to cut. */
+export function cutWires(page: FusionPage, indexes: readonly number[], none: string): void {
+  if (indexes.length === 0) {
+    say(page, none);
+    return;
+  }
+  const cut = new Set(indexes);
+  page.state.graph.wires = page.state.graph.wires.filter((_, i) => !cut.has(i));
+  const what = cut.size === 1 ? "Wire removed" : `${cut.size} wires removed`;
+  storeGraph(page, what);
   redrawWires(page);
-  say(page, "Wire removed");
+  say(page, what);
+}
+
+/** Puts the graph back as it was before the latest edit; the focus stays on the node it was on, if still there. */
+function undo(page: FusionPage): void {
+  const { view, state } = page;
+  if (state.running) return;
+  const undone = state.history.undo();
+  if (!undone) {
+    say(page, "Nothing to undo");
+    return;
+  }
+  const focused = document.activeElement?.closest<HTMLElement>(".fu-node")?.dataset.id;
+  state.graph = JSON.parse(undone.text) as FusionGraph;
+  if (!state.graph.nodes.some((n) => n.id === state.selected)) state.selected = "";
+  if (state.storable) saveGraph(undone.text);
+  drawNodes(page);
+  const back = focused ? nodeElement(view, focused) : null;
+  if (focused || !view.view.contains(document.activeElement)) (back ?? view.view).focus({ preventScroll: true });
+  say(page, `Undone: ${undone.what}`);
 }
 
 /** Makes a wire dropped on an input, or says why it cannot be made. */
@@ -147,7 +187,7 @@ export function proposeWire(page: FusionPage, proposal: FusionWire): void {
     return;
   }
   connect(page.state.graph, proposal);
-  storeGraph(page);
+  storeGraph(page, "Connected");
   redrawWires(page);
   say(page, "Connected");
 }
@@ -212,7 +252,8 @@ function armPort(page: FusionPage, dot: HTMLElement | null): void {
 
 /**
  * Wiring by keyboard on a focused port: Enter on an output chooses it, Enter on an input then wires the
- * two, Escape lets the chosen output go; Delete on an input cuts its wire. Says whether it took the key.
+ * two, Escape lets the chosen output go; Delete cuts the port's wires, never its node. Says whether it
+ * took the key.
  */
 function portKey(page: FusionPage, e: KeyboardEvent): boolean {
   const dot = e.target instanceof HTMLElement && e.target.matches(".fu-dot") ? e.target : null;
@@ -237,25 +278,36 @@ function portKey(page: FusionPage, e: KeyboardEvent): boolean {
     } else say(page, "Press Enter on an output first");
     return true;
   }
-  if ((e.key === "Delete" || e.key === "Backspace") && input) {
-    const index = state.graph.wires.findIndex((w) => w.to === node && w.toPort === port);
-    if (index >= 0) cutWire(page, index);
+  if (e.key === "Delete" || e.key === "Backspace") {
+    const at = (w: FusionWire) => (input ? w.to === node && w.toPort === port : w.from === node);
+    const indexes = state.graph.wires.flatMap((w, i) => (at(w) ? [i] : []));
+    cutWires(page, indexes, input ? "This input has no wire to cut" : "This output has no wires to cut");
     return true;
   }
   return false;
 }
 
-/** The view's keys: wiring on a focused port, else Delete or Backspace removes the selected node. */
+/**
+ * The page's keys: wiring on a focused port; Ctrl+Z undoes; Delete or Backspace removes the node that
+ * has the focus, or, with the view itself focused, the node the user chose. Text fields keep theirs.
+ */
 export function graphKey(page: FusionPage, e: KeyboardEvent): void {
   if (portKey(page, e)) {
     e.preventDefault();
     return;
   }
+  if (!(e.target instanceof Element) || e.target.closest("input, textarea, select")) return;
+  if ((e.ctrlKey || e.metaKey) && !e.shiftKey && !e.altKey && e.key.toLowerCase() === "z") {
+    e.preventDefault();
+    undo(page);
+    return;
+  }
   if (e.key !== "Delete" && e.key !== "Backspace") return;
-  if (e.target instanceof Element && e.target.closest("input, textarea, select")) return;
-  if (!page.state.selected) return;
+  const focused = e.target.closest<HTMLElement>(".fu-node")?.dataset.id;
+  const id = focused ?? (e.target === page.view.view ? page.state.selected : "");
+  if (!id) return;
   e.preventDefault();
-  deleteNode(page, page.state.selected);
+  deleteNode(page, id);
 }
 
 /** The file parameters' suggestions, asked for once; a failed listing leaves them empty. */

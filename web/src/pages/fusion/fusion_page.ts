@@ -5,18 +5,19 @@ import { FusionState } from "./fusion_state";
 import { buildFusionView } from "./fusion_view";
 import {
   applyTransform,
-  cutWire,
+  cutWires,
   deleteNode,
   drawNodes,
   graphKey,
   fillSuggestions,
   redrawWires,
+  replaceGraph,
   say,
   selectNode,
   toolbarClick,
   type FusionPage,
 } from "./fusion_handlers";
-import { loadGraph } from "./graph_store";
+import { discardKeptGraph, keptGraph, keptLine, loadGraph, readKeptGraph } from "./graph_store";
 import { endDrag, followDrag, startDrag, zoomWheel } from "./graph_drag";
 import { WireLayer } from "./wire_layer";
 
@@ -34,7 +35,26 @@ export function wireFusionPage(): void {
   });
   view.svg.addEventListener("click", (e) => {
     const index = e.target instanceof SVGElement ? e.target.dataset.wire : undefined;
-    if (index !== undefined) cutWire(page, Number(index));
+    if (index !== undefined) cutWires(page, [Number(index)], "");
+  });
+  const showKept = () => {
+    const kept = keptGraph();
+    view.kept.hidden = kept === null;
+    if (kept) view.keptLine.textContent = keptLine(kept);
+  };
+  // Opened, the graph set aside is drawn whole, however large: the user asked for it, and Ctrl+Z goes back.
+  view.openKept.addEventListener("click", () => {
+    if (state.running) return;
+    const kept = readKeptGraph();
+    state.storable = true;
+    if (kept) replaceGraph(page, kept, "Kept graph opened");
+    else say(page, "The kept graph can no longer be read");
+    showKept();
+  });
+  view.discardKept.addEventListener("click", () => {
+    discardKeptGraph();
+    showKept();
+    say(page, "Kept graph discarded");
   });
   view.view.addEventListener("pointerdown", (e) => startDrag(page, e));
   view.view.addEventListener("pointermove", (e) => followDrag(page, e));
@@ -42,7 +62,8 @@ export function wireFusionPage(): void {
   view.view.addEventListener("pointercancel", (e) => endDrag(page, e, false));
   // Not passive: the wheel zooms the graph instead of scrolling the page.
   view.view.addEventListener("wheel", (e) => zoomWheel(page, e), { passive: false });
-  view.view.addEventListener("keydown", (e) => graphKey(page, e));
+  // On the whole page, so that Ctrl+Z also undoes from the tool bar a template or Clear was pressed on.
+  view.section.addEventListener("keydown", (e) => graphKey(page, e));
   // A node given the focus (after its neighbour was deleted) is the one Delete removes next.
   view.nodes.addEventListener("focusin", (e) => {
     if (e.target instanceof HTMLElement && e.target.matches(".fu-node")) selectNode(page, e.target.dataset.id ?? "");
@@ -54,7 +75,10 @@ export function wireFusionPage(): void {
     if (!shownBefore) {
       const loaded = loadGraph();
       state.graph = loaded.graph;
+      state.storable = loaded.storable;
+      state.history.reset(JSON.stringify(loaded.graph));
       drawNodes(page);
+      showKept();
       if (loaded.notice) say(page, loaded.notice);
       fillSuggestions(page);
     }

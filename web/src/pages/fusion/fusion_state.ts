@@ -1,6 +1,8 @@
 // What the Fusion page knows beside its markup: the graph being edited, the view's pan and zoom, the
-// selection, the drag under way, and each node's state in the latest run. Only the graph is stored.
+// selection, the drag under way, each node's state in the latest run and the edits Ctrl+Z takes back.
+// Only the graph is stored, and not while a graph too large to show could not be set aside.
 import type { NodeRunState } from "./fusion_values";
+import { GraphHistory } from "./graph_history";
 import type { FusionGraph, FusionNode } from "./graph_model";
 import type { Point } from "./wire_layer";
 
@@ -24,6 +26,8 @@ export class FusionState {
   wiringFrom = "";
   drag: Drag | null = null;
   readonly runs = new Map<string, NodeRun>();
+  readonly history = new GraphHistory();
+  storable = true;
 
   constructor(public graph: FusionGraph) {}
 }

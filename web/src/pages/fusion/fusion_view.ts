@@ -13,6 +13,11 @@ export interface FusionView {
   svg: SVGSVGElement;
   nodes: HTMLElement;
   status: HTMLElement;
+  /** The line about a graph set aside as too large, with its Open and Discard buttons; hidden while none is. */
+  kept: HTMLElement;
+  keptLine: HTMLElement;
+  openKept: HTMLButtonElement;
+  discardKept: HTMLButtonElement;
   run: HTMLButtonElement;
   clear: HTMLButtonElement;
   suggestions: HTMLDataListElement;
@@ -35,6 +40,10 @@ export function buildFusionView(section: HTMLElement): FusionView {
   const run = el("button", { id: "fu-run", type: "button", class: "primary" }, ["Run graph"]);
   const clear = el("button", { id: "fu-clear", type: "button" }, ["Clear"]);
   const suggestions = el("datalist", { id: "fu-lib" });
+  const keptLine = el("span", { class: "fu-kept-line" });
+  const openKept = el("button", { id: "fu-open-kept", type: "button" }, ["Open it"]);
+  const discardKept = el("button", { id: "fu-discard-kept", type: "button" }, ["Discard it"]);
+  const kept = el("p", { id: "fu-kept", class: "fu-kept", hidden: true }, [keptLine, openKept, discardKept]);
   const toolbar = el("div", { class: "fu-toolbar" }, [
     el("span", { class: "fu-add-label" }, ["Add"]),
     ...add,
@@ -51,12 +60,28 @@ export function buildFusionView(section: HTMLElement): FusionView {
       el("p", { class: "page-sub" }, ["Chain generation and finishing steps, then run them on the Zorv Engine."]),
     ]),
     toolbar,
+    kept,
     view,
     el("p", { class: "fu-hint" }, [HINT]),
     status,
     suggestions,
   );
-  return { section, toolbar, view, world, svg, nodes, status, run, clear, suggestions };
+  return {
+    section,
+    toolbar,
+    view,
+    world,
+    svg,
+    nodes,
+    status,
+    kept,
+    keptLine,
+    openKept,
+    discardKept,
+    run,
+    clear,
+    suggestions,
+  };
 }
 
 export function nodeElement(view: FusionView, id: string): HTMLElement | null {

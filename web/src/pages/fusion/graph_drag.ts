@@ -2,6 +2,7 @@
 // panning the background, and zooming with the wheel.
 import { zoomAbout } from "./fusion_model";
 import { applyTransform, proposeWire, redrawWires, storeGraph, selectNode, type FusionPage } from "./fusion_handlers";
+import { nodeName } from "./node_names";
 
 export function startDrag(page: FusionPage, e: PointerEvent): void {
   if (e.button !== 0 || !(e.target instanceof Element)) return;
@@ -60,7 +61,7 @@ export function endDrag(page: FusionPage, e: PointerEvent, release: boolean): vo
   state.drag = null;
   if (view.view.hasPointerCapture(e.pointerId)) view.view.releasePointerCapture(e.pointerId);
   if (!ended) return;
-  if (ended.kind === "move") storeGraph(page);
+  if (ended.kind === "move") storeGraph(page, `Moved ${nodeName(ended.node)}`);
   if (ended.kind !== "connect") return;
   wires.hideTemp();
   const under = release ? document.elementFromPoint(e.clientX, e.clientY) : null;

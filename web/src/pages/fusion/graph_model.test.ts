@@ -7,6 +7,7 @@ import {
   MISSING_END,
   NODE_DROPPED,
   newNodeId,
+  nextNumber,
   refuseWire,
   removeNode,
   SECOND_WIRE,
@@ -14,7 +15,15 @@ import {
   type FusionGraph,
   type FusionWire,
 } from "./graph_model";
-import { loadGraph, saveGraph } from "./graph_store";
+import {
+  addRefusal,
+  discardKeptGraph,
+  keptGraph,
+  loadGraph,
+  MAX_STORED_NODES,
+  readKeptGraph,
+  saveGraph,
+} from "./graph_store";
 
 const node = (id: string, type: string, params: Record<string, unknown> = {}) => ({ id, type, x: 1, y: 2, params });
 const w = (from: string, to: string, toPort = "in"): FusionWire => ({ from, fromPort: "out", to, toPort });
@@ -108,14 +117,46 @@ describe("checkGraph", () => {
       {
         id: "g",
         type: "generate",
+        number: 1,
         x: 1,
         y: 2,
         params: { model: "ltx-2.5", quality: "fast", seed: -1, frames: 97, text: "" },
       },
-      { id: "s", type: "source", x: 0, y: 0, params: { file: "" } },
-      { id: "z", type: "teleport", x: 1, y: 2, params: { speed: 3 } },
+      { id: "s", type: "source", number: 1, x: 0, y: 0, params: { file: "" } },
+      { id: "z", type: "teleport", number: 1, x: 1, y: 2, params: { speed: 3 } },
     ]);
     expect(checked.problems).toEqual([NODE_DROPPED]);
+  });
+});
+
+describe("node numbers", () => {
+  it("keeps the numbers stored, and numbers the nodes stored without one, or with one taken, after them", () => {
+    const numbered = (id: string, type: string, number?: unknown) => ({ ...node(id, type), number });
+    const checked = checkGraph({
+      nodes: [
+        numbered("a", "blur", 7),
+        numbered("b", "blur"),
+        numbered("c", "blur", 7),
+        numbered("d", "blur", 2),
+        numbered("e", "grade", "3"),
+        numbered("f", "blur", -1),
+      ],
+      wires: [],
+    })!;
+    expect(checked.graph.nodes.map((n) => [n.id, n.number])).toEqual([
+      ["a", 7],
+      ["b", 8],
+      ["c", 9],
+      ["d", 2],
+      ["e", 1],
+      ["f", 10],
+    ]);
+    expect(checked.problems).toEqual([]);
+  });
+
+  it("gives a new node one more than the highest of its type still in the graph", () => {
+    const nodes = [makeNode("blur", 0, 0, {}, 4), makeNode("blur", 0, 0, {}, 2), makeNode("grade", 0, 0, {}, 9)];
+    expect([nextNumber(nodes, "blur"), nextNumber(nodes, "grade"), nextNumber(nodes, "merge")]).toEqual([5, 10, 1]);
   });
 });
 
@@ -169,7 +210,11 @@ describe("editing", () => {
 
 describe("the stored graph", () => {
   const stored = new Map<string, string>();
-  const store = { getItem: (k: string) => stored.get(k) ?? null, setItem: (k: string, v: string) => stored.set(k, v) };
+  const store = {
+    getItem: (k: string) => stored.get(k) ?? null,
+    setItem: (k: string, v: string) => stored.set(k, v),
+    removeItem: (k: string) => stored.delete(k),
+  };
   afterEach(() => {
     stored.clear();
     useStorage(null);
@@ -188,22 +233,52 @@ describe("the stored graph", () => {
   it("comes back as it was saved, as compact JSON", () => {
     useStorage(store);
     const g = checkGraph({ nodes: NODES, wires: [w("a", "o")] })!.graph;
-    saveGraph(g);
-    expect(stored.get("zorv.fusion.graph")).toBe(JSON.stringify(g));
-    expect(loadGraph()).toEqual({ graph: g, notice: null });
+    saveGraph(JSON.stringify(g));
+    expect(loadGraph()).toEqual({ graph: g, notice: null, kept: null, storable: true });
   });
 
-  it("says what was repaired, and starts afresh from a graph larger than the page holds", () => {
+  it("says what was repaired", () => {
     useStorage(store);
     stored.set("zorv.fusion.graph", JSON.stringify({ nodes: NODES, wires: [w("a", "b"), w("b", "a")] }));
     expect(loadGraph().notice).toBe("Stored graph repaired: That would make a loop");
-    const nodes = Array.from({ length: 5000 }, (_, i) => node(`n${i}`, "blur"));
-    stored.set("zorv.fusion.graph", JSON.stringify({ nodes, wires: [] }));
+  });
+
+  it("sets a graph larger than the page holds aside as it was, until it is discarded", () => {
+    useStorage(store);
+    const large = JSON.stringify({ nodes: Array.from({ length: 5000 }, (_, i) => node(`n${i}`, "blur")), wires: [] });
+    stored.set("zorv.fusion.graph", large);
     const loaded = loadGraph();
     expect(loaded.graph.nodes.map((n) => n.type)).toEqual(["prompt", "generate", "upscale", "output"]);
-    expect(loaded.notice).toBe(
-      "The stored graph has 5000 nodes and 0 wires, more than the 1000 nodes and 3000 wires this page holds, " +
-        "so it starts from the image template.",
-    );
+    expect(loaded.notice).toMatch(/^The stored graph has 5000 nodes and 0 wires, more than the \d+ nodes/);
+    expect([loaded.kept, loaded.storable]).toEqual([{ nodes: 5000, wires: 0 }, true]);
+    expect(stored.get("zorv.fusion.graph.kept")).toBe(large);
+    // Edited over, the stored graph is the template; the large one is still there to be opened.
+    saveGraph(JSON.stringify(loaded.graph));
+    expect(loadGraph()).toMatchObject({ notice: null, kept: { nodes: 5000, wires: 0 } });
+    expect(readKeptGraph()?.nodes).toHaveLength(5000);
+    discardKeptGraph();
+    expect(keptGraph()).toBeNull();
+  });
+
+  it.each([
+    [MAX_STORED_NODES - 1, undefined],
+    [
+      MAX_STORED_NODES,
+      `The graph has ${MAX_STORED_NODES} nodes and this page holds ${MAX_STORED_NODES}: delete one to add another`,
+    ],
+    [
+      MAX_STORED_NODES + 2,
+      `The graph has ${MAX_STORED_NODES + 2} nodes and this page holds ${MAX_STORED_NODES}: delete 3 to add another`,
+    ],
+  ])("Add in a graph of %d nodes: %j", (nodes, refusal) => {
+    expect(addRefusal(nodes)).toBe(refusal);
+  });
+
+  it("leaves a large graph that cannot be set aside where it is, and stores no edit over it", () => {
+    const large = JSON.stringify({ nodes: Array.from({ length: 5000 }, (_, i) => node(`n${i}`, "blur")), wires: [] });
+    stored.set("zorv.fusion.graph", large);
+    useStorage({ ...store, setItem: () => undefined });
+    expect(loadGraph()).toMatchObject({ storable: false, kept: { nodes: 5000, wires: 0 } });
+    expect(stored.get("zorv.fusion.graph")).toBe(large);
   });
 });

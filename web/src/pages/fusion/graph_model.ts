@@ -7,6 +7,8 @@ export type ParamValue = string | number;
 export interface FusionNode {
   id: string;
   type: string;
+  /** Tells the node from others of its type ("Blur 3"); given when it is made and kept for its life. */
+  number: number;
   x: number;
   y: number;
   params: Record<string, ParamValue>;
@@ -30,9 +32,22 @@ export function newNodeId(now = Date.now()): string {
   return `n${now.toString(36)}${(madeThisLoad++).toString(36)}`;
 }
 
-export function makeNode(type: string, x: number, y: number, params: Record<string, ParamValue> = {}): FusionNode {
+export function makeNode(
+  type: string,
+  x: number,
+  y: number,
+  params: Record<string, ParamValue> = {},
+  number = 1,
+): FusionNode {
   const spec = nodeType(type);
-  return { id: newNodeId(), type, x, y, params: { ...(spec ? defaultParams(spec) : {}), ...params } };
+  return { id: newNodeId(), type, number, x, y, params: { ...(spec ? defaultParams(spec) : {}), ...params } };
+}
+
+/** The number a new node of `type` takes: one more than any of its type has had in the graph still. */
+export function nextNumber(nodes: readonly FusionNode[], type: string): number {
+  let highest = 0;
+  for (const n of nodes) if (n.type === type) highest = Math.max(highest, n.number);
+  return highest + 1;
 }
 
 const wire = (from: FusionNode, to: FusionNode, toPort: string): FusionWire => ({
@@ -221,6 +236,26 @@ function checkParams(spec: NodeTypeSpec | undefined, raw: unknown): Record<strin
   );
 }
 
+/** Gives a number to each node stored without a usable one (or with one taken), after those of its type. */
+function numberNodes(nodes: readonly FusionNode[]): void {
+  const taken = new Set<string>();
+  const highest = new Map<string, number>();
+  const unnumbered: FusionNode[] = [];
+  for (const n of nodes) {
+    const key = JSON.stringify([n.type, n.number]);
+    if (n.number < 1 || taken.has(key)) {
+      unnumbered.push(n);
+      continue;
+    }
+    taken.add(key);
+    highest.set(n.type, Math.max(highest.get(n.type) ?? 0, n.number));
+  }
+  for (const n of unnumbered) {
+    n.number = (highest.get(n.type) ?? 0) + 1;
+    highest.set(n.type, n.number);
+  }
+}
+
 export const MISSING_END = "A wire has a missing end";
 export const unknownType = (type: string) => `A node's type "${type}" is unknown, so its wires were dropped`;
 export const SECOND_WIRE = "An input had a second wire";
@@ -253,8 +288,10 @@ export function checkGraph(raw: unknown): CheckedGraph | undefined {
       continue;
     }
     const type = text(n.type);
-    nodes.set(id, { id, type, x: whole(n.x), y: whole(n.y), params: checkParams(nodeType(type), n.params) });
+    const number = whole(n.number);
+    nodes.set(id, { id, type, number, x: whole(n.x), y: whole(n.y), params: checkParams(nodeType(type), n.params) });
   }
+  numberNodes([...nodes.values()]);
   const candidates: PlacedWire[] = [];
   const fedInputs = new Set<string>();
   (raw.wires as unknown[]).forEach((w, place) => {

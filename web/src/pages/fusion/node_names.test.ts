@@ -1,22 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { makeNode } from "./graph_model";
-import { nodeNames } from "./node_names";
+import { nodeName } from "./node_names";
 
 describe("node names", () => {
   it.each([
-    [["blur"], ["Blur"]],
-    [
-      ["blur", "generate", "blur"],
-      ["Blur 1", "Generate", "Blur 2"],
-    ],
-    [
-      ["upscale", "upscale", "upscale"],
-      ["RTX Upscale 1", "RTX Upscale 2", "RTX Upscale 3"],
-    ],
-    [["mystery"], ["mystery"]],
-  ])("%j are called %j, in creation order", (types, names) => {
-    const nodes = types.map((t) => makeNode(t, 0, 0));
-    const called = nodeNames(nodes);
-    expect(nodes.map((n) => called.get(n.id))).toEqual(names);
+    ["blur", 1, "Blur 1"],
+    ["upscale", 166, "RTX Upscale 166"],
+    ["mystery", 2, "mystery 2"],
+  ])("a %s numbered %d is called %j", (type, number, name) => {
+    expect(nodeName(makeNode(type, 0, 0, {}, number))).toBe(name);
   });
 });

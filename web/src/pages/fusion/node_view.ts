@@ -58,14 +58,14 @@ function editor(
   }
 }
 
-/** `name` tells the node from others of its type; the node takes the focus a deletion leaves. */
+/** `name`, shown in the head, tells the node from others of its type; the node takes the focus a deletion leaves. */
 export function nodeView(node: FusionNode, name: string, onParam: OnParam): HTMLElement {
   const spec = nodeType(node.type);
   const accent = el("i", { class: "fu-accent", "aria-hidden": "true" });
   accent.style.background = spec?.accent ?? "#7b7f88";
   const head = el("div", { class: "fu-head" }, [
     accent,
-    el("span", { class: "fu-title" }, [spec?.title ?? node.type]),
+    el("span", { class: "fu-title" }, [name]),
     el("button", { type: "button", class: "fu-del", "aria-label": `Delete node ${name}`, title: "Delete node" }, ["×"]),
   ]);
   const ports = el("div", { class: "fu-ports" }, [

@@ -8,6 +8,7 @@ import { runFusionGraph } from "./run_graph";
 const node = (id: string, type: string, params: Record<string, string | number> = {}) => ({
   id,
   type,
+  number: 1,
   x: 0,
   y: 0,
   params,

@@ -26,7 +26,7 @@ function layer(nodes: FusionNode[]): { svg: SVGSVGElement; wires: WireLayer } {
   return { svg, wires: new WireLayer(svg, world, () => 1) };
 }
 
-const node = (id: string, x: number, y: number): FusionNode => ({ id, type: "blur", x, y, params: {} });
+const node = (id: string, x: number, y: number): FusionNode => ({ id, type: "blur", number: 1, x, y, params: {} });
 const wire = (from: string, to: string) => ({ from, fromPort: "out", to, toPort: "in" });
 
 describe("WireLayer", () => {
