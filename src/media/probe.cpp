@@ -115,14 +115,14 @@ Readings& readings() {
 Result<std::string> probe_media(AppHandle& app, const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-    return fail(FailureKind::not_found, path, "File not found: " + path);
+    return fail(FailureKind::not_found, path, "File not found: " + shown_text(path));
   // ffprobe would wait for ever on a FIFO or a device.
-  if (!S_ISREG(st.st_mode)) return fail(FailureKind::unsupported, path, "Not a regular file: " + path);
+  if (!S_ISREG(st.st_mode)) return fail(FailureKind::unsupported, path, "Not a regular file: " + shown_text(path));
   // ffprobe reads the file opened here, and only that file, by its real path, is let into the page's
   // scope once it read as media: the name may lead to another file by the time the probe ends.
   auto real = canonical_existing(path);
   auto opened = real ? platform::open_regular_file(*real) : Result<platform::OpenedFile>(real.failure());
-  if (!opened) return fail(FailureKind::not_found, path, "File not found: " + path);
+  if (!opened) return fail(FailureKind::not_found, path, "File not found: " + shown_text(path));
   const std::string file = opened->descriptor_name();
   auto document = readings().find(opened->status());
   if (!document) {

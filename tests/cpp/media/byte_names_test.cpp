@@ -83,10 +83,19 @@ TEST_F(ByteNames, ListTheirOwnTextsAndThePathsMapBackToTheBytes) {
     EXPECT_TRUE(is_valid_utf8(n.page)) << n.what;
   }
   EXPECT_EQ(shown, expected);
-  // Where the page's text is turned back into a sentence's item, the bytes show as "\xNN".
-  const auto missing = fx.harness().call("delete_output", {{"path", "gone\uFDD0FE.png"}});
-  EXPECT_EQ(missing.kind(), FailureKind::not_found);
-  EXPECT_NE(missing.error().find("gone\\xFE.png"), std::string::npos) << missing.error();
+  // A sentence about a file the page named shows its bytes as "\xNN".
+  const std::string gone = (fx.output() / "gone\xFE.png").native();
+  const std::pair<const char*, std::string> missing[] = {
+      {"delete_output", shown_text(gone) + " does not exist."},
+      {"thumb", shown_text(gone) + " does not exist."},
+      {"editor_probe", "File not found: " + shown_text(gone)},
+  };
+  for (const auto& [command, sentence] : missing) {
+    const auto answer = fx.harness().call(command, {{"path", path_for_page(gone)}});
+    EXPECT_EQ(answer.kind(), FailureKind::not_found) << command;
+    EXPECT_EQ(answer.error(), sentence) << command;
+    EXPECT_NE(answer.error().find("gone\\xFE.png"), std::string::npos) << command;
+  }
 }
 
 TEST_F(ByteNames, ThumbnailsAndProbesReachTheirOwnFile) {
