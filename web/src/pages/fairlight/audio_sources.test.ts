@@ -15,6 +15,7 @@ describe("the audio page's source lists", () => {
       [entry("new.wav"), entry("deep.mp4", "p"), entry("clip.MOV"), entry("old.flac")],
       ["new.wav", "clip.MOV", "old.flac"],
     ],
+    ["a name's bytes that are not UTF-8 as they read", [entry("take\uFDD0E9.wav")], ["take\\xE9.wav"]],
   ])("offers %s", (_name, listing, labels) => {
     expect(sourceChoices(listing).map((c) => c.label)).toEqual(labels);
   });
