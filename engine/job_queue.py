@@ -129,20 +129,32 @@ class JobContext:
         self._pending.clear()
 
 
-class JobStore:
-    """All jobs of this run, and the one worker that runs them in submission order."""
+class JobTaken(Exception):
+    """The id a submitter chose for its job names a job this engine already has."""
 
-    def __init__(self, output_dir: str) -> None:
+
+class JobStore:
+    """All jobs of this run, and the one worker that runs them in submission order.
+
+    Each job works in a folder of its own inside `work_dir`, a folder of this engine's start: what a
+    killed engine left there is removed when the next one starts.
+    """
+
+    def __init__(self, output_dir: str, work_dir: str) -> None:
         self.output_dir = output_dir
+        self.work_dir = work_dir
         self.lock = threading.Lock()
         self._jobs: dict[str, Job] = {}
         self._queue: "queue.Queue[Job | None]" = queue.Queue()
         self._worker = threading.Thread(target=self._work, name="job-worker", daemon=True)
         self._worker.start()
 
-    def submit(self, label: str, runner: Callable, params: dict) -> Job:
-        job = Job(uuid.uuid4().hex, label, runner, params)
+    def submit(self, label: str, runner: Callable, params: dict, job_id: str | None = None) -> Job:
+        """Queues a job under the submitter's id, so it can cancel a job whose answer it never got, or a new one."""
+        job = Job(job_id or uuid.uuid4().hex, label, runner, params)
         with self.lock:
+            if job.id in self._jobs:
+                raise JobTaken(job.id)
             self._jobs[job.id] = job
         self._queue.put(job)
         log.info("job %s queued: %s", job.id, label)
@@ -191,7 +203,7 @@ class JobStore:
         return "The output folder %s cannot be written (%s)." % (self.output_dir, exc.strerror or exc)
 
     def _run(self, job: Job) -> None:
-        temp_dir = tempfile.mkdtemp(prefix="zorv-job-")
+        temp_dir = tempfile.mkdtemp(prefix="job-", dir=self.work_dir)
         ctx = JobContext(job, self, self.output_dir, temp_dir)
         state, message, caption, files = DONE, None, None, []
         try:
@@ -222,3 +234,10 @@ class JobStore:
                 job.step = job.steps = max(job.steps, 1)
                 job.caption = caption
         log.info("job %s %s%s", job.id, state, ": " + message if message else "")
+
+
+def fresh_work_dir(path: str) -> str:
+    """The folder of this start's job folders, emptied of what an earlier start left in it."""
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path, mode=0o700, exist_ok=True)
+    return path

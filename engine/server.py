@@ -1,7 +1,7 @@
 """Zorv Engine, bundled stand-in: the standalone engine's job API on 127.0.0.1 with
 procedural results made by Python and ffmpeg instead of AI models.
 
-    ZORV_ENGINE_SECRET=... python3 -u server.py --output DIR [--models DIR] [--port 8191]
+    ZORV_ENGINE_SECRET=... python3 -u server.py --output DIR [--work DIR] [--models DIR] [--port 8191]
 
 Only the program that started it may use it: every request carries the secret it was given in its
 environment, as "Authorization: Bearer <secret>".
@@ -14,14 +14,16 @@ import json
 import logging
 import os
 import re
+import shutil
 import sys
+import tempfile
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from generation import GENERATION_TASKS  # noqa: E402
 from job_kinds import build_kinds, read_request  # noqa: E402
-from job_queue import JobStore  # noqa: E402
+from job_queue import JobStore, JobTaken, fresh_work_dir  # noqa: E402
 from media import missing_tools  # noqa: E402
 from source_file import SourceRefused  # noqa: E402
 
@@ -30,6 +32,7 @@ STANDIN_NOTE = ("Bundled stand-in engine: procedural results made with Python an
                 "no AI model is loaded")
 DEFAULT_ACTIVE_MODEL = "flux3-klein"
 MAX_BODY = 256 * 1024 * 1024  # references and masks arrive inline as data URLs
+JOB_ID = re.compile(r"^[0-9a-f]{32}$")
 JOB_PATH = re.compile(r"^/v1/jobs/([0-9a-f]{32})(/cancel)?$")
 LOCAL_HOSTS = ("127.0.0.1", "localhost", "[::1]")
 SECRET_VARIABLE = "ZORV_ENGINE_SECRET"
@@ -54,9 +57,9 @@ def startup_error(output_dir: str) -> str:
 class Engine:
     """The state one server shares between its request threads."""
 
-    def __init__(self, output_dir: str, secret: str) -> None:
+    def __init__(self, output_dir: str, work_dir: str, secret: str) -> None:
         self.authorization = ("Bearer " + secret).encode("utf-8")
-        self.jobs = JobStore(output_dir)
+        self.jobs = JobStore(output_dir, work_dir)
         self.kinds = build_kinds(output_dir)
         self.active_model = DEFAULT_ACTIVE_MODEL
         self.error = startup_error(output_dir)
@@ -111,6 +114,10 @@ class Handler(BaseHTTPRequestHandler):
         except (UnicodeDecodeError, ValueError):
             self._send(422, {"detail": "The request body is not valid JSON"})
             return
+        job_id = body.pop("id", None) if isinstance(body, dict) else None
+        if job_id is not None and not (isinstance(job_id, str) and JOB_ID.match(job_id)):
+            self._send(422, {"detail": "The job id must be 32 lower-case hexadecimal digits"})
+            return
         try:
             kind, params, detail = read_request(engine.kinds, body)
         except SourceRefused as exc:
@@ -121,7 +128,11 @@ class Handler(BaseHTTPRequestHandler):
             return
         if params["task"] in GENERATION_TASKS:
             engine.active_model = params["model"]
-        job = engine.jobs.submit("%s/%s" % (params["model"], params["task"]), kind.runner, params)
+        try:
+            job = engine.jobs.submit("%s/%s" % (params["model"], params["task"]), kind.runner, params, job_id)
+        except JobTaken:
+            self._send(409, {"detail": "A job with this id was submitted already"})
+            return
         self._send(200, {"id": job.id})
 
     def _send_status(self, status: dict | None) -> None:
@@ -185,6 +196,8 @@ class Handler(BaseHTTPRequestHandler):
 def parse_args(argv: list[str]) -> argparse.Namespace:
     parser = argparse.ArgumentParser(description=ENGINE_NAME)
     parser.add_argument("--output", required=True, help="folder the results are written into")
+    parser.add_argument("--work", default=None,
+                        help="folder of this start's job folders, emptied when it starts (default: a new temporary one)")
     parser.add_argument("--models", default=None, help="models folder (the stand-in loads no model)")
     parser.add_argument("--port", type=int, default=8191, help="port on 127.0.0.1 (default 8191)")
     return parser.parse_args(argv)
@@ -195,15 +208,16 @@ def take_secret() -> str:
     return os.environ.pop(SECRET_VARIABLE, "")
 
 
-def make_server(args: argparse.Namespace, secret: str) -> ThreadingHTTPServer:
+def make_server(args: argparse.Namespace, secret: str, work_dir: str) -> ThreadingHTTPServer:
     output_dir = os.path.abspath(args.output)
-    engine = Engine(output_dir, secret)
+    engine = Engine(output_dir, work_dir, secret)
     handler = type("EngineHandler", (Handler,), {"engine": engine})
     server = ThreadingHTTPServer(("127.0.0.1", args.port), handler)
     server.daemon_threads = True
     log.info("%s listening on 127.0.0.1:%d", ENGINE_NAME, server.server_address[1])
     log.info("%s", STANDIN_NOTE)
     log.info("output folder: %s", output_dir)
+    log.info("work folder: %s", work_dir)
     log.info("models folder: %s (not used by the stand-in)", args.models or "none given")
     extra = os.environ.get("ZORV_EXTRA_MODELS")
     if extra:
@@ -221,8 +235,18 @@ def main(argv: list[str]) -> int:
     if not secret:
         log.error("%s is not set: the engine takes requests only from the program that starts it", SECRET_VARIABLE)
         return 2
+    # Without a folder of its own start given, one made for this run goes with it.
+    work_dir = fresh_work_dir(os.path.abspath(args.work)) if args.work else tempfile.mkdtemp(prefix="zorv-engine-")
     try:
-        server = make_server(args, secret)
+        return serve(args, secret, work_dir)
+    finally:
+        if not args.work:
+            shutil.rmtree(work_dir, ignore_errors=True)
+
+
+def serve(args: argparse.Namespace, secret: str, work_dir: str) -> int:
+    try:
+        server = make_server(args, secret, work_dir)
     except OSError as exc:
         log.error("cannot listen on 127.0.0.1:%d: %s", args.port, exc)
         return 1

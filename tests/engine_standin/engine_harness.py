@@ -36,7 +36,7 @@ def wait_for(condition, timeout: float = 20.0, what: str = "condition"):
 
 
 class EngineProcess:
-    def __init__(self, env: dict | None = None, output: str | None = None) -> None:
+    def __init__(self, env: dict | None = None, output: str | None = None, work: str | None = None) -> None:
         self.folder = tempfile.mkdtemp(prefix="zorv-engine-test-")
         self.output = output or os.path.join(self.folder, "output")
         self.log_path = os.path.join(self.folder, "native-engine.log")
@@ -45,7 +45,7 @@ class EngineProcess:
         with open(self.log_path, "wb") as log:
             self.proc = subprocess.Popen(
                 [sys.executable, "-u", SERVER, "--models", os.path.join(self.folder, "models"),
-                 "--output", self.output, "--port", str(self.port)],
+                 "--output", self.output, "--port", str(self.port), *(["--work", work] if work else [])],
                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                 env=dict(os.environ, ZORV_ENGINE_SECRET=self.secret, **(env or {})), cwd=REPO)
         wait_for(self._answers, 15, "the engine to answer")

@@ -184,6 +184,22 @@ class HttpApiTest(unittest.TestCase):
         self.assertEqual((status, record["state"], record["files"]), (200, "done", done["files"]))
         os.remove(self.engine.path(done["files"][0]))
 
+    def test_a_job_is_known_by_the_id_its_submitter_chose(self) -> None:
+        # A submitter whose answer never came can still cancel the job it named.
+        chosen = "0123456789abcdef" * 2
+        record = {"model": "flux3-klein", "task": "t2i", "prompt": "named", "width": 64, "height": 64}
+        status, reply = self.engine.post("/v1/jobs", dict(record, id=chosen))
+        self.assertEqual((status, reply), (200, {"id": chosen}))
+        status, again = self.engine.post("/v1/jobs", dict(record, id=chosen))
+        self.assertEqual(status, 409, again)
+        for bad in ("0123456789ABCDEF" * 2, "0" * 31, "../" + "0" * 29, 7, ""):
+            with self.subTest(id=bad):
+                status, refused = self.engine.post("/v1/jobs", dict(record, id=bad))
+                self.assertEqual((status, type(refused["detail"])), (422, str))
+        done = self.engine.finish(chosen)
+        self.assertEqual(done["state"], "done")
+        os.remove(self.engine.path(done["files"][0]))
+
     def test_job_failure_is_reported_in_the_status(self) -> None:
         result = self.engine.finish(self.engine.submit(
             {"model": "post", "task": "interpolate", "prompt": "post", "source": "still.png", "factor": 2}))
@@ -209,6 +225,31 @@ class OutputFolderGoneTest(unittest.TestCase):
         self.assertEqual((result["state"], result["message"]),
                          ("error", "The output folder %s is gone: the disk that holds it may have been removed."
                           % output))
+
+
+class WorkFolderTest(unittest.TestCase):
+    def test_what_a_killed_engine_worked_on_goes_with_the_next_start(self) -> None:
+        work = tempfile.mkdtemp(prefix="zorv-work-test-")
+        self.addCleanup(shutil.rmtree, work, True)
+        first = EngineProcess(work=work)
+        try:
+            job = first.submit({"model": "wan-2.2", "task": "t2v", "prompt": "a long clip", "frames": 1000,
+                                "width": 1920, "height": 1080, "quality": "best"})
+            wait_for(lambda: first.get("/v1/jobs/" + job)[1]["state"] == "running", 10, "the job running")
+            self.assertEqual(len(os.listdir(work)), 1)  # the job's own folder, in the start's folder
+            first.proc.kill()
+            first.proc.wait(10)
+            self.assertEqual(len(os.listdir(work)), 1)
+            second = EngineProcess(work=work, output=first.output)
+            try:
+                self.assertEqual(os.listdir(work), [])
+                self.assertEqual(second.run({"model": "flux3-klein", "task": "t2i", "prompt": "after",
+                                             "width": 64, "height": 64})["state"], "done")
+                self.assertEqual(os.listdir(work), [])
+            finally:
+                second.stop()
+        finally:
+            first.stop()
 
 
 class StartupErrorTest(unittest.TestCase):
