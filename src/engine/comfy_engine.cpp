@@ -1,7 +1,5 @@
 #include "engine/comfy_engine.hpp"
 
-#include <chrono>
-#include <thread>
 #include <utility>
 
 #include "core/files.hpp"
@@ -69,13 +67,6 @@ EnvList engine_env(const fs::path& backend) {
   return env;
 }
 
-void wait_for_port_to_close() {
-  for (int i = 0; i < 40; ++i) {
-    if (!engine_port_open()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
-}
-
 }  // namespace
 
 Result<bool> engine_start(Engine& slot, const std::optional<std::string>& profile) {
@@ -128,7 +119,7 @@ void engine_stop(Engine& slot) {
       platform::kill_process_tree(*owner);
     }
   }
-  wait_for_port_to_close();
+  wait_for_port_to_close(ENGINE_PORT);
 }
 
 Result<std::string> shared_model_paths() {

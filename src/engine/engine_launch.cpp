@@ -1,9 +1,12 @@
 #include "engine/engine_launch.hpp"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/engine_groups.hpp"
+#include "platform/port_probe.hpp"
 
 namespace zorv {
 namespace {
@@ -30,6 +33,14 @@ Result<platform::Child> launch_engine(platform::SpawnOptions options) {
 void end_engine(platform::Child& child) {
   child.kill_group();
   child.wait();
+}
+
+bool wait_for_port_to_close(int port) {
+  for (int i = 0; i < 40; ++i) {
+    if (!platform::loopback_port_open(port)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  return false;
 }
 
 }  // namespace zorv

@@ -14,4 +14,8 @@ Result<platform::Child> launch_engine(platform::SpawnOptions options);
 /** Kills the engine's whole group (its helpers too) and reaps it. */
 void end_engine(platform::Child& child);
 
+/** After an engine was told to end: waits up to about ten seconds for its port on 127.0.0.1 to close;
+ *  false when it is still open then. */
+bool wait_for_port_to_close(int port);
+
 }  // namespace zorv

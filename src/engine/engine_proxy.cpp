@@ -59,12 +59,13 @@ Answer engine_exchange(const EngineRequest& request) {
       return fail(FailureKind::too_large, request.path,
                   "The engine's answer is larger than the " + size_text(http.max_body_bytes) + " the studio accepts.");
     }
-    // An engine that takes longer than the limit must read as slow, not as unreachable.
+    // An engine that takes longer than the limit must read as slow, not as unreachable; the
+    // transfer's own wording goes to the app log only.
     const bool timed_out = response.kind() == FailureKind::timed_out;
-    const std::string reason = timed_out ? ": operation timed out" : "";
-    const FailureKind kind = timed_out ? FailureKind::timed_out : FailureKind::engine_lost;
-    if (head_arrived) return fail(kind, *url, "error decoding response body" + reason);
-    return fail(kind, *url, "error sending request for url (" + *url + ")" + reason);
+    Failure failure = timed_out ? fail(FailureKind::timed_out, *url) : fail(FailureKind::engine_lost, "");
+    failure.item = *url;
+    failure.detail = (head_arrived ? "the answer broke off: " : "no answer: ") + response.failure().detail;
+    return failure;
   }
   Json reply = Json::object();
   reply["status"] = static_cast<uint16_t>(response->status);

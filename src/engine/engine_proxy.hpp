@@ -18,9 +18,9 @@ struct EngineRequest {
   std::chrono::seconds timeout;
 };
 
-/** HttpReply {status, body}, or "error sending request for url (...)" / "error decoding response
- *  body" (either followed by ": operation timed out" when the time-out ran out) / the refused-path
- *  text. */
+/** HttpReply {status, body}; or, about the URL, a `timed_out` failure ("<url> did not answer in
+ *  time.") when the limit ran out, an `engine_lost` one ("The engine stopped while it worked.") when
+ *  the engine could not be reached or broke its answer off; or the refused-path failure. */
 Answer engine_exchange(const EngineRequest& request);
 
 /** The JSON post both engines take: the text unchanged, with the JSON content type. */

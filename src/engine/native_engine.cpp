@@ -10,9 +10,9 @@
 #include "core/text.hpp"
 #include "engine/child_env.hpp"
 #include "engine/engine_launch.hpp"
+#include "engine/native_port.hpp"
 #include "media/output_folder.hpp"
 #include "platform/file_system.hpp"
-#include "platform/port_probe.hpp"
 #include "setup/models_root.hpp"
 #include "shell/locators.hpp"
 #include "shell/stale_temp_files.hpp"
@@ -66,7 +66,18 @@ std::optional<fs::path> native_engine_log_path() {
 }
 
 Result<bool> native_start(NativeEngine& slot) {
-  if (platform::loopback_port_open(NATIVE_ENGINE_PORT)) return false;
+  switch (native_port_holder(slot)) {
+    case NativePortHolder::own:
+      return false;
+    case NativePortHolder::other:
+      return native_port_taken();
+    case NativePortHolder::earlier:
+      // Its secret is not this start's: it is replaced, never adopted.
+      if (!stop_earlier_engine()) return native_port_taken();
+      break;
+    case NativePortHolder::closed:
+      break;
+  }
   // Our engine is still loading: a second one could never get the port.
   if (held_child_running(slot)) return false;
   const auto home = app_home();
@@ -88,8 +99,14 @@ Result<bool> native_start(NativeEngine& slot) {
 
   platform::SpawnOptions o;
   o.program = python->string();
-  o.args = {"-u",       script.string(), "--models", models->string(),
-            "--output", output.string(), "--port",   std::to_string(NATIVE_ENGINE_PORT)};
+  // The folder of the engine's job folders is its start's own: each start empties it, so what a
+  // killed engine was working on goes with the next start.
+  const fs::path work = *backend / "engine-work";
+  o.args = {"-u",       script.string(),
+            "--models", models->string(),
+            "--output", output.string(),
+            "--work",   work.string(),
+            "--port",   std::to_string(NATIVE_ENGINE_PORT)};
   const fs::path script_dir = script.parent_path();
   if (!script_dir.has_parent_path()) {
     o.cwd = *home;

@@ -9,8 +9,9 @@
 
 namespace zorv {
 
-/** True when it launched the engine, false when the port already answers (or our engine still
- *  runs), else the error text. Returns at once; readiness is polled by the page. */
+/** True when it launched the engine, false when our engine already listens (or still loads), else
+ *  the failure: a port another program holds is refused, an engine an earlier start of this user left
+ *  there is stopped first. Returns at once; readiness is polled by the page. */
 Result<bool> native_start(NativeEngine& slot);
 
 /** The variable the engine finds its secret in. */

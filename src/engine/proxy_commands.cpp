@@ -3,6 +3,7 @@
 #include "commands/command_handlers.hpp"
 #include "engine/engine_proxy.hpp"
 #include "engine/native_engine.hpp"
+#include "engine/native_port.hpp"
 #include "platform/port_probe.hpp"
 
 namespace zorv {
@@ -32,10 +33,22 @@ seconds native_limit(const std::string& path) { return path == "/v1/health" ? kN
 
 // A standalone engine killed mid-job cannot remove its partial result, and a tool it started may still
 // be writing one. Only a job's request looks: health polls fail on every start.
-Answer native_exchange(NativeEngine& engine, const EngineRequest& request) {
-  auto answer = engine_exchange(request);
-  if (!answer && request.path.starts_with("/v1/jobs") && !platform::loopback_port_open(NATIVE_ENGINE_PORT))
+void after_port_closed(NativeEngine& engine, const EngineRequest& request) {
+  if (request.path.starts_with("/v1/jobs") && !platform::loopback_port_open(NATIVE_ENGINE_PORT))
     native_engine_gone(engine);
+}
+
+// Nothing, neither the request nor the secret, goes to a listener this studio did not start.
+Answer native_exchange(NativeEngine& engine, const EngineRequest& request) {
+  if (!own_engine_listens(engine)) {
+    if (platform::loopback_port_open(NATIVE_ENGINE_PORT)) return native_port_taken();
+    after_port_closed(engine, request);
+    Failure down = fail(FailureKind::engine_lost, "");
+    down.detail = "nothing of this studio's listens on 127.0.0.1:" + std::to_string(NATIVE_ENGINE_PORT);
+    return down;
+  }
+  auto answer = engine_exchange(request);
+  if (!answer) after_port_closed(engine, request);
   return answer;
 }
 

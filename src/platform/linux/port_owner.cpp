@@ -3,11 +3,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -58,17 +60,31 @@ std::vector<std::string> listener_inodes(int port) {
   return inodes;
 }
 
-bool holds_socket(uint32_t pid, const std::vector<std::string>& links) {
+std::vector<std::string> socket_links(const std::vector<std::string>& inodes) {
+  std::vector<std::string> links;
+  for (const auto& inode : inodes) links.push_back("socket:[" + inode + "]");
+  return links;
+}
+
+// Removes from `links` those the process holds; true when it held any.
+bool take_held_sockets(uint32_t pid, std::vector<std::string>& links) {
+  bool held = false;
   std::error_code ec;
   const fs::path fd_dir = "/proc/" + std::to_string(pid) + "/fd";
-  for (fs::directory_iterator it(fd_dir, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(fd_dir, ec), end; !ec && it != end && !links.empty(); it.increment(ec)) {
     std::error_code lec;
     const auto target = fs::read_symlink(it->path(), lec).string();
     if (lec) continue;
-    for (const auto& link : links)
-      if (target == link) return true;
+    const auto before = links.size();
+    std::erase(links, target);
+    held = held || links.size() != before;
   }
-  return false;
+  return held;
+}
+
+bool holds_socket(uint32_t pid, const std::vector<std::string>& links) {
+  auto left = links;
+  return take_held_sockets(pid, left);
 }
 
 std::optional<fs::path> proc_link(uint32_t pid, const char* name) {
@@ -78,7 +94,12 @@ std::optional<fs::path> proc_link(uint32_t pid, const char* name) {
   return p;
 }
 
-std::optional<uint32_t> parent_pid(uint32_t pid) {
+struct Lineage {
+  uint32_t parent = 0;
+  uint32_t group = 0;
+};
+
+std::optional<Lineage> lineage(uint32_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string stat((std::istreambuf_iterator<char>(in)), {});
   // The command name is in parentheses and may hold anything, so read after its last ")".
@@ -86,9 +107,15 @@ std::optional<uint32_t> parent_pid(uint32_t pid) {
   if (close == std::string::npos) return std::nullopt;
   std::istringstream rest(stat.substr(close + 1));
   std::string state;
-  uint32_t ppid = 0;
-  if (!(rest >> state >> ppid)) return std::nullopt;
-  return ppid;
+  Lineage l;
+  if (!(rest >> state >> l.parent >> l.group)) return std::nullopt;
+  return l;
+}
+
+std::optional<uint32_t> parent_pid(uint32_t pid) {
+  const auto l = lineage(pid);
+  if (!l) return std::nullopt;
+  return l->parent;
 }
 
 }  // namespace
@@ -96,13 +123,45 @@ std::optional<uint32_t> parent_pid(uint32_t pid) {
 std::optional<uint32_t> find_loopback_listener_pid(int port) {
   const auto inodes = listener_inodes(port);
   if (inodes.empty()) return std::nullopt;
-  std::vector<std::string> links;
-  for (const auto& inode : inodes) links.push_back("socket:[" + inode + "]");
+  const auto links = socket_links(inodes);
   std::optional<uint32_t> owner;
   for_each_process([&](uint32_t pid) {
     if (!owner && holds_socket(pid, links)) owner = pid;
   });
   return owner;
+}
+
+bool loopback_listener_in_group(int port, pid_t leader) {
+  auto links = socket_links(listener_inodes(port));
+  if (links.empty() || leader <= 0) return false;
+  const auto group = static_cast<uint32_t>(leader);
+  take_held_sockets(group, links);
+  if (links.empty()) return true;
+  // An engine may listen from a process of its own (a wrapper's child): look through its group.
+  for_each_process([&](uint32_t pid) {
+    if (links.empty() || pid == group) return;
+    if (const auto l = lineage(pid); l && l->group == group) take_held_sockets(pid, links);
+  });
+  return links.empty();
+}
+
+std::optional<uid_t> process_user(uint32_t pid) {
+  struct stat st {};
+  if (::stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0) return std::nullopt;
+  return st.st_uid;
+}
+
+std::vector<std::string> process_arguments(uint32_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), {});
+  std::vector<std::string> args;
+  for (size_t start = 0; start < all.size();) {
+    const size_t end = all.find('\0', start);
+    const size_t stop = end == std::string::npos ? all.size() : end;
+    args.emplace_back(all, start, stop - start);
+    start = stop + 1;
+  }
+  return args;
 }
 
 std::optional<fs::path> process_executable(uint32_t pid) { return proc_link(pid, "exe"); }

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <stdexcept>
 
 #include "net/http_client.hpp"
 
@@ -94,6 +96,28 @@ void standin_post(const std::string& path, const std::string& json) {
   r.body = json;
   r.timeout_ms = 10000;
   (void)net::perform(r);
+}
+
+HeldEngine::HeldEngine(NativeEngine& slot, const LoopbackServer& server) : slot_(slot) {
+  platform::SpawnOptions o;
+  o.program = "/bin/sleep";
+  o.args = {"600"};
+  o.stdout_mode = platform::Stdio::Fd;
+  o.stdout_fd = server.listening_descriptor();
+  o.stderr_mode = platform::Stdio::Null;
+  o.own_process_group = true;
+  auto child = platform::Child::spawn(o);
+  if (!child) throw std::runtime_error("cannot start the held engine: " + child.error());
+  std::lock_guard lock(slot_.mutex);
+  slot_.child = std::move(*child);
+}
+
+HeldEngine::~HeldEngine() {
+  std::lock_guard lock(slot_.mutex);
+  if (!slot_.child) return;
+  slot_.child->kill_group();
+  slot_.child->wait();
+  slot_.child.reset();
 }
 
 std::string answer_text(const Answer& answer) { return answer ? "OK " + answer->dump() : answer.error(); }

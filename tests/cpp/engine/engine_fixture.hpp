@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "commands/call.hpp"
+#include "engine/loopback_server.hpp"
+#include "shell/app_state.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zorv::test {
@@ -33,6 +35,19 @@ struct EngineFolders {
   /** The stand-in's script, "standin.json" in the ComfyUI folder. */
   void script_standin(const std::string& json) const;
   std::filesystem::path backend() const { return root / "backend"; }
+};
+
+/** The engine the studio started, listening through a test's server: a child in the standalone slot
+ *  that holds the server's listening socket, as the engine holds its port. Ended when it goes. */
+class HeldEngine {
+ public:
+  HeldEngine(NativeEngine& slot, const LoopbackServer& server);
+  ~HeldEngine();
+  HeldEngine(const HeldEngine&) = delete;
+  HeldEngine& operator=(const HeldEngine&) = delete;
+
+ private:
+  NativeEngine& slot_;
 };
 
 /** "OK <json>" for a value, the error text for a failure. */

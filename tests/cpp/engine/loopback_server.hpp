@@ -34,6 +34,9 @@ class LoopbackServer {
   /** Waits (bounded) until n requests have arrived. */
   bool wait_for_requests(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
+  /** The listening socket, for a child that is to hold it as an engine holds its port. */
+  int listening_descriptor() const { return listen_fd_; }
+
   /** A complete response with Content-Length. */
   static std::string response(int status, const std::string& body, const std::string& extra_headers = "");
 

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/files.hpp"
@@ -23,6 +24,8 @@ using test::Harness;
 using test::process_alive;
 using test::wait_until;
 
+const std::string kPortTaken = "Port 8191 is in use by another program, so the Zorv Engine cannot start.";
+
 bool recorded(const EngineFolders& f) { return fs::exists(f.record); }
 
 pid_t recorded_pid(const EngineFolders& f, const char* key) {
@@ -36,10 +39,10 @@ TEST(NativeStart, ChecksAnswerInTheirOrder) {
   f.root.write("product/logs/native-engine.log", "previous run");
   {
     test::LoopbackServer busy(NATIVE_ENGINE_PORT, [](const test::RecordedRequest&) { return test::ScriptedReply{}; });
-    // Whatever listens and whatever else is wrong: false, and nothing changes.
+    // Another program on the port, whatever else is wrong: it is said, and nothing changes.
     test::ScopedEnv e;
     e.set("ZORV_ENGINE_SCRIPT", (f.root / "missing.py").string());
-    EXPECT_EQ(answer_text(h.call("native_start")), "OK false");
+    EXPECT_EQ(answer_text(h.call("native_start")), kPortTaken);
   }
   EXPECT_FALSE(h.state.native_engine.child.has_value());
   {
@@ -88,9 +91,10 @@ TEST(NativeStart, LaunchesWithItsCommandLineFolderEnvironmentAndLog) {
     EXPECT_EQ(answer_text(h.call("native_start")), "OK true");
   }
   ASSERT_TRUE(wait_until([&] { return recorded(f); }));
-  EXPECT_EQ(f.record_args(), (std::vector<std::string>{"-u", (f.home / "engine/server.py").string(), "--models",
-                                                       (f.data / "models").string(), "--output",
-                                                       (f.data / "output").string(), "--port", "8191"}));
+  EXPECT_EQ(f.record_args(),
+            (std::vector<std::string>{"-u", (f.home / "engine/server.py").string(), "--models",
+                                      (f.data / "models").string(), "--output", (f.data / "output").string(), "--work",
+                                      (f.data / "engine-work").string(), "--port", "8191"}));
   const auto r = f.read_record();
   EXPECT_EQ(r.find("cwd")->second, f.home.string());
   EXPECT_EQ(r.find("PATH")->second, (f.data / "ffmpeg").string());  // no empty element after it
@@ -155,20 +159,95 @@ TEST(NativeStart, EachStartGivesItsEngineASecretThatTheProxyCarries) {
     const std::string secret = r.find("env.ZORV_ENGINE_SECRET")->second;
     EXPECT_EQ(secret.size(), 32u);
     for (const auto& arg : f.record_args()) EXPECT_EQ(arg.find(secret), std::string::npos) << arg;
+    EXPECT_EQ(answer_text(h.call("native_stop")), "OK null");
     {
       test::LoopbackServer engine(NATIVE_ENGINE_PORT, [](const test::RecordedRequest&) {
         return test::ScriptedReply{test::LoopbackServer::response(200, "{}")};
       });
+      test::HeldEngine held(h.state.native_engine, engine);
       ASSERT_TRUE(h.call("native_get", {{"path", "/v1/health"}}));
       ASSERT_TRUE(h.call("native_post", {{"path", "/v1/jobs"}, {"json", "{}"}}));
       ASSERT_EQ(engine.requests().size(), 2u);
       for (const auto& request : engine.requests()) EXPECT_EQ(request.header("authorization"), "Bearer " + secret);
     }
     secrets.push_back(secret);
-    EXPECT_EQ(answer_text(h.call("native_stop")), "OK null");
     fs::remove(f.record);
   }
   EXPECT_NE(secrets[0], secrets[1]);
+}
+
+// Any local user may listen on the engine's fixed port before the studio starts its engine. A listener
+// the studio did not start is sent nothing, neither a job nor the secret, and no engine is started.
+TEST(NativePort, OnlyTheEngineTheStudioStartedGetsItsWork) {
+  EngineFolders f;
+  test::ScopedEnv e;
+  e.set("ZORV_PYTHON", f.write_fake_python("own/python").string());
+  Harness h;
+  test::LoopbackServer other(NATIVE_ENGINE_PORT, [](const test::RecordedRequest&) {
+    return test::ScriptedReply{test::LoopbackServer::response(200, R"({"id":"0123","state":"ready"})")};
+  });
+  const auto start = h.call("native_start");
+  EXPECT_EQ(std::pair(start.kind(), answer_text(start)), std::pair(FailureKind::busy, kPortTaken));
+  EXPECT_FALSE(h.state.native_engine.child.has_value());
+  EXPECT_FALSE(recorded(f));
+  for (const auto& [command, args] : std::vector<std::pair<std::string, Json>>{
+           {"native_get", {{"path", "/v1/health"}}},
+           {"native_post", {{"path", "/v1/jobs"}, {"json", R"({"prompt":"a letter to my bank"})"}}},
+           {"native_get", {{"path", "/v1/jobs/0123"}}}}) {
+    const auto a = h.call(command, args);
+    EXPECT_EQ(std::pair(a.kind(), answer_text(a)), std::pair(FailureKind::busy, kPortTaken)) << command;
+  }
+  // Whether anything listens is asked by connecting alone.
+  const auto sent = [&] {
+    const auto all = other.requests();
+    return std::count_if(all.begin(), all.end(), [](const test::RecordedRequest& r) { return !r.head.empty(); });
+  };
+  EXPECT_EQ(sent(), 0);
+  // The same listener held by the studio's engine is the engine.
+  test::HeldEngine held(h.state.native_engine, other);
+  EXPECT_EQ(answer_text(h.call("native_start")), "OK false");
+  EXPECT_TRUE(h.call("native_get", {{"path", "/v1/health"}}));
+  EXPECT_EQ(sent(), 1);
+}
+
+// An engine left on the port by an earlier start of this user's studio (it serves this studio's output
+// folder) is stopped and replaced, never adopted; one serving another folder is another studio's.
+TEST(NativePort, AnEngineAnEarlierStartLeftIsReplacedAndAnotherStudiosIsNot) {
+  EngineFolders f;
+  test::ScopedEnv e;
+  e.set("ZORV_PYTHON", f.write_fake_python("own/python").string());
+  for (const bool ours : {true, false}) {
+    SCOPED_TRACE(ours ? "this studio's output folder" : "another output folder");
+    const auto output = ours ? f.data / "output" : f.root / "elsewhere" / "output";
+    platform::SpawnOptions o;
+    o.program = "/usr/bin/python3";
+    o.args = {"-c",
+              "import socket, sys, time\n"
+              "s = socket.socket()\ns.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+              "s.bind(('127.0.0.1', 8191))\ns.listen()\nopen(sys.argv[-1] + '.up', 'w').close()\n"
+              "time.sleep(600)\n",
+              "--output", output.string(), (f.root / "left").string()};
+    o.stdout_mode = o.stderr_mode = platform::Stdio::Null;
+    o.own_process_group = true;
+    auto left = platform::Child::spawn(o);
+    ASSERT_TRUE(left) << left.error();
+    ASSERT_TRUE(wait_until([&] { return fs::exists(f.root / "left.up"); }));
+    Harness h;
+    if (ours) {
+      EXPECT_EQ(answer_text(h.call("native_start")), "OK true");
+      EXPECT_TRUE(wait_until([&] { return left->try_wait().has_value(); }));
+      EXPECT_TRUE(wait_until([&] { return recorded(f); }));
+      EXPECT_EQ(answer_text(h.call("native_stop")), "OK null");
+    } else {
+      EXPECT_EQ(answer_text(h.call("native_start")), kPortTaken);
+      EXPECT_FALSE(left->try_wait().has_value());
+      EXPECT_FALSE(recorded(f));
+      left->kill_group();
+    }
+    left->wait();
+    fs::remove(f.root / "left.up");
+    fs::remove(f.record);
+  }
 }
 
 TEST(NativeStop, AfterTheEngineEndedByItself) {
@@ -234,8 +313,7 @@ TEST(NativeEngineGone, ItsGroupEndsBeforeItsPartialsGo) {
       ASSERT_TRUE(wait_until([&] { return h.state.native_engine.child->try_wait().has_value(); }));
     }
     f.root.write(fs::relative(partial, f.root.path()), "half a picture");
-    EXPECT_EQ(answer_text(h.call("native_get", {{"path", "/v1/jobs/0123"}})),
-              "error sending request for url (http://127.0.0.1:8191/v1/jobs/0123)");
+    EXPECT_EQ(answer_text(h.call("native_get", {{"path", "/v1/jobs/0123"}})), "The engine stopped while it worked.");
     if (stays)
       EXPECT_TRUE(process_alive(tool));
     else

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 
 #include "core/base64.hpp"
 #include "engine/engine_proxy.hpp"
@@ -15,12 +17,20 @@ namespace {
 using test::answer_text;
 
 using test::Harness;
+using test::HeldEngine;
 using test::LoopbackServer;
 using test::ScriptedReply;
 using test::wait_until;
 
 LoopbackServer::Script answer_with(std::string bytes) {
   return [bytes](const test::RecordedRequest&) { return ScriptedReply{bytes}; };
+}
+
+// The standalone engine's commands reach only the engine the studio started: one listens through the
+// server on its port.
+std::unique_ptr<HeldEngine> held_if_native(Harness& h, int port, const LoopbackServer& server) {
+  if (port != NATIVE_ENGINE_PORT) return nullptr;
+  return std::make_unique<HeldEngine>(h.state.native_engine, server);
 }
 
 TEST(EngineProxy, PathsReachTheirOwnEngineUnchangedOrWithASlash) {
@@ -42,6 +52,7 @@ TEST(EngineProxy, PathsReachTheirOwnEngineUnchangedOrWithASlash) {
   Harness h;
   for (const auto& c : cases) {
     LoopbackServer server(c.port, answer_with(LoopbackServer::response(200, "{}")));
+    const auto held = held_if_native(h, c.port, server);
     const auto a = h.call(c.command, {{"path", c.path}});
     ASSERT_TRUE(a) << c.path << ": " << a.error();
     EXPECT_EQ(a->dump(), R"({"status":200,"body":"{}"})");
@@ -102,6 +113,7 @@ TEST(EngineProxy, PostsSendTheTextUnchangedWithTheJsonType) {
   for (const auto& [command, port] : {std::pair{"engine_post", ENGINE_PORT}, {"native_post", NATIVE_ENGINE_PORT}}) {
     LoopbackServer server(port, answer_with(LoopbackServer::response(200, R"({"id":"1"})")));
     Harness h;
+    const auto held = held_if_native(h, port, server);
     for (const std::string json : {"", R"({ "a" : 1 })", "not json at all"}) {
       const auto a = h.call(command, {{"path", "/prompt"}, {"json", json}});
       ASSERT_TRUE(a) << a.error();
@@ -120,29 +132,34 @@ TEST(EngineProxy, PostsSendTheTextUnchangedWithTheJsonType) {
   }
 }
 
-TEST(EngineProxy, TransportFailuresAnswerTheirTexts) {
-  Harness h;
-  EXPECT_EQ(answer_text(h.call("native_get", {{"path", "/v1/health"}})),
-            "error sending request for url (http://127.0.0.1:8191/v1/health)");
-  {
-    // The head arrives, then the connection ends before the promised body.
-    LoopbackServer server(ENGINE_PORT, answer_with("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b"));
-    EXPECT_EQ(answer_text(h.call("engine_get", {{"path", "/x"}})), "error decoding response body");
-  }
-}
-
-TEST(EngineProxy, ATimeOutSaysSo) {
+// The engine down, an answer broken off, one that never came: each is its kind's sentence about the
+// address, the transfer's own wording kept for the app log.
+TEST(EngineProxy, TransportFailuresAreTheirKindsSentences) {
   const struct {
-    ScriptedReply reply;
-    const char* expected;
+    int port;
+    ScriptedReply reply;  // no server without bytes or a hold
+    FailureKind kind;
+    const char* text;
   } cases[] = {
-      {{"", true}, "error sending request for url (http://127.0.0.1:8190/slow): operation timed out"},
-      {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b", true},
-       "error decoding response body: operation timed out"},
+      {ENGINE_PORT, {}, FailureKind::engine_lost, "The engine stopped while it worked."},
+      {ENGINE_PORT,
+       {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b"},
+       FailureKind::engine_lost,
+       "The engine stopped while it worked."},
+      {ENGINE_PORT, {"", true}, FailureKind::timed_out, "http://127.0.0.1:8190/slow did not answer in time."},
+      {ENGINE_PORT,
+       {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b", true},
+       FailureKind::timed_out,
+       "http://127.0.0.1:8190/slow did not answer in time."},
   };
   for (const auto& c : cases) {
-    LoopbackServer server(ENGINE_PORT, [&](const test::RecordedRequest&) { return c.reply; });
-    EXPECT_EQ(answer_text(engine_exchange({ENGINE_PORT, "GET", "/slow", {}, "", std::chrono::seconds(1)})), c.expected);
+    std::optional<LoopbackServer> server;
+    if (!c.reply.bytes.empty() || c.reply.hold_open)
+      server.emplace(c.port, [&](const test::RecordedRequest&) { return c.reply; });
+    const auto a = engine_exchange({c.port, "GET", "/slow", {}, "", std::chrono::seconds(1)});
+    ASSERT_FALSE(a);
+    EXPECT_EQ(std::pair(a.kind(), a.error()), std::pair(c.kind, std::string(c.text)));
+    EXPECT_EQ(a.failure().item, "http://127.0.0.1:" + std::to_string(c.port) + "/slow");
   }
 }
 
@@ -159,8 +176,9 @@ TEST(EngineProxy, AnAnswerAfterTheProgramGaveUpGoesNowhere) {
     return ScriptedReply{LoopbackServer::response(200, R"({"state":"ready"})")};
   });
   Harness h;
+  HeldEngine held(h.state.native_engine, server);
   EXPECT_EQ(answer_text(h.call("native_get", {{"path", "/v1/health"}})),
-            "error sending request for url (http://127.0.0.1:8191/v1/health): operation timed out");
+            "http://127.0.0.1:8191/v1/health did not answer in time.");
   gave_up = true;
   EXPECT_EQ(answer_text(h.call("native_get", {{"path", "/v1/health"}})),
             "OK " + Json({{"status", 200}, {"body", R"({"state":"ready"})"}}).dump());
@@ -250,6 +268,7 @@ TEST(EngineProxy, AnswersLargerThanTheirKindAllowsFailNamingTheLimit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.path);
     LoopbackServer server(c.port, answer_with(c.reply));
+    const auto held = held_if_native(h, c.port, server);
     const auto a = h.call(c.command, {{"path", c.path}});
     if (c.error.empty()) {
       ASSERT_TRUE(a) << a.error();
