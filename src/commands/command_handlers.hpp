@@ -42,6 +42,7 @@ Answer cmd_paths(Invocation&);
 Answer cmd_open_output_folder(Invocation&);
 Answer cmd_delete_output(Invocation&);
 Answer cmd_output_file(Invocation&);
+Answer cmd_output_mark(Invocation&);
 Answer cmd_reveal(Invocation&);
 Answer cmd_write_sidecar(Invocation&);
 Answer cmd_read_sidecar(Invocation&);

@@ -4,6 +4,7 @@
 #include "media/library.hpp"
 #include "media/live_frames.hpp"
 #include "media/output_files.hpp"
+#include "media/output_mark.hpp"
 #include "media/presets_file.hpp"
 #include "media/sidecars.hpp"
 #include "media/thumbnails.hpp"
@@ -14,7 +15,12 @@ namespace zorv {
 Answer cmd_paths(Invocation&) { return app_paths(); }
 Answer cmd_open_output_folder(Invocation&) { return null_or_failure(open_output_folder()); }
 Answer cmd_delete_output(Invocation& inv) { return null_or_failure(delete_output(inv.args.text("path"))); }
-Answer cmd_output_file(Invocation& inv) { return value_or_failure(output_file_path(inv.args.text("path"))); }
+Answer cmd_output_file(Invocation& inv) {
+  const auto& since = inv.args.opt_text("madeSince");
+  return value_or_failure(since ? new_output_file_path(inv.args.text("path"), *since)
+                                : output_file_path(inv.args.text("path")));
+}
+Answer cmd_output_mark(Invocation&) { return Json(output_mark()); }
 Answer cmd_reveal(Invocation& inv) { return null_or_failure(reveal_path(inv.args.text("path"))); }
 
 Answer cmd_write_sidecar(Invocation& inv) {

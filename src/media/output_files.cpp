@@ -7,6 +7,7 @@
 #include "core/text.hpp"
 #include "media/containment.hpp"
 #include "media/output_folder.hpp"
+#include "media/output_mark.hpp"
 #include "media/sidecars.hpp"
 #include "platform/file_manager.hpp"
 #include "platform/os_failure.hpp"
@@ -37,6 +38,16 @@ Result<std::string> output_file_path(std::string_view page_path) {
   auto real_output = canonical_existing(output);
   if (!real_output) return real_output.failure();
   return path_for_page((output / real->lexically_relative(*real_output)).native());
+}
+
+Result<std::string> new_output_file_path(std::string_view page_path, std::string_view mark) {
+  auto path = output_file_path(page_path);
+  if (!path) return path;
+  auto fresh = changed_since(*path, mark);
+  if (!fresh) return fresh.failure();
+  if (!*fresh)
+    return fail(FailureKind::already_exists, page_path, "The engine named an earlier render as this job's result.");
+  return path;
 }
 
 Result<void> delete_output(std::string_view page_path) {

@@ -19,6 +19,10 @@ Result<void> reveal_path(std::string_view page_path);
  */
 Result<std::string> output_file_path(std::string_view page_path);
 
+/** The same for a job's result, which must have been made at `mark` (an `output_mark`) or later: an
+ *  earlier render is refused as already_exists. */
+Result<std::string> new_output_file_path(std::string_view page_path, std::string_view mark);
+
 /** Removes an output inside the output folder and its recipe sidecar; never a folder. */
 Result<void> delete_output(std::string_view page_path);
 

@@ -27,6 +27,9 @@ Result<void> write_sidecar(std::string_view page_path, std::string_view recipe) 
   // of writing through it, and a crash mid-write leaves the old recipe whole.
   auto folder = open_output_entry_folder(*output);
   if (!folder) return folder.failure();
+  // A recipe belongs to the render it was written for: a render is recorded once, and a later job
+  // that an engine's answer led to an earlier render never writes over that render's recipe.
+  if (folder->file_mode(sidecar)) return fail(FailureKind::already_exists, (folder->real_path() / sidecar).native());
   return write_file_atomic_in(*folder, sidecar, recipe);
 }
 

@@ -1,7 +1,9 @@
 #include "media/storyboard_join.hpp"
 
 #include <glib.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -166,10 +168,14 @@ std::string concat_list_line(const std::string& path, const std::string& outpoin
 
 Result<std::string> concat_videos(const std::vector<std::string>& paths, const std::string& name) {
   if (paths.empty()) return fail(FailureKind::invalid_input, "", "no shots");
-  // ffmpeg would wait for ever on a FIFO or a device.
-  for (size_t i = 0; i < paths.size(); ++i)
-    if (path_exists(paths[i]) && !path_is_regular_file(paths[i]))
+  for (size_t i = 0; i < paths.size(); ++i) {
+    // A missing shot is said in the studio's words, not in ffmpeg's; ffmpeg would wait for ever on a
+    // FIFO or a device.
+    struct stat st {};
+    if (::stat(paths[i].c_str(), &st) != 0) return platform::os_failure(errno, paths[i]);
+    if (!S_ISREG(st.st_mode))
       return fail(FailureKind::unsupported, paths[i], "shot " + std::to_string(i + 1) + ": not a regular file");
+  }
   const auto backend = backend_dir();
   if (!backend) return root_not_found();
   auto storyboards = own_output_subfolder(engine_output_dir(*backend), "storyboards");

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
 
 #include "core/text.hpp"
 #include "core/files.hpp"
@@ -10,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::MediaFixture;
 
-TEST(Sidecars, RoundTripByteForByteAndReplaceWhole) {
+// A render's recipe is written once: a later job that names the same render keeps it as it was.
+TEST(Sidecars, RoundTripByteForByteAndAreNeverWrittenOver) {
   MediaFixture fx;
   fx.output_file("p/a.png");
   auto& h = fx.harness();
@@ -18,8 +23,10 @@ TEST(Sidecars, RoundTripByteForByteAndReplaceWhole) {
   ASSERT_TRUE(h.call("write_sidecar", {{"path", "p/a.png"}, {"json", recipe}}).ok());
   EXPECT_EQ(*read_file_bytes(fx.output() / "p/a.png.zorv.json"), recipe);
   EXPECT_EQ(*h.call("read_sidecar", {{"path", (fx.output() / "p/a.png").string()}}), recipe);
-  ASSERT_TRUE(h.call("write_sidecar", {{"path", "p/a.png"}, {"json", "{}"}}).ok());
-  EXPECT_EQ(*h.call("read_sidecar", {{"path", "./p//a.png"}}), "{}");
+  const auto again = h.call("write_sidecar", {{"path", "p/a.png"}, {"json", "{}"}});
+  EXPECT_EQ(again.kind(), FailureKind::already_exists);
+  EXPECT_EQ(again.error(), (fx.output() / "p/a.png.zorv.json").string() + " already exists.");
+  EXPECT_EQ(*h.call("read_sidecar", {{"path", "./p//a.png"}}), recipe);
 }
 
 TEST(Sidecars, NeedAnExistingOutputInsideTheFolder) {
@@ -84,6 +91,36 @@ TEST(OutputFile, AnswersOnlyRegularFilesThatResolveInsideTheFolder) {
       {"missing.png", path_text(fx.output() / "missing.png") + " does not exist."},
   };
   for (const auto& [path, why] : refused) EXPECT_EQ(h.call("output_file", {{"path", path}}).error(), why) << path;
+}
+
+// A job's result is a file made after the job was sent, renamed into place as engines finish theirs;
+// an earlier render an engine names instead is not the job's.
+TEST(OutputFile, AJobsResultIsOnlyAFileMadeSinceItsMark) {
+  MediaFixture fx;
+  const auto earlier = fx.output_file("earlier.png");
+  auto& h = fx.harness();
+  struct stat made {};
+  ASSERT_EQ(::stat(earlier.c_str(), &made), 0);
+  // The disk stamps files by a coarse clock: the mark is taken once that clock has moved on.
+  std::string mark;
+  const auto passed = [&] {
+    mark = std::string(*h.call("output_mark"));
+    long long seconds = 0;
+    long nanos = 0;
+    return std::sscanf(mark.c_str(), "%lld.%ld", &seconds, &nanos) == 2 &&
+           std::pair(seconds, nanos) > std::pair<long long, long>(made.st_ctim.tv_sec, made.st_ctim.tv_nsec);
+  };
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!passed()) ASSERT_LT(std::chrono::steady_clock::now(), limit);
+  fx.output_file(".made.png.part");
+  fs::rename(fx.output() / ".made.png.part", fx.output() / "made.png");
+  EXPECT_EQ(*h.call("output_file", {{"path", "made.png"}, {"madeSince", mark}}), (fx.output() / "made.png").string());
+  const auto named = h.call("output_file", {{"path", "earlier.png"}, {"madeSince", mark}});
+  EXPECT_EQ(
+      std::pair(named.kind(), named.error()),
+      std::pair(FailureKind::already_exists, std::string("The engine named an earlier render as this job's result.")));
+  EXPECT_EQ(*h.call("output_file", {{"path", "earlier.png"}}), earlier.string());  // without a mark, any file
+  EXPECT_EQ(h.call("output_file", {{"path", "made.png"}, {"madeSince", "soon"}}).kind(), FailureKind::invalid_input);
 }
 
 }  // namespace

@@ -100,6 +100,11 @@ TEST(StoryboardJoin, AFailureIsNamedAndLeavesNothingBehind) {
   const auto good = fx.dir() / "good.mp4";
   test::make_clip(good, {.seconds = 0.4});
   const auto broken = fx.dir().write("broken.mp4", "not a video");
+  // A shot gone from the disk is said in the studio's words, naming the first part of its path that is missing.
+  const auto missing =
+      h.call("concat_videos", {{"paths", {good.string(), (fx.dir() / "gone/a.mp4").string()}}, {"name", "x"}});
+  EXPECT_EQ(std::pair(missing.kind(), missing.error()),
+            std::pair(FailureKind::not_found, (fx.dir() / "gone").string() + " does not exist."));
   auto joined = h.call("concat_videos", {{"paths", {good.string(), good.string(), broken.string()}}, {"name", "x"}});
   ASSERT_FALSE(joined.ok());
   EXPECT_TRUE(joined.error().starts_with("shot 3: ")) << joined.error();

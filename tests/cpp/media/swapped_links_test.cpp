@@ -124,6 +124,7 @@ std::map<fs::path, std::string> contents(const fs::path& folder) {
 // Stands in for ffmpeg: writes its last argument, unless that is its standard output.
 constexpr const char* kWritingFfmpeg = "for last; do :; done\n[ \"$last\" = - ] || echo made > \"$last\"\n";
 constexpr int kToolCalls = 1000;
+constexpr int kSidecarCalls = 2000;
 
 std::string clip_name(int i) { return "clip" + std::to_string(i) + ".mp4"; }
 
@@ -146,18 +147,20 @@ struct WriteCase {
 
 TEST(SwappedLinks, AWriteIntoACheckedFolderNeverLandsOutsideIt) {
   const std::vector<WriteCase> cases = {
+      // A render's recipe is written once: each call writes that of a render of its own.
       {"sidecar", "ComfyUI/output/sub",
        [](const MediaFixture& fx) {
-         fx.output_file("sub/a.png");
-         fx.output_file("sub/a.png.zorv.json", "old recipe");
+         fx.output_file("sub/old.png.zorv.json", "old recipe");
+         for (int i = 0; i <= kSidecarCalls; ++i) fx.output_file("sub/a" + std::to_string(i) + ".png");
        },
        "write_sidecar",
-       [](const MediaFixture&, int) {
-         return Json{{"path", "sub/a.png"}, {"json", kInside}};
+       [](const MediaFixture&, int i) {
+         return Json{{"path", "sub/a" + std::to_string(i) + ".png"}, {"json", kInside}};
        },
-       2000,
+       kSidecarCalls,
        [](const MediaFixture& fx, const Answer& answer) {
-         return answer.ok() && bytes_of(fx.output() / "sub/a.png.zorv.json") == kInside;
+         return answer.ok() &&
+                bytes_of(fx.output() / ("sub/a" + std::to_string(kSidecarCalls) + ".png.zorv.json")) == kInside;
        }},
       {"thumbnail", "ComfyUI/output/.zorvthumbs",
        [](const MediaFixture& fx) {

@@ -111,6 +111,7 @@ export interface CommandAnswers {
   delete_output: null;
   /** The file's full path under the output folder. */
   output_file: string;
+  output_mark: string;
   reveal: null;
   write_sidecar: null;
   /** The sidecar's text, or null when the render has none. */
