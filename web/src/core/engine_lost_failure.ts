@@ -12,8 +12,16 @@ export const ENGINE_LOST_TEXT: Readonly<{ standalone: string; comfy: string; sto
 /** A job's request failed because its engine is gone, not because of the job: the kind "engine_lost". */
 export class EngineLost extends HostFailure {
   override readonly name: string = "EngineLost";
+  /** What the engine itself said last (its log's last line), shown apart from the sentence; empty when nothing. */
+  readonly engineWords: string;
 
-  constructor(message: string, options?: ErrorOptions) {
+  constructor(message: string, options?: ErrorOptions & { engineWords?: string }) {
     super(message, "engine_lost", "", options);
+    this.engineWords = options?.engineWords ?? "";
   }
+}
+
+/** The engine's own words a failure carries, else the empty text. */
+export function engineWordsOf(failure: unknown): string {
+  return failure instanceof EngineLost ? failure.engineWords : "";
 }

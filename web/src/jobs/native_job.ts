@@ -2,7 +2,7 @@
 import { fileToDataUrl } from "../engines/native/file_data_url";
 import { newNativeJob, runNativeGenerate, type NativeGenerateRequest } from "../engines/native/generate";
 import { waitNativeReady } from "../engines/native/wait_ready";
-import type { OutputItem } from "../host/bridge";
+import { invoke, type OutputItem } from "../host/bridge";
 import { formatSize } from "../presets/aspect_sizes";
 import { presetMode } from "../presets/preset_mode";
 import { stopIfCancelled, untilAborted, type JobContext } from "./job_context";
@@ -49,6 +49,8 @@ export const withFilm = (prompt: string, film: string) => (film === "" ? prompt 
 export interface NativeDeps {
   imageSize(file: JobFile): Promise<[number, number]>;
   dataUrl(file: JobFile): Promise<string>;
+  /** The output folder's clock now: the job's result must be made after it. */
+  outputMark(): Promise<string>;
 }
 
 async function decodedSize(file: JobFile): Promise<[number, number]> {
@@ -63,6 +65,7 @@ async function decodedSize(file: JobFile): Promise<[number, number]> {
 const pageDeps: NativeDeps = {
   imageSize: decodedSize,
   dataUrl: (f) => fileToDataUrl(f as unknown as Blob & { name: string }),
+  outputMark: () => invoke("output_mark"),
 };
 
 export async function nativeRequest(job: RenderJob, deps: NativeDeps): Promise<NativeGenerateRequest> {
@@ -109,6 +112,8 @@ export async function runNativeJob(
   const refusal = nativeRefusal(job);
   if (refusal) throw new Error(refusal);
   const request = await nativeRequest(job, deps);
+  stopIfCancelled(ctx.signal);
+  job.resultsSince = await deps.outputMark();
   stopIfCancelled(ctx.signal);
   return runNativeGenerate(request, (p) => ctx.report(p), queuedNativeJob);
 }

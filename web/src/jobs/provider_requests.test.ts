@@ -11,6 +11,7 @@ const withSizes = (preset: Preset): Preset => ({
 const noDecode = {
   imageSize: (): Promise<[number, number]> => Promise.resolve([1920, 1080]),
   dataUrl: (f: { name: string }) => Promise.resolve(`data:${f.name}`),
+  outputMark: () => Promise.resolve("0.0"),
 };
 
 describe("nativeSize", () => {

@@ -9,12 +9,12 @@ import { sleep } from "../core/sleep";
 import { freeEngineMemory, interruptEngine, readSystemStats } from "../engines/comfy/engine_control";
 import { outputRoot } from "../engines/comfy/output_url";
 import { cancelNativeJob } from "../engines/native/generate";
-import { invoke } from "../host/bridge";
+import { failureKind, invoke } from "../host/bridge";
 import { queuedNativeJob } from "./native_job";
 import { retryAfterOom } from "./out_of_memory";
 import { queueViews } from "./queue_views";
 import { providerOf } from "./providers";
-import { setQueueEnv } from "./queue_runner";
+import { OUTSIDE_RESULT_TEXT, setQueueEnv } from "./queue_runner";
 import { writeRecipeSidecar } from "./recipe_sidecar";
 
 export function installQueueEnv(): void {
@@ -28,13 +28,14 @@ export function installQueueEnv(): void {
       invoke("set_rendering", { on }).catch(() => undefined);
     },
     outputRoot,
-    resultIsOutputFile: async (path) => {
+    checkResult: async (path, madeSince) => {
       try {
-        await invoke("output_file", { path });
-        return true;
+        await invoke("output_file", madeSince === undefined ? { path } : { path, madeSince });
       } catch (e) {
-        logLine(`A job's result ${path} is not a file in the output folder: ${errorText(e)}`);
-        return false;
+        logLine(`A job's result ${path} is not a new file in the output folder: ${errorText(e)}`);
+        // An earlier render named as this job's: the program's sentence says so.
+        if (failureKind(e) === "already_exists") throw e;
+        throw new Error(OUTSIDE_RESULT_TEXT, { cause: e });
       }
     },
     writeSidecar: writeRecipeSidecar,

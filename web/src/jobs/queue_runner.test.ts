@@ -4,7 +4,15 @@ import { failureKind, type OutputItem } from "../host/bridge";
 import type { Branch, JobContext } from "./job_context";
 import { makeJob, clearJobs } from "./job_fixtures.test_support";
 import { retryAfterOom } from "./out_of_memory";
-import { cancelCurrentJob, currentJob, loseRunningJob, runQueue, setQueueEnv, type QueueEnv } from "./queue_runner";
+import {
+  cancelCurrentJob,
+  currentJob,
+  loseRunningJob,
+  OUTSIDE_RESULT_TEXT,
+  runQueue,
+  setQueueEnv,
+  type QueueEnv,
+} from "./queue_runner";
 import { type RenderJob } from "./render_job";
 import { appendJob, listJobs } from "./job_list";
 
@@ -37,7 +45,8 @@ function recordingEnv(branch: Branch) {
     showLiveFrame: (item) => seen.shown.push(`live ${item.filename}`),
     outputRoot: () => "/out",
     // The program's check: here only names without a folder part are files in the output folder.
-    resultIsOutputFile: (path) => Promise.resolve(/^\/out\/[^/]+$/.test(path)),
+    checkResult: (path) =>
+      /^\/out\/[^/]+$/.test(path) ? Promise.resolve() : Promise.reject(new Error(OUTSIDE_RESULT_TEXT)),
     writeSidecar: (_job, path) => Promise.resolve(void seen.sidecars.push(path)),
     announceOutput: (path) => seen.outputs.push(path),
     shotEnded: () => undefined,

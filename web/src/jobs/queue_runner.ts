@@ -1,5 +1,5 @@
 // Runs the page's queue: one job at a time, in the order appended, each on its job's provider.
-import { ENGINE_LOST_TEXT, EngineLost } from "../core/engine_lost_failure";
+import { ENGINE_LOST_TEXT, EngineLost, engineWordsOf } from "../core/engine_lost_failure";
 import { errorText } from "../core/error_text";
 import type { JobProgress } from "../core/job_progress";
 import { failureKind, type OutputItem } from "../host/bridge";
@@ -25,8 +25,11 @@ export interface QueueEnv extends QueueView {
   now(): number;
   setRendering(on: boolean): void;
   outputRoot(): string;
-  /** Whether the program finds the result a regular file inside the output folder (the reason goes to the app log). */
-  resultIsOutputFile(path: string): Promise<boolean>;
+  /**
+   * Fails unless the program finds the result a regular file inside the output folder, made since
+   * `madeSince` when the job has that mark (the reason goes to the app log).
+   */
+  checkResult(path: string, madeSince: string | undefined): Promise<void>;
   writeSidecar(job: RenderJob, path: string): Promise<void>;
   announceOutput(path: string): void;
   refreshLibrary(): Promise<void>;
@@ -144,7 +147,8 @@ async function finishFailed(job: RenderJob, failure: unknown, e: QueueEnv): Prom
   job.error = errorText(failure);
   job.errorKind = failureKind(failure);
   if (failure instanceof EngineLost) job.engineLost = true;
-  e.showError(job.error);
+  job.engineWords = engineWordsOf(failure);
+  e.showError(job.error, job.engineWords);
   e.progress(0, "Failed", "");
   await e.retryAfterOom(job);
   if (job.board) e.shotEnded(job);
@@ -183,9 +187,9 @@ async function runJob(job: RenderJob, abort: AbortController, e: QueueEnv): Prom
     const outputs = await e.run(job, ctx);
     took();
     const result = chooseResult(outputs, job.live === true);
-    // An engine names its result; only a file the program finds in the output folder makes the job done.
-    if (result?.type === "output" && !(await e.resultIsOutputFile(outputPath(e.outputRoot(), result))))
-      throw new Error(OUTSIDE_RESULT_TEXT);
+    // An engine names its result; only a file the program finds in the output folder, made by this
+    // job, makes the job done.
+    if (result?.type === "output") await e.checkResult(outputPath(e.outputRoot(), result), job.resultsSince);
     if (result) await finishWithResult(job, result, e);
     else await finishWithout(job, e);
   } catch (failure) {

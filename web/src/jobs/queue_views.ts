@@ -6,7 +6,8 @@ import type { JobFile, RenderJob } from "./render_job";
 
 export interface QueueView {
   progress(percent: number, text: string, eta: string): void;
-  showError(text: string): void;
+  /** The error's sentence, and apart from it what the engine itself said, when it said something. */
+  showError(text: string, engineWords?: string): void;
   showCancel(shown: boolean): void;
   /** A job started (true) or the queue ran dry (false). */
   setRunning(running: boolean): void;
@@ -29,7 +30,7 @@ export function registerQueueView(view: Partial<QueueView>): void {
 /** Tells every view that registered the part. */
 export const queueViews: QueueView = {
   progress: (percent, text, eta) => views.forEach((v) => v.progress?.(percent, text, eta)),
-  showError: (text) => views.forEach((v) => v.showError?.(text)),
+  showError: (text, engineWords) => views.forEach((v) => v.showError?.(text, engineWords)),
   showCancel: (shown) => views.forEach((v) => v.showCancel?.(shown)),
   setRunning: (running) => views.forEach((v) => v.setRunning?.(running)),
   showResult: (item, source) => views.forEach((v) => v.showResult?.(item, source)),

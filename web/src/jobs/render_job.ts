@@ -49,6 +49,10 @@ export interface RenderJob {
   errorKind?: FailureKind;
   /** It failed because its engine went away, not because of the job itself. */
   engineLost?: boolean;
+  /** What the engine said last as it went, shown apart from the error's sentence. */
+  engineWords?: string;
+  /** The output folder's clock as the job was sent (`output_mark`): only a file made since is its result. */
+  resultsSince?: string;
   seedUsed?: number;
   board?: StoryboardLink;
   live?: boolean;
@@ -80,6 +84,8 @@ export function requeueCopy(job: RenderJob): RenderJob {
   delete copy.error;
   delete copy.errorKind;
   delete copy.engineLost;
+  delete copy.engineWords;
+  delete copy.resultsSince;
   delete copy.result;
   delete copy.elapsed;
   delete copy.started;

@@ -7,8 +7,15 @@ function inSight(line: HTMLElement): boolean {
   return box.top >= 0 && box.bottom <= window.innerHeight;
 }
 
-export function showMessage(line: HTMLElement, text: string): void {
+/** `quoted` is another party's own words (an engine's last log line): shown apart, as a quotation. */
+export function showMessage(line: HTMLElement, text: string, quoted = ""): void {
   line.textContent = text;
+  if (quoted !== "") {
+    const words = document.createElement("q");
+    words.className = "quoted-words";
+    words.textContent = quoted;
+    line.append(words);
+  }
   line.hidden = false;
   // A line on a page that is not shown is read when the page opens: measuring it would only lay out the studio.
   if (text !== "" && onShownPage(line) && !inSight(line)) line.scrollIntoView({ block: "center" });

@@ -1,10 +1,10 @@
 // Image and video generation on the standalone engine, and the cancel of the running one.
-import type { OutputItem } from "../../host/bridge";
+import { failureKind, type OutputItem } from "../../host/bridge";
 import { sleep } from "../../core/sleep";
 import type { JobProgress } from "../../core/job_progress";
 import { EngineLost } from "../../core/engine_lost_failure";
 import { abandonNativeJob } from "./abandon_job";
-import { nativePost, readNativeJob, submitNativeJob } from "./native_http";
+import { JobRefused, nativePost, readNativeJob, submitNativeJob } from "./native_http";
 
 export const DEFAULT_NATIVE_MODEL = "flux3-klein";
 const VIDEO_MODELS: ReadonlySet<string> = new Set(["wan-2.2", "ltx-2.5"]);
@@ -31,18 +31,39 @@ export type OnProgress = (p: JobProgress) => void;
  * queued job side by side never cancel or forget each other's job.
  */
 export interface NativeJobHandle {
-  /** The engine's id while the job runs, else empty. */
+  /** The job's id from just before it is submitted until it ends, else empty. */
   id: string;
+  /** Cancel was pressed for it: one pressed while the job is being submitted holds until the engine answers. */
+  cancelled: boolean;
 }
 
 export function newNativeJob(): NativeJobHandle {
-  return { id: "" };
+  return { id: "", cancelled: false };
 }
+
+/**
+ * The page names each job before it is sent: a submission whose answer never comes, or that Cancel
+ * overtook, is still a job the page can cancel at the engine and clean up after.
+ */
+export function newNativeJobId(): string {
+  return [...crypto.getRandomValues(new Uint8Array(16))].map((b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+const CANCELLED_REPORT: JobProgress = { step: 0, steps: 0, status: "error", message: "Cancelled", kind: "cancelled" };
 
 export function generationTask(model: string | undefined, references: readonly string[] | undefined): string {
   const withInput = (references?.length ?? 0) > 0;
   if (model !== undefined && VIDEO_MODELS.has(model)) return withInput ? "i2v" : "t2v";
   return withInput ? "edit" : "t2i";
+}
+
+/**
+ * Whether a failure may leave the job running at the engine: one of the submission too, whose answer
+ * never came. An engine found gone was stopped already, one that refused the job took none, and a
+ * port another program holds was sent nothing.
+ */
+function leftRunning(failure: unknown): boolean {
+  return !(failure instanceof EngineLost) && !(failure instanceof JobRefused) && failureKind(failure) !== "busy";
 }
 
 /**
@@ -56,8 +77,16 @@ export async function runNativeGenerate(
   job: NativeJobHandle = newNativeJob(),
 ): Promise<OutputItem[]> {
   const model = request.model ?? DEFAULT_NATIVE_MODEL;
+  job.id = newNativeJobId();
+  job.cancelled = false;
   try {
-    const id = await submitNativeJob({ ...request, model, task: generationTask(request.model, request.references) });
+    const task = generationTask(request.model, request.references);
+    const id = await submitNativeJob({ ...request, id: job.id, model, task });
+    if (job.cancelled) {
+      await abandonNativeJob(id);
+      onProgress(CANCELLED_REPORT);
+      return [];
+    }
     job.id = id;
     onProgress({ step: 0, steps: request.steps ?? 16, status: "queued" });
     for (;;) {
@@ -72,23 +101,30 @@ export async function runNativeGenerate(
         onProgress({ step: status.steps, steps: status.steps, status: "done" });
         return status.files.map((filename) => ({ filename, subfolder: "", type: "output" }));
       }
-      if (status.state === "cancelled")
-        onProgress({ step: 0, steps: 0, status: "error", message: "Cancelled", kind: "cancelled" });
+      if (status.state === "cancelled") onProgress(CANCELLED_REPORT);
       else onProgress({ step: 0, steps: 0, status: "error", message: status.message || NO_REASON_TEXT });
       return [];
     }
   } catch (failure) {
-    // An engine found gone was stopped already; any other failure leaves its job running there.
-    if (job.id !== "" && !(failure instanceof EngineLost)) await abandonNativeJob(job.id);
-    throw failure;
+    if (leftRunning(failure)) await abandonNativeJob(job.id);
+    // The user's Cancel came first: the job ends cancelled, not in the failure that overtook it.
+    if (!job.cancelled || failure instanceof EngineLost) throw failure;
+    onProgress(CANCELLED_REPORT);
+    return [];
   } finally {
     job.id = "";
+    job.cancelled = false;
   }
 }
 
-/** Asks the engine to cancel the handle's generation; when it runs no job, nothing is sent. */
+/**
+ * Asks the engine to cancel the handle's generation; when it runs no job, nothing is sent. Pressed
+ * while the job is being submitted, the engine may not know it yet: the generation cancels it again
+ * once the engine has answered.
+ */
 export async function cancelNativeJob(job: NativeJobHandle): Promise<void> {
   if (!job.id) return;
+  job.cancelled = true;
   try {
     await nativePost(`/v1/jobs/${encodeURIComponent(job.id)}/cancel`, {});
   } catch {

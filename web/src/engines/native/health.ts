@@ -15,6 +15,7 @@ export interface NativeHealth {
 /**
  * The health record; "silent" when something took the request on the engine's port and gave no answer
  * within the program's limit (a hung engine); undefined when the engine does not answer it properly.
+ * A port another program holds is no engine to wait for: the program's failure says so.
  */
 export async function probeNativeHealth(): Promise<NativeHealth | "silent" | undefined> {
   try {
@@ -25,13 +26,14 @@ export async function probeNativeHealth(): Promise<NativeHealth | "silent" | und
     const gpu = isRecord(record.gpu) ? record.gpu : undefined;
     return { ...record, state: scalarText(record.state), gpu };
   } catch (e) {
+    if (failureKind(e) === "busy") throw e;
     return failureKind(e) === "timed_out" ? "silent" : undefined;
   }
 }
 
 /** The health record, or undefined when the engine does not answer it properly. */
 export async function readNativeHealth(): Promise<NativeHealth | undefined> {
-  const health = await probeNativeHealth();
+  const health = await probeNativeHealth().catch(() => undefined);
   return health === "silent" ? undefined : health;
 }
 

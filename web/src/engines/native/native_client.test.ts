@@ -138,9 +138,11 @@ describe("waitNativeReady", () => {
       exit_code: 1,
       reason: "Traceback (most recent call last):\nModuleNotFoundError: No module named 'numpy'",
     }));
-    await expect(waitNativeReady(() => undefined)).rejects.toThrow(
-      `${ENGINE_LOST_TEXT.starting} Its log ends: ModuleNotFoundError: No module named 'numpy'`,
-    );
+    // The sentence is the studio's; the engine's last line is its own words, kept apart.
+    const ended = await waitNativeReady(() => undefined).catch((e: unknown) => e);
+    expect(ended).toBeInstanceOf(EngineLost);
+    expect((ended as EngineLost).message).toBe(ENGINE_LOST_TEXT.starting);
+    expect((ended as EngineLost).engineWords).toBe("ModuleNotFoundError: No module named 'numpy'");
     expect(nativeEngineLost()).toBe(true);
     host.on("native_get", () => json(200, { state: "ready" }));
     await waitNativeReady(() => undefined);
@@ -195,7 +197,16 @@ describe("runNativeGenerate", () => {
       { filename: "a.png", subfolder: "", type: "output" },
       { filename: "b.png", subfolder: "", type: "output" },
     ]);
-    expect(posted[0]).toEqual({ path: "/v1/jobs", body: { prompt: "a fox", model: "flux3-klein", task: "t2i" } });
+    // The page names the job before it sends it.
+    expect(posted[0]).toEqual({
+      path: "/v1/jobs",
+      body: {
+        prompt: "a fox",
+        id: expect.stringMatching(/^[0-9a-f]{32}$/) as unknown,
+        model: "flux3-klein",
+        task: "t2i",
+      },
+    });
     expect(progress).toEqual([
       { step: 0, steps: 16, status: "queued" },
       { step: 3, steps: 8, status: "running" },
@@ -218,6 +229,46 @@ describe("runNativeGenerate", () => {
     expect(posted.map((p) => p.path)).toEqual(["/v1/jobs", "/v1/jobs/j1/cancel"]);
     await cancelNativeJob(job);
     expect(posted).toHaveLength(2);
+  });
+
+  // The page names the job before it sends it, so a Cancel pressed while the submission is out, and a
+  // submission whose answer never comes, are still a job it cancels at the engine and cleans after.
+  it.each([
+    ["Cancel is pressed while the job is being submitted", "cancel", "answered"],
+    ["the submission's answer never comes", "no answer", "failed"],
+  ])("when %s, the job is cancelled at the engine and what it finished is removed", async (_n, what, ends) => {
+    let answerSubmission: (reply: unknown) => void = () => undefined;
+    const { host, posted } = engineHost({ "/v1/health": [json(200, { state: "ready" })] }, (path) =>
+      path === "/v1/jobs"
+        ? new Promise((resolve, reject) => {
+            answerSubmission = resolve;
+            if (what === "no answer") setTimeout(() => reject(new HostFailure("slow", "timed_out")), 30_000);
+          })
+        : json(200, { state: "done", files: ["late.png"] }),
+    );
+    const removed: unknown[] = [];
+    host.on("delete_output", ({ path }) => void removed.push(path));
+    host.on("applog", () => null);
+    const progress: JobProgress[] = [];
+    const job = newNativeJob();
+    const run = runNativeGenerate({ prompt: "p" }, (p) => progress.push(p), job);
+    const id = job.id;
+    expect(id).toMatch(/^[0-9a-f]{32}$/);
+    const ended = run.then(
+      () => "answered",
+      (e: unknown) => (e instanceof Error && e.message === STOPPED_ANSWERING_TEXT ? "failed" : String(e)),
+    );
+    if (what === "cancel") {
+      await cancelNativeJob(job);
+      answerSubmission(json(200, { id }));
+    }
+    await vi.advanceTimersByTimeAsync(31_000);
+    expect(await ended).toBe(ends);
+    expect(posted.filter((p) => p.path === `/v1/jobs/${id}/cancel`).length).toBeGreaterThan(0);
+    expect(removed).toEqual(["late.png"]);
+    if (what === "cancel")
+      expect(progress).toEqual([{ step: 0, steps: 0, status: "error", message: "Cancelled", kind: "cancelled" }]);
+    expect(job.id).toBe("");
   });
 
   it("keeps one job per handle: a generation that ends or is cancelled leaves the other's job alone", async () => {

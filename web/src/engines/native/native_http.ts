@@ -32,10 +32,15 @@ export function refusalText(body: string): string {
   return body.slice(0, 200);
 }
 
+/** The engine answered a submission with a refusal: it took no job. */
+export class JobRefused extends Error {
+  override readonly name = "JobRefused";
+}
+
 /** Posts a job and answers its id; a refusal fails with the engine's reason. */
 export async function submitNativeJob(body: Record<string, unknown>): Promise<string> {
   const reply = await jobRequest(() => nativePost("/v1/jobs", body));
-  if (reply.status !== 200) throw new Error(refusalText(reply.body));
+  if (reply.status !== 200) throw new JobRefused(refusalText(reply.body));
   return scalarText(replyRecord(reply)?.id);
 }
 

@@ -3,7 +3,7 @@
 import { invoke, type EngineHealth } from "../../host/bridge";
 import { logLine } from "../../core/app_log";
 import { engineExited } from "../../core/engine_exited";
-import { ENGINE_LOST_TEXT } from "../../core/engine_lost_failure";
+import { ENGINE_LOST_TEXT, EngineLost } from "../../core/engine_lost_failure";
 import { sleep } from "../../core/sleep";
 import { nativeEngineBack, nativeEngineEnded } from "./engine_lost";
 import { probeNativeHealth } from "./health";
@@ -16,12 +16,12 @@ export type ReadyReport = (text: string) => void;
 let running: Promise<void> | null = null;
 const reporters = new Set<ReadyReport>();
 
-/** The engine ended before it was ready: the sentence with the last line of its log; the rest in the app log. */
-function endedWhileStarting(health: EngineHealth & { exit_code: number }): Error {
+/** The engine ended before it was ready: the sentence, and the last line of its log as its own words; the rest in the app log. */
+function endedWhileStarting(health: EngineHealth & { exit_code: number }): EngineLost {
   logLine(`Zorv Engine stopped while starting (exit ${health.exit_code}): ${health.reason}`);
   nativeEngineEnded();
   const last = health.reason.split("\n").at(-1)?.trim() ?? "";
-  return new Error(last === "" ? ENGINE_LOST_TEXT.starting : `${ENGINE_LOST_TEXT.starting} Its log ends: ${last}`);
+  return new EngineLost(ENGINE_LOST_TEXT.starting, { engineWords: last });
 }
 
 async function startAndWait(report: ReadyReport): Promise<void> {

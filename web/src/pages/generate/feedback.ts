@@ -15,9 +15,9 @@ export function setProgress(percent: number, text: string, eta = ""): void {
   setText("prog-eta", eta);
 }
 
-export function showError(text: string): void {
+export function showError(text: string, engineWords = ""): void {
   const box = find("error");
-  if (box) showMessage(box, text);
+  if (box) showMessage(box, text, engineWords);
 }
 
 export function hideError(): void {
