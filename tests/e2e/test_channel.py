@@ -99,7 +99,7 @@ class CommandChannel(ProgramTestCase):
             holder.close()
         # The asynchronous call and the window's own operation were answered while engine_stop waited.
         self.assertEqual(during["order"], [])
-        self.assertIn("error sending request", during["got"])
+        self.assertEqual(during["got"], "The engine stopped while it worked.")
         # Synchronous calls still run one at a time in call order.
         order = wait_until(lambda: (o := self.app.execute("return window.__order;")) and len(o) == 2 and o,
                            what="both synchronous answers", timeout=20)

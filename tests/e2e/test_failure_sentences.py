@@ -74,6 +74,12 @@ class FailureSentences(unittest.TestCase):
                 f"The symbolic links of {d}/loop_a/p.zorvedit go round in a loop.",
             ),
             (
+                "a storyboard shot gone from the disk",
+                ["concat_videos", json.dumps({"paths": [f"{d}/missing/a.mp4"], "name": "x"})],
+                f"{d}/missing does not exist.",
+            ),
+            ("the engine down", ["native_get", json.dumps({"path": "/models"})], "The engine stopped while it worked."),
+            (
                 "invalid JSON",
                 ["editor_write_text", '{"path": "a.zorvedit", "text": }'],
                 "The call's arguments are not valid JSON (byte 32).",

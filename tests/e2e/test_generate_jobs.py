@@ -25,6 +25,13 @@ new MutationObserver(() => window.__strip.push(document.getElementById('prog-tex
 """
 
 
+# The error box's sentence and the words it quotes apart from it, if any.
+ERROR_PARTS = """
+const box = document.getElementById('error'), quoted = box.querySelector('.quoted-words');
+return [box.firstChild ? box.firstChild.textContent : '', ...(quoted ? [quoted.textContent] : [])];
+"""
+
+
 def type_keys(app, css, text):
     """Real key presses, as the user types."""
     element = app.find(css)
@@ -152,6 +159,9 @@ class GenerateJobs(ProgramTestCase):
         before = self.start_long_video("a storm over the harbour")
         partial = wait_until(lambda: glob.glob(os.path.join(self.world.engine_output, "**", ".*.mp4.part"),
                                                 recursive=True), timeout=120, what="the engine writing its video")
+        # The job's own folder, in the folder of the engine's start.
+        work = os.path.join(self.world.backend, "engine-work")
+        self.assertEqual(len(os.listdir(work)), 1)
         os.killpg(engine_group(self.world), signal.SIGKILL)
 
         wait_until(lambda: text_of(self.app, "error") == ENGINE_LOST["standalone"], timeout=30,
@@ -165,6 +175,7 @@ class GenerateJobs(ProgramTestCase):
         self.app.screenshot(os.path.join(ROOT, "tests", "artifacts", "e2e", "GenerateJobs.engine_lost.png"))
 
         self.next_job_renders_on_a_fresh_engine(before)
+        self.assertEqual(os.listdir(work), [])  # the killed job's folder went with the next start
 
     def next_job_renders_on_a_fresh_engine(self, before):
         """The next job starts a fresh engine, the foot follows it, and its success ends the red line."""
@@ -244,8 +255,9 @@ class EngineEndingWhileStarting(ProgramTestCase):
         wait_for_studio(self.app, timeout=60)
         type_keys(self.app, "#prompt", "a quiet pier")
         os.kill(self.press_generate_until_loading(), signal.SIGKILL)
-        told = ENGINE_LOST["starting"] + " Its log ends: loading the weights"
-        wait_until(lambda: text_of(self.app, "error") == told, timeout=60, what="the ended start told")
+        # The studio's sentence, and apart from it, as the engine's own words, its log's last line.
+        told = [ENGINE_LOST["starting"], "loading the weights"]
+        wait_until(lambda: self.app.execute(ERROR_PARTS) == told, timeout=60, what="the ended start told")
         wait_until(lambda: queue_rows(self.app)[0]["status"] == "failed", what="the job's row failed")
         self.assertEqual(text_of(self.app, "engine-state"), "Stopped")
 
