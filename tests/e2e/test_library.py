@@ -213,6 +213,9 @@ class LibraryHostileFiles(LibraryPage):
         place(world, "plain.png", lambda p: make_png(p, "96x54", "teal"), 10)
         place(world, "caf\udce9.png", lambda p: make_png(p, "96x54", "orange"), 20)
         place(world, "caf\ufffd.png", lambda p: make_png(p, "48x27", "navy"), 25)
+        for name, prompt in (("caf\udce9.png", "an orange box"), ("caf\ufffd.png", "a navy ground")):
+            with open(world.output_file(name + ".zorv.json"), "w", encoding="utf-8") as f:
+                json.dump({"preset": {"label": "Portrait"}, "prompt": prompt, "format": "Square", "length": "Still"}, f)
         place(world, "clip\udcff.mp4", lambda p: make_video(p, seconds=1), 30)
         place(world, "clip\udcfe.mp4", lambda p: make_video(p, seconds=1), 40)
         os.mkfifo(world.output_file("fifo.png"))
@@ -228,11 +231,12 @@ class LibraryHostileFiles(LibraryPage):
         wait_until(lambda: self.app.execute(LOADED_THUMBS) == 5, what="every thumbnail, the clips' made by ffmpeg")
         snapshot(self.app, "LibraryHostileFiles.grid")
 
-        # Each name opens its own picture: the look-alikes differ in size.
-        for name, width in (("caf\\xE9.png", 96), ("caf\ufffd.png", 48)):
+        # Each name opens its own picture and recipe: the look-alikes differ in size and prompt.
+        for name, width, prompt in (("caf\\xE9.png", 96, "an orange box"), ("caf\ufffd.png", 48, "a navy ground")):
             open_card(self.app, name)
             wait_until(lambda w=width: self.app.execute("return document.getElementById('lb-image').naturalWidth;") == w,
                        what=f"{name} in the lightbox")
+            self.wait_text("lb-recipe", lambda t, p=prompt: t.endswith(p), f"the recipe of {name}", timeout=10)
             press(self.app, ESCAPE)
             wait_until(lambda: not lightbox_shown(self.app), what="the lightbox closed")
         open_card(self.app, "plain.png")
