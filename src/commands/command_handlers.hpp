@@ -50,6 +50,7 @@ Answer cmd_library(Invocation&);
 Answer cmd_sound_files(Invocation&);
 Answer cmd_thumb(Invocation&);
 Answer cmd_thumb_made(Invocation&);
+Answer cmd_screen_picture(Invocation&);
 Answer cmd_save_live_frame(Invocation&);
 Answer cmd_discard_live_frame(Invocation&);
 Answer cmd_list_workflows(Invocation&);

@@ -46,6 +46,7 @@ const std::vector<Command>& table() {
       {"sound_files", R::SerialStart, {}, cmd_sound_files},
       {"thumb", R::TaskPool, {{"path", K::Path}}, cmd_thumb},
       {"thumb_made", R::TaskPool, {{"path", K::Path}}, cmd_thumb_made},
+      {"screen_picture", R::TaskPool, {{"path", K::Path}}, cmd_screen_picture},
       {"save_live_frame", R::Serial, {{"filename", K::Path}, {"subfolder", K::Path}}, cmd_save_live_frame},
       {"discard_live_frame", R::Serial, {{"filename", K::Path}, {"subfolder", K::Path}}, cmd_discard_live_frame},
       {"list_workflows", R::Serial, {{"folders", K::PathList}}, cmd_list_workflows},

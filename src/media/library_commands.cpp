@@ -37,6 +37,7 @@ Answer cmd_library(Invocation&) { return library_listing(); }
 Answer cmd_sound_files(Invocation&) { return sound_listing(); }
 Answer cmd_thumb(Invocation& inv) { return value_or_failure(thumbnail_for(inv.args.text("path"))); }
 Answer cmd_thumb_made(Invocation& inv) { return value_or_failure(made_thumbnail_for(inv.args.text("path"))); }
+Answer cmd_screen_picture(Invocation& inv) { return value_or_failure(screen_picture_for(inv.args.text("path"))); }
 
 Answer cmd_save_live_frame(Invocation& inv) {
   return save_live_frame(inv.args.text("filename"), inv.args.text("subfolder"));

@@ -12,7 +12,7 @@ from pathlib import Path
 from bundled_engine import StudioOnBundledEngine, probe
 from frame_support import click, text_of
 from generate_support import open_generate, shown
-from harness import make_png, make_video
+from harness import make_png, make_video, web_processes
 from keyboard_support import ESCAPE, press, type_text
 from library_support import card_css, card_titles, hover, lightbox_shown, open_card, snapshot, stroke
 from webdriver import wait_until
@@ -280,6 +280,48 @@ class LibraryDamagedFiles(LibraryPage):
         snapshot(self.app, "LibraryDamagedFiles.grid")
         self.type_into("lib-search", "b")
         self.assertEqual(text_of(self.app, "lib-msg"), "")
+
+
+def ffmpeg_picture(path, source, *codec):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, *codec, path], check=True)
+
+
+class LibraryCameraFiles(LibraryPage):
+    """Files named as cameras and phones name them, an animated GIF, and a picture far too large to be
+    decoded whole on the page."""
+
+    @classmethod
+    def prepare_world(cls, world):
+        place(world, "DCIM/IMG_0001.MOV", lambda p: make_video(p, seconds=1), 10)
+        place(world, "DCIM/PHOTO.JPG", lambda p: make_png(p, "96x54", "teal"), 20)
+        place(world, "scan.jpeg", lambda p: make_png(p, "96x54", "orange"), 30)
+        place(world, "moving.gif", lambda p: ffmpeg_picture(p, "testsrc2=s=96x54:r=5:d=1"), 40)
+        place(world, "huge.png", lambda p: ffmpeg_picture(p, "color=c=teal:s=8000x8000", "-frames:v", "1"), 50)
+
+    def card_picture_width(self, name):
+        return self.app.execute("const i = document.querySelector(arguments[0] + ' img');"
+                                "return !i.hidden && i.naturalWidth;", card_css(name))
+
+    def test_1_camera_names_are_listed_and_a_huge_picture_is_shown_as_copies(self):
+        self.open_library("5 renders")
+        self.assertEqual(card_titles(self.app), ["IMG_0001.MOV", "PHOTO.JPG", "scan.jpeg", "moving.gif", "huge.png"])
+        wait_until(lambda: self.app.execute(LOADED_THUMBS) == 5, timeout=60, what="every card's picture")
+        # The huge picture's card is the program's copy, 480 pixels wide, not the file scaled down.
+        self.assertEqual(self.card_picture_width("huge.png"), 480)
+        snapshot(self.app, "LibraryCameraFiles.grid")
+        open_card(self.app, "huge.png")
+        wait_until(lambda: self.app.execute("return document.getElementById('lb-image').naturalWidth;") == 2160,
+                   timeout=60, what="the screen-size copy in the lightbox")
+        for pid in web_processes(self.app.driver.programs()[0]):
+            if not Path(f"/proc/{pid}/comm").read_text().startswith("WebKitWebProces"):
+                continue
+            status = Path(f"/proc/{pid}/status").read_text().splitlines()
+            peak = next(line.split()[1] for line in status if line.startswith("VmHWM:"))
+            print(f"web process peak memory with the 64-megapixel picture shown: {int(peak) // 1024} MiB")
+        press(self.app, ESCAPE)
+        # Deliver picks its sources from the same listing.
+        self.show("deliver")
+        self.assertIn(["IMG_0001.MOV", "DCIM/IMG_0001.MOV"], self.listed("dl-src"))
 
 
 class LibraryFillAndModels(LibraryPage):

@@ -69,6 +69,43 @@ TEST(Thumbnails, ShortClipsEmptyCacheFilesAndCapitalisedPicturesAreMade) {
   EXPECT_EQ(fs::path(std::string(*big)).parent_path().filename(), ".zorvthumbs");
 }
 
+TEST(Thumbnails, APictureTooLargeToShowWholeIsShownAsCardAndScreenCopies) {
+  MediaFixture fx;
+  auto& h = fx.harness();
+  fs::create_directories(fx.output());
+  const auto picture = [&](const std::string& name, const std::string& size, const std::string& codec = "") {
+    const auto path = fx.output() / name;
+    const std::string made =
+        "ffmpeg -v error -y -f lavfi -i color=c=red:s=" + size + " -frames:v 1 " + codec + " " + path.string();
+    EXPECT_EQ(std::system(made.c_str()), 0) << made;
+    test::set_mtime(path, 100);
+    return path.string();
+  };
+  // 18 million pixels, past the 16.8 million shown as they are, in each kind's own header.
+  for (const auto& [name, codec] : {std::pair{"huge.png", ""},
+                                    {"huge.jpg", ""},
+                                    {"lossy.webp", "-c:v libwebp"},
+                                    {"lossless.webp", "-c:v libwebp -lossless 1"}}) {
+    const auto path = picture(name, "6000x3000", codec);
+    const std::string stem = fs::path(name).stem().string();
+    const auto card = h.call("thumb", {{"path", path}});
+    ASSERT_TRUE(card.ok()) << name << ": " << card.error();
+    EXPECT_EQ(*card, (fx.output() / ".zorvthumbs" / (stem + "-100.jpg")).string());
+    EXPECT_EQ(test::probe_field(std::string(*card), "v:0", "width"), "480") << name;
+    const auto screen = h.call("screen_picture", {{"path", path}});
+    ASSERT_TRUE(screen.ok()) << name << ": " << screen.error();
+    EXPECT_EQ(*screen, (fx.output() / ".zorvthumbs" / (stem + "-100-screen.jpg")).string());
+    EXPECT_EQ(test::probe_field(std::string(*screen), "v:0", "width"), "3840") << name;
+    EXPECT_EQ(test::probe_field(std::string(*screen), "v:0", "height"), "1920") << name;
+  }
+  // A picture of a usual size, and a clip, are shown as themselves on the screen.
+  const auto usual = picture("usual.png", "4096x4096");
+  EXPECT_EQ(*h.call("thumb", {{"path", usual}}), usual);
+  EXPECT_EQ(*h.call("screen_picture", {{"path", usual}}), usual);
+  test::make_clip(fx.output() / "clip.mp4", {.seconds = 0.2, .audio = false});
+  EXPECT_EQ(*h.call("screen_picture", {{"path", "clip.mp4"}}), "clip.mp4");
+}
+
 TEST(Thumbnails, UnreadableSourcesFailAndOutsideSourcesAreRefused) {
   MediaFixture fx;
   fx.output_file("broken.mp4", "not a video");

@@ -122,6 +122,8 @@ export interface CommandAnswers {
   thumb: string;
   /** The thumbnail's path when it needs no making, else "". */
   thumb_made: string;
+  /** The path the lightbox shows: the picture itself, or a screen-size copy of one too large to show whole. */
+  screen_picture: string;
   save_live_frame: OutputItem;
   discard_live_frame: null;
   list_workflows: WorkflowEntry[];

@@ -40,6 +40,7 @@ export const COMMAND_ARGS = {
   sound_files: {},
   thumb: { path: "path" },
   thumb_made: { path: "path" },
+  screen_picture: { path: "path" },
   save_live_frame: { filename: "path", subfolder: "path" },
   discard_live_frame: { filename: "path", subfolder: "path" },
   list_workflows: { folders: "pathList" },

@@ -1,5 +1,6 @@
 // The lightbox: one file of the Library shown over the whole window, with its export and result tools.
 // It remembers the file it shows, so its tools never act on a render that finished while it stayed open.
+import { assetUrl, invoke } from "../../host/bridge";
 import { need } from "../../ui/el";
 import { isTopModal, openModal, type Modal } from "../../ui/modal_stack";
 import { releaseVideo, showInPair } from "../../ui/media_pair";
@@ -28,13 +29,38 @@ export function setLightboxLine(text: string): void {
   need("lb-name").textContent = text;
 }
 
+let stillsAsked = 0;
+
+/**
+ * A picture as the program answers it for the whole window: itself, or a screen-size copy of one too
+ * large to be decoded whole on the page. An answer for a file no longer shown is dropped.
+ */
+async function showStill(url: string, path: string): Promise<void> {
+  const image = need<HTMLImageElement>("lb-image");
+  const video = need<HTMLVideoElement>("lb-video");
+  releaseVideo(video);
+  video.hidden = true;
+  image.removeAttribute("src");
+  image.hidden = false;
+  const asked = ++stillsAsked;
+  let shown = url;
+  try {
+    const picture = await invoke("screen_picture", { path });
+    if (picture !== path) shown = assetUrl(picture);
+  } catch {
+    // The picture itself, which says by its image whether it decodes.
+  }
+  if (asked === stillsAsked && shownPath === path) image.src = shown;
+}
+
 export function openLightbox(url: string, name: string, path: string): void {
   if (libraryKind(name) === "model") {
     void openModelViewer(url, shownName(name));
     return;
   }
   const still = libraryKind(name) === "still";
-  showInPair(need<HTMLImageElement>("lb-image"), need<HTMLVideoElement>("lb-video"), url, still);
+  if (still) void showStill(url, path);
+  else showInPair(need<HTMLImageElement>("lb-image"), need<HTMLVideoElement>("lb-video"), url, false);
   setLightboxLine(shownName(name));
   shownPath = path;
   const box = need("lightbox");
