@@ -47,7 +47,7 @@ webshell::ShellOptions shell_options(int argc, char** argv) {
   if (auto data = data_dir()) {
     options.profile_dir = *data / "webview";
     // Nothing can be kept there: the session works on a copy, gone with the studio.
-    if (folder_read_only(*data)) options.profile_dir = session_copy_of_profile(*options.profile_dir);
+    if (folder_keeps_nothing(*data)) options.profile_dir = session_copy_of_profile(*options.profile_dir);
   }
   const char* mock = std::getenv("ZORV_TEST_MOCK_CAPTURE");
   options.mock_capture_devices = mock && std::string_view(mock) == "1";
@@ -122,7 +122,13 @@ int run(int argc, char** argv) {
   serial_worker().stop();
   run_exit_cleanup(state);
   remove_session_profile();
-  if (!code) stop("error while running Zorv.Ai: " + code.error());
+  // The loop ends with a failure only when the set-up hook refused the start (an engine folder that
+  // cannot be made): said in a window like the other refused starts, since nobody reads the error stream.
+  if (!code) {
+    shell.hide_main_window();
+    tell_start_refused(code.failure());
+    std::exit(kStartupFailure);
+  }
   return *code;
 }
 

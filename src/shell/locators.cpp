@@ -1,10 +1,14 @@
 #include "shell/locators.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <system_error>
 
 #include "core/env.hpp"
 #include "core/text.hpp"
 #include "platform/file_lock.hpp"
+#include "platform/file_system.hpp"
 
 namespace zorv {
 namespace {
@@ -82,12 +86,39 @@ std::optional<fs::path> backend_dir() {
   return std::nullopt;
 }
 
+namespace {
+
+bool writable_folder(const fs::path& folder) {
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 && fs::is_directory(folder);
+}
+
+// The user's own place for them ($XDG_STATE_HOME/Tolvane/logs), made private when missing.
+std::optional<fs::path> own_logs_dir() {
+  fs::path state;
+  if (auto v = env_text("XDG_STATE_HOME"); v && fs::path(*v).is_absolute())
+    state = *v;
+  else if (auto home = env_text("HOME"); home && !home->empty())
+    state = fs::path(*home) / ".local" / "state";
+  else
+    return std::nullopt;
+  std::error_code ec;
+  fs::create_directories(state, ec);
+  const fs::path logs = state / "Tolvane" / "logs";
+  if (!platform::make_private_folder(logs.parent_path()) || !platform::make_private_folder(logs)) return std::nullopt;
+  return logs;
+}
+
+}  // namespace
+
 std::optional<fs::path> logs_dir() {
   auto home = app_home();
   if (!home) return std::nullopt;
   auto logs = *home / "logs";
-  // Made private to its user; a failure is ignored: callers report their own write errors.
+  // Made private to its user. A product folder the user cannot write (a system-wide install) keeps no
+  // logs of theirs: they go to the user's own folder; failing that, callers report their own write errors.
   if (!path_exists(logs)) (void)platform::make_folder(logs, 0700);
+  if (writable_folder(logs)) return logs;
+  if (auto own = own_logs_dir()) return own;
   return logs;
 }
 

@@ -53,6 +53,22 @@ class World:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def refusal_told(command, env, title):
+    """Starts the program, which refuses to start in a window titled `title`; the user closes it. Answers
+    the program's exit status and the lines of its error stream."""
+    started = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    search = ["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"]
+    try:
+        # Started from the desktop, the sentence is a window of its own, which the user closes.
+        told = wait_until(lambda: subprocess.run(search, capture_output=True, text=True).stdout.split(),
+                          timeout=60, what="the window saying why")
+        subprocess.run(["xdotool", "windowactivate", "--sync", told[0], "key", "Escape"], check=True)
+        stderr = started.communicate(timeout=60)[1]
+    finally:
+        started.kill()
+    return started.returncode, stderr.strip().splitlines()
+
+
 def make_png(path, size="64x48", colour="red"):
     subprocess.run(["convert", "-size", size, f"xc:{colour}", path], check=True)
 

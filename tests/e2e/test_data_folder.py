@@ -9,7 +9,7 @@ import time
 
 from editor_support import EditorTestCase, autosaved
 from frame_support import click, text_of, wait_for_studio
-from harness import BINARY, ProgramTestCase, World
+from harness import BINARY, ProgramTestCase, World, refusal_told
 from small_disk import fill_until_free, mount_read_only, unmount, with_small_data_disk
 from webdriver import wait_until
 
@@ -92,20 +92,10 @@ class TwoStudiosOnOneDataFolder(ProgramTestCase):
     def test_2_without_a_way_to_reach_the_first_it_says_why_and_touches_nothing(self):
         before = listing(self.world.data)
         no_bus = {**self.world.env(), "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"}
-        second = subprocess.Popen([BINARY], env=no_bus, stderr=subprocess.PIPE, text=True)
-        search = ["xdotool", "search", "--onlyvisible", "--name", "^Tolvane is already open$"]
-        try:
-            # Started from the desktop, the sentence is a window of its own, which the user closes.
-            told = wait_until(lambda: subprocess.run(search, capture_output=True, text=True).stdout.split(),
-                              timeout=30, what="the window saying why")
-            subprocess.run(["xdotool", "windowactivate", "--sync", told[0], "key", "Escape"], check=True)
-            stderr = second.communicate(timeout=30)[1]
-        finally:
-            second.kill()
-        self.assertNotEqual(second.returncode, 0)
-        self.assertEqual(stderr.strip().splitlines(),
-                         [f"Tolvane is already open on the data folder {self.world.data} in another session, "
-                          "so it cannot open here until it is closed there."])
+        code, said = refusal_told([BINARY], no_bus, "Tolvane is already open")
+        self.assertNotEqual(code, 0)
+        self.assertEqual(said, [f"Tolvane is already open on the data folder {self.world.data} in another session, "
+                                "so it cannot open here until it is closed there."])
         self.assertEqual(listing(self.world.data), before)
         self.assertEqual(self.invoke("data_folder")["ok"]["read_only"], False)
 

@@ -13,11 +13,17 @@ const full = () => {
   throw new DOMException("full", "QuotaExceededError");
 };
 
-async function wire(readOnly: boolean, storeFull: boolean): Promise<void> {
+type Folder = "writable" | "read-only" | "cannot be made";
+
+async function wire(folder: Folder, storeFull: boolean): Promise<void> {
   const kept = new Map<string, string>();
   useStorage({ getItem: (k) => kept.get(k) ?? null, setItem: storeFull ? full : (k, v) => void kept.set(k, v) });
   setHostTransport(
-    new FakeHost().on("data_folder", () => ({ folder: "/home/ann/.local/share/Tolvane", read_only: readOnly })),
+    new FakeHost().on("data_folder", () => ({
+      folder: "/home/ann/.local/share/Tolvane",
+      read_only: folder === "read-only",
+      cannot_make: folder === "cannot be made",
+    })),
   );
   loadPageMarkup();
   wireDataFolderNotice();
@@ -31,28 +37,34 @@ afterEach(() => {
 
 describe("the data folder notice", () => {
   it.each([
-    ["a folder that can be written, with storage that keeps", false, false, null],
+    ["a folder that can be written, with storage that keeps", "writable", false, null],
     [
       "a read-only folder",
-      true,
+      "read-only",
       false,
       "Tolvane cannot save to /home/ann/.local/share/Tolvane (read-only): settings and the Editor's autosave will not be kept after you close it.",
     ],
     [
-      "storage that refuses a write",
+      "a folder that cannot be created",
+      "cannot be made",
       false,
+      "Tolvane cannot save to /home/ann/.local/share/Tolvane (it cannot be created): settings and the Editor's autosave will not be kept after you close it.",
+    ],
+    [
+      "storage that refuses a write",
+      "writable",
       true,
       "Tolvane cannot save to /home/ann/.local/share/Tolvane (no space left): settings and the Editor's autosave will not be kept after you close it.",
     ],
-  ])("for %s", async (_what, readOnly, storeFull, expected) => {
-    await wire(readOnly, storeFull);
+  ] as [string, Folder, boolean, string | null][])("for %s", async (_what, folder, storeFull, expected) => {
+    await wire(folder, storeFull);
     writeText("zorv.layout", "simple");
     writeText("zorv.layout", "pro");
     expect(shown()).toBe(expected);
   });
 
   it("is said once and goes when dismissed", async () => {
-    await wire(true, true);
+    await wire("read-only", true);
     writeText("zorv.layout", "simple");
     need("data-notice-close").click();
     writeText("zorv.layout", "pro");

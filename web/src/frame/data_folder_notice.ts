@@ -1,5 +1,5 @@
 // What the studio cannot keep in its data folder, said once where the user looks: at start when the
-// folder cannot be written, or when a settings write first fails. The session goes on with its changes
+// folder cannot be written or created, or when a settings write first fails. The session goes on with its changes
 // kept in memory until it closes.
 import { errorText } from "../core/error_text";
 import { logLine } from "../core/app_log";
@@ -26,7 +26,8 @@ export function wireDataFolderNotice(): void {
   invoke("data_folder")
     .then((state) => {
       if (state.folder !== null) folder = state.folder;
-      if (state.read_only) tell("read-only");
+      if (state.cannot_make) tell("it cannot be created");
+      else if (state.read_only) tell("read-only");
     })
     .catch((e: unknown) => logLine(`data folder state unknown: ${errorText(e)}`));
 }

@@ -89,7 +89,7 @@ export interface CommandAnswers {
   gpu_mem: GpuMem | null;
   set_rendering: null;
   /** The data folder, and whether it cannot be written (nothing kept after the studio closes). */
-  data_folder: { folder: string | null; read_only: boolean };
+  data_folder: { folder: string | null; read_only: boolean; cannot_make: boolean };
   engine_start: boolean;
   engine_stop: null;
   engine_status: boolean;
