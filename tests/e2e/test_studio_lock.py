@@ -1,9 +1,9 @@
 """One studio per data folder when its lock file cannot be used, through the real program with no session
 bus to find the first studio on: studio.lock as a link leading nowhere, a FIFO, a folder, or a file the
 user may not open (left by a start as root). The first start holds a lock of the user's own in the
-session's runtime folder and runs; a second start is refused; with no runtime folder the first start is
-refused with a sentence naming the lock file. Nothing hangs. The user who may not open the file is
-`nobody`, so that case needs root, as CI runs."""
+session's runtime folder and runs; a second start is refused, and zorv-invoke leaves the running studio's
+autosave alone; with no runtime folder the first start is refused with a sentence naming the lock file.
+Nothing hangs. The user who may not open the file is `nobody`, so that case needs root, as CI runs."""
 
 import os
 import pwd
@@ -16,6 +16,7 @@ from harness import BINARY
 from webdriver import wait_until
 
 NO_BUS = "unix:path=/nonexistent/bus"
+INVOKE = os.path.join(os.path.dirname(BINARY), "zorv-invoke")
 
 
 def studio_window_of(pid):
@@ -98,6 +99,11 @@ class StudioLock(unittest.TestCase):
                     self.assertEqual((code, said), (101, f"Tolvane is already open on the data folder {self.data} "
                                                          "in another session, so it cannot open here until it is "
                                                          "closed there."))
+                    # Nor does a tool on the folder take the running studio's autosave.
+                    taken = subprocess.run([INVOKE, "editor_autosave_get", "{}"], env=self.env(display=False),
+                                           capture_output=True, text=True, timeout=60, **as_user)
+                    self.assertEqual(taken.stdout.splitlines()[-1],
+                                     "ERR The autosave belongs to the studio that has this data folder open")
                 finally:
                     first.terminate()
                     first.wait(timeout=60)
