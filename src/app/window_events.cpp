@@ -20,7 +20,7 @@ gboolean on_exit_signal(gpointer data) {
 
 void register_window_events(webshell::Shell& shell, AppState& state) {
   shell.on_close_requested([](webshell::Shell& s) {
-    if (!RENDERING.load()) return true;
+    if (!work_running()) return true;
     // Work in the page goes on. The tray brings a hidden window back; without a tray icon in a
     // system tray, a minimised window stays reachable from the desktop instead.
     if (tray_icon_embedded())

@@ -8,6 +8,7 @@
 #include "media/probe.hpp"
 #include "media/storyboard_join.hpp"
 #include "media/video_export.hpp"
+#include "shell/app_state.hpp"
 
 namespace zorv {
 
@@ -22,6 +23,7 @@ Answer cmd_editor_pick(Invocation& inv) {
 Answer cmd_editor_probe(Invocation& inv) { return value_or_failure(probe_media(inv.app, inv.args.text("path"))); }
 
 Answer cmd_export_video(Invocation& inv) {
+  const ExportRunning running;
   return value_or_failure(export_video({inv.args.text("path"), inv.args.text("codec"), inv.args.u32("fps"),
                                         inv.args.u32("height"), inv.args.text("quality")}));
 }
@@ -61,6 +63,7 @@ Answer cmd_editor_autosave_keep(Invocation&) {
 
 // The filter graph names the grade's LUT files by their paths, as the page holds them.
 Answer cmd_editor_export(Invocation& inv) {
+  const ExportRunning running;
   return value_or_failure(editor_export(inv.app, path_from_page(inv.args.text("filter")), inv.args.text_list("args"),
                                         inv.args.f64("seconds")));
 }

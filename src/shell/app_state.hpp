@@ -52,6 +52,22 @@ struct AppState {
 inline std::atomic<bool> ENGINE_STARTING{false};
 inline std::atomic<bool> RENDERING{false};
 inline std::atomic<bool> WS_STARTED{false};
+/** Exports under way (the Editor's and Deliver's): work that a close must not end, as a render is. */
+inline std::atomic<int> EXPORTS_RUNNING{0};
+
+/** Whether the page renders or exports: the window then hides on close and the machine stays awake. */
+inline bool work_running() { return RENDERING.load() || EXPORTS_RUNNING.load() > 0; }
+
+/** Counts one export as running for its lifetime. */
+class ExportRunning {
+ public:
+  ExportRunning() { EXPORTS_RUNNING.fetch_add(1); }
+  ~ExportRunning() { EXPORTS_RUNNING.fetch_sub(1); }
+  ExportRunning(const ExportRunning&) = delete;
+  ExportRunning& operator=(const ExportRunning&) = delete;
+  ExportRunning(ExportRunning&&) = delete;
+  ExportRunning& operator=(ExportRunning&&) = delete;
+};
 
 inline constexpr int ENGINE_PORT = 8190;
 inline constexpr int NATIVE_ENGINE_PORT = 8191;

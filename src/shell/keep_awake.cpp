@@ -8,7 +8,7 @@
 namespace zorv {
 
 void KeepAwake::pass() {
-  if (RENDERING.load() || ENGINE_STARTING.load()) {
+  if (work_running() || ENGINE_STARTING.load()) {
     inhibitor_.hold();
     holding_ = true;
   } else if (holding_) {

@@ -4,7 +4,7 @@
 
 namespace zorv {
 
-/** One pass of the loop: hold while RENDERING or ENGINE_STARTING, release once when both clear. */
+/** One pass of the loop: hold while a render, an export or the engine start runs, release once when none does. */
 class KeepAwake {
  public:
   explicit KeepAwake(platform::SleepInhibitor& inhibitor) : inhibitor_(inhibitor) {}

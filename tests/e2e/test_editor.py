@@ -297,5 +297,30 @@ class EditorPage(EditorTestCase):
         self.assertTrue(os.path.exists(os.path.join(self.world.elsewhere, "Directors cut.mp4")))
 
 
+    def test_9b_a_window_closed_mid_export_hides_and_the_export_finishes_named_without_its_override(self):
+        # No render runs: the export alone keeps the studio. No tray here, so the window is minimised.
+        self.choose("ed-fmt", "3840x2160")
+        self.choose("ed-codec", "x264")
+        type_text(self.app, "#ed-name", "Holiday\u202egpj.exe")
+        press(self.app, "\ue004")  # Tab: the name is committed
+        wait_until(lambda: self.project()["name"] == "Holiday\u202egpj.exe", what="the new name")
+        window = wait_until(lambda: sorted(dialog_windows("Tolvane")), what="the window")[0]
+        program = self.driver.programs()[0]
+        click(self.app, "#ed-export")
+        wait_until(lambda: self.js("return !!document.querySelector('.zorv-modal');"), what="the review dialog")
+        click(self.app, ".zorv-modal input[type=checkbox]")
+        click(self.app, ".zorv-modal .zorv-modal-buttons button:last-child")
+        answer_save_dialog_in(self.world.elsewhere)
+        wait_until(lambda: not self.js("return document.getElementById('ed-prog').hidden;"), what="the export")
+        self.js("window.__zorvShell.op('close');")
+        wait_until(lambda: "Iconic" in subprocess.run(["xprop", "-id", window, "WM_STATE"], capture_output=True,
+                                                      text=True).stdout, timeout=10, what="the window minimised")
+        wait_until(lambda: self.message() == ["Exported Holidaygpj.exe.mp4", False], timeout=120, what="the export")
+        self.assertTrue(os.path.getsize(os.path.join(self.world.elsewhere, "Holidaygpj.exe.mp4")) > 0)
+        self.assertEqual(self.driver.programs(), [program])
+        subprocess.run(["xdotool", "windowactivate", window], check=False)
+        wait_until(lambda: window in dialog_windows("Tolvane"), timeout=10, what="the window back")
+
+
 if __name__ == "__main__":
     unittest.main()

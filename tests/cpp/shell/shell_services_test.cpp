@@ -212,6 +212,23 @@ TEST(KeepAwake, HoldsWhileEitherFlagAndReleasesOnce) {
   EXPECT_FALSE(RENDERING);
 }
 
+TEST(KeepAwake, AnExportHoldsAsARenderDoes) {
+  FakeInhibitor inhibitor;
+  KeepAwake k(inhibitor);
+  RENDERING = false;
+  ENGINE_STARTING = false;
+  {
+    const ExportRunning first;
+    const ExportRunning second;
+    EXPECT_TRUE(work_running());
+    k.pass();
+  }
+  EXPECT_EQ(inhibitor.holds, 1);
+  EXPECT_FALSE(work_running());
+  k.pass();
+  EXPECT_EQ(inhibitor.releases, 1);
+}
+
 // A product home whose logs folder the commands write to.
 struct AppLogHome : ::testing::Test {
   TempDir d;

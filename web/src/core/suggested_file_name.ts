@@ -1,7 +1,10 @@
 // The file name a save dialog proposes, made from a name the user typed. The file dialog refuses
 // single quotes (the apostrophe and the four typographic ones) and control characters, so the
 // quotes are left out and the controls become blanks: "Director's cut" is offered as "Directors cut".
+// The bidirectional controls are left out too: a right-to-left override would show the name, and
+// its ending, reversed ("Holiday\u202Egpj.exe.mp4" reads as "Holiday4pm.exe.jpg").
 const QUOTES = new Set(["'", "\u2018", "\u2019", "\u201A", "\u201B"]);
+const BIDI_CONTROLS = /[\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/u;
 
 function isControl(c: string): boolean {
   const code = c.charCodeAt(0);
@@ -26,7 +29,7 @@ function fittingStart(text: string, room: number): string {
 
 export function suggestedFileName(name: string, ending: string): string {
   const kept = [...name]
-    .filter((c) => !QUOTES.has(c))
+    .filter((c) => !QUOTES.has(c) && !BIDI_CONTROLS.test(c))
     .map((c) => (isControl(c) ? " " : c))
     .join("")
     .replace(/ {2,}/g, " ")

@@ -1,6 +1,8 @@
 // The editor's Export command: review, save dialog, one ffmpeg run through the program, and one
 // retry on the CPU encoder when an NVIDIA encoder is not there. The page supplies the controls.
+import { isolated } from "../core/isolated_name";
 import { errorText } from "../core/error_text";
+import { APP_TITLE, notifyDesktop } from "../core/notify_desktop";
 import { suggestedFileName } from "../core/suggested_file_name";
 import { failureKind, invoke, listen } from "../host/bridge";
 import { buildTimelineExport, type ExportCodec } from "./export_graph";
@@ -93,7 +95,10 @@ export class TimelineExporter {
       return;
     }
     this.finish();
-    this.controls.message(`Exported ${shownName(lastPathPart(written))}`, false);
+    const exported = `Exported ${isolated(shownName(lastPathPart(written)))}`;
+    this.controls.message(exported, false);
+    // Said on the desktop too: the window may be hidden, closed while the export ran.
+    notifyDesktop(APP_TITLE, exported);
     // The file manager may take seconds to answer; the page does not wait for it.
     void invoke("reveal", { path: written }).catch(() => undefined);
   }

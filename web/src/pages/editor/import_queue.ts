@@ -1,6 +1,7 @@
 // One queue for every import into the media pool. A batch probes its files first and is applied
 // to the project that is current when it commits, so edits made while it probes are kept; a
 // batch started before an Open is dropped; a render announced twice is imported once.
+import { isolated } from "../../core/isolated_name";
 import { errorText } from "../../core/error_text";
 import { addAsset } from "../../editor/edit_ops";
 import type { EditorProject } from "../../editor/project";
@@ -57,7 +58,7 @@ export class ImportQueue {
         probed.push({ path, media: readProbe(path, await this.host.probe(path)) });
       } catch (e) {
         if (generation === this.generation)
-          this.host.error(`Could not import ${shownName(lastPathPart(path))}: ${errorText(e)}`);
+          this.host.error(`Could not import ${isolated(shownName(lastPathPart(path)))}: ${errorText(e)}`);
       }
     }
     if (generation !== this.generation || probed.length === 0) return;

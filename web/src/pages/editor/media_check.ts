@@ -2,6 +2,7 @@
 // once it has been probed in this run, and a file that has gone or is no media is reported now
 // rather than failing later. Each file is probed once, however many assets name it, and a few at a
 // time, since the program runs the probes side by side.
+import { isolated } from "../../core/isolated_name";
 import { errorText } from "../../core/error_text";
 import { failureKind } from "../../host/bridge";
 import type { EditorAsset, EditorProject } from "../../editor/project";
@@ -22,8 +23,8 @@ async function problemWith(asset: EditorAsset, probe: MediaProbe): Promise<strin
     return null;
   } catch (e) {
     return failureKind(e) === "not_found"
-      ? `Missing media: ${asset.name}`
-      : `${asset.name} is not media: ${errorText(e)}`;
+      ? `Missing media: ${isolated(asset.name)}`
+      : `${isolated(asset.name)} is not media: ${errorText(e)}`;
   }
 }
 

@@ -1,4 +1,5 @@
 // Save and Open of ".zorvedit" project files.
+import { isolated } from "../../core/isolated_name";
 import { errorText } from "../../core/error_text";
 import { logLine } from "../../core/app_log";
 import { suggestedFileName } from "../../core/suggested_file_name";
@@ -54,7 +55,7 @@ export async function openProject(page: EditorPage): Promise<void> {
   } catch (e) {
     const cause = e instanceof Error && e.cause !== undefined ? ` (${errorText(e.cause)})` : "";
     logLine(`editor: ${path} is not a readable project: ${errorText(e)}${cause}`);
-    page.message(`Could not open ${shownName(lastPathPart(path))}: ${errorText(e)}.`, true);
+    page.message(`Could not open ${isolated(shownName(lastPathPart(path)))}: ${errorText(e)}.`, true);
     return;
   }
   page.replaceProject(project, path);

@@ -1,4 +1,5 @@
 // One card of the Library grid: thumbnail, hover preview of a clip, caption, reveal and delete.
+import { isolated } from "../../core/isolated_name";
 import type { LibraryEntry } from "../../core/library_listing";
 import { el } from "../../ui/el";
 import { releaseVideo } from "../../ui/media_pair";
@@ -48,7 +49,7 @@ export function libraryCard(
   const name = shownName(entry.name);
   // The card is a group of three controls, so a screen reader finds each: the open button, which
   // covers the card, and the two actions above it.
-  const open = el("button", { type: "button", class: "lib-open", "aria-label": `Play ${name}` }, [
+  const open = el("button", { type: "button", class: "lib-open", "aria-label": `Play ${isolated(name)}` }, [
     image,
     video,
     el("div", { class: "lib-caption" }, [

@@ -1,9 +1,10 @@
 // The lightbox's export and result tools. Each acts on the file the lightbox shows and disables only its
 // own button until its job ends; the outcome goes into the name line of whatever the lightbox shows then.
+import { isolated } from "../../core/isolated_name";
 import { lastPathPart, shownName } from "../../core/path_name";
 import { engineFailure } from "../../core/engine_failure";
 import { errorText } from "../../core/error_text";
-import { notifyDesktop } from "../../core/notify_desktop";
+import { APP_TITLE, notifyDesktop } from "../../core/notify_desktop";
 import { pageHooks } from "../../core/page_hooks";
 import { reviewBeforeExport } from "../../dialogs/review_dialog";
 import { outputRoot, outputUrl } from "../../engines/comfy/output_url";
@@ -13,8 +14,6 @@ import { need } from "../../ui/el";
 import { openFillPanel } from "./fill_panel";
 import { lightboxPath, setLightboxLine } from "./lightbox";
 import { openModelViewer } from "./model_viewer";
-
-const APP_TITLE = "Tolvane";
 
 /**
  * What the standalone engine is sent as a tool's source: the path below the output folder, which is the
@@ -51,7 +50,7 @@ async function exportShown(button: HTMLButtonElement): Promise<void> {
   button.textContent = "Exporting…";
   try {
     const exported = await invoke("export_video", { path, codec, fps, height, quality: "19" });
-    setLightboxLine(`Exported → ${shownName(lastPathPart(exported))}`);
+    setLightboxLine(`Exported → ${isolated(shownName(lastPathPart(exported)))}`);
     notifyDesktop(APP_TITLE, "Export finished.");
     invoke("reveal", { path: exported }).catch(() => undefined);
   } catch (e) {
@@ -72,7 +71,7 @@ function wireVision(id: string, task: string): void {
         button.textContent = `${label}…`;
         try {
           const result = await runNativeVision(task, source, () => undefined);
-          setLightboxLine(`${label} done → ${result}`);
+          setLightboxLine(`${label} done → ${isolated(shownName(result))}`);
           void pageHooks.refreshLibrary();
           if (/\.glb$/i.test(result)) void openModelViewer(outputUrl({ filename: result, subfolder: "" }), result);
         } catch (e) {
@@ -94,7 +93,7 @@ function wirePost(
       void withButton(button, async (source) => {
         try {
           const result = await run(source, (text) => (button.textContent = `${label}${text}`));
-          setLightboxLine(`${label} done → ${result}`);
+          setLightboxLine(`${label} done → ${isolated(shownName(result))}`);
           void pageHooks.refreshLibrary();
           notifyDesktop(APP_TITLE, `${label} finished.`);
         } catch (e) {
