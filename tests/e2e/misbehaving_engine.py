@@ -6,7 +6,8 @@ While the file named by ZORV_TEST_ENGINE_HOLD exists, the engine's health says i
 The rule comes from the JSON file named by ZORV_TEST_ENGINE_RULE, read at each request:
   {"when": "running" | "done", "answer": MODE, "files": [...]}
 The first answer to GET /v1/jobs/<id> whose job is in state `when` is spoiled by MODE, once; the rule file
-is then renamed with ".used" added, which the test waits for. MODEs:
+is then renamed with ".used" added, which the test waits for. With `when` "submit", the next job posted
+is forwarded at once and its answer held for the rule's "seconds" (MODE "hold"). MODEs:
   files     the record with its "files" replaced by the rule's
   html      a proxy's error page, as HTML
   cut       the first half of the record
@@ -96,6 +97,11 @@ class Proxy(BaseHTTPRequestHandler):
         rule = None
         if self.command == "GET" and self.path.startswith("/v1/jobs/") and status == 200:
             rule = take_rule(json.loads(answer).get("state"))
+        if self.command == "POST" and self.path == "/v1/jobs" and status == 200:
+            held = take_rule("submit")
+            if held:
+                sys.stdout.write(f"proxy: holding the answer to {self.path} for {held['seconds']} s\n")
+                time.sleep(held["seconds"])
         if rule:
             status, kind, answer = spoiled(rule, answer)
             sys.stdout.write(f"proxy: spoiled {self.path} with {rule['answer']}\n")

@@ -141,12 +141,15 @@ class AssetProtocol(ProgramTestCase):
     def test_a_recipe_written_while_its_folder_is_swapped_for_a_link_lands_only_inside(self):
         folder = os.path.join(self.world.engine_output, "swapped")
         os.makedirs(folder)
-        take = os.path.join(folder, "take.png")
-        make_png(take)
-        # The folder outside holds the same take, so a path through the link resolves.
+        # A render's recipe is written once: each call writes that of a take of its own.
+        takes = [os.path.join(folder, f"take{i}.png") for i in range(501)]
+        make_png(takes[0])
+        for take in takes[1:]:
+            shutil.copyfile(takes[0], take)
+        # The folder outside holds the same takes, so a path through the link resolves.
         outside = os.path.join(self.world.elsewhere, "swapped")
         shutil.copytree(folder, outside)
-        with open(os.path.join(outside, "take.png.zorv.json"), "w") as f:
+        with open(os.path.join(outside, "take0.png.zorv.json"), "w") as f:
             f.write("the outside recipe")
         before = folder_contents(outside)
         stop = os.path.join(self.world.root, "stop-exchanging")
@@ -154,7 +157,7 @@ class AssetProtocol(ProgramTestCase):
         refusals = []
         try:
             for i in range(500):
-                answer = self.invoke("write_sidecar", {"path": take, "json": '{"n": %d}' % i})
+                answer = self.invoke("write_sidecar", {"path": takes[i], "json": '{"n": %d}' % i})
                 if "err" in answer:
                     refusals.append(answer["err"])
         finally:
@@ -162,8 +165,8 @@ class AssetProtocol(ProgramTestCase):
             swapper.wait(timeout=30)
         self.assertEqual(folder_contents(outside), before)
         self.assertNotIn("", refusals, "a refusal says why")
-        self.assertEqual(self.invoke("write_sidecar", {"path": take, "json": "{}"}), {"ok": None})
-        self.assertEqual(read_bytes(take + ".zorv.json"), b"{}")
+        self.assertEqual(self.invoke("write_sidecar", {"path": takes[500], "json": "{}"}), {"ok": None})
+        self.assertEqual(read_bytes(takes[500] + ".zorv.json"), b"{}")
 
     def test_a_probed_file_is_served_only_when_it_read_as_media(self):
         notes = os.path.join(self.world.elsewhere, "notes.txt")

@@ -258,6 +258,7 @@ class EngineEndingWhileStarting(ProgramTestCase):
         # The studio's sentence, and apart from it, as the engine's own words, its log's last line.
         told = [ENGINE_LOST["starting"], "loading the weights"]
         wait_until(lambda: self.app.execute(ERROR_PARTS) == told, timeout=60, what="the ended start told")
+        self.app.screenshot(os.path.join(ROOT, "tests", "artifacts", "e2e", "EngineEndingWhileStarting.told.png"))
         wait_until(lambda: queue_rows(self.app)[0]["status"] == "failed", what="the job's row failed")
         self.assertEqual(text_of(self.app, "engine-state"), "Stopped")
 
