@@ -85,12 +85,18 @@ Failure cannot_lock(const fs::path& data, const fs::path& lock, int error) {
     case EPERM:
       return fail(FailureKind::permission, lock.native(),
                   "Tolvane cannot lock its data folder: this user may not open " + shown + instead + remove_it);
-    default:
+    case ENOLCK:
+    case EOPNOTSUPP:
+    case ENOSYS:
       return fail(FailureKind::unsupported, lock.native(),
                   "Tolvane cannot lock its data folder: the disk that holds " + shown_text(path_text(data)) +
                       " does not take locks" + instead +
-                      ". Start Tolvane in a desktop session, or keep its data "
-                      "folder on another disk.");
+                      ". Start Tolvane in a desktop session, or keep its data folder on another disk.");
+    default: {
+      const Failure why = platform::os_failure(error, lock);
+      return fail(why.kind, lock.native(),
+                  "Tolvane cannot lock its data folder with " + shown + instead + ". " + why.text);
+    }
   }
 }
 
