@@ -15,11 +15,16 @@ Control paths: GET /standin/state (argv, cwd, environment, request log),
   POST /standin/prompts {"mode": ...} how the next prompts run: "run" (messages, history, an output
   image, filed in the folder part of the SaveImage prefix), "instant" (all of that before /prompt answers), "silent" (history and image, no messages), "hold" (queued, never run: the test sends the
   messages; /interrupt ends a held prompt with "execution_interrupted"), "error" (an "execution_error"
-  with the request's "message" and an error history, no image), "server_error" (/prompt answers a
+  with the request's "message" on the prompt's KSampler node, else its first, and an error history
+  keeping that message, no image), "quiet_error" (that history without any socket message), "refuse"
+  (/prompt answers 400 with the request's "answer" JSON, as the engine refuses an invalid prompt),
+  "server_error" (/prompt answers a
   plain-text 500), "unreadable_history" (runs, but /history answers a page of HTML), "outside" (runs,
   its history naming a file in a subfolder that leads out of the output folder); with "fail_matching": text, only the
   prompts whose JSON holds that text fail that way. A prompt with a SaveVideo node gets an H.264 clip
-  of "clip_seconds" (one unless given) under that node's filename_prefix instead of an image,
+  of "clip_seconds" (one unless given) under that node's filename_prefix instead of an image; each of
+  a running prompt's four sampler steps takes "step_seconds" (0.02 unless given), and /interrupt does
+  not stop a running prompt, as the engine finishes a frame past its sampler;
   POST /standin/ws/send {"text": ...} or {"binary_hex": ...}, POST /standin/ws/drop,
   POST /standin/ws/burst {"count": N, "rate": per second} (messages carrying their monotonic send time).
 """
@@ -137,6 +142,8 @@ class StandIn:
         self.error_message = ""
         self.fail_matching = ""
         self.clip_seconds = 1
+        self.step_seconds = 0.02
+        self.answer: dict = {}
         self.held: list[tuple[str, str]] = []
         self.requests: list[dict] = []
         self.sockets: dict[str, set[web.WebSocketResponse]] = {}
@@ -172,6 +179,9 @@ class StandIn:
                                       "node_errors": {}}, status=400)
         if self.prompt_mode == "server_error":
             return web.Response(status=500, text="500 Internal Server Error")
+        if self.prompt_mode == "refuse":
+            self.requests[-1]["json"] = body
+            return web.json_response(self.answer, status=400)
         prompt_id = str(uuid.uuid4())
         self.number += 1
         client_id = body.get("client_id", "")
@@ -180,13 +190,14 @@ class StandIn:
             asyncio.get_running_loop().create_task(self.fail_prompt(prompt_id, body["prompt"], client_id))
         elif self.prompt_mode == "hold":
             self.held.append((prompt_id, client_id))
-        elif self.prompt_mode == "error":
+        elif self.prompt_mode in ("error", "quiet_error"):
             asyncio.get_running_loop().create_task(self.fail_prompt(prompt_id, body["prompt"], client_id))
         elif self.prompt_mode == "instant":
             await self.run_prompt(prompt_id, body["prompt"], client_id, False, pause=0)
         else:
             asyncio.get_running_loop().create_task(self.run_prompt(prompt_id, body["prompt"], client_id,
-                                                                   self.prompt_mode == "silent"))
+                                                                   self.prompt_mode == "silent",
+                                                                   pause=self.step_seconds))
         return web.json_response({"prompt_id": prompt_id, "number": self.number, "node_errors": {}})
 
     async def run_prompt(self, prompt_id: str, prompt: dict, client_id: str, silent: bool, pause=0.02) -> None:
@@ -223,7 +234,8 @@ class StandIn:
         subfolder = "" if previews else prefix_folder(prompt)
         os.makedirs(os.path.join(folder, subfolder), exist_ok=True)
         with open(os.path.join(folder, subfolder, name), "wb") as f:
-            f.write(png_bytes(64, 48, (200, 80, 40)))
+            # Each prompt's picture has a colour of its own, so a test can tell one frame from another.
+            f.write(png_bytes(64, 48, (200, 80, self.number % 256)))
         return {"filename": name, "subfolder": subfolder, "type": kind}
 
     async def save_clip(self, prefix: str) -> dict:
@@ -241,13 +253,19 @@ class StandIn:
 
     async def fail_prompt(self, prompt_id: str, prompt: dict, client_id: str) -> None:
         await asyncio.sleep(0.02)
-        node = next(iter(prompt), "1")
-        await self.send_json(client_id, {"type": "execution_start", "data": {"prompt_id": prompt_id}})
-        await self.send_json(client_id, {"type": "execution_error", "data": {
-            "prompt_id": prompt_id, "node_id": node, "node_type": prompt.get(node, {}).get("class_type", "KSampler"),
-            "exception_message": self.error_message, "exception_type": "torch.OutOfMemoryError"}})
+        node = next((n for n, v in prompt.items() if isinstance(v, dict) and v.get("class_type") == "KSampler"),
+                    next(iter(prompt), "1"))
+        start = {"prompt_id": prompt_id, "timestamp": int(time.time() * 1000)}
+        error = {"prompt_id": prompt_id, "node_id": node, "node_type": prompt.get(node, {}).get("class_type", "KSampler"),
+                 "executed": [], "exception_message": self.error_message, "exception_type": "torch.OutOfMemoryError",
+                 "traceback": [], "current_inputs": {}, "current_outputs": {}}
+        if self.prompt_mode != "quiet_error":
+            await self.send_json(client_id, {"type": "execution_start", "data": start})
+            await self.send_json(client_id, {"type": "execution_error", "data": error})
+        # Like the engine, the history keeps the prompt's messages, the error among them.
         self.history[prompt_id] = {"prompt": [self.number, prompt_id, prompt, {}, []], "outputs": {},
-                                   "status": {"status_str": "error", "completed": False, "messages": []}}
+                                   "status": {"status_str": "error", "completed": False,
+                                              "messages": [["execution_start", start], ["execution_error", error]]}}
 
     async def history_of(self, request):
         prompt_id = request.match_info["prompt_id"]
@@ -338,6 +356,8 @@ class StandIn:
         self.error_message = body.get("message", "")
         self.fail_matching = body.get("fail_matching", "")
         self.clip_seconds = body.get("clip_seconds", 1)
+        self.step_seconds = body.get("step_seconds", 0.02)
+        self.answer = body.get("answer", {})
         self.held = []
         return web.json_response({"mode": self.prompt_mode})
 

@@ -4,7 +4,7 @@ import { isRecord } from "../../core/is_record";
 import { logLine } from "../../core/app_log";
 
 export interface HistoryEntry {
-  status?: { completed?: boolean; status_str?: string };
+  status?: { completed?: boolean; status_str?: string; messages?: unknown };
   outputs?: Record<string, Record<string, unknown>>;
 }
 

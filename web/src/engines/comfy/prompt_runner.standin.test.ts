@@ -204,7 +204,7 @@ describe.skipIf(!ready)("the ComfyUI prompt runner through the program against t
         };
         await enginePost("/standin/ws/send", { text: JSON.stringify(error) });
       },
-      reported: { message: "KSampler: Allocation on device failed" },
+      reported: { message: "KSampler #3: Allocation on device failed" },
     },
     {
       ending: "an interrupt",

@@ -136,8 +136,8 @@ describe("prompt runner", () => {
   it.each([
     [
       "an execution error",
-      () => ws("execution_error", { node_type: "KSampler", exception_message: "CUDA oom" }),
-      { message: "KSampler: CUDA oom" },
+      () => ws("execution_error", { node_id: "3", node_type: "KSampler", exception_message: "CUDA oom" }),
+      { message: "Sampler #3: CUDA oom" },
     ],
     ["an interruption", () => ws("execution_interrupted", {}), { message: "Cancelled", kind: "cancelled" }],
   ])("fails on %s with its reason and an empty result", async (_, signal, reported) => {
@@ -172,9 +172,26 @@ describe("prompt runner", () => {
       step: 0,
       steps: 0,
       status: "error",
-      message:
-        "The engine ran only part of the workflow. Failed nodes: SaveImage #9: Required input is missing (images)",
+      message: "The engine ran only part of the workflow. Failed nodes: Save #9: Required input is missing (images)",
     });
+  });
+
+  it("names the failed node the history kept when the socket said nothing of the error", async () => {
+    const { progress, result } = start();
+    await submitted();
+    const error = { prompt_id: ID, node_id: "3", node_type: "KSampler", exception_message: "mat1 and mat2 shapes" };
+    const status = {
+      status_str: "error",
+      completed: false,
+      messages: [
+        ["execution_start", {}],
+        ["execution_error", error],
+      ],
+    };
+    host.on("engine_get", () => ({ status: 200, body: JSON.stringify({ [ID]: { status } }) }));
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(await result).toEqual([]);
+    expect(progress.at(-1)?.message).toBe("Sampler #3: mat1 and mat2 shapes");
   });
 
   it("fails when the history reports an engine error; failed polls change nothing", async () => {
@@ -232,15 +249,29 @@ describe("prompt refusal", () => {
         error: { message: "Prompt outputs failed validation" },
         node_errors: {
           "12": { errors: [{ message: "late" }] },
-          "4": { errors: [{ message: "Value not in list", details: "ckpt_name: 'x' not in []" }] },
+          "3": {
+            errors: [{ message: "Value not in list", details: "sampler_name: 'eulr' not in ['euler', 'dpmpp_2m']" }],
+            class_type: "KSampler",
+          },
         },
       }),
-      "Prompt outputs failed validation — Value not in list ckpt_name: 'x' not in []",
+      "Prompt outputs failed validation — Sampler #3: Value not in list (sampler_name: 'eulr' not in ['euler', 'dpmpp_2m'])",
     ],
-    [JSON.stringify({ error: { message: "m" }, node_errors: { "1": { errors: [{ message: "e" }] } } }), "m — e "],
+    // A node the prompt does not hold is named by the class the engine gave, else as a node.
+    [
+      JSON.stringify({
+        error: { message: "m" },
+        node_errors: { "7": { errors: [{ message: "Required input is missing", details: "seed" }], class_type: "KS" } },
+      }),
+      "m — KS #7: Required input is missing (seed)",
+    ],
+    [
+      JSON.stringify({ error: { message: "m" }, node_errors: { "1": { errors: [{ message: "e" }] } } }),
+      "m — node #1: e",
+    ],
     [JSON.stringify({ error: { message: "m" }, node_errors: { "1": { errors: [] } } }), "m"],
   ])("%s", (body, message) => {
-    expect(promptRefusalMessage({ status: 400, body })).toBe(message);
+    expect(promptRefusalMessage({ status: 400, body }, PROMPT)).toBe(message);
   });
 
   it.each([
@@ -248,7 +279,7 @@ describe("prompt refusal", () => {
     [400, "<html><body><h1>400 Bad Request</h1></body></html>"],
   ])("a refusal %s without a reason it can show is one sentence", (status, body) => {
     host.on("applog", () => null);
-    expect(promptRefusalMessage({ status, body })).toBe(PROMPT_FAILED_TEXT);
+    expect(promptRefusalMessage({ status, body }, PROMPT)).toBe(PROMPT_FAILED_TEXT);
   });
 
   it("a refused prompt fails the runner with that message", async () => {

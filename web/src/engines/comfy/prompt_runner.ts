@@ -2,15 +2,17 @@
 import { HostFailure, listen, type FailureKind, type OutputItem } from "../../host/bridge";
 import { scalarText } from "../../core/scalar_text";
 import { parseJson } from "./engine_http";
-import { outputNodeOrder, outputValues, readHistoryAnswer, readHistoryEntry, type HistoryEntry } from "./history";
+import { outputValues, readHistoryAnswer, readHistoryEntry, type HistoryEntry } from "./history";
 import { logLine } from "../../core/app_log";
 import { queuePrompt, type Refusal } from "./submit_prompt";
 import { type ApiPrompt } from "./types";
 import { isRecord } from "../../core/is_record";
 import { type JobProgress } from "../../core/job_progress";
 import { ENGINE_LOST_TEXT } from "../../core/engine_lost_failure";
+import { executionErrorText, historyExecutionError, nodeErrorTexts } from "./node_errors";
 
 const HISTORY_POLL_MS = 5000;
+const ENGINE_ERROR_TEXT = "Engine reported an error. Open the engine console in Settings.";
 export const HISTORY_UNREADABLE_TEXT = "ComfyUI finished, but its answer about the prompt's output could not be read.";
 const MEDIA_NAME = /\.(mp4|webm|mov|png|jpg|jpeg|webp)$/i;
 
@@ -19,31 +21,19 @@ export interface RunOptions {
   signal?: AbortSignal;
 }
 
-function firstNodeError(nodeErrors: unknown): string {
-  if (!isRecord(nodeErrors)) return "";
-  const first = outputNodeOrder(nodeErrors)[0];
-  const errors = first === undefined ? undefined : (nodeErrors[first] as { errors?: unknown })?.errors;
-  if (!Array.isArray(errors) || errors.length === 0) return "";
-  const e = isRecord(errors[0]) ? errors[0] : {};
-  return ` — ${scalarText(e.message)} ${scalarText(e.details)}`;
-}
-
 /** The nodes the engine left out of a prompt it queued anyway; empty when it left out none. */
 export function skippedNodesMessage(nodeErrors: Record<string, unknown>, prompt: ApiPrompt): string {
-  const nodes = outputNodeOrder(nodeErrors).map((id) => {
-    const errors = (nodeErrors[id] as { errors?: unknown } | undefined)?.errors;
-    const first = Array.isArray(errors) && isRecord(errors[0]) ? errors[0] : {};
-    const what = scalarText(first.message) || "error";
-    const details = typeof first.details === "string" && first.details !== "" ? ` (${first.details})` : "";
-    return `${prompt[id]?.class_type ?? "node"} #${id}: ${what}${details}`;
-  });
+  const nodes = nodeErrorTexts(nodeErrors, prompt);
   return nodes.length === 0 ? "" : `The engine ran only part of the workflow. Failed nodes: ${nodes.join("; ")}`;
 }
 
 export const PROMPT_FAILED_TEXT = "ComfyUI failed to take the prompt. Open Settings, check the engine log.";
 
-/** The engine's reason for refusing a prompt; a server fault or a page of HTML says so in one sentence. */
-export function promptRefusalMessage({ status, body }: Refusal): string {
+/**
+ * The engine's reason for refusing a prompt, with the first node it names; a server fault or a page of
+ * HTML says so in one sentence.
+ */
+export function promptRefusalMessage({ status, body }: Refusal, prompt: ApiPrompt): string {
   const parsed = parseJson(body);
   if (!isRecord(parsed)) {
     if (status < 500 && !body.trimStart().startsWith("<")) return body;
@@ -54,7 +44,8 @@ export function promptRefusalMessage({ status, body }: Refusal): string {
   let message = body;
   if (isRecord(error) && typeof error.message === "string") message = error.message;
   else if (typeof error === "string") message = error;
-  return message + firstNodeError(parsed.node_errors);
+  const node = nodeErrorTexts(parsed.node_errors, prompt)[0];
+  return node === undefined ? message : `${message} — ${node}`;
 }
 
 function mediaItems(entry: HistoryEntry | undefined): OutputItem[] {
@@ -126,7 +117,8 @@ function waitForEnd(
           if (settled || !entry) return;
           if (entry.status?.completed === true) settle(true);
           else if (entry.status?.status_str === "error") {
-            fail("Engine reported an error. Open the engine console in Settings.");
+            const error = historyExecutionError(entry.status.messages);
+            fail(error ? executionErrorText(error, prompt) : ENGINE_ERROR_TEXT);
           }
         },
         () => undefined,
@@ -159,7 +151,7 @@ function waitForEnd(
           if (node !== undefined && isRecord(data.output)) executed[node] = data.output;
           break;
         case "execution_error":
-          fail(`${String(data.node_type)}: ${String(data.exception_message)}`);
+          fail(executionErrorText(data, prompt));
           break;
         case "execution_interrupted":
           fail("Cancelled", "cancelled");
@@ -187,7 +179,7 @@ export async function runComfyPrompt(
   // A prompt the engine has cached can end before its id comes back: listen from before the post.
   const messages = messageRoute();
   try {
-    const { promptId, nodeErrors } = await queuePrompt(prompt, promptRefusalMessage);
+    const { promptId, nodeErrors } = await queuePrompt(prompt, (r) => promptRefusalMessage(r, prompt));
     onProgress({ step: 0, steps: 0, status: "queued" });
     const ended = await waitForEnd(promptId, prompt, onProgress, options.signal, messages.route);
     if (ended === null) return [];
