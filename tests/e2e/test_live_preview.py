@@ -1,12 +1,16 @@
 """The Live preview page with WebKit's mock camera on the ComfyUI stand-in: frames of an
 image-to-image preset come back with the measured rate, a frame is saved with its recipe, Stop then
-Start runs one loop, leaving the page stops capture and the window then closes the program. In the
-standalone mode Start refuses with its reason."""
+Start runs one loop, a frame the engine finishes after Stop is never shown and Save keeps the one on
+screen, a camera that goes away is said as such, leaving the page stops capture and the window then
+closes the program. In the standalone mode Start refuses with its reason."""
 
 import glob
 import json
 import os
+import struct
 import unittest
+import urllib.request
+import zlib
 
 from bundled_engine import BundledEngineWorld, StudioOnBundledEngine
 from frame_support import app_log, click, settle, text_of, wait_for_log_line, wait_for_studio
@@ -20,6 +24,7 @@ from webdriver import WebDriverError, wait_until
 
 STANDALONE = "Live preview runs on the ComfyUI engine, which the standalone Zorv Engine mode does not start."
 RATE = r"^AI frame rate: \d+\.\d\d fps · \d+\.\d\d s/frame · 512 × 512 · local only$"
+CAMERA_GONE = "The camera went away. Connect it, then press Start again."
 
 
 class MockCaptureWorld(World):
@@ -48,6 +53,22 @@ def edit_workflow():
 
 def loop_lines(world):
     return [l for l in app_log(world) if l.startswith("live loop ")]
+
+
+def first_pixel(png):
+    """The colour of a PNG's first pixel (8-bit RGB, as the stand-in writes them)."""
+    at, data = 8, b""
+    while at < len(png):
+        length, kind = struct.unpack(">I4s", png[at:at + 8])
+        if kind == b"IDAT":
+            data += png[at + 8:at + 8 + length]
+        at += 12 + length
+    row = zlib.decompress(data)
+    return tuple(row[1:4])
+
+
+def prompts_posted():
+    return len([r for r in standin("/standin/state")["requests"] if r["path"] == "/prompt"])
 
 
 @needs_fixtures
@@ -152,7 +173,46 @@ class LiveOnComfy(ComfyProgram):
         self.assertEqual(len(started) - len(ended), 1, loop_lines(self.world))
         self.assertNotIn(started[-1].replace("started", "ended"), ended)
 
-    def test_4_leaving_the_page_stops_capture_and_the_window_then_closes_the_program(self):
+    def test_4_a_frame_finished_after_stop_is_never_shown_and_save_keeps_the_frame_on_screen(self):
+        self.running()
+        wait_until(lambda: self.app.execute("const i = document.getElementById('live-output');"
+                                            "return i.complete && i.naturalWidth > 0;"), what="a frame shown")
+        # The next frame takes six seconds, and the engine finishes it past an interrupt.
+        standin("/standin/prompts", {"mode": "run", "step_seconds": 1.5})
+        posted = prompts_posted()
+        wait_until(lambda: prompts_posted() > posted, timeout=30, what="a slow frame at the engine")
+        shown = self.app.execute("return document.getElementById('live-output').src;")
+        click(self.app, "#live-stop")
+        self.assertEqual(text_of(self.app, "live-status"), "Live capture stopped.")
+        started = next(l for l in reversed(loop_lines(self.world)) if l.endswith(" started"))
+        wait_for_log_line(self.world, lambda l: l == started.replace(" started", " ended"), timeout=30,
+                          what="the loop to end with the late frame")
+        standin("/standin/prompts", {"mode": "run"})
+        self.assertEqual(self.app.execute("return document.getElementById('live-output').src;"), shown)
+        self.assertEqual(text_of(self.app, "live-status"), "Live capture stopped.")
+
+        with urllib.request.urlopen(shown, timeout=10) as r:
+            on_screen = r.read()
+        before = set(glob.glob(os.path.join(self.world.engine_output, "Zorv_Live_*.png")))
+        click(self.app, "#live-save")
+        wait_until(lambda: text_of(self.app, "live-status") == "Current AI frame saved to Library.", timeout=15,
+                   what="the frame saved")
+        (saved,) = set(glob.glob(os.path.join(self.world.engine_output, "Zorv_Live_*.png"))) - before
+        with open(saved, "rb") as f:
+            self.assertEqual(first_pixel(f.read()), first_pixel(on_screen))
+
+    def test_5_a_camera_that_goes_away_is_said_as_such(self):
+        self.running()
+        self.app.execute("document.getElementById('live-source').srcObject.getVideoTracks()[0]"
+                         ".dispatchEvent(new Event('ended'));")
+        wait_until(lambda: text_of(self.app, "live-status") == CAMERA_GONE, what="the camera gone said")
+        self.assertTrue(self.app.execute("return document.getElementById('live-source').srcObject === null;"))
+        self.assertEqual(self.app.execute("return ['live-start', 'live-stop'].map(id => document.getElementById(id).disabled);"),
+                         [False, True])
+        settle(self.app)
+        self.app.screenshot(os.path.join(ARTIFACTS, "LiveOnComfy.camera_gone.png"))
+
+    def test_9_leaving_the_page_stops_capture_and_the_window_then_closes_the_program(self):
         self.running()
         click(self.app, '#nav a[data-page="generate"]')
         wait_until(lambda: text_of(self.app, "live-status") == "Live capture stopped.", what="the stop")

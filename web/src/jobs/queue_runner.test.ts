@@ -42,7 +42,6 @@ function recordingEnv(branch: Branch) {
     setRunning: () => undefined,
     setRendering: (on) => seen.rendering.push(on),
     showResult: (item) => seen.shown.push(item.filename),
-    showLiveFrame: (item) => seen.shown.push(`live ${item.filename}`),
     outputRoot: () => "/out",
     // The program's check: here only names without a folder part are files in the output folder.
     checkResult: (path) =>
@@ -181,11 +180,13 @@ describe("runQueue", () => {
     expect(seen.rendering).toEqual([true, true, false]);
   });
 
-  it("clears the rendering flag after a live frame when nothing else waits", async () => {
+  it("clears the rendering flag after a live frame when nothing else waits, and leaves the frame to the live loop", async () => {
     const { seen } = recordingEnv(() => Promise.resolve([{ filename: "f.png", subfolder: "", type: "temp" }]));
-    appendJob(makeJob({ provider: "local", live: true }));
+    const live = makeJob({ provider: "local", live: true });
+    appendJob(live);
     await runQueue();
-    expect(seen.shown).toEqual(["live f.png"]);
+    expect(live.result?.filename).toBe("f.png");
+    expect(seen.shown).toEqual([]);
     expect(seen.sidecars).toEqual([]);
     expect(seen.notices).toEqual([]);
     expect(seen.rendering).toEqual([true, false]);

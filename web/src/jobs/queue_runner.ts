@@ -106,13 +106,11 @@ function onReport(job: RenderJob, p: JobProgress, e: QueueEnv): void {
 async function finishWithResult(job: RenderJob, result: OutputItem, e: QueueEnv): Promise<void> {
   job.result = result;
   job.status = "done";
-  if (job.live) e.showLiveFrame(result);
-  else {
-    lastFinished = job;
-    e.showResult(result, job.file);
-  }
+  // A live frame is the live loop's to show: a frame that ends after its Stop is shown nowhere.
   const path = outputPath(e.outputRoot(), result);
   if (!job.live) {
+    lastFinished = job;
+    e.showResult(result, job.file);
     await e.writeSidecar(job, path);
     e.announceOutput(path);
   }

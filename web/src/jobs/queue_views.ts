@@ -1,5 +1,5 @@
 // What the pages show of the queue: each page registers the parts it draws (Generate its progress strip
-// and result pane, Live preview its frame, Storyboard its shots); the queue tells every registered part,
+// and result pane, Storyboard its shots); the queue tells every registered part,
 // in the order the pages registered.
 import type { OutputItem } from "../host/bridge";
 import type { JobFile, RenderJob } from "./render_job";
@@ -13,8 +13,6 @@ export interface QueueView {
   setRunning(running: boolean): void;
   /** A render to show as the result; `source` is the finished job's source file, else null. */
   showResult(item: OutputItem, source: JobFile | null): void;
-  /** A live preview frame. */
-  showLiveFrame(item: OutputItem): void;
   /** A storyboard shot's job ended, done or failed. */
   shotEnded(job: RenderJob): void;
   /** A render finished: a short sound. */
@@ -34,7 +32,6 @@ export const queueViews: QueueView = {
   showCancel: (shown) => views.forEach((v) => v.showCancel?.(shown)),
   setRunning: (running) => views.forEach((v) => v.setRunning?.(running)),
   showResult: (item, source) => views.forEach((v) => v.showResult?.(item, source)),
-  showLiveFrame: (item) => views.forEach((v) => v.showLiveFrame?.(item)),
   shotEnded: (job) => views.forEach((v) => v.shotEnded?.(job)),
   playDoneTone: () => views.forEach((v) => v.playDoneTone?.()),
 };

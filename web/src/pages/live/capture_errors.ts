@@ -1,4 +1,4 @@
-// What a failed camera or screen capture tells the user. WebKit reports a missing device as an
+// What a failed or ended camera or screen capture tells the user. WebKit reports a missing device as an
 // "OverconstrainedError", and screen capture fails without the desktop portal and PipeWire.
 export type SourceKind = "camera" | "screen";
 
@@ -9,6 +9,12 @@ export const SCREEN_REFUSED = "Screen sharing was refused or cancelled.";
 export const SCREEN_GESTURE = "Screen sharing must start from the Start press itself. Press Start again.";
 export const NO_SCREEN_CAPTURE =
   "Screen capture needs the desktop portal (xdg-desktop-portal) and PipeWire, and neither answered.";
+
+/** The capture track ended by itself: the camera was unplugged, the shared window closed. */
+export const sourceGoneText = (kind: SourceKind): string =>
+  kind === "camera"
+    ? "The camera went away. Connect it, then press Start again."
+    : "The shared window went away. Press Start to share a window again.";
 
 const nameOf = (e: unknown): string =>
   typeof e === "object" && e !== null && typeof (e as { name?: unknown }).name === "string"

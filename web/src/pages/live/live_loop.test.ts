@@ -111,6 +111,18 @@ describe("the live loop", () => {
     expect(frameRateText(0.8, 512)).toBe("AI frame rate: 1.25 fps · 0.80 s/frame · 512 × 512 · local only");
   });
 
+  it("shows each frame as it keeps it, so a Stop while the older one is thrown away leaves on screen what Save keeps", async () => {
+    const page = fakePage();
+    const shown: RenderJob[] = [];
+    const deps = page.deps("one");
+    deps.frameKept = (job) => void shown.push(job);
+    // Stop comes while the loop throws away the frame the second one superseded.
+    deps.discard = (item) => Promise.resolve(void (item === shown[0]?.result && newRun()));
+    await runLoop(newRun(), deps);
+    expect(shown.map((j) => j.result?.filename)).toEqual(["f1.png", "f2.png"]);
+    expect(keptFrame()).toBe(shown.at(-1));
+  });
+
   it("a failed frame ends the loop with its error, or a plain text without one", async () => {
     for (const [error, text] of [
       ["CUDA error", "CUDA error"],

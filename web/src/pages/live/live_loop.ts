@@ -27,6 +27,7 @@ export interface LoopDeps {
   /** Takes the job out of the queue's list and redraws it. */
   dismiss(job: RenderJob): void;
   discard(item: OutputItem): Promise<void>;
+  /** Shows the job's frame: the one Save keeps from now on. */
   frameKept(job: RenderJob, seconds: number): void;
   status(text: string): void;
   now(): number;
@@ -96,10 +97,10 @@ export async function runLoop(run: number, deps: LoopDeps): Promise<void> {
     if (job.status === "done" && job.result) {
       const seconds = (deps.now() - started) / 1000;
       const previous = kept;
+      // Kept and shown in one step, before any wait: Save keeps exactly the frame on screen.
       kept = job;
-      if (previous !== job) await discardQuietly(previous?.result, deps);
-      if (!isCurrent(run)) return;
       deps.frameKept(job, seconds);
+      if (previous !== job) await discardQuietly(previous?.result, deps);
     } else if (job.status === "failed") {
       throw new LoopFailure(job.error || "Live inference failed");
     }

@@ -19,9 +19,8 @@ import { standaloneMode } from "../../presets/presets_config";
 import { writeRecipeSidecar } from "../../jobs/recipe_sidecar";
 import { fillChoices } from "../../ui/choices";
 import { need } from "../../ui/el";
-import { captureErrorText, type SourceKind } from "./capture_errors";
+import { captureErrorText, sourceGoneText, type SourceKind } from "./capture_errors";
 import { frameRateText, isCurrent, keptFrame, LoopFailure, newRun, runLoop, type LoopDeps } from "./live_loop";
-import { registerQueueView } from "../../jobs/queue_views";
 
 export const STANDALONE_REFUSAL =
   "Live preview runs on the ComfyUI engine, which the standalone Zorv Engine mode does not start.";
@@ -126,8 +125,10 @@ function releaseCapture(): void {
   sourceVideo().srcObject = null;
 }
 
-/** Stop: capture ends, waiting live frames are cancelled and a rendering one is interrupted. */
-export async function stopLive(): Promise<void> {
+const STOPPED = "Live capture stopped.";
+
+/** Stop: capture ends, waiting live frames are cancelled and a rendering one is interrupted; `said` tells why. */
+export async function stopLive(said = STOPPED): Promise<void> {
   if (!running && !stream && !opening) return;
   newRun();
   releaseCapture();
@@ -137,7 +138,7 @@ export async function stopLive(): Promise<void> {
   button("live-stop").disabled = true;
   // The live frames set the rendering flag; with nothing else rendering, the machine may sleep again.
   if (!queueBusy()) invoke("set_rendering", { on: false }).catch(() => undefined);
-  status("Live capture stopped.");
+  status(said);
 }
 
 /** A frame of a preview just stopped may still be ending; the new loop waits for it by itself. */
@@ -169,7 +170,8 @@ function loopDeps(preset: Preset, surface: HTMLCanvasElement, size: number): Loo
     discard: async (item) => {
       await invoke("discard_live_frame", { filename: item.filename, subfolder: item.subfolder });
     },
-    frameKept: (_job, seconds) => {
+    frameKept: (job, seconds) => {
+      if (job.result) showLiveFrame(job.result);
       button("live-save").disabled = false;
       status(frameRateText(seconds, size));
     },
@@ -202,7 +204,8 @@ async function startLive(): Promise<void> {
     const video = sourceVideo();
     video.srcObject = opened;
     video.play().catch(() => undefined);
-    for (const track of opened.getVideoTracks()) track.addEventListener("ended", () => void stopLive());
+    const gone = sourceGoneText(kind);
+    for (const track of opened.getVideoTracks()) track.addEventListener("ended", () => void stopLive(gone));
   } catch (e) {
     if (isCurrent(run)) status(captureErrorText(kind, e));
     start.disabled = false;
@@ -249,7 +252,7 @@ async function saveFrame(): Promise<void> {
   }
 }
 
-/** The queue's answer for a live job: the AI frame beside the source. */
+/** The AI frame beside the source. */
 function showLiveFrame(item: OutputItem): void {
   const img = need<HTMLImageElement>("live-output");
   img.src = outputUrl(item);
@@ -257,7 +260,6 @@ function showLiveFrame(item: OutputItem): void {
 }
 
 export function wireLivePage(): void {
-  registerQueueView({ showLiveFrame });
   button("live-start").addEventListener("click", () => void startLive());
   button("live-stop").addEventListener("click", () => void stopLive());
   button("live-save").addEventListener("click", () => void saveFrame());
