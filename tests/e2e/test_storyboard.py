@@ -1,8 +1,9 @@
 """The Storyboard page: on the ComfyUI stand-in, three shots render through the queue and join into
 one film; a failing shot leaves the run unjoined until it renders again; an engine killed mid-run fails
 its shot alone, the others render on the restarted engine, and a new run renders only the lost shot; a
-join whose ffmpeg is killed says so and joins at the next press. In the standalone mode the page
-refuses with its reason."""
+join whose ffmpeg is killed says so and joins at the next press; a double click or a press during the
+join makes one film; an engine killed between jobs is said gone, its restart shown, and the board
+says to render again. In the standalone mode the page refuses with its reason."""
 
 import glob
 import json
@@ -15,10 +16,11 @@ from engine_lost_texts import ENGINE_LOST
 from frame_support import click, settle, text_of, wait_for_studio
 from generate_support import drop_file
 from harness import ARTIFACTS
-from program_ffmpeg import kill_program_ffmpeg
+from program_ffmpeg import kill_program_ffmpeg, program_ffmpeg
 from shared_fixtures import FIXTURES, default_workflow, needs_fixtures
 from test_comfy_generate import standin
 from test_comfy_start import ComfyProgram
+from test_double_presses import Presses
 from test_generate_jobs import queue_rows, type_keys
 from webdriver import wait_until
 
@@ -48,7 +50,7 @@ def shot_rows(app):
 
 
 @needs_fixtures
-class StoryboardOnComfy(ComfyProgram):
+class StoryboardOnComfy(Presses, ComfyProgram):
     @classmethod
     def prepare_world(cls, world):
         super().prepare_world(world)
@@ -166,7 +168,77 @@ class StoryboardOnComfy(ComfyProgram):
         self.assertEqual([r["state"] for r in shot_rows(self.app)], ["done"] * 3)
         self.assertEqual(len(self.joined_films()), len(before) + 1)
 
-    def test_4_a_join_whose_ffmpeg_is_killed_says_so_leaves_no_film_and_joins_at_the_next_press(self):
+    def joined_once_more(self, name, films):
+        """Waits for the board's film and for no join to run any more; answers the films made since."""
+        wait_until(lambda: text_of(self.app, "sb-status").startswith(f'"{name}" is ready: ')
+                   and len(self.joined_films()) > len(films)
+                   and glob.glob(os.path.join(self.world.engine_output, "storyboards", ".*")) == [],
+                   timeout=120, what="the join to end")
+        return sorted(set(self.joined_films()) - set(films))
+
+    def test_4_a_double_click_or_a_press_during_the_join_makes_one_film(self):
+        # Shots long enough that the join's ffmpeg runs can be caught at work.
+        standin("/standin/prompts", {"mode": "run", "clip_seconds": 20})
+        self.plan("Twice", ["a red door", "a blue door", "a green door"])
+        films = self.joined_films()
+        click(self.app, "#sb-render")
+        films += self.joined_once_more("Twice", films)
+        posted = len([r for r in standin("/standin/state")["requests"] if r["path"] == "/prompt"])
+
+        # The board is rendered: a real double click joins it once.
+        self.x_double_click("#sb-render")
+        made = self.joined_once_more("Twice", films)
+        self.assertEqual(len(made), 1, made)
+        films += made
+
+        # A press, and another 0.6 s later while the join is held at work: the second says so.
+        click(self.app, "#sb-render")
+        held = wait_until(lambda: program_ffmpeg(self.driver.programs(), "shot_00"), what="the join's ffmpeg")
+        os.kill(held, signal.SIGSTOP)
+        try:
+            x, y = self.centre("#sb-render")
+            self.app._call("POST", "/actions", {"actions": [{  # noqa: SLF001
+                "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+                "actions": [{"type": "pointerMove", "origin": "viewport", "x": x, "y": y},
+                            {"type": "pause", "duration": 600},
+                            {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}]})
+            self.app._call("DELETE", "/actions")  # noqa: SLF001
+            self.assertEqual(text_of(self.app, "sb-status"),
+                             '"Twice" is being joined into its film; wait for it before rendering again.')
+        finally:
+            os.kill(held, signal.SIGCONT)
+        made = self.joined_once_more("Twice", films)
+        self.assertEqual(len(made), 1, made)
+        self.assertEqual(len([r for r in standin("/standin/state")["requests"] if r["path"] == "/prompt"]), posted)
+        standin("/standin/prompts", {"mode": "run"})
+
+    def test_5_an_engine_killed_between_jobs_is_said_gone_and_the_board_says_to_render_again(self):
+        self.plan("Gone", ["a lamp", "a chair", "a table"])
+        rows = len(queue_rows(self.app))
+        os.kill(standin("/standin/state")["pid"], signal.SIGKILL)
+        # A board and a Generate job pressed at once on the dead engine.
+        click(self.app, "#sb-render")
+        click(self.app, '#nav a[data-page="generate"]')
+        click(self.app, "#generate")
+        wait_until(lambda: any(r["status"] == "failed" for r in queue_rows(self.app)[:4]), timeout=30,
+                   what="the first job to fail")
+        self.assertEqual(text_of(self.app, "error"), ENGINE_LOST["comfyGone"])
+        self.assertNotIn("error sending request", " ".join(r["text"] for r in queue_rows(self.app)))
+        wait_until(lambda: text_of(self.app, "engine-state") in ("Off", "Restarting"), timeout=10,
+                   what="the engine state to follow")
+
+        # Only the job that found the engine gone failed; the others render once it is back.
+        advice = f'"Gone": 2 of 3 shots rendered, 1 failed. {ENGINE_LOST["storyboard"]}'
+        wait_until(lambda: text_of(self.app, "sb-status") == advice, timeout=120, what="the board's advice")
+        wait_until(lambda: len(queue_rows(self.app)) == rows + 4
+                   and sorted(r["status"] for r in queue_rows(self.app)[:4]) == ["done", "done", "done", "failed"],
+                   timeout=120, what="the other jobs rendered on the restarted engine")
+        self.assertEqual([r["state"] for r in shot_rows(self.app)], ["failed", "done", "done"])
+        wait_until(lambda: text_of(self.app, "engine-state") == "Ready", timeout=30, what="the engine back")
+        settle(self.app)
+        self.app.screenshot(os.path.join(ARTIFACTS, "StoryboardOnComfy.engine_gone.png"))
+
+    def test_6_a_join_whose_ffmpeg_is_killed_says_so_leaves_no_film_and_joins_at_the_next_press(self):
         before = self.joined_films()
         # Five-minute shots: the join's re-encoding of each lasts long enough to be caught at work.
         standin("/standin/prompts", {"mode": "run", "clip_seconds": 300})

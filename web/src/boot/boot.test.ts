@@ -72,7 +72,7 @@ async function renderingLocalJob(): Promise<RenderJob> {
   const job = makeJob({ provider: "local" });
   const rendersOn = () => new Promise<never>(() => undefined);
   const env = new Proxy({} as QueueEnv, {
-    get: (_env, key) => (key === "branches" ? { local: rendersOn } : key === "now" ? Date.now : () => undefined),
+    get: (_env, key) => (key === "run" ? rendersOn : key === "now" ? Date.now : () => undefined),
   });
   queue.setQueueEnv(env);
   appendJob(job);

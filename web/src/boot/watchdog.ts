@@ -74,22 +74,37 @@ export function engineBack(): void {
   if (hasPendingJobs()) void runQueue();
 }
 
+function markDown(): void {
+  if (!pageState.engineDown) {
+    pageState.engineDown = true;
+    logLine("watchdog: engine down");
+  }
+  setEngineState("Off", "off");
+}
+
 export async function watchdogTick(): Promise<void> {
   if (browsingWhileStarting() || standaloneMode() || need("app").hidden) return;
   if (await readSystemStats()) {
     if (pageState.engineDown) engineBack();
     return;
   }
-  if (!pageState.engineDown) {
-    pageState.engineDown = true;
-    logLine("watchdog: engine down");
-  }
-  setEngineState("Off", "off");
+  markDown();
   loseRunningJob();
   if (restarting || restarts >= MAX_RESTARTS) return;
   await restartEngine();
 }
 
+const tick = (): void => void watchdogTick().catch((e: unknown) => logLine(`watchdog: ${errorText(e)}`));
+
+/**
+ * A job found the engine gone: it is said at once, so no job pressed meanwhile is sent to it, and it is
+ * restarted now, not at the next tick.
+ */
+export function engineGone(): void {
+  markDown();
+  tick();
+}
+
 export function startWatchdog(): void {
-  setInterval(() => void watchdogTick().catch((e: unknown) => logLine(`watchdog: ${errorText(e)}`)), TICK_MS);
+  setInterval(tick, TICK_MS);
 }

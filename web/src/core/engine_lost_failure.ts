@@ -4,10 +4,15 @@ import { HostFailure } from "../host/bridge";
 import texts from "./engine_lost_texts.json";
 
 /** What a job reads when the standalone engine, or the ComfyUI engine, went away under it; what a
- *  storyboard run whose shots were lost that way advises; and what a job reads when the standalone
- *  engine ended before it was ready. */
-export const ENGINE_LOST_TEXT: Readonly<{ standalone: string; comfy: string; storyboard: string; starting: string }> =
-  texts;
+ *  storyboard run whose shots were lost that way advises; what a job reads when the standalone
+ *  engine ended before it was ready; and when ComfyUI was gone before the job reached it. */
+export const ENGINE_LOST_TEXT: Readonly<{
+  standalone: string;
+  comfy: string;
+  storyboard: string;
+  starting: string;
+  comfyGone: string;
+}> = texts;
 
 /** A job's request failed because its engine is gone, not because of the job: the kind "engine_lost". */
 export class EngineLost extends HostFailure {

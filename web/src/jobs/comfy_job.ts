@@ -1,6 +1,7 @@
 // A queued job on the ComfyUI engine: its files uploaded, its workflow copy patched, run to its outputs.
 import { pageState } from "../core/page_state";
 import { runComfyPrompt } from "../engines/comfy/prompt_runner";
+import { beforeQueued } from "../engines/comfy/submit_prompt";
 import { toApiPrompt } from "../engines/comfy/to_api_prompt";
 import type { ApiPrompt, UiNode } from "../engines/comfy/types";
 import { uploadInput } from "../engines/comfy/upload";
@@ -21,7 +22,8 @@ export function previewOnly(prompt: ApiPrompt): void {
 
 const inputTitle = (node: UiNode) => (typeof node.title === "string" && node.title !== "" ? node.title : "image");
 
-export async function runComfyJob(job: RenderJob, ctx: JobContext): Promise<OutputItem[]> {
+/** The job's files uploaded and its workflow copy patched into the prompt to queue. */
+async function preparedPrompt(job: RenderJob, ctx: JobContext): Promise<ApiPrompt> {
   const f = job.preset.fields;
   let sourceName = "";
   if ((f.image || f.video) && job.file) {
@@ -48,6 +50,11 @@ export async function runComfyJob(job: RenderJob, ctx: JobContext): Promise<Outp
   await patchWorkflow(copy, job, sourceName, extraNames, stillPaths);
   const prompt = await toApiPrompt(copy);
   if (job.live) previewOnly(prompt);
+  return prompt;
+}
+
+export async function runComfyJob(job: RenderJob, ctx: JobContext): Promise<OutputItem[]> {
+  const prompt = await beforeQueued(preparedPrompt(job, ctx));
   stopIfCancelled(ctx.signal);
   ctx.progress(6, "Queued");
   const waiting = queuedWait((percent, text, eta) => ctx.progress(percent, text, eta));

@@ -5,6 +5,7 @@ import { errorText } from "../core/error_text";
 import { notifyDesktop } from "../core/notify_desktop";
 import { announceOutput } from "../core/output_event";
 import { pageHooks } from "../core/page_hooks";
+import { pageState } from "../core/page_state";
 import { sleep } from "../core/sleep";
 import { freeEngineMemory, interruptEngine, readSystemStats } from "../engines/comfy/engine_control";
 import { outputRoot } from "../engines/comfy/output_url";
@@ -17,7 +18,8 @@ import { providerOf } from "./providers";
 import { OUTSIDE_RESULT_TEXT, setQueueEnv } from "./queue_runner";
 import { writeRecipeSidecar } from "./recipe_sidecar";
 
-export function installQueueEnv(): void {
+/** `engineGone` is the engine watchdog's, which sits above the queue. */
+export function installQueueEnv(engineGone: () => void): void {
   setQueueEnv({
     ...queueViews,
     run: (job, ctx) => providerOf(job).run(job, ctx),
@@ -52,5 +54,7 @@ export function installQueueEnv(): void {
       if (providerOf(job).engine === "standalone") void cancelNativeJob(queuedNativeJob);
       else interruptEngine().catch(() => undefined);
     },
+    engineGone,
+    engineKnownDown: (job) => providerOf(job).engine === "comfy" && pageState.engineDown,
   });
 }

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { ENGINE_LOST_TEXT } from "../core/engine_lost_failure";
+import { ENGINE_LOST_TEXT, EngineLost } from "../core/engine_lost_failure";
 import { failureKind, type OutputItem } from "../host/bridge";
 import type { Branch, JobContext } from "./job_context";
 import { makeJob, clearJobs } from "./job_fixtures.test_support";
@@ -29,8 +29,10 @@ function recordingEnv(branch: Branch) {
     sidecars: [] as string[],
     outputs: [] as string[],
     order: [] as number[],
+    enginesGone: 0,
   };
   let pendingStart = true;
+  let engineDown = false;
   const clock = { ms: 1_000 };
   const env: QueueEnv = {
     run: branch,
@@ -59,9 +61,17 @@ function recordingEnv(branch: Branch) {
         showError: (t) => seen.errors.push(t),
       })),
     stopEngineJob: () => undefined,
+    engineGone: () => void (seen.enginesGone += 1),
+    engineKnownDown: () => engineDown,
   };
   setQueueEnv(env);
-  return { env, seen, clock, holdPending: (hold: boolean) => (pendingStart = !hold) };
+  return {
+    env,
+    seen,
+    clock,
+    holdPending: (hold: boolean) => (pendingStart = !hold),
+    setEngineDown: (down: boolean) => (engineDown = down),
+  };
 }
 
 /** Polls until the queue has nothing running (the runner restarts itself without being awaited). */
@@ -246,6 +256,41 @@ describe("cancel and the watchdog", () => {
     loseRunningJob();
     await second;
     expect([comfy.status, comfy.error, comfy.engineLost]).toEqual(["failed", ENGINE_LOST_TEXT.comfy, true]);
+  });
+
+  it.each([
+    ["a ComfyUI job", "local" as const, 1],
+    ["a standalone job", "native" as const, 0],
+  ])(
+    "%s that found its engine gone keeps its sentence and tells the watchdog only on ComfyUI",
+    async (_, provider, told) => {
+      const { seen } = recordingEnv(() => {
+        // The watchdog's verdict arriving while the job fails changes nothing of it.
+        loseRunningJob();
+        return Promise.reject(new EngineLost(ENGINE_LOST_TEXT.comfyGone));
+      });
+      const job = makeJob({ provider });
+      appendJob(job);
+      await runQueue();
+      expect([job.status, job.error, job.engineLost]).toEqual(["failed", ENGINE_LOST_TEXT.comfyGone, true]);
+      expect(seen.enginesGone).toBe(told);
+    },
+  );
+
+  it("a job pressed while its engine is known gone waits for the engine instead of failing too", async () => {
+    const { seen, setEngineDown } = recordingEnv((job) => {
+      seen.order.push(job.id);
+      return Promise.resolve([png(`${job.id}.png`)]);
+    });
+    setEngineDown(true);
+    const job = makeJob({ provider: "local" });
+    appendJob(job);
+    await runQueue();
+    expect([job.status, seen.order]).toEqual(["pending", []]);
+    // The watchdog found the engine back and runs the queue.
+    setEngineDown(false);
+    await runQueue();
+    expect([job.status, seen.order]).toEqual(["done", [job.id]]);
   });
 });
 

@@ -37,6 +37,10 @@ export interface QueueEnv extends QueueView {
   retryAfterOom(job: RenderJob): Promise<void>;
   /** Asks the job's engine to stop; the branch's own answer then ends the job. */
   stopEngineJob(job: RenderJob): void;
+  /** A ComfyUI job found its engine gone before it took the job: the engine state and its restart follow now. */
+  engineGone(): void;
+  /** Whether the job's engine is known to be gone; the watchdog runs the queue again once it is back. */
+  engineKnownDown(job: RenderJob): boolean;
 }
 
 let env: QueueEnv | null = null;
@@ -84,6 +88,8 @@ export function cancelPendingJob(job: RenderJob): void {
 /** The watchdog's verdict on a ComfyUI job whose engine went away; once per job. */
 export function loseRunningJob(): void {
   if (!current || providerOf(current.job).engine !== "comfy" || current.abort.signal.aborted) return;
+  // A job that has failed already (its engine found gone) is not lost a second time.
+  if (current.job.status !== "running") return;
   current.job.status = "failed";
   current.job.error = ENGINE_LOST_TEXT.comfy;
   current.job.engineLost = true;
@@ -147,6 +153,7 @@ async function finishFailed(job: RenderJob, failure: unknown, e: QueueEnv): Prom
   if (failure instanceof EngineLost) job.engineLost = true;
   job.engineWords = engineWordsOf(failure);
   e.showError(job.error, job.engineWords);
+  if (job.engineLost && providerOf(job).engine === "comfy") e.engineGone();
   e.progress(0, "Failed", "");
   await e.retryAfterOom(job);
   if (job.board) e.shotEnded(job);
@@ -202,7 +209,8 @@ export async function runQueue(): Promise<void> {
   const e = env;
   if (!e || current) return;
   const job = firstPendingJob();
-  if (!job) return;
+  // A press while the engine is known gone would only lose its job as well.
+  if (!job || e.engineKnownDown(job)) return;
   const abort = new AbortController();
   current = { job, abort };
   job.status = "running";

@@ -1,4 +1,5 @@
 // The page parts that exist so far, wired into the frame's markup and its page hooks.
+import { engineGone } from "../boot/watchdog";
 import { registerPageHooks } from "../core/page_hooks";
 import { installQueueEnv } from "../jobs/queue_env";
 import { wireCutPage } from "./cut/cut_page";
@@ -19,7 +20,7 @@ import { initStoryboard, wireStoryboardPage } from "./storyboard/storyboard_page
 import { wireLivePage } from "./live/live_page";
 
 export function wirePages(): void {
-  installQueueEnv();
+  installQueueEnv(engineGone);
   wireGeneratePage();
   wireOpenFolder();
   wirePresetsPage();

@@ -1,5 +1,6 @@
 // Queuing a prompt on the engine under this page's client id.
-import { invoke } from "../../host/bridge";
+import { ENGINE_LOST_TEXT, EngineLost } from "../../core/engine_lost_failure";
+import { failureKind, invoke } from "../../host/bridge";
 import { enginePost, parseJson } from "./engine_http";
 import { type ApiPrompt } from "./types";
 import { isRecord } from "../../core/is_record";
@@ -18,10 +19,23 @@ export interface Queued {
   nodeErrors: Record<string, unknown>;
 }
 
+/**
+ * A request made for a job before the engine took its prompt: an engine not there to answer it (one
+ * that died since the last job) is gone, said as such rather than in the transfer's words.
+ */
+export async function beforeQueued<T>(request: Promise<T>): Promise<T> {
+  try {
+    return await request;
+  } catch (e) {
+    if (failureKind(e) === "engine_lost") throw new EngineLost(ENGINE_LOST_TEXT.comfyGone, { cause: e });
+    throw e;
+  }
+}
+
 /** Starts the WebSocket link (once per process) and queues the prompt. */
 export async function queuePrompt(prompt: ApiPrompt, refusalMessage: (r: Refusal) => string): Promise<Queued> {
   await invoke("ws_start", { clientId: comfyClientId });
-  const reply = await enginePost("/prompt", { prompt, client_id: comfyClientId });
+  const reply = await beforeQueued(enginePost("/prompt", { prompt, client_id: comfyClientId }));
   if (reply.status !== 200) throw new Error(refusalMessage(reply));
   const parsed = parseJson(reply.body);
   const id = isRecord(parsed) ? parsed.prompt_id : undefined;

@@ -14,6 +14,7 @@ import { standaloneMode, presetsConfig } from "../../presets/presets_config";
 import { el, need } from "../../ui/el";
 import { showMessage } from "../../ui/message_line";
 import { pictureRefusal } from "../../ui/picture_file";
+import { onPress } from "../../ui/press_guard";
 import { storyboardFileName } from "../../presets/safe_folder_name";
 import { chosenProject } from "../../recipes/projects";
 import { drawShots, type ShotRowActions } from "./shot_rows";
@@ -46,6 +47,8 @@ function chosenPreset(): Preset | null {
 }
 
 let pickingFor: StoryboardShot | null = null;
+/** The shots of the boards whose film is being joined, by shot id: the run's name. */
+const joining = new Map<number, string>();
 
 const rowActions: ShotRowActions = {
   pickImage(shot) {
@@ -139,6 +142,12 @@ function renderStoryboard(): void {
     status(refusal);
     return;
   }
+  // A press while the board's film is being made would join the same shots into a second film.
+  const joiningName = chosen.map((shot) => joining.get(shot.id)).find((name) => name !== undefined);
+  if (joiningName !== undefined) {
+    status(`"${joiningName}" is being joined into its film; wait for it before rendering again.`);
+    return;
+  }
   // A second press (a double click) would queue and bill the same shots again.
   if (
     chosen.some((shot) =>
@@ -188,18 +197,23 @@ function takeStep(step: JoinStep): void {
   redrawShots();
   status(step.status);
   if (step.kind !== "join") return;
-  const { name, paths } = step.run;
+  const { name, paths, shotIds } = step.run;
+  for (const id of shotIds) joining.set(id, name);
   // A run joins only once every shot has its clip; the film carries the same safe name as its shots' folder.
-  invoke("concat_videos", { paths: paths.filter((p) => p !== undefined), name: storyboardFileName(name) }).then(
-    async (path) => {
-      const item = joinedItem(path);
-      queueViews.showResult(item, null);
-      status(readyText(name, item.filename));
-      notifyDesktop(`Storyboard "${name}" is ready.`);
-      await pageHooks.refreshLibrary();
-    },
-    (e: unknown) => status(`Join failed: ${errorText(e)}`),
-  );
+  void invoke("concat_videos", { paths: paths.filter((p) => p !== undefined), name: storyboardFileName(name) })
+    .then(
+      async (path) => {
+        const item = joinedItem(path);
+        queueViews.showResult(item, null);
+        status(readyText(name, item.filename));
+        notifyDesktop(`Storyboard "${name}" is ready.`);
+        await pageHooks.refreshLibrary();
+      },
+      (e: unknown) => status(`Join failed: ${errorText(e)}`),
+    )
+    .finally(() => {
+      for (const id of shotIds) joining.delete(id);
+    });
 }
 
 export function wireStoryboardPage(): void {
@@ -216,5 +230,5 @@ export function wireStoryboardPage(): void {
     shots.push(newShot());
     redrawShots();
   });
-  need("sb-render").addEventListener("click", renderStoryboard);
+  onPress(need("sb-render"), renderStoryboard);
 }
