@@ -127,9 +127,10 @@ Result<std::string> probe_media(AppHandle& app, const std::string& path) {
   auto document = readings().find(opened->status());
   if (!document) {
     document = run_blocking([&]() -> std::optional<std::string> {
-      auto read = run_capture(ffprobe_path(), {"-v", "error", "-show_entries",
-                                               "stream=codec_type,width,height,r_frame_rate,duration:format=duration",
-                                               "-of", "json", file});
+      auto read = run_capture(
+          ffprobe_path(),
+          {"-v", "error", "-show_entries",
+           "stream=codec_type,width,height,r_frame_rate,duration,color_transfer:format=duration", "-of", "json", file});
       if (!read || !names_media_stream(*read) || (names_picture(*read) && !decodes_a_picture(file))) return {};
       return read;
     });

@@ -10,6 +10,7 @@ import { addAsset, placeClip, trimClip } from "./edit_ops";
 import { buildTimelineExport } from "./export_graph";
 import { callProgram, productFolders, programToolsFound } from "./program_call.test_support";
 import { newProject } from "./project";
+import { readProbe } from "../pages/editor/media_probe";
 
 const ready = toolsFound(await programToolsFound());
 const FPS = 25;
@@ -68,6 +69,65 @@ async function flashAndBeep(dir: string, name: string, pictureLate: number): Pro
     out,
   );
   return out;
+}
+
+const NITS = [10, 100, 1000];
+
+/** The 10-bit code (limited range) at which PQ carries this many nits. */
+function pqCode(nits: number): number {
+  const [m1, m2, c1, c2, c3] = [0.1593017578125, 78.84375, 0.8359375, 18.8515625, 18.6875];
+  const y = (nits / 10000) ** m1;
+  return Math.round(64 + ((c1 + c2 * y) / (1 + c3 * y)) ** m2 * 876);
+}
+
+/** As phones record HDR: 10 bits, PQ, bt2020; three bands of 10, 100 and 1000 nits side by side. */
+async function pqBands(path: string): Promise<void> {
+  const [dark, white, bright] = NITS.map(pqCode);
+  await ffmpeg(
+    "-f",
+    "lavfi",
+    "-i",
+    `color=c=gray:s=320x180:r=25:d=1,format=yuv420p10le,geq=lum='if(lt(X,W/3),${dark},if(lt(X,2*W/3),${white},${bright}))':cb=512:cr=512`,
+    "-f",
+    "lavfi",
+    "-i",
+    "sine=d=1",
+    "-c:v",
+    "libx265",
+    "-crf",
+    "4",
+    "-x265-params",
+    "log-level=error",
+    "-pix_fmt",
+    "yuv420p10le",
+    "-color_primaries",
+    "bt2020",
+    "-color_trc",
+    "smpte2084",
+    "-colorspace",
+    "bt2020nc",
+    "-c:a",
+    "aac",
+    path,
+  );
+}
+
+/** The 8-bit luma of the middle of each third of a picture's middle row at 0.5 s. */
+async function bandLevels(path: string): Promise<number[]> {
+  const luma = await ffmpeg(
+    "-ss",
+    "0.5",
+    "-i",
+    path,
+    "-frames:v",
+    "1",
+    "-vf",
+    "scale=320:180,format=gray",
+    "-f",
+    "rawvideo",
+    "-",
+  );
+  return [1, 3, 5].map((sixth) => luma[90 * 320 + Math.round((sixth * 320) / 6)] ?? -1);
 }
 
 /** When the picture first turns bright, by the frames' own times. */
@@ -147,5 +207,56 @@ describe.skipIf(!ready)("camera and phone media through the editor's export", { 
     // One frame of the export's rate either way for the flash; the beep is timed by its samples.
     expect(Math.abs((await flashTime(out)) - FLASH_AT)).toBeLessThanOrEqual(1 / FPS + 0.001);
     expect(Math.abs((await beepTime(out)) - FLASH_AT)).toBeLessThan(0.01);
+  });
+
+  it("tone-maps an HDR file to SDR bt709 and tags it so", async () => {
+    const source = join(dir, "hdr.mp4");
+    await pqBands(source);
+    const media = readProbe(source, await callProgram(env, "editor_probe", { path: source }, () => undefined).answer);
+    expect(media.transfer).toBe("pq");
+    const added = addAsset(
+      newProject("hdr", FPS, 320, 180),
+      source,
+      "hdr",
+      media.kind,
+      media.seconds,
+      320,
+      180,
+      25,
+      true,
+      media.transfer,
+    );
+    const out = join(dir, "hdr-export.mp4");
+    const request = buildTimelineExport(placeClip(added.project, "t1", added.assetId, 0).project, {
+      out,
+      codec: "x264",
+    });
+    expect(await callProgram(env, "editor_export", request, () => undefined).answer).toBe(out);
+    const stream = (
+      await run("ffprobe", [
+        "-v",
+        "error",
+        "-select_streams",
+        "v:0",
+        "-show_entries",
+        "stream=pix_fmt,color_transfer,color_primaries",
+        "-of",
+        "json",
+        out,
+      ])
+    ).toString();
+    expect(JSON.parse(stream).streams[0]).toEqual({
+      pix_fmt: "yuv420p",
+      color_transfer: "bt709",
+      color_primaries: "bt709",
+    });
+    const [dark, white, bright] = await bandLevels(out);
+    const [pqDark, pqWhite] = await bandLevels(source);
+    // PQ's codes read as SDR put 100 nits, SDR's white, at a mid grey; mapped, it is bright, 10 nits is
+    // darker than its code reads, and the tones keep their order.
+    expect(white).toBeGreaterThan((pqWhite ?? 255) + 15);
+    expect(dark).toBeLessThan(pqDark ?? 0);
+    expect(dark).toBeLessThan(white ?? 0);
+    expect(white).toBeLessThan(bright ?? 0);
   });
 });

@@ -18,6 +18,7 @@ import {
   type EditorClip,
   type EditorProject,
   type EditorTrack,
+  type HdrTransfer,
   type TrackKind,
 } from "./project";
 
@@ -123,6 +124,7 @@ export function addAsset(
   height: number,
   fps: number,
   hasAudio: boolean,
+  transfer?: HdrTransfer,
 ): { project: EditorProject; assetId: string } {
   const next = copyProject(project);
   const length = kind === "image" ? IMAGE_SECONDS : seconds;
@@ -136,6 +138,7 @@ export function addAsset(
     hasAudio: hasAudio && kind !== "image",
     id: nextId(next, "a"),
     frames: Math.max(1, Math.round(length * next.fps) || 1),
+    ...(transfer && kind === "video" ? { transfer } : {}),
   };
   next.assets.push(asset);
   return { project: next, assetId: asset.id };

@@ -137,6 +137,20 @@ function inputPath(path: string): string {
   return `file:${path}`;
 }
 
+// An HDR picture (PQ or HLG) tone-mapped to SDR bt709, in which the timeline is laid, graded and
+// tagged: its levels read as SDR came out with wrong colours and tones. The viewer maps it alike.
+const TONE_MAPPED = [
+  "zscale=t=linear:npl=100",
+  "format=gbrpf32le",
+  "zscale=p=bt709",
+  "tonemap=hable:desat=0",
+  "zscale=t=bt709:m=bt709:r=tv",
+  "format=yuv420p",
+];
+// The export's picture is SDR, its levels and primaries bt709's, and tagged so. Its matrix is left
+// untold: a clip's own passes through, a graded one's is the scaler's.
+const SDR_TAGS = ["-color_primaries", "bt709", "-color_trc", "bt709"];
+
 // A transparent full-frame picture, for a clip's offset and for the gaps between clips.
 const CLEAR = "black@0";
 // Clear frames for as long as they are asked for after a picture's last one.
@@ -291,7 +305,12 @@ class GraphBuilder {
       // Timed from the input's one zero point (where its seek lands), not from each stream's own first
       // frame: a camera's picture may start a little after its sound, and keeps that distance. A picture
       // that starts late holds its first frame until then; a sound is padded with silence.
-      const retimed = [`setpts=PTS/${num(reader.speed)}`, `fps=${this.fps}:start_time=0`, this.fit];
+      const retimed = [
+        `setpts=PTS/${num(reader.speed)}`,
+        ...(asset.transfer ? TONE_MAPPED : []),
+        `fps=${this.fps}:start_time=0`,
+        this.fit,
+      ];
       const prepared = [...retimed, ...framing, ...(framed ? [CLEAR_AFTER_END] : [])];
       // A still is decoded, fitted and framed once and that one frame repeated at the project's
       // rate for as long as its clips take it.
@@ -622,6 +641,7 @@ export function buildTimelineExport(project: EditorProject, options: ExportOptio
     ...codecArgs(options.codec ?? "h264", String(quality)),
     "-pix_fmt",
     "yuv420p",
+    ...SDR_TAGS,
     "-c:a",
     "aac",
     "-b:a",

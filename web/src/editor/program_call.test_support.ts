@@ -20,7 +20,7 @@ export async function programToolsFound(): Promise<Record<string, boolean>> {
 }
 
 // A product home and a backend folder the program's locators accept; the backend's ffmpeg is a
-// wrapper around the system one that records every run's arguments, one a line.
+// wrapper around the system one that records every run's arguments, one a line, and its ffprobe the system's.
 export function productFolders(dir: string): { env: NodeJS.ProcessEnv; runs: string } {
   const home = join(dir, "home");
   const backend = join(dir, "backend");
@@ -37,7 +37,9 @@ export function productFolders(dir: string): { env: NodeJS.ProcessEnv; runs: str
     join(bin, "ffmpeg"),
     `#!/bin/sh\nprintf '%s\\n' "$@" "--end--" >> ${q(runs)}\nexec ${q(systemFfmpeg)} "$@"\n`,
   );
-  chmodSync(join(bin, "ffmpeg"), 0o755);
+  // The program runs the ffprobe beside its ffmpeg.
+  writeFileSync(join(bin, "ffprobe"), `#!/bin/sh\nexec ffprobe "$@"\n`);
+  for (const tool of ["ffmpeg", "ffprobe"]) chmodSync(join(bin, tool), 0o755);
   const temp = join(dir, "tmp");
   mkdirSync(temp);
   const env = {

@@ -65,6 +65,9 @@ export interface EditorTrack {
   clips: EditorClip[];
 }
 
+/** How an HDR picture's levels are coded, as phones and cameras record it; an SDR one has none. */
+export type HdrTransfer = "pq" | "hlg";
+
 export interface EditorAsset {
   path: string;
   name: string;
@@ -75,6 +78,7 @@ export interface EditorAsset {
   hasAudio: boolean;
   id: string;
   frames: number;
+  transfer?: HdrTransfer;
 }
 
 export interface EditorMarker {

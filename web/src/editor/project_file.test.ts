@@ -4,7 +4,7 @@ import { newProject, type EditorProject } from "./project";
 import { parseProject, ProjectWriter, readProject, serializeProject } from "./project_file";
 
 function sample(): EditorProject {
-  let p = addAsset(newProject("Trip"), "C:\\media\\a.mp4", "a.mp4", "video", 4, 1920, 1080, 24, true).project;
+  let p = addAsset(newProject("Trip"), "C:\\media\\a.mp4", "a.mp4", "video", 4, 1920, 1080, 24, true, "pq").project;
   p = addAsset(p, "/m/b.png", "b.png", "image", 0, 640, 480, 24, false).project;
   p = placeClip(p, "t1", "a5", 0).project;
   p = placeClip(p, "t2", "a6", 10).project;
@@ -96,6 +96,7 @@ describe("project text", () => {
     ["tracks not a list", (t) => (t.tracks = {}), "not an Zorv editor project"],
     ["a clip naming no asset", (t) => (t.tracks[0].clips[0].assetId = "a99"), "clip c8 points at a missing asset"],
     ["speed 0", (t) => (t.tracks[0].clips[0].speed = 0), "clip c8: speed must be a number between 0.1 and 8"],
+    ["an unknown HDR transfer", (t) => (t.assets[0].transfer = "log"), 'asset a5: transfer must be "pq" or "hlg"'],
     ["speed as text", (t) => (t.tracks[0].clips[0].speed = "2"), "clip c8: speed must be a number between 0.1 and 8"],
     [
       "a start as text",

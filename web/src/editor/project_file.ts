@@ -19,7 +19,7 @@ import { jsonFaultPosition } from "../core/json_position";
 import { lastPathPart, shownName } from "../core/path_name";
 
 const PROJECT_KEYS = ["version", "name", "fps", "width", "height", "seq", "assets", "tracks", "markers"];
-const ASSET_KEYS = ["path", "name", "kind", "width", "height", "fps", "hasAudio", "id", "frames"];
+const ASSET_KEYS = ["path", "name", "kind", "width", "height", "fps", "hasAudio", "id", "frames", "transfer"];
 const TRACK_KEYS = ["id", "kind", "name", "muted", "locked", "clips"];
 const CLIP_KEYS = [
   "id",
@@ -356,6 +356,7 @@ function readAsset(value: unknown, index: number, limit: FrameLimit): EditorAsse
     hasAudio: r.flag("hasAudio", false),
     id,
     frames: r.frames("frames", undefined, 1, limit),
+    ...(value.transfer === undefined ? {} : { transfer: r.choice("transfer", ["pq", "hlg"] as const) }),
   };
 }
 

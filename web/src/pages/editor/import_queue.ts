@@ -77,6 +77,7 @@ export class ImportQueue {
         m.height,
         m.fps,
         m.hasAudio,
+        m.transfer,
       ).project;
       added += 1;
     }

@@ -1,5 +1,5 @@
 // What ffprobe's answer says about a file the editor imports: its kind, frame rate and length.
-import type { AssetKind } from "../../editor/project";
+import type { AssetKind, HdrTransfer } from "../../editor/project";
 import { IMAGE_SECONDS, TIMELINE_HOURS } from "../../editor/project";
 
 interface ProbeStream {
@@ -8,6 +8,7 @@ interface ProbeStream {
   height?: number;
   r_frame_rate?: string;
   duration?: string | number;
+  color_transfer?: string;
 }
 
 interface ProbeAnswer {
@@ -22,7 +23,10 @@ export interface ProbedMedia {
   height: number;
   fps: number;
   hasAudio: boolean;
+  transfer?: HdrTransfer;
 }
+
+const HDR_TRANSFERS: Record<string, HdrTransfer> = { smpte2084: "pq", "arib-std-b67": "hlg" };
 
 const IMAGE_ENDINGS = [".png", ".jpg", ".jpeg", ".webp", ".bmp"];
 const AUDIO_ENDINGS = [".wav", ".mp3", ".flac", ".m4a", ".aac", ".ogg"];
@@ -71,6 +75,7 @@ export function readProbe(path: string, answer: unknown): ProbedMedia {
   const stated = [parsed?.format?.duration, video?.duration].map(Number).find((d) => Number.isFinite(d) && d > 0);
   const seconds = kind === "image" ? IMAGE_SECONDS : (stated ?? 0);
   if (!(seconds > 0)) throw new Error("Error: no duration");
+  const transfer = HDR_TRANSFERS[video?.color_transfer ?? ""];
   if (seconds > TIMELINE_HOURS * 3600)
     throw new Error(`it lasts longer than the ${TIMELINE_HOURS} hours a timeline may hold`);
   return {
@@ -80,5 +85,6 @@ export function readProbe(path: string, answer: unknown): ProbedMedia {
     height: Number(video?.height) || 0,
     fps: frameRate(video?.r_frame_rate),
     hasAudio: hasAudio && kind !== "image",
+    ...(kind === "video" && transfer ? { transfer } : {}),
   };
 }
