@@ -282,6 +282,53 @@ class LibraryDamagedFiles(LibraryPage):
         self.assertEqual(text_of(self.app, "lib-msg"), "")
 
 
+class LibraryFollowsTheFolder(LibraryPage):
+    """Files removed and added by another program while the Library is open, and a name with an override."""
+
+    OVERRIDDEN = "Holiday\u202egpj.exe.png"
+
+    @classmethod
+    def prepare_world(cls, world):
+        for i in range(12):
+            place(world, f"render_{i:03d}.png", lambda p: make_png(p, "96x54", "teal"), 10 + i)
+        place(world, cls.OVERRIDDEN, lambda p: make_png(p, "96x54", "orange"), 100)
+
+    def window_comes_back(self):
+        """The window minimised and brought back, as after working in a file manager."""
+        window = wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tolvane$"],
+                                                   capture_output=True, text=True).stdout.split(), what="the window")[0]
+        subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True)
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
+
+    def test_1_cards_follow_the_folder_and_a_lightbox_on_a_file_gone_says_so(self):
+        self.open_library("13 renders")
+        card = card_css(self.OVERRIDDEN)
+        self.assertEqual(self.app.execute("const t = document.querySelector(arguments[0] + ' .lib-title');"
+                                          "return [t.title, getComputedStyle(t).unicodeBidi];", card),
+                         [self.OVERRIDDEN, "isolate"])
+        self.assertEqual(self.app.execute("return document.querySelector(arguments[0] + ' .lib-open')"
+                                          ".getAttribute('aria-label');", card), f"Play \u2068{self.OVERRIDDEN}\u2069")
+        open_card(self.app, "render_003.png")
+        for i in range(5):
+            os.remove(self.world.output_file(f"render_{i:03d}.png"))
+        for i in range(3):
+            place(self.world, f"new_{i}.png", lambda p: make_png(p, "96x54", "navy"), i)
+        self.window_comes_back()
+        self.wait_text("lb-name", lambda t: t == "render_003.png is no longer in the output folder.",
+                       "the lightbox to say its file is gone", timeout=15)
+        self.assertFalse(shown(self.app, "lb-tools"))
+        self.assertEqual(text_of(self.app, "lib-count"), "11 renders")
+        self.assertEqual(card_titles(self.app), ["new_0.png", "new_1.png", "new_2.png"]
+                         + [f"render_{i:03d}.png" for i in range(5, 12)] + [self.OVERRIDDEN])
+        snapshot(self.app, "LibraryFollowsTheFolder.gone_in_lightbox")
+        press(self.app, ESCAPE)
+        # Refresh reads the folder again on demand.
+        os.remove(self.world.output_file("new_1.png"))
+        self.press("#lib-refresh")
+        self.wait_text("lib-count", lambda t: t == "10 renders", "the count after Refresh", timeout=15)
+        self.assertNotIn("new_1.png", card_titles(self.app))
+
+
 def ffmpeg_picture(path, source, *codec):
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, *codec, path], check=True)
 

@@ -58,7 +58,7 @@ beforeEach(() => {
   setPresetsConfig({ films: [FILM] });
   makeNativePresets(presetList, presetsConfig());
   wireGeneratePage();
-  wireLightbox();
+  wireLightbox(() => undefined);
   wireLightboxRecipe();
   fillFormatLengthFilm(presetsConfig());
   selectPreset(presetList[0]!);

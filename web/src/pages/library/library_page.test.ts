@@ -36,7 +36,7 @@ import { loadPageMarkup } from "../../frame/page_markup.test_support";
 import { HostFailure, setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import { el, need } from "../../ui/el";
-import { PAGE_SIZE, refreshLibrary, wireLibraryPage } from "./library_page";
+import { followOutputFolder, PAGE_SIZE, refreshLibrary, wireLibraryPage } from "./library_page";
 import { closeLightbox, lightboxPath } from "./lightbox";
 import { toolSource } from "./lightbox_tools";
 
@@ -174,6 +174,40 @@ describe("the Library grid", () => {
       await refreshLibrary();
       expect(count()).toBe(said);
     }
+  });
+});
+
+describe("following the output folder", () => {
+  it("drops the cards of files gone and adds new ones, keeping as many cards as were shown", async () => {
+    host.on("library", () => renders(PAGE_SIZE + 10));
+    await refreshLibrary();
+    more().click();
+    const grid = cards();
+    await followOutputFolder();
+    expect(cards()).toEqual(grid); // the same files: not drawn again
+    host.on("library", () => [entry("new_a.png"), entry("new_b.png"), ...renders(PAGE_SIZE + 10).slice(20)]);
+    window.dispatchEvent(new Event("focus"));
+    await vi.waitFor(() => expect(titles()[0]).toBe("new_a.png"));
+    expect(titles()).toHaveLength(PAGE_SIZE - 8);
+    expect(titles()).not.toContain("render_019.png");
+    expect(count()).toBe(`${PAGE_SIZE - 8} renders`);
+  });
+
+  it("says at once that the file in the lightbox is gone, offers no tool on it, and takes its card away", async () => {
+    await refreshLibrary();
+    cards()[1]!.querySelector<HTMLElement>(".lib-open")!.click();
+    host.on("library", () => Promise.reject(new HostFailure("The output folder cannot be read", "permission")));
+    need("lib-refresh").click();
+    await vi.waitFor(() => expect(count()).toBe("The output folder cannot be read"));
+    expect([need("lb-name").textContent, need("lb-tools").hidden]).toEqual(["render_001.png", false]);
+    host.on("library", () => [entry("render_000.png"), entry("render_002.png")]);
+    need("lib-refresh").click();
+    await vi.waitFor(() => expect(titles()).toEqual(["render_000.png", "render_002.png"]));
+    expect(need("lb-name").textContent).toBe("render_001.png is no longer in the output folder.");
+    expect([need("lb-tools").hidden, need("lb-image").hidden, need("lightbox").hidden]).toEqual([true, true, false]);
+    need("lb-close").click();
+    cards()[0]!.querySelector<HTMLElement>(".lib-open")!.click();
+    expect([need("lb-name").textContent, need("lb-tools").hidden]).toEqual(["render_000.png", false]);
   });
 });
 

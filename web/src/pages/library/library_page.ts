@@ -1,4 +1,5 @@
 // The Library page: every render of the output folder as a grid of cards, newest first, 48 at a time.
+import { isolated } from "../../core/isolated_name";
 import { errorText } from "../../core/error_text";
 import { listLibrary, type LibraryEntry } from "../../core/library_listing";
 import { logLine } from "../../core/app_log";
@@ -10,7 +11,7 @@ import { showMessage } from "../../ui/message_line";
 import { onShownPage } from "../../ui/shown_page";
 import { libraryCard } from "./library_card";
 import { countText, passesFilter, type LibraryFilter } from "./library_filter";
-import { openLightbox, wireLightbox } from "./lightbox";
+import { lightboxOpen, lightboxPath, openLightbox, showLightboxGone, wireLightbox } from "./lightbox";
 import { wireLightboxTools } from "./lightbox_tools";
 import { libraryKind } from "./library_kind";
 import { Thumbnails } from "./thumbnails";
@@ -65,7 +66,7 @@ async function stillListed(entry: LibraryEntry): Promise<boolean> {
 }
 
 async function deleteEntry(entry: LibraryEntry, card: HTMLElement, path: string): Promise<void> {
-  const name = shownName(entry.name);
+  const name = isolated(shownName(entry.name));
   if (!window.confirm(`Delete ${name}? This cannot be undone.`)) return;
   const message = need("lib-msg");
   try {
@@ -115,11 +116,13 @@ function drawNextPage(): void {
   moreButton().hidden = shown >= list.length;
 }
 
-function redrawGrid(): void {
+/** Draws the grid again from the first card, as many cards as `atLeast` or one page. */
+function redrawGrid(atLeast = 0): void {
   thumbnails.reset();
   need("grid").replaceChildren();
   shown = 0;
-  drawNextPage();
+  do drawNextPage();
+  while (shown < atLeast && !moreButton().hidden);
 }
 
 const libraryShown = () => onShownPage(need("grid"));
@@ -133,14 +136,37 @@ export async function refreshLibrary(): Promise<void> {
   if ((await reloadLibrary()) && libraryShown()) redrawGrid();
 }
 
+/** Whether a listing that answered names every file there is, so a file it leaves out is gone. */
+const listedWhole = () => listingFailure() === "" && !onlyNewestListed();
+
+/**
+ * Reads the output folder again after something outside the studio may have changed it: a grid whose
+ * files are still the same is left as it is; otherwise it is drawn again with as many cards as it
+ * showed, without the files gone and with the new ones. A lightbox on a file that is gone says so.
+ */
+export async function followOutputFolder(): Promise<void> {
+  const before = libraryEntries().map(fullPath).join("\n");
+  if (!(await reloadLibrary())) return;
+  const after = libraryEntries().map(fullPath);
+  if (lightboxOpen() && listedWhole() && !after.includes(lightboxPath())) showLightboxGone();
+  if (libraryShown() && after.join("\n") !== before) redrawGrid(shown);
+}
+
 export function wireLibraryPage(): void {
   thumbnails = new Thumbnails(need("grid").closest("section.page") ?? need("grid"));
-  wireLightbox();
+  wireLightbox(() => void followOutputFolder());
+  need("lib-refresh").addEventListener("click", () => void followOutputFolder());
+  // Files are removed and added from outside (a file manager): coming back to the window reads the folder.
+  const cameBack = () => {
+    if (document.visibilityState === "visible" && (libraryShown() || lightboxOpen())) void followOutputFolder();
+  };
+  window.addEventListener("focus", cameBack);
+  document.addEventListener("visibilitychange", cameBack);
   wireLightboxRecipe();
   wireLightboxTools();
   // A note about the last delete holds only until the user does something else on the page.
   const page = need("grid").closest("section.page") ?? need("grid");
   for (const kind of ["click", "input", "change"]) page.addEventListener(kind, clearMessage, true);
-  need("lib-search").addEventListener("input", redrawGrid);
-  need("lib-project").addEventListener("change", redrawGrid);
+  need("lib-search").addEventListener("input", () => redrawGrid());
+  need("lib-project").addEventListener("change", () => redrawGrid());
 }

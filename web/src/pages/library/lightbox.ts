@@ -1,12 +1,13 @@
 // The lightbox: one file of the Library shown over the whole window, with its export and result tools.
 // It remembers the file it shows, so its tools never act on a render that finished while it stayed open.
+import { isolated } from "../../core/isolated_name";
 import { assetUrl, invoke } from "../../host/bridge";
 import { need } from "../../ui/el";
 import { isTopModal, openModal, type Modal } from "../../ui/modal_stack";
 import { releaseVideo, showInPair } from "../../ui/media_pair";
 import { libraryKind } from "./library_kind";
 import { openModelViewer } from "./model_viewer";
-import { shownName } from "../../core/path_name";
+import { lastPathPart, shownName } from "../../core/path_name";
 
 type ShownListener = (path: string) => void;
 
@@ -53,6 +54,21 @@ async function showStill(url: string, path: string): Promise<void> {
   if (asked === stillsAsked && shownPath === path) image.src = shown;
 }
 
+/** Whether the lightbox is showing a file (not merely the one it showed last). */
+export function lightboxOpen(): boolean {
+  return !need("lightbox").hidden;
+}
+
+/** The file shown left the output folder: it says so, and offers no tool that would act on it. */
+export function showLightboxGone(): void {
+  releaseVideo(need<HTMLVideoElement>("lb-video"));
+  need("lb-image").hidden = true;
+  need("lb-video").hidden = true;
+  need("lb-recipe").hidden = true;
+  need("lb-tools").hidden = true;
+  setLightboxLine(`${isolated(shownName(lastPathPart(shownPath)))} is no longer in the output folder.`);
+}
+
 export function openLightbox(url: string, name: string, path: string): void {
   if (libraryKind(name) === "model") {
     void openModelViewer(url, shownName(name));
@@ -67,6 +83,7 @@ export function openLightbox(url: string, name: string, path: string): void {
   for (const part of box.querySelectorAll<HTMLElement>("[data-video-only]")) part.hidden = still;
   need("lb-recipe").hidden = true;
   need("lb-recreate").hidden = true;
+  need("lb-tools").hidden = false;
   for (const listener of shownListeners) listener(path);
   box.hidden = false;
   modal ??= openModal(box, closeLightbox);
@@ -88,8 +105,13 @@ export function closeLightbox(): boolean {
   return true;
 }
 
-export function wireLightbox(): void {
+/** `mediaFailed` is told when the file shown cannot be read, perhaps because it is gone. */
+export function wireLightbox(mediaFailed: () => void): void {
   const box = need("lightbox");
+  for (const media of [need("lb-image"), need("lb-video")])
+    media.addEventListener("error", () => {
+      if (lightboxOpen() && media.hasAttribute("src")) mediaFailed();
+    });
   const keep = [need("lb-image"), need("lb-video"), need("lb-recipe")];
   need("lb-tools").addEventListener("click", (e) => e.stopPropagation());
   box.addEventListener("click", (e) => {
