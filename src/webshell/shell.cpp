@@ -14,6 +14,8 @@
 #include "webshell/permission_request.hpp"
 #include "core/random_token.hpp"
 #include "core/text.hpp"
+#include "webshell/window_fit.hpp"
+#include "webshell/window_memory.hpp"
 #include "webshell/window_ops.hpp"
 
 namespace zorv::webshell {
@@ -39,6 +41,8 @@ struct Shell::Impl {
 
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
+  std::optional<std::filesystem::path> profile_dir;  // where the window's last size is kept
+  std::optional<WindowSize> restored_size;           // the size last shown neither maximised nor full screen
   GdkPixbuf* icon = nullptr;
   int exit_code = 0;
   std::optional<Failure> ready_failure;
@@ -72,11 +76,44 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 void on_destroy(GtkWidget*, gpointer data) {
   auto& impl = *static_cast<Shell::Impl*>(data);
+  // A size that cannot be kept (a full disk) only means the next start opens at the usual size.
+  if (impl.profile_dir && impl.restored_size) (void)remember_window_size(*impl.profile_dir, *impl.restored_size);
   impl.window = nullptr;
   impl.window_ops.reset();
   impl.outbox->attach(nullptr);
   if (impl.destroyed) impl.destroyed(*impl.self);
   gtk_main_quit();
+}
+
+gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+  auto& impl = *static_cast<Shell::Impl*>(data);
+  GdkWindow* shown = gtk_widget_get_window(widget);
+  const auto state = shown ? gdk_window_get_state(shown) : GdkWindowState(0);
+  if ((state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED)) == 0) {
+    WindowSize size;
+    gtk_window_get_size(GTK_WINDOW(widget), &size.width, &size.height);
+    impl.restored_size = size;
+  }
+  return FALSE;
+}
+
+// The work area (the monitor less its panels) of the monitor under the pointer, where the window
+// manager centres a new window, in the screen's logical pixels; none without a monitor.
+WindowSize work_area() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = nullptr;
+  if (GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr)
+    if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) {
+      int x = 0, y = 0;
+      gdk_device_get_position(pointer, nullptr, &x, &y);
+      monitor = gdk_display_get_monitor_at_point(display, x, y);
+    }
+  if (!monitor && display) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return {};
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return {area.width, area.height};
 }
 
 // The page's window.close() and a WebDriver session's end ask the view to close: the same request
@@ -158,10 +195,12 @@ WebKitSettings* make_settings(const ShellOptions& options) {
 void make_window(Shell::Impl& s, const WindowConfig& win) {
   s.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(s.window, win.title.c_str());
-  gtk_window_set_default_size(s.window, win.width, win.height);
+  const auto last = s.profile_dir ? remembered_window_size(*s.profile_dir) : std::nullopt;
+  const WindowFit fit = fit_window({win.width, win.height}, {win.min_width, win.min_height}, work_area(), last);
+  gtk_window_set_default_size(s.window, fit.size.width, fit.size.height);
   GdkGeometry limits{};
-  limits.min_width = win.min_width;
-  limits.min_height = win.min_height;
+  limits.min_width = fit.minimum.width;
+  limits.min_height = fit.minimum.height;
   gtk_window_set_geometry_hints(s.window, nullptr, &limits, GDK_HINT_MIN_SIZE);
   if (win.center) gtk_window_set_position(s.window, GTK_WIN_POS_CENTER);
   gtk_window_set_decorated(s.window, win.decorations);
@@ -171,6 +210,7 @@ void make_window(Shell::Impl& s, const WindowConfig& win) {
   gtk_container_add(GTK_CONTAINER(s.window), GTK_WIDGET(s.view));
   g_signal_connect(s.window, "delete-event", G_CALLBACK(on_delete), &s);
   g_signal_connect(s.window, "destroy", G_CALLBACK(on_destroy), &s);
+  g_signal_connect(s.window, "configure-event", G_CALLBACK(on_configure), &s);
   g_signal_connect(s.view, "close", G_CALLBACK(on_view_close), &s);
   s.window_ops = std::make_unique<WindowOps>(s.window, GTK_WIDGET(s.view));
   if (!win.decorations && win.resizable) resize_by_edges(s.window, GTK_WIDGET(s.view));
@@ -237,6 +277,7 @@ Result<void> Shell::build(const AppConfig& config, std::span<const EmbeddedAsset
   if (options.automation) allow_automation(context, s.view);
   guard_navigation(s.view, kAppOrigin, s.media->origin());
   answer_permission_requests(s.view, &s.notifications);
+  s.profile_dir = options.profile_dir;
   make_window(s, *win);
 
   const std::string page = std::string(kAppOrigin) + "/" + win->url;

@@ -1,9 +1,12 @@
-"""The main window and the page in it."""
+"""The main window and the page in it: its size on a screen of any scale, kept for the next start,
+and every page laid out at the smallest size without one control over another."""
 
+import os
 import subprocess
 import unittest
 
-from harness import ProgramTestCase
+from frame_support import click, settle, wait_for_studio
+from harness import ARTIFACTS, ProgramTestCase, World
 from test_install import installed_entry
 from webdriver import wait_until
 
@@ -87,6 +90,144 @@ class MainWindow(ProgramTestCase):
 
     def test_notifications_are_granted_to_the_app_origin(self):
         self.assertEqual(self.app.execute("return Notification.permission;"), "granted")
+
+
+class RememberedSize(ProgramTestCase):
+    def test_the_size_it_was_closed_at_is_the_one_it_opens_at_next(self):
+        self.app.set_window_rect(width=1500, height=930)
+        wait_until(lambda: (r := self.app.window_rect())["width"] == 1500 and r["height"] == 930,
+                   what="the window resized")
+        type(self).stop_program()
+        type(self).start_program()
+        rect = wait_until(lambda: (r := self.app.window_rect())["width"] != 0 and r, what="the window")
+        self.assertEqual((rect["width"], rect["height"]), (1500, 930))
+
+
+class DoubleScaleWorld(World):
+    """A HiDPI desktop: every logical pixel is two of the 1920 x 1080 screen's."""
+
+    def env(self):
+        return {**super().env(), "GDK_SCALE": "2"}
+
+
+def device_geometry():
+    """The main window's place and size in the screen's own pixels, as the X server has it."""
+    wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tolvane$"], capture_output=True,
+                         text=True).stdout.split()
+    if not wid:
+        return None
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid[0]], capture_output=True, text=True).stdout
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return {k: int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")}
+
+
+PAGES = ["generate", "storyboard", "editor", "cut", "fusion", "fairlight", "live", "library", "queue", "presets",
+         "deliver", "settings"]
+
+# What the user reads, presses or looks at on the shown page, each as the part of it that can be seen
+# (clipped by every box around it that clips, and by the window); answers the pairs that cover each
+# other, the controls whose text is cut, and those outside the window with nothing to scroll them in.
+# Boxes placed over others on purpose (positioned: a playhead, an overlay, a sticky ruler) are left out.
+LAYOUT_FAULTS = """
+const page = document.querySelector('#app > section.page.on');
+const areas = [document.getElementById('chrome'), document.getElementById('chrome-head'), page,
+               document.getElementById('pagebar'), document.getElementById('chrome-foot'), document.getElementById('side')];
+const SEEN = 'button, input:not([type=hidden]), select, textarea, canvas, video, img, h1, h2, h3, label, a, p, [tabindex="0"], ' +
+             '.status-line, .meta';
+const name = (e) => (e.id ? '#' + e.id : e.tagName.toLowerCase() + '.' + [...e.classList].join('.')) +
+                    ' "' + (e.getAttribute('aria-label') || e.textContent || '').trim().slice(0, 24) + '"';
+const positioned = (e) => {
+  for (let a = e; a && a !== document.body; a = a.parentElement)
+    if (['absolute', 'fixed', 'sticky'].includes(getComputedStyle(a).position)) return true;
+  return false;
+};
+const clips = (a) => getComputedStyle(a).overflowX !== 'visible' || getComputedStyle(a).overflowY !== 'visible';
+const scrolls = (a) => ['auto', 'scroll'].includes(getComputedStyle(a).overflowY) ||
+                       ['auto', 'scroll'].includes(getComputedStyle(a).overflowX);
+function seen(e) {
+  let r = e.getBoundingClientRect();
+  let box = {l: r.left, t: r.top, r: r.right, b: r.bottom};
+  let reachable = true;
+  const cut = (c) => ({l: Math.max(box.l, c.left), t: Math.max(box.t, c.top), r: Math.min(box.r, c.right),
+                       b: Math.min(box.b, c.bottom)});
+  for (let a = e.parentElement; a && a !== document.documentElement; a = a.parentElement) {
+    if (!clips(a)) continue;
+    const c = a.getBoundingClientRect();
+    const inside = cut(c);
+    if ((inside.r - inside.l) * (inside.b - inside.t) < (box.r - box.l) * (box.b - box.t) - 1 && !scrolls(a))
+      reachable = false;
+    box = inside;
+  }
+  const view = cut({left: 0, top: 0, right: innerWidth, bottom: innerHeight});
+  if (view.r - view.l < box.r - box.l - 1 || view.b - view.t < box.b - box.t - 1) reachable = false;
+  return {box: view, reachable};
+}
+const shown = [];
+for (const area of areas) {
+  if (!area) continue;
+  for (const e of area.querySelectorAll(SEEN)) {
+    if (e.closest('[hidden], .screen-reader-only') || !e.checkVisibility({visibilityProperty: true})) continue;
+    const r = e.getBoundingClientRect();
+    if (r.width < 2 || r.height < 2 || positioned(e)) continue;
+    shown.push({e, ...seen(e)});
+  }
+}
+const covered = [], cutText = [], unreachable = [];
+for (const s of shown) {
+  if (!s.reachable) unreachable.push(name(s.e));
+  const e = s.e;
+  if ((e.tagName === 'BUTTON' || e.tagName === 'A') && getComputedStyle(e).overflow !== 'visible' &&
+      e.scrollWidth > e.clientWidth + 1) cutText.push(name(e));
+}
+for (let i = 0; i < shown.length; i++)
+  for (let j = i + 1; j < shown.length; j++) {
+    const [a, b] = [shown[i], shown[j]];
+    if (a.e.contains(b.e) || b.e.contains(a.e)) continue;
+    const w = Math.min(a.box.r, b.box.r) - Math.max(a.box.l, b.box.l);
+    const h = Math.min(a.box.b, b.box.b) - Math.max(a.box.t, b.box.t);
+    if (w > 2 && h > 2) covered.push(name(a.e) + ' / ' + name(b.e));
+  }
+return {covered, cutText, unreachable};
+"""
+
+
+class DoubleScale(ProgramTestCase):
+    world_class = DoubleScaleWorld
+
+    @classmethod
+    def start_program(cls):
+        super().start_program()
+        wait_for_studio(cls.app)
+
+    def test_1_opens_within_the_screen_with_its_title_bar_buttons_on_it(self):
+        geometry = wait_until(device_geometry, what="the window on the screen")
+        self.assertLessEqual(geometry["X"] + geometry["WIDTH"], SCREEN[0], geometry)
+        self.assertLessEqual(geometry["Y"] + geometry["HEIGHT"], SCREEN[1], geometry)
+        self.assertGreaterEqual(min(geometry["X"], geometry["Y"]), 0, geometry)
+        self.assertEqual(self.app.execute("return devicePixelRatio;"), 2)
+        close = self.app.execute("const r = document.getElementById('win-close').getBoundingClientRect();"
+                                 " return [r.right, r.bottom, innerWidth, innerHeight];")
+        self.assertLessEqual(close[0], close[2], "the close button is inside the window")
+        # Nothing smaller can be had: the work area is the smallest this screen holds.
+        self.app.set_window_rect(width=300, height=200)
+        small = device_geometry()
+        self.assertEqual((small["WIDTH"], small["HEIGHT"]), (geometry["WIDTH"], geometry["HEIGHT"]))
+
+    def test_2_every_page_at_the_smallest_size_lays_out_without_overlap(self):
+        self.maxDiff = None
+        faults = {}
+        # Every page, and the Editor's colour mode, whose panel is wider.
+        for page, press in [*((p, f'#nav a[data-page="{p}"]') for p in PAGES),
+                            ("editor-color", '#pagebar button[data-mode="color"]')]:
+            click(self.app, press)
+            wait_until(lambda: self.app.execute("return document.querySelector('#app > section.page.on').dataset.page;")
+                       == page.split("-")[0], what=f"the {page} page")
+            settle(self.app)
+            self.app.screenshot(os.path.join(ARTIFACTS, f"DoubleScale.smallest.{page}.png"))
+            found = {k: v for k, v in self.app.execute(LAYOUT_FAULTS).items() if v}
+            if found:
+                faults[page] = found
+        self.assertEqual(faults, {}, "pages laid out with controls over each other, cut or out of reach")
 
 
 if __name__ == "__main__":
