@@ -4,6 +4,7 @@ CTRL = "\ue009"
 SHIFT = "\ue008"
 ALT = "\ue00a"
 ENTER = "\ue007"
+TAB = "\ue004"
 ESCAPE = "\ue00c"
 DOWN = "\ue015"
 
@@ -23,3 +24,17 @@ def type_text(app, css, text):
     element = app.find(css)
     app._call("POST", f"/element/{element}/clear", {})  # noqa: SLF001
     app._call("POST", f"/element/{element}/value", {"text": text})  # noqa: SLF001
+
+
+def focused(app):
+    """The focused element's id, else its class or tag."""
+    return app.execute("const a = document.activeElement; return a ? (a.id || a.className || a.tagName) : null;")
+
+
+def tab_to(app, matches, what, most=200):
+    """Presses Tab until the focused element matches the selector, at most `most` times."""
+    for _ in range(most):
+        if app.execute("return !!(document.activeElement && document.activeElement.matches(arguments[0]));", matches):
+            return
+        press(app, TAB)
+    raise AssertionError(f"{what} is not reached by Tab; the focus is on {focused(app)}")

@@ -11,14 +11,12 @@ import unittest
 from editor_support import answer_open_dialog, answer_save_dialog, autosaved, make_numbered_video
 from frame_support import text_of, wait_for_studio
 from harness import ProgramTestCase
-from keyboard_support import ALT, CTRL, ENTER, ESCAPE, SHIFT, press, type_text
+from keyboard_support import ALT, CTRL, ENTER, ESCAPE, SHIFT, TAB, focused, press, tab_to, type_text
 from webdriver import wait_until
 
-TAB = "\ue004"
 SPACE = " "
 LEFT, UP, RIGHT = "\ue012", "\ue013", "\ue014"
 DELETE, END = "\ue017", "\ue010"
-ACTIVE = "const a = document.activeElement; return a ? (a.id || a.className || a.tagName) : null;"
 IN_MODAL = "return !!(document.activeElement && document.activeElement.closest('.zorv-modal'));"
 SHOWN_PAGE = "return document.querySelector('#app > section.page.on').dataset.page;"
 
@@ -38,15 +36,10 @@ class KeyboardOnly(ProgramTestCase):
         return self.app.execute(script, *args)
 
     def active(self):
-        return self.js(ACTIVE)
+        return focused(self.app)
 
     def tab_to(self, matches, what, most=200):
-        """Presses Tab until the focused element matches the selector, at most `most` times."""
-        for _ in range(most):
-            if self.js("return !!(document.activeElement && document.activeElement.matches(arguments[0]));", matches):
-                return
-            press(self.app, TAB)
-        self.fail(f"{what} is not reached by Tab; the focus is on {self.active()}")
+        tab_to(self.app, matches, what, most)
 
     def clips(self):
         """The clips on the first video track (the file's sound goes on an audio track beside them)."""

@@ -33,6 +33,25 @@ describe("EditHistory", () => {
     expect(h.past).toEqual([a, b]);
   });
 
+  it("names the step an undo takes back and a redo does again, past the limit too", () => {
+    const h = new EditHistory(newProject("a"));
+    expect([h.undoStep, h.redoStep]).toEqual(["", ""]);
+    h.push(newProject("b"), "move");
+    h.push(newProject("c"), "split");
+    expect(h.undoStep).toBe("split");
+    h.undo();
+    expect([h.undoStep, h.redoStep]).toEqual(["move", "split"]);
+    h.undo();
+    expect([h.undoStep, h.redoStep]).toEqual(["", "move"]);
+    h.redo();
+    h.push(newProject("d"), "delete");
+    expect([h.undoStep, h.redoStep]).toEqual(["delete", ""]);
+    for (let i = 0; i <= HISTORY_LIMIT; i++) h.push(newProject(`p${i}`), `step ${i}`);
+    // The oldest project kept is the one "step 0" made; the step after it is the first to redo.
+    while (h.canUndo) h.undo();
+    expect([h.current.name, h.redoStep]).toEqual(["p0", "step 1"]);
+  });
+
   it("keeps at most the last 200 earlier projects", () => {
     const first = newProject("first");
     const h = new EditHistory(first);

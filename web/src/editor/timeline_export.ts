@@ -1,5 +1,6 @@
 // The editor's Export command: review, save dialog, one ffmpeg run through the program, and one
 // retry on the CPU encoder when an NVIDIA encoder is not there. The page supplies the controls.
+import { pickFiles } from "../core/file_dialog";
 import { isolated } from "../core/isolated_name";
 import { errorText } from "../core/error_text";
 import { APP_TITLE, notifyDesktop } from "../core/notify_desktop";
@@ -68,7 +69,7 @@ export class TimelineExporter {
     const project = current();
     let out: string | undefined;
     try {
-      const picked = await invoke("editor_pick", {
+      const picked = await pickFiles({
         save: true,
         filter: "MP4 video|*.mp4",
         name: suggestedFileName(project.name, ".mp4"),

@@ -63,6 +63,10 @@ function switchTo(link: HTMLAnchorElement): void {
 }
 
 export function wireNavigation(): void {
+  // A page given the keyboard (by a link, a key or the palette) is read by its name.
+  for (const section of pageSections())
+    if (!section.hasAttribute("aria-label") && !section.hasAttribute("aria-labelledby"))
+      section.setAttribute("aria-label", pageName(section.dataset.page ?? ""));
   need("nav").addEventListener("click", (e) => {
     const link = e.target instanceof Element ? e.target.closest<HTMLAnchorElement>("a[data-page]") : null;
     if (!link) return;

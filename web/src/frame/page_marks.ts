@@ -12,6 +12,9 @@ function updateMarks(): void {
     const on = button.dataset.page === page && (button.dataset.mode === undefined || button.dataset.mode === mode);
     // Only real changes: the marks are recomputed on every class change in the studio.
     if (button.classList.contains("on") !== on) button.classList.toggle("on", on);
+    // Edit and Color are one switch of the editor's mode: a screen reader hears which is on.
+    if (button.dataset.mode !== undefined && button.getAttribute("aria-pressed") !== String(on))
+      button.setAttribute("aria-pressed", String(on));
   }
 }
 

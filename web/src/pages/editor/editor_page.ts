@@ -1,5 +1,6 @@
 // The editor page: holds the undo history, the preview, the playhead and the selection, and ties
 // the project bar, viewer, transport, timeline, inspector, media pool and export together.
+import { pickFiles } from "../../core/file_dialog";
 import { errorText } from "../../core/error_text";
 import { AutosaveWriter, programAutosave, restoreAutosave, type AutosaveStore } from "../../editor/autosave";
 import { addMarker, deleteClip, moveClip, placeOnFreeTrack, splitClip, trimClip } from "../../editor/edit_ops";
@@ -28,6 +29,17 @@ import { NeutralRenderer, type ClipRenderer } from "./clip_renderer";
 import { Scopes } from "./colour/scopes";
 import { GradedRenderer } from "./graded_renderer";
 import { editorKeyAction, pageTakesKey, type EditorAction } from "./editor_keys";
+import {
+  clipName,
+  deletedNews,
+  historyNews,
+  movedNews,
+  selectedNews,
+  splitNews,
+  trimmedNews,
+  trimOutsideNews,
+} from "./edit_news";
+import { LiveRegion } from "./live_region";
 import { ImportQueue } from "./import_queue";
 import { checkLuts, checkMedia, type LutRead, type MediaProbe } from "./media_check";
 import { Inspector } from "./inspector";
@@ -71,6 +83,7 @@ export class EditorPage {
   private readonly inspector: Inspector;
   private readonly exporter: TimelineExporter;
   private readonly messages = new MessageBox(need("ed-msg"));
+  private readonly news = new LiveRegion(need("ed-said"));
   private readonly autosave: AutosaveWriter;
   private lastTick = 0;
   private drawnFrames = 0;
@@ -111,7 +124,7 @@ export class EditorPage {
     this.imports = new ImportQueue({
       probe: (path) => this.probe(path),
       current: () => this.history.current,
-      commit: (p) => this.commit(p),
+      commit: (p) => this.commit(p, "import"),
       error: (text) => this.message(text, true),
     });
     this.exporter = new TimelineExporter({
@@ -133,24 +146,27 @@ export class EditorPage {
 
   // --- committing and drawing
 
-  commit(project: EditorProject): void {
+  /** `step` names the edit in a word, which an undo of it says ("Undo: move"). */
+  commit(project: EditorProject, step: string): void {
     this.preview = null;
-    this.history.push(project);
+    this.history.push(project, step);
     if (this.selection && !findClip(project, this.selection)) this.selection = null;
     this.autosave.write(this.history.current);
     this.refresh();
   }
 
-  run(operation: (project: EditorProject) => EditorProject): void {
+  /** Runs the edit and commits it; answers the project committed, or null when the edit failed. */
+  run(operation: (project: EditorProject) => EditorProject, step: string): EditorProject | null {
     let next: EditorProject;
     try {
       next = operation(this.history.current);
       checkTimelineLength(next);
     } catch (e) {
       this.message(errorText(e), true);
-      return;
+      return null;
     }
-    this.commit(next);
+    this.commit(next, step);
+    return next;
   }
 
   /** A project shown while a drag or a slider moves; null drops it. */
@@ -159,7 +175,9 @@ export class EditorPage {
     if (redrawTimeline) this.drawTimeline();
   }
 
-  select(clipId: string | null): void {
+  /** `say` tells a screen reader, as a press on a clip's key does, even when the clip was selected already. */
+  select(clipId: string | null, say = false): void {
+    if (say) this.news.say(selectedNews(this.view(), clipId));
     // The inspector redrawn lays the page out again: a press that changes nothing leaves it.
     if (clipId === this.selection) return;
     this.selection = clipId;
@@ -246,6 +264,7 @@ export class EditorPage {
 
   message(text: string, error = false): void {
     this.messages.show(text, error);
+    this.news.say(text);
   }
 
   /** Opening a project: a new history, nothing selected or previewed, the playhead at 0. */
@@ -331,13 +350,17 @@ export class EditorPage {
 
   private undo(): void {
     this.stop();
+    const step = this.history.undoStep;
     this.history.undo();
     this.afterHistoryStep();
+    this.news.say(historyNews("Undo", step));
   }
 
   private redo(): void {
+    const step = this.history.redoStep;
     this.history.redo();
     this.afterHistoryStep();
+    this.news.say(historyNews("Redo", step));
   }
 
   private afterHistoryStep(): void {
@@ -360,7 +383,7 @@ export class EditorPage {
       this.message("No clip under the playhead.");
       return;
     }
-    this.run((p) => {
+    const split = this.run((p) => {
       let next = p;
       const done = new Set<string>();
       for (const { clip } of under) {
@@ -369,14 +392,22 @@ export class EditorPage {
         next = splitClip(next, clip.id, at);
       }
       return next;
-    });
+    }, "split");
+    const ids = under.map((u) => u.clip.id);
+    if (split) this.news.say(splitNews(split, ids, at));
   }
 
   private remove(ripple: boolean): void {
     const clipId = this.selection;
-    if (!clipId) return;
+    if (!clipId) {
+      this.message("Select a clip first: click it, or press Enter on it in the timeline.");
+      return;
+    }
+    const before = this.history.current;
+    const focused = this.timeline.focusedClip();
     this.selection = null;
-    this.run((p) => deleteClip(p, clipId, ripple));
+    if (this.run((p) => deleteClip(p, clipId, ripple), "delete"))
+      this.news.say(deletedNews(before, clipId, focused, ripple));
   }
 
   /** The selected clip, or a word on how to select one for a key that needs it. */
@@ -393,12 +424,26 @@ export class EditorPage {
     const clip = this.selectedClip();
     if (!clip) return;
     const to = Math.max(0, clip.start + frames);
-    if (to !== clip.start) this.run((p) => moveClip(p, clip.clipId, clip.trackId, to));
+    if (to === clip.start) {
+      this.message(`${clipName(this.history.current, clip.clipId)} is at the start of the timeline already.`);
+      return;
+    }
+    const moved = this.run((p) => moveClip(p, clip.clipId, clip.trackId, to), "move");
+    if (moved) this.news.say(movedNews(moved, clip.clipId));
   }
 
+  /** Trims to the playhead when it lies inside the clip; elsewhere the trim would grow or crush the clip. */
   private trimToPlayhead(edge: "start" | "end"): void {
     const clip = this.selectedClip();
-    if (clip) this.run((p) => trimClip(p, clip.clipId, edge, this.roundedPlayhead()));
+    if (!clip) return;
+    const at = this.roundedPlayhead();
+    const found = findClip(this.history.current, clip.clipId);
+    if (!found || at <= found.clip.start || at >= found.clip.start + found.clip.duration) {
+      this.message(trimOutsideNews(this.history.current, clip.clipId, edge));
+      return;
+    }
+    const trimmed = this.run((p) => trimClip(p, clip.clipId, edge, at), "trim");
+    if (trimmed) this.news.say(trimmedNews(trimmed, clip.clipId, edge));
   }
 
   act(action: EditorAction): void {
@@ -432,7 +477,7 @@ export class EditorPage {
         this.remove(action.ripple);
         return;
       case "marker":
-        this.run((p) => addMarker(p, this.roundedPlayhead()));
+        this.run((p) => addMarker(p, this.roundedPlayhead()), "marker");
         return;
       case "nudge":
         this.nudge(action.frames * (action.by_second ? Math.round(this.history.current.fps) : 1));
@@ -582,7 +627,7 @@ export class EditorPage {
   private placeFromPool(assetId: string): void {
     if (!this.history.current.assets.some((a) => a.id === assetId)) return;
     const at = this.roundedPlayhead();
-    this.run((p) => placeOnFreeTrack(p, assetId, at).project);
+    this.run((p) => placeOnFreeTrack(p, assetId, at).project, "place");
   }
 
   private async pickImports(): Promise<void> {
@@ -617,18 +662,21 @@ export class EditorPage {
     const name = need<HTMLInputElement>("ed-name");
     name.addEventListener("change", () => {
       const value = name.value.trim() || "Untitled";
-      this.run((p) => ({ ...copyProject(p), name: value }));
+      this.run((p) => ({ ...copyProject(p), name: value }), "rename");
     });
     const fmt = need<HTMLSelectElement>("ed-fmt");
     const fps = need<HTMLSelectElement>("ed-fps");
     const reformat = () => {
       const [width, height] = fmt.value.split("x").map(Number);
-      this.run((p) => ({
-        ...copyProject(p),
-        width: width ?? p.width,
-        height: height ?? p.height,
-        fps: Number(fps.value),
-      }));
+      this.run(
+        (p) => ({
+          ...copyProject(p),
+          width: width ?? p.width,
+          height: height ?? p.height,
+          fps: Number(fps.value),
+        }),
+        "format",
+      );
     };
     fmt.addEventListener("change", reformat);
     fps.addEventListener("change", reformat);
@@ -733,7 +781,7 @@ function afterPaint(work: () => void): void {
 
 async function invokePick(filter: string): Promise<string[]> {
   try {
-    return await invoke("editor_pick", { save: false, filter, name: "" });
+    return await pickFiles({ save: false, filter, name: "" });
   } catch {
     return [];
   }

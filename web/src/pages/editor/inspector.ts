@@ -173,7 +173,7 @@ class EditPanel {
     private readonly host: { moved(): void; draw(): void },
   ) {
     const reset = el("button", { id: "ed-reset", type: "button", class: "ghost" }, ["Reset"]);
-    reset.addEventListener("click", () => page.run((p) => resetClip(p, this.clipId)));
+    reset.addEventListener("click", () => page.run((p) => resetClip(p, this.clipId), "reset"));
     this.element = el("div", {}, [
       el("div", { class: "ed-insp-head" }, [this.name, reset]),
       ...PANELS[kind].map(([title, sliders]) => this.group(title, sliders)),
@@ -219,10 +219,12 @@ class EditPanel {
       }
     });
     input.addEventListener("change", () => {
-      if (page.preview) page.commit(page.preview);
+      if (page.preview) page.commit(page.preview, s.label.toLowerCase());
       else this.host.draw();
     });
-    input.addEventListener("dblclick", () => page.run((p) => s.change(p, this.clipId, s.fallback)));
+    input.addEventListener("dblclick", () =>
+      page.run((p) => s.change(p, this.clipId, s.fallback), s.label.toLowerCase()),
+    );
     wireSliderKeys(input, () => s.fallback);
     this.rows.push({ slider: s, input, shown });
     return el("label", { class: "ed-slider" }, [el("span", { class: "ed-slider-label" }, [s.label]), input, shown]);

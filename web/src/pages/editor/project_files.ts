@@ -1,4 +1,5 @@
 // Save and Open of ".zorvedit" project files.
+import { pickFiles } from "../../core/file_dialog";
 import { isolated } from "../../core/isolated_name";
 import { errorText } from "../../core/error_text";
 import { logLine } from "../../core/app_log";
@@ -15,7 +16,7 @@ export async function saveProject(page: EditorPage): Promise<void> {
   if (!path) {
     let picked: string[];
     try {
-      picked = await invoke("editor_pick", {
+      picked = await pickFiles({
         save: true,
         filter: PROJECT_FILTER,
         name: suggestedFileName(page.history.current.name, ".zorvedit"),
@@ -41,7 +42,7 @@ export async function openProject(page: EditorPage): Promise<void> {
   let path: string;
   let text: string;
   try {
-    const picked = await invoke("editor_pick", { save: false, filter: PROJECT_FILTER, name: "" });
+    const picked = await pickFiles({ save: false, filter: PROJECT_FILTER, name: "" });
     path = picked[0] ?? "";
     if (!path) return;
     text = await invoke("editor_read_text", { path });

@@ -73,6 +73,8 @@ interface DragAt {
   clientY: number;
 }
 
+const FLAG_STEPS = { muted: "mute", locked: "lock" } as const;
+
 const ALT_ARROWS: Readonly<Record<string, ClipDirection>> = {
   ArrowLeft: "left",
   ArrowRight: "right",
@@ -253,7 +255,7 @@ export class TimelineView {
   }
 
   /** The clip whose box holds the keyboard focus, or null. */
-  private focusedClip(): string | null {
+  focusedClip(): string | null {
     const active = document.activeElement;
     if (!(active instanceof HTMLElement) || !this.root.contains(active)) return null;
     return active.matches(".ed-clip") ? (active.dataset.clip ?? null) : null;
@@ -318,10 +320,10 @@ export class TimelineView {
     } else if (e.altKey) return;
     else if ((e.key === "Enter" || e.key === " ") && !e.shiftKey) {
       e.preventDefault();
-      if (!e.repeat) this.page.select(clipId);
+      if (!e.repeat) this.page.select(clipId, true);
     } else if (e.key === "Escape") {
       e.preventDefault();
-      this.page.select(null);
+      this.page.select(null, true);
     }
   }
 
@@ -526,7 +528,7 @@ export class TimelineView {
       e.preventDefault();
       const frame = Math.max(0, Math.round(this.snapped(this.frameAt(e.clientX), this.snapPoints([]))));
       const trackId = row.dataset.track;
-      this.page.run((p) => placeClip(p, trackId, assetId, frame).project);
+      this.page.run((p) => placeClip(p, trackId, assetId, frame).project, "place");
     });
     this.root.addEventListener(
       "wheel",
@@ -548,7 +550,7 @@ export class TimelineView {
       const trackId = flag.closest<HTMLElement>(".ed-row")?.dataset.track;
       const field = flag.dataset.flag as "muted" | "locked";
       const track = this.page.history.current.tracks.find((t) => t.id === trackId);
-      if (track) this.page.run((p) => setTrackProps(p, track.id, { [field]: !track[field] }));
+      if (track) this.page.run((p) => setTrackProps(p, track.id, { [field]: !track[field] }), FLAG_STEPS[field]);
       return;
     }
     if (target.closest(".ed-label")) return;
@@ -625,7 +627,7 @@ export class TimelineView {
     this.drag = null;
     if (!drag) return;
     const preview = this.page.preview;
-    if (drag.moved && preview) this.page.commit(preview);
+    if (drag.moved && preview) this.page.commit(preview, drag.edge ? "trim" : "move");
     else this.page.setPreview(null);
   }
 }

@@ -29,7 +29,7 @@ export function clipGradeSource(page: EditorPage, clipId: string): GradeSource {
       // A press and release that changed nothing leaves no undo step.
       else if (storedGrade(findClip(next, clipId)?.clip.grade) === storedGrade(findClip(from, clipId)?.clip.grade))
         page.setPreview(null, false);
-      else page.commit(next);
+      else page.commit(next, "grade");
     },
   };
 }
@@ -43,12 +43,12 @@ export function clipGradeCommands(page: EditorPage, source: GradeSource, clipId:
     paste: () => {
       const copied = page.copiedGrade;
       if (!copied) page.message("Copy a grade first", true);
-      else page.run((p) => withGrade(p, clipId, copied));
+      else page.run((p) => withGrade(p, clipId, copied), "paste grade");
     },
     applyToAll: () => {
       const grade = source.grade();
-      page.run((p) => applyGradeToAll(p, grade));
+      page.run((p) => applyGradeToAll(p, grade), "grade all clips");
     },
-    reset: () => page.run((p) => withGrade(p, clipId, defaultGrade())),
+    reset: () => page.run((p) => withGrade(p, clipId, defaultGrade()), "reset grade"),
   };
 }

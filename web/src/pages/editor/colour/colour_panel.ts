@@ -1,10 +1,10 @@
 // The colour panel that stands in the inspector's place in colour mode: wheels, curves, primaries,
 // a 3D LUT, a power window and the grade commands for one clip. Its controls stay in place while
 // the same clip is shown, so a press, a drag or a double-click is never cut short by a redraw.
+import { pickFiles } from "../../../core/file_dialog";
 import { errorText } from "../../../core/error_text";
 import { loadLut } from "../../../editor/cube_lut";
 import type { ClipGrade, PowerWindow } from "../../../editor/project";
-import { invoke } from "../../../host/bridge";
 import { el } from "../../../ui/el";
 import { ColourWheel } from "./colour_wheel";
 import { CurveEditor } from "./curve_editor";
@@ -67,7 +67,7 @@ function button(label: string, action: () => void): HTMLButtonElement {
 
 async function pickLut(): Promise<string | undefined> {
   try {
-    const picked = await invoke("editor_pick", { save: false, filter: "3D LUT|*.cube", name: "" });
+    const picked = await pickFiles({ save: false, filter: "3D LUT|*.cube", name: "" });
     return picked[0];
   } catch {
     return undefined;

@@ -18,7 +18,17 @@ const CHANNELS = ["red", "green", "blue"] as const;
 
 export class ColourWheel {
   readonly element: HTMLElement;
-  private readonly canvas = el("canvas", { width: SIZE, height: SIZE, tabindex: 0, role: "slider", class: "ed-wheel" });
+  // A slider's number is how far the handle is pushed from the neutral centre (0) towards the rim (1);
+  // its text names the three channels' values.
+  private readonly canvas = el("canvas", {
+    width: SIZE,
+    height: SIZE,
+    tabindex: 0,
+    role: "slider",
+    class: "ed-wheel",
+    "aria-valuemin": 0,
+    "aria-valuemax": 1,
+  });
   private readonly master: GradeSlider;
   private values: Rgb;
 
@@ -56,6 +66,9 @@ export class ColourWheel {
   private paint(): void {
     const text = this.values.map((v, k) => `${CHANNELS[k]} ${v.toFixed(3)}`).join(", ");
     if (this.canvas.getAttribute("aria-valuetext") !== text) this.canvas.setAttribute("aria-valuetext", text);
+    const [px, py] = handleFromValues(this.spec, this.values);
+    const pushed = Math.min(1, Math.hypot(px, py)).toFixed(3);
+    if (this.canvas.getAttribute("aria-valuenow") !== pushed) this.canvas.setAttribute("aria-valuenow", pushed);
     const ratio = fitCanvas(this.canvas, SIZE);
     const c = this.canvas.getContext("2d");
     if (!c) return;
@@ -69,7 +82,6 @@ export class ColourWheel {
     c.strokeStyle = "rgba(0,0,0,0.65)";
     c.lineWidth = 1.5;
     c.stroke();
-    const [px, py] = handleFromValues(this.spec, this.values);
     c.beginPath();
     c.arc(half + px * half, half + py * half, HANDLE_RADIUS, 0, 2 * Math.PI);
     c.fillStyle = "rgba(0,0,0,0.45)";
