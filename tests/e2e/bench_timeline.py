@@ -1,7 +1,9 @@
 """Figures for the Editor's timeline with CLIPS clips on eight tracks (500 unless BENCH_CLIPS says;
 printed, never asserted): the gaps between the frames the window paints (requestAnimationFrame times)
 while the timeline scrolls, zooms with Ctrl+wheel, is scrubbed with the pointer and has a clip dragged
-along it; the main-thread time of the drag's release and of an undo, and the frame gaps after each."""
+along it; the main-thread time of the drag's release and of an undo, and the frame gaps after each; and
+200 focus moves along a track by Alt+Right, from the key press to the focus event a screen reader hears
+(those where the timeline scrolls to the clip apart) and the frame gaps meanwhile."""
 
 import os
 import subprocess
@@ -10,6 +12,7 @@ import sys
 from bench_support import MEASURE, measured, percentiles, pointer, studio
 from frame_support import click, wait_for_studio
 from harness import ROOT
+from keyboard_support import ALT, press
 from webdriver import wait_until
 
 CLIPS = int(os.environ.get("BENCH_CLIPS", "500"))
@@ -78,6 +81,38 @@ def in_frames(app, script, count):
         requestAnimationFrame(next);""")
 
 
+# Each focus move: from the key press (the key event's own time) to the focus event on the clip, and
+# whether the timeline scrolled for it.
+FOCUS_MOVES = """
+const moves = window.__moves = [];
+const tl = document.getElementById('ed-tl');
+let pressed = null;
+document.addEventListener('keydown', (e) => { pressed = {at: e.timeStamp, left: tl.scrollLeft}; }, true);
+tl.addEventListener('focusin', () => {
+  if (pressed) moves.push({took: performance.now() - pressed.at, scrolled: tl.scrollLeft !== pressed.left});
+  pressed = null;
+});
+"""
+RIGHT = "\ue014"
+
+
+def focus_moves(app, count=200):
+    """Alt+Right `count` times from the first clip of V1; prints the figures."""
+    app.execute("document.getElementById('ed-tl').scrollLeft = 0;")
+    app.execute("document.querySelector('#ed-tl .ed-row[data-track=\"t1\"] .ed-clip').focus();")
+    app.execute(FOCUS_MOVES + MEASURE)
+    for _ in range(count):
+        press(app, ALT, RIGHT)
+    frames = measured(app)[1]
+    moves = app.execute("return window.__moves;")
+    scrolled = [m["took"] for m in moves if m["scrolled"]]
+    stayed = [m["took"] for m in moves if not m["scrolled"]]
+    print(f"Editor timeline, {CLIPS} clips: Alt+Right, key press to focus event, {len(moves)} moves: "
+          f"{percentiles([m['took'] for m in moves])}; {len(stayed)} in view {percentiles(stayed)}"
+          + (f"; {len(scrolled)} scrolling to the clip {percentiles(scrolled)}" if scrolled else ""))
+    print(f"Editor timeline, {CLIPS} clips: Alt+Right, frame gaps {percentiles(frames)} ({len(frames)} frames)")
+
+
 def centre(app, css):
     return app.execute("const e = [...document.querySelectorAll(arguments[0])].find(e => {"
                        " const r = e.getBoundingClientRect(), t = document.getElementById('ed-tl').getBoundingClientRect();"
@@ -126,6 +161,8 @@ def main():
             app.execute(AFTER, "click")
             click(app, f"#ed-{step}")
             print(f"Editor timeline, {CLIPS} clips: {step}, {after(app, step)}")
+
+        focus_moves(app)
 
 
 if __name__ == "__main__":

@@ -261,7 +261,11 @@ export class TimelineView {
     return active.matches(".ed-clip") ? (active.dataset.clip ?? null) : null;
   }
 
-  /** Scrolls the clip into view, draws it and gives it the focus. */
+  /**
+   * Scrolls the clip into view and gives it the focus. Only its own box is drawn before the focus
+   * moves, so what a screen reader hears waits for nothing else; a scroll draws the rest of the view
+   * after it, still in the same frame.
+   */
   focusClip(clipId: string): void {
     const found = findClip(this.page.view(), clipId);
     if (!found) return;
@@ -269,15 +273,15 @@ export class TimelineView {
     const labelWidth = this.labelPx;
     const left = labelWidth + found.clip.start * zoom;
     const { scrollLeft, clientWidth } = this.root;
-    if (left < scrollLeft + labelWidth || left > scrollLeft + clientWidth - 24)
-      this.root.scrollLeft = Math.max(0, left - labelWidth - clientWidth / 4);
+    const away = left < scrollLeft + labelWidth || left > scrollLeft + clientWidth - 24;
+    if (away) this.root.scrollLeft = Math.max(0, left - labelWidth - clientWidth / 4);
     this.focusPlace = { trackId: found.track.id, start: found.clip.start };
-    // Drawn with the focus on it already promised, so the draw keeps it wherever the view is.
-    this.draw();
     const drawnBox = this.boxOf(clipId) ?? this.drawOne(found.track, clipId);
     if (!drawnBox) return;
     this.moveFocus(drawnBox);
     this.placeTabStop(clipId);
+    // Drawn with the focus on the clip, so the draw keeps it wherever the view is.
+    if (away) this.draw();
     const row = drawnBox.closest<HTMLElement>(".ed-row");
     if (row) this.rowIntoView(row);
   }
