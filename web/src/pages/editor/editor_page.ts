@@ -262,9 +262,10 @@ export class EditorPage {
     if (!this.inspectorWaits) this.inspector.draw();
   }
 
-  message(text: string, error = false): void {
+  /** Shown on the page and said to a screen reader, unless it is only progress (`said` false). */
+  message(text: string, error = false, said = true): void {
     this.messages.show(text, error);
-    this.news.say(text);
+    if (said) this.news.say(text);
   }
 
   /** Opening a project: a new history, nothing selected or previewed, the playhead at 0. */

@@ -66,7 +66,7 @@ export async function openProject(page: EditorPage): Promise<void> {
 
 async function reportChecks(page: EditorPage, name: string): Promise<void> {
   const problems = await page.checkShownMedia((done, total) => {
-    if (total > 0) page.message(`Opening ${name}: ${done} of ${total} media files checked…`);
+    if (total > 0) page.message(`Opening ${name}: ${done} of ${total} media files checked…`, false, false);
   });
   if (problems?.length === 0) page.message(`Opened ${name}`);
   for (const problem of problems ?? []) page.message(problem, true);
