@@ -1,11 +1,12 @@
 // The sentences a screen reader hears after an edit by key or button: which clip, and where it is now.
+import { isolated } from "../../core/isolated_name";
 import { clipEnd, findClip, type EditorProject } from "../../editor/project";
 import { timecode } from "./transport";
 
-/** The clip's file name as its box shows it, or "missing media". */
+/** The clip's file name as its box shows it, or "missing media", kept apart from the words around it. */
 export function clipName(project: EditorProject, clipId: string): string {
   const found = findClip(project, clipId);
-  return project.assets.find((a) => a.id === found?.clip.assetId)?.name ?? "missing media";
+  return isolated(project.assets.find((a) => a.id === found?.clip.assetId)?.name ?? "missing media");
 }
 
 export function selectedNews(project: EditorProject, clipId: string | null): string {
