@@ -3,9 +3,10 @@
 import { logLine } from "../../core/app_log";
 import { errorText } from "../../core/error_text";
 import { sleep } from "../../core/sleep";
-import { invoke, type HttpReply } from "../../host/bridge";
+import { EngineLost } from "../../core/engine_lost_failure";
+import { failureKind, invoke, type HttpReply } from "../../host/bridge";
 import { nativeEngineEnded } from "./engine_lost";
-import { jobStatusOf, nativeGet, nativePost, type NativeJobStatus } from "./native_http";
+import { JobRefused, jobStatusOf, nativeGet, nativePost, type NativeJobStatus } from "./native_http";
 
 const LOOK_MS = 250;
 /** A cancelled job ends at its next step; an engine that has not ended it after this many looks is stopped. */
@@ -29,6 +30,15 @@ async function removeResults(files: readonly string[]): Promise<void> {
       logLine(`Could not remove ${path} of an abandoned job: ${errorText(e)}`),
     );
   }
+}
+
+/**
+ * Whether a failure may leave its job running at the engine: one of the submission too, whose answer
+ * never came. An engine found gone was stopped already, one that refused the job took none, and a
+ * port another program holds was sent nothing.
+ */
+export function mayHaveLeftJob(failure: unknown): boolean {
+  return !(failure instanceof EngineLost) && !(failure instanceof JobRefused) && failureKind(failure) !== "busy";
 }
 
 /** Cancels the job, waits for its end and removes its results; an engine that cannot say it ended is stopped. */

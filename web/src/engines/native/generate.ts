@@ -1,10 +1,10 @@
 // Image and video generation on the standalone engine, and the cancel of the running one.
-import { failureKind, type OutputItem } from "../../host/bridge";
+import type { OutputItem } from "../../host/bridge";
 import { sleep } from "../../core/sleep";
 import type { JobProgress } from "../../core/job_progress";
 import { EngineLost } from "../../core/engine_lost_failure";
-import { abandonNativeJob } from "./abandon_job";
-import { JobRefused, nativePost, readNativeJob, submitNativeJob } from "./native_http";
+import { abandonNativeJob, mayHaveLeftJob } from "./abandon_job";
+import { nativePost, newNativeJobId, readNativeJob, submitNativeJob } from "./native_http";
 
 export const DEFAULT_NATIVE_MODEL = "flux3-klein";
 const VIDEO_MODELS: ReadonlySet<string> = new Set(["wan-2.2", "ltx-2.5"]);
@@ -41,29 +41,12 @@ export function newNativeJob(): NativeJobHandle {
   return { id: "", cancelled: false };
 }
 
-/**
- * The page names each job before it is sent: a submission whose answer never comes, or that Cancel
- * overtook, is still a job the page can cancel at the engine and clean up after.
- */
-export function newNativeJobId(): string {
-  return [...crypto.getRandomValues(new Uint8Array(16))].map((b) => b.toString(16).padStart(2, "0")).join("");
-}
-
 const CANCELLED_REPORT: JobProgress = { step: 0, steps: 0, status: "error", message: "Cancelled", kind: "cancelled" };
 
 export function generationTask(model: string | undefined, references: readonly string[] | undefined): string {
   const withInput = (references?.length ?? 0) > 0;
   if (model !== undefined && VIDEO_MODELS.has(model)) return withInput ? "i2v" : "t2v";
   return withInput ? "edit" : "t2i";
-}
-
-/**
- * Whether a failure may leave the job running at the engine: one of the submission too, whose answer
- * never came. An engine found gone was stopped already, one that refused the job took none, and a
- * port another program holds was sent nothing.
- */
-function leftRunning(failure: unknown): boolean {
-  return !(failure instanceof EngineLost) && !(failure instanceof JobRefused) && failureKind(failure) !== "busy";
 }
 
 /**
@@ -106,7 +89,7 @@ export async function runNativeGenerate(
       return [];
     }
   } catch (failure) {
-    if (leftRunning(failure)) await abandonNativeJob(job.id);
+    if (mayHaveLeftJob(failure)) await abandonNativeJob(job.id);
     // The user's Cancel came first: the job ends cancelled, not in the failure that overtook it.
     if (!job.cancelled || failure instanceof EngineLost) throw failure;
     onProgress(CANCELLED_REPORT);

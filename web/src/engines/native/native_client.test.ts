@@ -458,6 +458,25 @@ describe("runNativeGenerate", () => {
 });
 
 describe("tool runners", () => {
+  it("cancels a tool's job whose submission was never answered and removes what it made", async () => {
+    const { host, posted } = engineHost({ "/v1/health": [json(200, { state: "ready" })] }, (path) =>
+      path === "/v1/jobs"
+        ? new Promise((_resolve, reject) => setTimeout(() => reject(new HostFailure("slow", "timed_out")), 30_000))
+        : json(200, { state: "done", files: ["depth.png"] }),
+    );
+    const removed: unknown[] = [];
+    host.on("delete_output", ({ path }) => void removed.push(path));
+    host.on("applog", () => null);
+    const run = runNativeVision("depth", "a.png", () => undefined);
+    const settled = expect(run).rejects.toThrow(STOPPED_ANSWERING_TEXT);
+    await vi.advanceTimersByTimeAsync(31_000);
+    await settled;
+    const id = String(posted[0]?.body.id);
+    expect(id).toMatch(/^[0-9a-f]{32}$/);
+    expect(posted.map((p) => p.path)).toContain(`/v1/jobs/${id}/cancel`);
+    expect(removed).toEqual(["depth.png"]);
+  });
+
   it("waits for the engine, follows the job and fails with the kind's text when a cancel gives no message", async () => {
     engineHost({
       "/v1/health": [json(200, { state: "ready" })],
@@ -484,7 +503,14 @@ describe("tool runners", () => {
     );
     await vi.advanceTimersByTimeAsync(400);
     expect(await run).toBe("fx.mp4");
-    expect(posted[0]?.body).toEqual({ model: "fx", task: "grade", prompt: "fx", source: "in.mp4", contrast: 1.2 });
+    expect(posted[0]?.body).toEqual({
+      model: "fx",
+      task: "grade",
+      prompt: "fx",
+      source: "in.mp4",
+      contrast: 1.2,
+      id: expect.stringMatching(/^[0-9a-f]{32}$/) as unknown,
+    });
     expect(sendableParams({ a: 0, b: "" })).toEqual({ a: 0, b: "" });
   });
 

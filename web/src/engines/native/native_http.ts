@@ -32,6 +32,14 @@ export function refusalText(body: string): string {
   return body.slice(0, 200);
 }
 
+/**
+ * The page names each job before it is sent: a submission whose answer never comes, or that Cancel
+ * overtook, is still a job the page can cancel at the engine and clean up after.
+ */
+export function newNativeJobId(): string {
+  return [...crypto.getRandomValues(new Uint8Array(16))].map((b) => b.toString(16).padStart(2, "0")).join("");
+}
+
 /** The engine answered a submission with a refusal: it took no job. */
 export class JobRefused extends Error {
   override readonly name = "JobRefused";

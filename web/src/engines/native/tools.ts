@@ -1,7 +1,8 @@
 // The result tools of the standalone engine: each waits for the engine, posts one job and follows it.
 import { sleep } from "../../core/sleep";
 import { waitNativeReady } from "./wait_ready";
-import { readNativeJob, submitNativeJob, type NativeJobStatus } from "./native_http";
+import { abandonNativeJob, mayHaveLeftJob } from "./abandon_job";
+import { newNativeJobId, readNativeJob, submitNativeJob, type NativeJobStatus } from "./native_http";
 import type { OnProgress } from "./generate";
 
 interface ToolKind {
@@ -22,7 +23,15 @@ async function runTool(
   onProgress: OnProgress,
 ): Promise<NativeJobStatus> {
   await waitNativeReady((message) => onProgress({ step: 0, steps: 0, status: "queued", message }));
-  const id = await submitNativeJob({ model: kind.model, ...body });
+  const named = newNativeJobId();
+  let id: string;
+  try {
+    id = await submitNativeJob({ model: kind.model, ...body, id: named });
+  } catch (failure) {
+    // A submission whose answer never came may still have given the engine the job.
+    if (mayHaveLeftJob(failure)) await abandonNativeJob(named);
+    throw failure;
+  }
   for (;;) {
     await sleep(kind.periodMs);
     const job = await readNativeJob(id);

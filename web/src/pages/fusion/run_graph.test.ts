@@ -39,7 +39,9 @@ function engine() {
   });
   host.on("native_start", () => false);
   host.on("native_post", ({ json }) => {
-    jobs.push(JSON.parse(String(json)) as Posted);
+    const job = JSON.parse(String(json)) as Posted & { id?: string };
+    delete job.id; // the page's name for the job: this engine numbers its own
+    jobs.push(job);
     return { status: 200, body: JSON.stringify({ id: String(jobs.length) }) };
   });
   host.on("native_get", ({ path }) => {
