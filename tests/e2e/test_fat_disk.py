@@ -17,6 +17,8 @@ from webdriver import wait_until
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 INVOKE = os.path.join(ROOT, os.environ.get("BUILD_DIR", "build"), "zorv-invoke")
+# FUSE 2's tool, or FUSE 3's where that is the one installed.
+FUSERMOUNT = shutil.which("fusermount") or shutil.which("fusermount3")
 
 
 def fat_mount_possible():
@@ -25,9 +27,11 @@ def fat_mount_possible():
         return "not root"
     if not os.path.exists("/dev/fuse"):
         return "no /dev/fuse"
-    for tool in ("fusefat", "mkfs.fat", "fusermount"):
+    for tool in ("fusefat", "mkfs.fat"):
         if not shutil.which(tool):
             return f"{tool} is not installed (scripts/setup installs it)"
+    if not FUSERMOUNT:
+        return "fusermount is not installed"
     return None
 
 
@@ -73,7 +77,7 @@ class FatStick(unittest.TestCase):
     def unmount(cls):
         """As a stick pulled out: gone from its folder at once, whatever still writes to it."""
         if cls.mounted:
-            subprocess.run(["fusermount", "-u", "-z", cls.stick], check=False)
+            subprocess.run([FUSERMOUNT, "-u", "-z", cls.stick], check=False)
             cls.mounted = False
 
     @classmethod
