@@ -8,7 +8,7 @@
 #include "core/text.hpp"
 #include "engine/engine_watchers.hpp"
 #include "engine/native_engine.hpp"
-#include "platform/port_probe.hpp"
+#include "engine/native_port.hpp"
 #include "shell/locators.hpp"
 
 namespace zorv {
@@ -138,8 +138,9 @@ std::string engine_failure_reason(const std::vector<std::string>& lines) {
 
 Json engine_health(Engine& slot) { return health_of(slot.mutex, slot.child, engine_port_open(), engine_log_path()); }
 
+// Up is the engine this studio started listening, never another program on its port.
 Json native_health(NativeEngine& slot) {
-  return health_of(slot.mutex, slot.child, platform::loopback_port_open(NATIVE_ENGINE_PORT), native_engine_log_path());
+  return health_of(slot.mutex, slot.child, own_engine_listens(slot), native_engine_log_path());
 }
 
 std::string engine_log_tail(uint64_t count) {

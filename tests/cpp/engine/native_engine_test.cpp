@@ -203,8 +203,10 @@ TEST(NativePort, OnlyTheEngineTheStudioStartedGetsItsWork) {
     return std::count_if(all.begin(), all.end(), [](const test::RecordedRequest& r) { return !r.head.empty(); });
   };
   EXPECT_EQ(sent(), 0);
+  EXPECT_FALSE((*h.call("native_health"))["up"].get<bool>());  // another program's port is no engine up
   // The same listener held by the studio's engine is the engine.
   test::HeldEngine held(h.state.native_engine, other);
+  EXPECT_TRUE((*h.call("native_health"))["up"].get<bool>());
   EXPECT_EQ(answer_text(h.call("native_start")), "OK false");
   EXPECT_TRUE(h.call("native_get", {{"path", "/v1/health"}}));
   EXPECT_EQ(sent(), 1);
