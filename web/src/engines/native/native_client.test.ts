@@ -16,6 +16,9 @@ const json = (status: number, body: unknown) => ({
 });
 
 /** A host whose engine answers GETs from a per-path script (last answer repeats) and POSTs from a function. */
+// The program's sentence for an engine it could not reach, or whose answer broke off.
+const STOPPED_TEXT = "The engine stopped while it worked.";
+
 function engineHost(
   gets: Record<string, unknown[]>,
   post: (path: string, body: Record<string, unknown>) => unknown = () => json(200, { id: "j1" }),
@@ -130,7 +133,7 @@ describe("waitNativeReady", () => {
   });
 
   it("fails at once when the engine ends while starting, with its log's last line, and the next wait starts it again", async () => {
-    const { host } = engineHost({ "/v1/health": [new Error("error sending request for url (x)")] });
+    const { host } = engineHost({ "/v1/health": [new HostFailure(STOPPED_TEXT, "engine_lost")] });
     host.on("applog", () => null);
     host.on("native_health", () => ({
       up: false,
@@ -150,9 +153,16 @@ describe("waitNativeReady", () => {
     expect(nativeEngineLost()).toBe(false);
   });
 
+  it("ends at once with the program's sentence when another program holds the engine's port", async () => {
+    const taken = new HostFailure("Port 8191 is in use by another program, so the Zorv Engine cannot start.", "busy");
+    engineHost({ "/v1/health": [taken] });
+    await expect(waitNativeReady(() => undefined)).rejects.toBe(taken);
+    expect(await readNativeHealth()).toBeUndefined();
+  });
+
   it("starts a fresh engine, once, when the one on its port takes the health check and never answers", async () => {
     const url = "http://127.0.0.1:8191/v1/health";
-    const silent = new HostFailure(`error sending request for url (${url}): operation timed out`, "timed_out", url);
+    const silent = new HostFailure(`${url} did not answer in time.`, "timed_out", url);
     const { host } = engineHost({ "/v1/health": [silent, json(200, { state: "ready" })] });
     host.on("native_start", () => false);
     host.on("native_stop", () => null);
@@ -311,16 +321,11 @@ describe("runNativeGenerate", () => {
   });
 
   it.each<[string, string, FailureKind, boolean]>([
-    ["a refused connection", "error sending request for url (http://127.0.0.1:8191/v1/jobs/j1)", "engine_lost", true],
-    ["a cut-off answer", "error decoding response body", "engine_lost", true],
-    [
-      "no answer in time",
-      "error sending request for url (http://127.0.0.1:8191/v1/jobs/j1): operation timed out",
-      "timed_out",
-      true,
-    ],
+    ["a refused connection", STOPPED_TEXT, "engine_lost", true],
+    ["a cut-off answer", STOPPED_TEXT, "engine_lost", true],
+    ["no answer in time", "http://127.0.0.1:8191/v1/jobs/j1 did not answer in time.", "timed_out", true],
     ["an engine refusal", "Engine lost the job (HTTP 500).", "other", false],
-    ["a failure that only reads like a lost engine", "error sending request for url (x)", "other", false],
+    ["a failure that only reads like a lost engine", STOPPED_TEXT, "other", false],
   ])(
     "after %s mid-job, says so in words and holds the engine lost until it is ready again",
     async (_n, text, kind, gone) => {
