@@ -103,7 +103,7 @@ class HeldSubmission(OwnEngineCase):
 
     def test_a_cancel_pressed_during_the_submission_cancels_the_job(self):
         pictures, library = self.world.outputs("*.png"), self.library_names()
-        self.hold_next_submission(8)
+        self.hold_next_submission(20)
         self.press_generate("a letter to my bank")
         self.wait_spoiled()  # the engine has the job; its answer is held
         self.app.execute("document.getElementById('cancel').scrollIntoView({block: 'center'});")
