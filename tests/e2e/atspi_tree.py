@@ -5,11 +5,12 @@ Each node is {"role", "name", "states", "children"} (a slider's also "value"); t
 (its own and its web process's). With --bus it only asks the session bus for the accessibility bus,
 which starts it, and answers once the bus serves. With --listen PID it prints, one JSON line each, the
 events a screen reader gets from the program: an element added (a live region's words) or text put
-into one, and an element gaining the focus, {"event", "role", "name", "text"}, after a first line
+into one, and an element gaining the focus, {"event", "role", "name", "text", "at" (the monotonic clock)}, after a first line
 "listening"."""
 
 import json
 import sys
+import time
 
 import pyatspi
 
@@ -61,7 +62,7 @@ def listen(pid):
                 return
             text = event.any_data if isinstance(event.any_data, str) else text_of(event.any_data)
             print(json.dumps({"event": str(event.type), "role": source.getRoleName(), "name": source.name or "",
-                              "text": text}), flush=True)
+                              "text": text, "at": time.monotonic()}), flush=True)
         except Exception:  # noqa: BLE001 - an element may go while it is read
             pass
 

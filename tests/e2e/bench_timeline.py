@@ -3,16 +3,19 @@ printed, never asserted): the gaps between the frames the window paints (request
 while the timeline scrolls, zooms with Ctrl+wheel, is scrubbed with the pointer and has a clip dragged
 along it; the main-thread time of the drag's release and of an undo, and the frame gaps after each; and
 200 focus moves along a track by Alt+Right, from the key press to the focus event a screen reader hears
-(those where the timeline scrolls to the clip apart) and the frame gaps meanwhile."""
+(those where the timeline scrolls to the clip apart) and the frame gaps meanwhile, with a screen reader
+listening on the accessibility bus when python3-pyatspi is installed."""
 
 import os
 import subprocess
 import sys
+import time
 
 from bench_support import MEASURE, measured, percentiles, pointer, studio
 from frame_support import click, wait_for_studio
 from harness import ROOT
 from keyboard_support import ALT, press
+from screen_reader import Reader, reader_available, start_accessibility_bus
 from webdriver import wait_until
 
 CLIPS = int(os.environ.get("BENCH_CLIPS", "500"))
@@ -96,21 +99,41 @@ tl.addEventListener('focusin', () => {
 RIGHT = "\ue014"
 
 
-def focus_moves(app, count=200):
-    """Alt+Right `count` times from the first clip of V1; prints the figures."""
+def focused_clip(event):
+    return event["event"].startswith("object:state-changed:focused") and event["name"].startswith("clip ")
+
+
+def focus_moves(app, pid, count=200):
+    """Alt+Right `count` times from the first clip of V1, heard by a screen reader when one can listen;
+    prints the figures."""
+    reader = Reader(pid) if reader_available() else None
     app.execute("document.getElementById('ed-tl').scrollLeft = 0;")
     app.execute("document.querySelector('#ed-tl .ed-row[data-track=\"t1\"] .ed-clip').focus();")
     app.execute(FOCUS_MOVES + MEASURE)
-    for _ in range(count):
+    # With a reader, each press waits for the focus event it makes, which is timed as the reader gets it.
+    took = []
+    for k in range(count):
+        if reader:
+            reader.forget()
+        sent = time.monotonic()
         press(app, ALT, RIGHT)
+        if reader:
+            heard = reader.hears(lambda e: focused_clip(e) and e["at"] >= sent, what=f"focus event {k + 1}")
+            took.append((heard["at"] - sent) * 1000)
     frames = measured(app)[1]
     moves = app.execute("return window.__moves;")
+    heard = "with a screen reader listening" if reader else "with no screen reader"
+    if reader:
+        reader.stop()
+        print(f"Editor timeline, {CLIPS} clips: Alt+Right, key press to the focus event the screen reader gets: "
+              f"{percentiles(took)}; scrolling to the clip "
+              f"{percentiles([t for t, m in zip(took, moves) if m['scrolled']] or [0])}")
     scrolled = [m["took"] for m in moves if m["scrolled"]]
     stayed = [m["took"] for m in moves if not m["scrolled"]]
-    print(f"Editor timeline, {CLIPS} clips: Alt+Right, key press to focus event, {len(moves)} moves: "
+    print(f"Editor timeline, {CLIPS} clips: Alt+Right {heard}, key press to focus event, {len(moves)} moves: "
           f"{percentiles([m['took'] for m in moves])}; {len(stayed)} in view {percentiles(stayed)}"
           + (f"; {len(scrolled)} scrolling to the clip {percentiles(scrolled)}" if scrolled else ""))
-    print(f"Editor timeline, {CLIPS} clips: Alt+Right, frame gaps {percentiles(frames)} ({len(frames)} frames)")
+    print(f"Editor timeline, {CLIPS} clips: Alt+Right {heard}, frame gaps {percentiles(frames)} ({len(frames)} frames)")
 
 
 def centre(app, css):
@@ -122,6 +145,9 @@ def centre(app, css):
 
 
 def main():
+    # Started before the program, which then joins it as on a desktop with a screen reader on.
+    if reader_available():
+        start_accessibility_bus()
     with studio() as (world, app):
         text = project_text(media(world.elsewhere))
         app.execute_async("window.__zorvShell.invoke('editor_autosave_put', {text: arguments[0]}).then(done, done);", text)
@@ -162,7 +188,7 @@ def main():
             click(app, f"#ed-{step}")
             print(f"Editor timeline, {CLIPS} clips: {step}, {after(app, step)}")
 
-        focus_moves(app)
+        focus_moves(app, app.driver.programs()[0])
 
 
 if __name__ == "__main__":

@@ -2,40 +2,19 @@
 names every control of every page; a Library card is a group of its own three buttons; the Editor's
 transport, track toggles and clips are named for what they do."""
 
-import json
 import os
-import subprocess
 import unittest
 
 from frame_support import click, settle, wait_for_studio
 from harness import ProgramTestCase, make_png
+from screen_reader import flatten, reader_available, start_accessibility_bus, tree
 from webdriver import wait_until
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-# Debian's python, where python3-pyatspi lives; the tests may run on another one.
-SYSTEM_PYTHON = "/usr/bin/python3"
 PAGES = ["generate", "storyboard", "editor", "cut", "fusion", "fairlight", "live", "library", "queue", "presets",
          "deliver", "settings"]
 # What a user presses, types into or moves: each must say what it is for.
 CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "combo box", "entry", "password text",
                  "slider", "spin button", "link", "menu item", "list box", "tree", "table", "page tab"}
-
-
-def reader_available():
-    probe = subprocess.run([SYSTEM_PYTHON, "-c", "import pyatspi"], capture_output=True)
-    return probe.returncode == 0
-
-
-def start_accessibility_bus():
-    """Asks the session bus for the accessibility bus, which starts it; answers once it serves. A
-    program started after this joins it, as it would on a desktop with a screen reader on."""
-    subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, "atspi_tree.py"), "--bus"], check=True, timeout=60)
-
-
-def flatten(node, path=()):
-    yield node, path
-    for child in node["children"]:
-        yield from flatten(child, (*path, node))
 
 
 class ScreenReader(ProgramTestCase):
@@ -63,12 +42,9 @@ class ScreenReader(ProgramTestCase):
 
     def tree(self):
         """Every node of the program's windows, each with the nodes above it."""
-        program = self.driver.programs()[0]
-        out = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, "atspi_tree.py"), str(program)],
-                             capture_output=True, text=True, timeout=240, check=True)
-        windows = json.loads(out.stdout)
-        self.assertTrue(windows, "the program is not in the accessibility tree")
-        return [entry for w in windows for entry in flatten(w["tree"])]
+        nodes = tree(self.driver.programs()[0])
+        self.assertTrue(nodes, "the program is not in the accessibility tree")
+        return nodes
 
     def named(self, nodes, role, name):
         return [n for n, _ in nodes if n["role"] == role and n["name"] == name]

@@ -3,65 +3,18 @@ page's live region which clip it changed and where it is now, and, with the acce
 reader gets those words as an event; after a file dialog the keyboard is back on the named button that
 opened it and "Saved …" or "Opened …" is said."""
 
-import json
 import os
-import queue
-import subprocess
-import threading
 import unittest
 
 from editor_support import EditorTestCase, answer_open_dialog, answer_save_dialog, make_numbered_video
 from keyboard_support import ALT, CTRL, ENTER, SHIFT, press, tab_to, type_text
-from test_accessibility import HERE, SYSTEM_PYTHON, flatten, reader_available, start_accessibility_bus
+from screen_reader import Reader, reader_available, start_accessibility_bus, tree
 from webdriver import wait_until
 
 LEFT, RIGHT, DELETE = "\ue012", "\ue014", "\ue017"
 SAID = "return document.getElementById('ed-said').textContent;"
 ACTIVE = ("const a = document.activeElement;"
           " return a ? [a.id, a.getAttribute('aria-label') || a.textContent.trim()] : null;")
-
-
-class Reader:
-    """The events a screen reader gets from the program, heard by atspi_tree.py --listen."""
-
-    def __init__(self, pid):
-        self.process = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "atspi_tree.py"), "--listen", str(pid)],
-                                        stdout=subprocess.PIPE, text=True)
-        self.lines = queue.Queue()
-        first = self.process.stdout.readline()
-        if first.strip() != "listening":
-            raise RuntimeError(f"the listener did not start: {first!r}")
-        threading.Thread(target=self.read, daemon=True).start()
-        self.heard = []
-
-    def read(self):
-        for line in self.process.stdout:
-            self.lines.put(json.loads(line))
-
-    def hears(self, predicate, what, timeout=20):
-        """Waits for an event that matches and answers it; it is used up, so words said again must be heard again."""
-        def found():
-            while not self.lines.empty():
-                self.heard.append(self.lines.get())
-            at = next((i for i, e in enumerate(self.heard) if predicate(e)), None)
-            if at is None:
-                return None
-            return self.heard.pop(at)
-
-        try:
-            return wait_until(found, timeout=timeout, what=what)
-        except TimeoutError as e:
-            raise TimeoutError(f"{e}; heard {self.heard[-12:]}") from None
-
-    def forget(self):
-        """What was heard until now no longer counts."""
-        while not self.lines.empty():
-            self.lines.get()
-        self.heard = []
-
-    def stop(self):
-        self.process.kill()
-        self.process.wait()
 
 
 class SpokenEdits(EditorTestCase):
@@ -183,7 +136,7 @@ class SpokenEdits(EditorTestCase):
                    == "red 1.010, green 0.995, blue 0.995", what="the wheel moved")
         if not self.reader:
             return
-        nodes = self.tree()
+        nodes = [n for n, _ in tree(self.driver.programs()[0])]
         toggles = {n["name"]: "pressed" in n["states"] or "checked" in n["states"]
                    for n in nodes if n["role"] == "toggle button" and n["name"] in ("Edit", "Color")}
         self.assertEqual(toggles, {"Edit": False, "Color": True})
@@ -201,10 +154,6 @@ class SpokenEdits(EditorTestCase):
         self.reader.hears(lambda e: e["event"].startswith("object:state-changed:focused") and e["name"] == "Library"
                           and e["role"] != "link", what="the reader on the Library page")
 
-    def tree(self):
-        out = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, "atspi_tree.py"), str(self.driver.programs()[0])],
-                             capture_output=True, text=True, timeout=240, check=True)
-        return [n for w in json.loads(out.stdout) for n, _ in flatten(w["tree"])]
 
 
 if __name__ == "__main__":
