@@ -70,6 +70,17 @@ class MainWindow(ProgramTestCase):
         self.app.execute("document.title = 'changed';")
         self.assertEqual(window_property("WM_NAME"), 'WM_NAME(STRING) = "Tolvane"')
 
+    def test_every_page_at_its_smallest_size_lays_out_without_overlap(self):
+        wait_for_studio(self.app)
+        self.app.set_window_rect(width=800, height=500)
+        wait_until(lambda: self.app.execute("return innerWidth;") == 1100, what="the smallest window")
+        try:
+            self.maxDiff = None
+            self.assertEqual(layout_faults(self.app, "MainWindow"), {},
+                             "pages laid out with controls over each other, cut or out of reach")
+        finally:
+            self.app.set_window_rect(width=1400, height=880)
+
     def test_edges_of_the_frameless_window_resize_it(self):
         rect = self.app.window_rect()
         x, y = rect["x"] + rect["width"] - 2, rect["y"] + rect["height"] // 2
@@ -191,6 +202,24 @@ return {covered, cutText, unreachable};
 """
 
 
+def layout_faults(app, shots):
+    """Every page, and the Editor's colour mode, whose panel is wider, each shot as `shots`.smallest.PAGE.png:
+    the faults LAYOUT_FAULTS finds, by page."""
+    faults = {}
+    for page, press in [*((p, f'#nav a[data-page="{p}"]') for p in PAGES),
+                        ("editor-color", '#pagebar button[data-mode="color"]')]:
+        click(app, press)
+        wait_until(lambda: app.execute("return document.querySelector('#app > section.page.on').dataset.page;")
+                   == page.split("-")[0], what=f"the {page} page")
+        settle(app)
+        app.screenshot(os.path.join(ARTIFACTS, f"{shots}.smallest.{page}.png"))
+        found = {k: v for k, v in app.execute(LAYOUT_FAULTS).items() if v}
+        if found:
+            faults[page] = found
+    click(app, '#pagebar button[data-mode="edit"]')
+    return faults
+
+
 class DoubleScale(ProgramTestCase):
     world_class = DoubleScaleWorld
 
@@ -215,20 +244,8 @@ class DoubleScale(ProgramTestCase):
 
     def test_2_every_page_at_the_smallest_size_lays_out_without_overlap(self):
         self.maxDiff = None
-        faults = {}
-        # Every page, and the Editor's colour mode, whose panel is wider.
-        for page, press in [*((p, f'#nav a[data-page="{p}"]') for p in PAGES),
-                            ("editor-color", '#pagebar button[data-mode="color"]')]:
-            click(self.app, press)
-            wait_until(lambda: self.app.execute("return document.querySelector('#app > section.page.on').dataset.page;")
-                       == page.split("-")[0], what=f"the {page} page")
-            settle(self.app)
-            self.app.screenshot(os.path.join(ARTIFACTS, f"DoubleScale.smallest.{page}.png"))
-            found = {k: v for k, v in self.app.execute(LAYOUT_FAULTS).items() if v}
-            if found:
-                faults[page] = found
-        self.assertEqual(faults, {}, "pages laid out with controls over each other, cut or out of reach")
-
+        self.assertEqual(layout_faults(self.app, "DoubleScale"), {},
+                         "pages laid out with controls over each other, cut or out of reach")
 
 if __name__ == "__main__":
     unittest.main()
