@@ -266,5 +266,67 @@ class ColourTools(ProgramTestCase):
         self.slide("Exposure", -1)
         wait_until(lambda: viewer_pixels(self.app, point)[0][0] < before[0][0] - 20, what="the darker viewer")
 
+# The viewer reads the 10-bit picture as WebKit's 8-bit RGB, and near its peak the PQ curve makes one
+# step of those several levels of the mapped picture.
+HDR_TOLERANCE = 8
+
+
+def pq_code(nits):
+    """The 10-bit code (limited range) at which PQ carries this many nits."""
+    m1, m2, c1, c2, c3 = 0.1593017578125, 78.84375, 0.8359375, 18.8515625, 18.6875
+    y = (nits / 10000) ** m1
+    return round(64 + ((c1 + c2 * y) / (1 + c3 * y)) ** m2 * 876)
+
+
+class HdrViewer(ProgramTestCase):
+    """An HDR clip as phones record it: the viewer shows the tone-mapped picture the export will be."""
+
+    @classmethod
+    def prepare_world(cls, world):
+        cls.clip = os.path.join(world.elsewhere, "hdr.mp4")
+        dark, white, bright = (pq_code(n) for n in (10, 100, 1000))
+        bands = f"if(lt(X,W/3),{dark},if(lt(X,2*W/3),{white},{bright}))"
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                        f"color=c=gray:s=320x180:r=25:d=2,format=yuv420p10le,geq=lum='{bands}':cb=512:cr=512",
+                        "-c:v", "libx265", "-crf", "4", "-x265-params", "log-level=error", "-pix_fmt", "yuv420p10le",
+                        "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc", cls.clip],
+                       check=True)
+
+    @classmethod
+    def start_program(cls):
+        super().start_program()
+        wait_for_studio(cls.app)
+        click(cls.app, '#pagebar button[data-mode="color"]')
+
+    def test_1_the_viewer_shows_the_tone_mapped_picture_the_export_makes(self):
+        js = self.app.execute
+        js("window.dispatchEvent(new CustomEvent('zorv:output', {detail: {path: arguments[0]}}));", self.clip)
+        wait_until(lambda: js("return !!document.querySelector('#ed-pool .ed-asset');"), what="the pool row")
+        js("document.querySelector('#ed-pool .ed-asset').dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));")
+        points = on_viewer_pixel(self.app, [(1280 * k / 6, 360) for k in (1, 3, 5)])
+        wait_until(lambda: viewer_pixels(self.app, points)[1] != [0, 0, 0], what="the clip in the viewer")
+        settle(self.app)
+        self.app.screenshot(os.path.join(ARTIFACTS, "HdrViewer.viewer.png"))
+        viewer = viewer_pixels(self.app, points)
+        out = os.path.join(self.world.elsewhere, "hdr-export.mp4")
+        js("const c = document.getElementById('ed-codec'); c.value = 'x264'; c.dispatchEvent(new Event('change'));")
+        click(self.app, "#ed-export")
+        wait_until(lambda: js("return !!document.querySelector('.zorv-modal input[type=checkbox]');"),
+                   what="the review dialog")
+        click(self.app, ".zorv-modal input[type=checkbox]")
+        click(self.app, ".zorv-modal-buttons button:last-child")
+        answer_save_dialog(out)
+        wait_until(lambda: text_of(self.app, "ed-msg") == "Exported hdr-export.mp4", timeout=180, what="the export")
+        # The export is the project's 1920 pixels wide, the points on the viewer's 1280-wide picture.
+        exported = exported_pixels(out, 1, [(x * 1.5, y * 1.5) for x, y in points])
+        for shown, made in zip(viewer, exported):
+            for channel in range(3):
+                self.assertLessEqual(abs(shown[channel] - made[channel]), HDR_TOLERANCE,
+                                     f"viewer {viewer}, export {exported}")
+        # Not PQ's codes read as SDR: 10 nits near black, SDR's white bright.
+        self.assertLess(viewer[0][0], 70)
+        self.assertGreater(viewer[1][0], 145)
+
+
 if __name__ == "__main__":
     unittest.main()

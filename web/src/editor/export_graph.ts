@@ -143,7 +143,7 @@ const TONE_MAPPED = [
   "zscale=t=linear:npl=100",
   "format=gbrpf32le",
   "zscale=p=bt709",
-  "tonemap=hable:desat=0",
+  "tonemap=hable:desat=0:peak=10",
   "zscale=t=bt709:m=bt709:r=tv",
   "format=yuv420p",
 ];

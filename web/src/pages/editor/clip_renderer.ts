@@ -1,10 +1,12 @@
 // What the viewer draws its pictures through. The graded renderer (WebGL2) is the one in use; this
 // canvas one draws every clip with its grade left neutral, where WebGL2 is missing.
-import type { ClipGrade, EditorClip } from "../../editor/project";
+import type { ClipGrade, EditorClip, HdrTransfer } from "../../editor/project";
 
 export interface ClipPicture {
   clip: EditorClip;
   grade: ClipGrade;
+  /** How an HDR source's levels are coded: its picture is tone-mapped as the export maps it. */
+  transfer?: HdrTransfer;
   source: HTMLImageElement | HTMLVideoElement;
   x: number;
   y: number;

@@ -4,7 +4,7 @@
 import { lutLoading, previewLut, type CubeLut } from "../../editor/cube_lut";
 import type { ClipPicture, ClipRenderer } from "./clip_renderer";
 import { gradePass, lutBytes, lutDomain, type GradePass } from "./grade_pass";
-import { FRAGMENT_SHADER, TABLE_SAMPLES, VERTEX_SHADER } from "./grade_shader";
+import { FRAGMENT_SHADER, TABLE_SAMPLES, TRANSFER_CODES, VERTEX_SHADER } from "./grade_shader";
 
 const UNIFORMS = [
   "u_rect",
@@ -24,6 +24,7 @@ const UNIFORMS = [
   "u_radius",
   "u_soft",
   "u_opacity",
+  "u_transfer",
 ] as const;
 type Uniform = (typeof UNIFORMS)[number];
 
@@ -176,6 +177,7 @@ export class GradedRenderer implements ClipRenderer {
     gl.uniform2f(u.u_canvas, this.width, this.height);
     gl.uniform1f(u.u_opacity, Math.min(1, Math.max(0, p.opacity)));
     gl.uniform1i(u.u_graded, pass.graded ? 1 : 0);
+    gl.uniform1i(u.u_transfer, TRANSFER_CODES[p.transfer ?? "sdr"]);
     gl.uniformMatrix3fv(u.u_matrix, true, pass.matrix);
     gl.activeTexture(gl.TEXTURE1);
     gl.bindTexture(gl.TEXTURE_2D, entry.table);

@@ -166,6 +166,7 @@ export function drawViewer(
     renderer.draw({
       clip,
       grade: normalizeGrade(clip.grade),
+      ...(asset.transfer ? { transfer: asset.transfer } : {}),
       source: media,
       x: (cw - dw) / 2 + clip.transform.x * cw,
       y: (ch - dh) / 2 + clip.transform.y * ch,
