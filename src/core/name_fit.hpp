@@ -11,8 +11,8 @@ namespace zorv {
 inline constexpr size_t kNameMax = 255;
 
 /**
- * `base` followed by `tail` (a stamp, an extension: kept whole), with `base` cut between two
- * user-perceived characters so the whole fits in kNameMax bytes.
+ * `base` without its bidirectional controls, followed by `tail` (a stamp, an extension: kept whole),
+ * with `base` cut between two user-perceived characters so the whole fits in kNameMax bytes.
  */
 std::string fitted_name(std::string_view base, std::string_view tail);
 

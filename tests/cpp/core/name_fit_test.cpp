@@ -61,6 +61,14 @@ TEST(FittedName, ShortensTheNameAndKeepsTheTailWhole) {
   EXPECT_EQ(fitted_name("film", tail), "film" + tail);
 }
 
+TEST(FittedName, LeavesBidirectionalControlsOut) {
+  // U+202E, U+2067 ... U+2069 around Arabic letters, U+200F, U+061C; a lone 0xE2 byte stays.
+  EXPECT_EQ(fitted_name("Holiday\xE2\x80\xAEgpj.exe", ".mp4"), "Holidaygpj.exe.mp4");
+  EXPECT_EQ(fitted_name("\xE2\x81\xA7\xD8\xB9\xD9\x8A\xD8\xAF\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C", "_1.mp4"),
+            "\xD8\xB9\xD9\x8A\xD8\xAF_1.mp4");
+  EXPECT_EQ(fitted_name("a\xE2\x80", ".mp4"), "a\xE2\x80.mp4");
+}
+
 TEST(AtomicTempNames, FitBesideANameAtTheLimit) {
   test::TempDir dir;
   const std::string at_limit = repeated("\xE5\xBD\xB1", 83) + "ab.mp4";
