@@ -14,7 +14,7 @@ import time
 from bench_support import MEASURE, measured, percentiles, pointer, studio
 from frame_support import click, wait_for_studio
 from harness import ROOT
-from keyboard_support import ALT, press
+from keyboard_support import ALT, SHIFT, TAB, press
 from screen_reader import Reader, reader_available, start_accessibility_bus
 from webdriver import wait_until
 
@@ -99,6 +99,14 @@ tl.addEventListener('focusin', () => {
 RIGHT = "\ue014"
 
 
+def heard_after(app, reader, keys, predicate):
+    """Presses the keys and waits for the reader to get the event they make; answers the milliseconds."""
+    reader.forget()
+    sent = time.monotonic()
+    press(app, *keys)
+    return (reader.hears(lambda e: predicate(e) and e["at"] >= sent, what="the focus event")["at"] - sent) * 1000
+
+
 def focused_clip(event):
     return event["event"].startswith("object:state-changed:focused") and event["name"].startswith("clip ")
 
@@ -110,24 +118,22 @@ def focus_moves(app, pid, count=200):
     app.execute("document.getElementById('ed-tl').scrollLeft = 0;")
     app.execute("document.querySelector('#ed-tl .ed-row[data-track=\"t1\"] .ed-clip').focus();")
     app.execute(FOCUS_MOVES + MEASURE)
-    # With a reader, each press waits for the focus event it makes, which is timed as the reader gets it.
-    took = []
-    for k in range(count):
-        if reader:
-            reader.forget()
-        sent = time.monotonic()
-        press(app, ALT, RIGHT)
-        if reader:
-            heard = reader.hears(lambda e: focused_clip(e) and e["at"] >= sent, what=f"focus event {k + 1}")
-            took.append((heard["at"] - sent) * 1000)
+    took = [heard_after(app, reader, (ALT, RIGHT), focused_clip) if reader else press(app, ALT, RIGHT)
+            for _ in range(count)]
     frames = measured(app)[1]
     moves = app.execute("return window.__moves;")
     heard = "with a screen reader listening" if reader else "with no screen reader"
     if reader:
-        reader.stop()
         print(f"Editor timeline, {CLIPS} clips: Alt+Right, key press to the focus event the screen reader gets: "
               f"{percentiles(took)}; scrolling to the clip "
               f"{percentiles([t for t, m in zip(took, moves) if m['scrolled']] or [0])}")
+        # What the keys, the bus and the reader's own questions cost alone: Tab between two buttons.
+        app.execute("document.getElementById('ed-open').focus();")
+        named = lambda e: e["event"].startswith("object:state-changed:focused") and e["name"] in ("Open", "Save")
+        alone = [heard_after(app, reader, (SHIFT, TAB) if k % 2 else (TAB,), named) for k in range(40)]
+        print(f"For comparison, Tab between two buttons, key press to the focus event the screen reader gets: "
+              f"{percentiles(alone)}")
+        reader.stop()
     scrolled = [m["took"] for m in moves if m["scrolled"]]
     stayed = [m["took"] for m in moves if not m["scrolled"]]
     print(f"Editor timeline, {CLIPS} clips: Alt+Right {heard}, key press to focus event, {len(moves)} moves: "
