@@ -1,4 +1,5 @@
 // The Deliver page: re-encode a library video, hop to the editor's export, open the output folder.
+import { isolated } from "../../core/isolated_name";
 import { logLine } from "../../core/app_log";
 import { chooseEditorLayout } from "../../core/editor_layout";
 import { errorText } from "../../core/error_text";
@@ -20,8 +21,8 @@ function videoLabels(videos: readonly LibraryEntry[]): string[] {
   const count = new Map<string, number>();
   for (const v of videos) count.set(v.name, (count.get(v.name) ?? 0) + 1);
   return videos.map((v) => {
-    const name = shownName(v.name);
-    return (count.get(v.name) ?? 0) > 1 ? `${name} (${shownName(v.subfolder) || "output folder"})` : name;
+    const name = isolated(shownName(v.name));
+    return (count.get(v.name) ?? 0) > 1 ? `${name} (${isolated(shownName(v.subfolder)) || "output folder"})` : name;
   });
 }
 

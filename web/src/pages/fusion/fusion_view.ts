@@ -3,7 +3,7 @@ import { el } from "../../ui/el";
 import { NODE_TYPES } from "./node_types";
 
 const HINT =
-  "Drag from an output dot to an input dot to connect. Click a wire to cut it. Wheel zooms, drag the background to pan, Delete removes the selected node.";
+  "Drag from an output dot to an input dot to connect. Click a wire to cut it. Wheel zooms, drag the background to pan, Delete removes the selected node, Ctrl+Z undoes.";
 
 export interface FusionView {
   section: HTMLElement;
