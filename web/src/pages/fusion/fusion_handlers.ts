@@ -162,7 +162,10 @@ export function cutWires(page: FusionPage, indexes: readonly number[], none: str
 /** Puts the graph back as it was before the latest edit; the focus stays on the node it was on, if still there. */
 function undo(page: FusionPage): void {
   const { view, state } = page;
-  if (state.running) return;
+  if (state.running) {
+    say(page, "Undo waits until the run ends");
+    return;
+  }
   const undone = state.history.undo();
   if (!undone) {
     say(page, "Nothing to undo");
@@ -173,8 +176,8 @@ function undo(page: FusionPage): void {
   if (!state.graph.nodes.some((n) => n.id === state.selected)) state.selected = "";
   if (state.storable) saveGraph(undone.text);
   drawNodes(page);
-  const back = focused ? nodeElement(view, focused) : null;
-  if (focused || !view.view.contains(document.activeElement)) (back ?? view.view).focus({ preventScroll: true });
+  // A focus inside a node went with it: it comes back to that node, else to the view.
+  if (focused) (nodeElement(view, focused) ?? view.view).focus({ preventScroll: true });
   say(page, `Undone: ${undone.what}`);
 }
 
