@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <system_error>
@@ -24,7 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 4> kShownAsIs = {"png", "jpg", "webp", "glb"};
+constexpr std::array<std::string_view, 3> kShownAsIs = {"png", "jpg", "webp"};
+// The pictures the lightbox shows as pictures, by an extension in any case: a camera's PHOTO.JPG too.
+constexpr std::array<std::string_view, 5> kPictures = {"png", "jpg", "jpeg", "webp", "gif"};
 
 // The most pixels a picture is shown with as it is (4096 x 4096). Decoded on the page, a 12000-pixel
 // square render took 1.7 GB on the Library's grid and more in the lightbox: a larger picture is shown
@@ -39,14 +42,21 @@ struct CopySize {
 constexpr CopySize kCardCopy = {"", "scale=480:-2", true};
 constexpr CopySize kScreenCopy = {"-screen", "scale=w=3840:h=2160:force_original_aspect_ratio=decrease", false};
 
+std::string_view extension_of(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? std::string_view() : std::string_view(name).substr(dot + 1);
+}
+
 bool is_shown_as_is(const fs::path& source) {
   const std::string name = source.filename().native();
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  const std::string_view ext = std::string_view(name).substr(dot + 1);
-  for (auto shown : kShownAsIs)
-    if (ext == shown) return true;
-  return false;
+  return std::find(kShownAsIs.begin(), kShownAsIs.end(), extension_of(name)) != kShownAsIs.end();
+}
+
+bool is_model(const fs::path& source) { return extension_of(source.filename().native()) == "glb"; }
+
+bool is_picture(const fs::path& source) {
+  const std::string extension = ascii_lower(extension_of(source.filename().native()));
+  return std::find(kPictures.begin(), kPictures.end(), extension) != kPictures.end();
 }
 
 bool thumbnail_present(const fs::path& thumb) {
@@ -119,8 +129,12 @@ Result<std::string> shown_copy(std::string_view page_path, const CopySize& size,
   if (!source) return source.failure();
   // ffmpeg, or the page's media server, would wait for ever on a FIFO or a device named like a clip.
   if (!path_is_regular_file(*source)) return fail(FailureKind::unsupported, page_path, "not a regular file");
-  const bool still = is_shown_as_is(*source);
+  // A model shows itself. A card shows a picture of the kinds made here as it is and anything else by
+  // a frame; the screen plays a clip and shows any picture, a camera's PHOTO.JPG too, as it is.
+  if (is_model(*source)) return path_for_page(page_path);
+  const bool still = is_picture(*source);
   if (!still && !size.clip_as_a_frame) return path_for_page(page_path);
+  const bool as_is = size.clip_as_a_frame ? is_shown_as_is(*source) : still;
   const fs::path output = engine_output_dir(*backend);
   // ffmpeg reads the file opened and checked here: a link swapped in for its name since leads nowhere.
   auto root = canonical_existing(output);
@@ -128,7 +142,7 @@ Result<std::string> shown_copy(std::string_view page_path, const CopySize& size,
   if (!opened) return opened.failure();
   if (!lies_strictly_inside(opened->real_path(), *root))
     return fail(FailureKind::refused, page_path, std::string(kOutsideOutputFolderText));
-  if (still && !too_large_to_show(*opened)) return path_for_page(page_path);
+  if (as_is && !too_large_to_show(*opened)) return path_for_page(page_path);
   auto cache = own_output_subfolder(output, kThumbCacheFolder);
   if (!cache) {
     if (cache.kind() == FailureKind::refused) return cache.failure();

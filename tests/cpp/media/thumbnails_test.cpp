@@ -84,6 +84,7 @@ TEST(Thumbnails, APictureTooLargeToShowWholeIsShownAsCardAndScreenCopies) {
   // 18 million pixels, past the 16.8 million shown as they are, in each kind's own header.
   for (const auto& [name, codec] : {std::pair{"huge.png", ""},
                                     {"huge.jpg", ""},
+                                    {"CAMERA.JPG", ""},
                                     {"lossy.webp", "-c:v libwebp"},
                                     {"lossless.webp", "-c:v libwebp -lossless 1"}}) {
     const auto path = picture(name, "6000x3000", codec);
@@ -102,6 +103,8 @@ TEST(Thumbnails, APictureTooLargeToShowWholeIsShownAsCardAndScreenCopies) {
   const auto usual = picture("usual.png", "4096x4096");
   EXPECT_EQ(*h.call("thumb", {{"path", usual}}), usual);
   EXPECT_EQ(*h.call("screen_picture", {{"path", usual}}), usual);
+  const auto photo = picture("PHOTO.JPG", "640x480");
+  EXPECT_EQ(*h.call("screen_picture", {{"path", photo}}), photo);
   test::make_clip(fx.output() / "clip.mp4", {.seconds = 0.2, .audio = false});
   EXPECT_EQ(*h.call("screen_picture", {{"path", "clip.mp4"}}), "clip.mp4");
 }
