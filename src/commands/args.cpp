@@ -300,10 +300,8 @@ std::string_view arg_kind_name(ArgKind kind) {
   return "unknown";
 }
 
-std::string command_not_found_text(std::string_view name) { return "Command " + shown_text(name) + " not found"; }
-
 Failure command_not_found(std::string_view name) {
-  return fail(FailureKind::not_found, name, command_not_found_text(name));
+  return fail(FailureKind::not_found, name, "Command " + shown_text(name) + " not found");
 }
 
 Result<Json> read_call_json(std::string_view text) {

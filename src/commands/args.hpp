@@ -66,10 +66,7 @@ class Args {
 /** Reads every argument of a command in order; the first failure is the answer. */
 Result<Args> read_args(const Call& call, std::string_view command, std::span<const ArgSpec> specs);
 
-/** "Command <name> not found": the shell's answer for a name that is no command, the name shown readably. */
-std::string command_not_found_text(std::string_view name);
-
-/** The same as a failure of kind not_found about the name. */
+/** "Command <name> not found", of kind not_found about the name: the answer for a name that is no command. */
 Failure command_not_found(std::string_view name);
 
 /** A call's arguments read from their JSON text; where it is not JSON, the failure says at which byte. */

@@ -4,9 +4,6 @@
 
 namespace zorv {
 
-// Answers "<command> is not available yet" for a body that is still being built.
-Answer not_available_yet(const Invocation& inv);
-
 // Application shell (src/shell/shell_commands.cpp)
 Answer cmd_applog(Invocation&);
 Answer cmd_rtx_status(Invocation&);

@@ -42,9 +42,6 @@ struct Failure {
   bool is(FailureKind k) const { return kind == k; }
 };
 
-/** A failure told only by its text. */
-inline Failure fail(std::string text) { return Failure{std::move(text)}; }
-
 /** A failure of a kind about an item, in the sentence the table gives them. */
 Failure fail(FailureKind kind, std::string_view item);
 

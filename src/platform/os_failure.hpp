@@ -1,7 +1,7 @@
 #pragma once
 // The one place an operating-system error becomes a failure: its number decides the kind, the item is
-// what the user knows (the missing folder, the file used as a folder), and the system's wording,
-// in whatever language the system speaks, is kept only as the detail for the app log.
+// what the user knows (the missing folder, the file used as a folder), and the system's own English
+// description with the error's number (never the locale's translation) is kept only as the detail for the app log.
 #include <filesystem>
 #include <system_error>
 

@@ -4,7 +4,6 @@
 #include <archive_entry.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <system_error>
 
@@ -69,40 +68,39 @@ Result<void> check_entry(archive_entry* entry, const fs::path& name) {
   return {};
 }
 
-/** Why an unpack stopped, for the log; the kind tells a full disk from a broken or hostile archive. */
-struct ExtractFailure {
-  std::string text;
-  FailureKind kind = FailureKind::invalid_input;  // a broken archive unless found otherwise
-};
+// Why an unpack stopped is worded for the log; the kind tells a full disk from a broken or hostile archive.
 
-ExtractFailure write_failure(archive* writer, const fs::path& name) {
-  return {"cannot write " + name.string() + ": " + archive_error(writer),
-          platform::os_failure_kind(archive_errno(writer))};
+/** The archive cannot be read at this point. */
+Failure broken_archive(archive* a) { return fail(FailureKind::invalid_input, "", archive_error(a)); }
+
+Failure write_failure(archive* writer, const fs::path& name) {
+  return fail(platform::os_failure_kind(archive_errno(writer)), "",
+              "cannot write " + name.string() + ": " + archive_error(writer));
 }
 
 // The disk writer answers a failed write with a warning and pads the file with zeros when the entry
 // ends, so anything but a clean write is a failure here.
-std::optional<ExtractFailure> copy_data(archive* reader, archive* writer, const fs::path& name) {
+Result<void> copy_data(archive* reader, archive* writer, const fs::path& name) {
   for (;;) {
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     const int r = archive_read_data_block(reader, &block, &size, &offset);
-    if (r == ARCHIVE_EOF) return std::nullopt;
-    if (r != ARCHIVE_OK) return ExtractFailure{archive_error(reader)};
+    if (r == ARCHIVE_EOF) return {};
+    if (r != ARCHIVE_OK) return broken_archive(reader);
     if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) return write_failure(writer, name);
   }
 }
 
 /** A regular file on disk must hold as many bytes as its entry says. */
-std::optional<ExtractFailure> check_written_size(archive_entry* entry, const fs::path& on_disk, const fs::path& name) {
+Result<void> check_written_size(archive_entry* entry, const fs::path& on_disk, const fs::path& name) {
   if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) || !archive_entry_size_is_set(entry))
-    return std::nullopt;
+    return {};
   std::error_code ec;
   const auto size = fs::file_size(on_disk, ec);
   if (ec || size != static_cast<uintmax_t>(archive_entry_size(entry)))
-    return ExtractFailure{"entry written short: " + name.string(), FailureKind::other};
-  return std::nullopt;
+    return fail(FailureKind::other, "", "entry written short: " + name.string());
+  return {};
 }
 
 /** Links that point back up through other links can pass the name test; resolve each on disk. */
@@ -128,15 +126,15 @@ Result<void> check_links_on_disk(const fs::path& root) {
   return {};
 }
 
-std::optional<ExtractFailure> extract(const fs::path& archive_path, const fs::path& dest) {
+Result<void> extract(const fs::path& archive_path, const fs::path& dest) {
   // Links on the way to the folder itself are resolved first: the writer refuses to follow any.
   std::error_code ec;
   const fs::path root = fs::canonical(dest, ec);
-  if (ec) return ExtractFailure{"extraction folder unavailable", platform::os_failure_kind(ec.value())};
+  if (ec) return fail(platform::os_failure_kind(ec.value()), "", "extraction folder unavailable");
 
   ReaderPtr reader(archive_read_new(), archive_read_free);
   WriterPtr writer(archive_write_disk_new(), archive_write_free);
-  if (!reader || !writer) return ExtractFailure{"out of memory", FailureKind::other};
+  if (!reader || !writer) return fail(FailureKind::other, "", "out of memory");
   archive_read_support_filter_all(reader.get());
   archive_read_support_format_tar(reader.get());
   archive_read_support_format_gnutar(reader.get());
@@ -144,17 +142,17 @@ std::optional<ExtractFailure> extract(const fs::path& archive_path, const fs::pa
   archive_write_disk_set_options(
       writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
   if (archive_read_open_filename(reader.get(), archive_path.c_str(), 1 << 16) != ARCHIVE_OK)
-    return ExtractFailure{archive_error(reader.get())};
+    return broken_archive(reader.get());
 
   for (;;) {
     archive_entry* entry = nullptr;
     const int r = archive_read_next_header(reader.get(), &entry);
     if (r == ARCHIVE_EOF) break;
-    if (r < ARCHIVE_WARN) return ExtractFailure{archive_error(reader.get())};
+    if (r < ARCHIVE_WARN) return broken_archive(reader.get());
     const char* raw_name = archive_entry_pathname(entry);
     const fs::path name = fs::path(raw_name ? raw_name : "").lexically_normal();
     if (name == "." || name == "./") continue;  // the archive's own top folder
-    if (auto ok = check_entry(entry, name); !ok) return ExtractFailure{ok.error(), ok.kind()};
+    if (auto ok = check_entry(entry, name); !ok) return ok;
 
     archive_entry_set_pathname(entry, (root / name).c_str());
     if (const char* hard = archive_entry_hardlink(entry))
@@ -163,19 +161,18 @@ std::optional<ExtractFailure> extract(const fs::path& archive_path, const fs::pa
 
     if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) return write_failure(writer.get(), name);
     if (archive_entry_size(entry) > 0 || archive_entry_filetype(entry) == AE_IFREG)
-      if (auto failed = copy_data(reader.get(), writer.get(), name)) return failed;
+      if (auto copied = copy_data(reader.get(), writer.get(), name); !copied) return copied;
     if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) return write_failure(writer.get(), name);
-    if (auto failed = check_written_size(entry, root / name, name)) return failed;
+    if (auto sized = check_written_size(entry, root / name, name); !sized) return sized;
   }
-  if (archive_write_close(writer.get()) < ARCHIVE_WARN) return ExtractFailure{archive_error(writer.get())};
-  if (auto links = check_links_on_disk(root); !links) return ExtractFailure{links.error(), links.kind()};
-  return std::nullopt;
+  if (archive_write_close(writer.get()) < ARCHIVE_WARN) return broken_archive(writer.get());
+  return check_links_on_disk(root);
 }
 
 }  // namespace
 
 Result<void> extract_archive_safely(const fs::path& archive_path, const fs::path& dest) {
-  if (auto failed = extract(archive_path, dest)) return fail(failed->kind, archive_path.native(), failed->text);
+  if (auto done = extract(archive_path, dest); !done) return fail(done.kind(), archive_path.native(), done.error());
   return {};
 }
 
@@ -185,13 +182,13 @@ Result<void> unpack_into_empty_folder(const fs::path& archive, const fs::path& f
   fs::remove_all(folder, ec);  // a failure shows up as the creation's or the unpack's
   fs::create_directories(folder, ec);
   if (ec) return setup_write_failure(ec.value(), name, folder.parent_path(), folder);
-  const auto failed = extract(archive, folder);
-  if (!failed) return {};
-  append_app_log("setup: unpacking " + name + " failed: " + failed->text);
+  const auto done = extract(archive, folder);
+  if (done) return {};
+  append_app_log("setup: unpacking " + name + " failed: " + done.error());
   fs::remove_all(folder, ec);
-  if (failed->kind == FailureKind::no_space)
+  if (done.kind() == FailureKind::no_space)
     return fail(FailureKind::no_space, folder.parent_path().native(), disk_full_text(name, folder.parent_path()));
-  return fail(failed->kind, archive.native(), failed_text);
+  return fail(done.kind(), archive.native(), failed_text);
 }
 
 Failure discard_unpack_attempt(const fs::path& folder, const fs::path& archive, Failure why) {

@@ -227,26 +227,18 @@ Result<void> download_verified(const DownloadRequest& request) {
 
 namespace {
 
-std::variant<std::string, TextFetchFailure> fetch_text(net::HttpRequest http) {
-  long status = 0;
-  http.on_head = [&](long head, std::optional<uint64_t>) { status = head; };
-  auto response = net::perform(http);
-  if (!response) {
-    const bool redirected = status >= 300 && status <= 399;  // a redirect's head is no answer yet
-    return TextFetchFailure{http.url, redirected ? 0 : status, response.failure().detail, response.kind(),
-                            http.max_body_bytes};
-  }
-  if (!is_success(response->status)) return TextFetchFailure{http.url, response->status, ""};
-  return std::move(response->body);
-}
+/** Why a small text could not be fetched, to be worded for its source. */
+struct TextRefusal {
+  std::string url;
+  long status = 0;   // the final answer's status when one came (a success cut short, or a refusal); else 0
+  std::string text;  // the HTTP client's description when the transfer failed; empty for a refusing status
+  FailureKind kind = FailureKind::other;  // the transfer's failure, when it failed
+  uint64_t body_limit = 0;                // the most the document could hold, for one that was larger
+};
 
-}  // namespace
-
-std::variant<std::string, TextFetchFailure> fetch_text_over_https(const std::string& url) {
-  return fetch_text(https_get(url, kTextFloorBytesPerSecond, kTextStallSeconds));
-}
-
-Failure text_fetch_failure(const TextFetchFailure& failure, const std::string& site, const std::string& document) {
+Failure text_fetch_failure(const TextRefusal& failure, const TextSource& source) {
+  const std::string& site = source.site;
+  const std::string& document = source.document;
   const std::string code = " (HTTP " + std::to_string(failure.status) + ")";
   append_app_log("setup: fetching " + document +
                  " failed: " + (failure.text.empty() ? "HTTP " + std::to_string(failure.status) : failure.text));
@@ -262,11 +254,31 @@ Failure text_fetch_failure(const TextFetchFailure& failure, const std::string& s
   return failed(refused, site + " refused the request" + code + ".");
 }
 
-std::variant<std::string, TextFetchFailure> fetch_text_over_loopback_http(const std::string& url) {
+Result<std::string> fetch_text(net::HttpRequest http, const TextSource& source) {
+  long status = 0;
+  http.on_head = [&](long head, std::optional<uint64_t>) { status = head; };
+  auto response = net::perform(http);
+  if (!response) {
+    const bool redirected = status >= 300 && status <= 399;  // a redirect's head is no answer yet
+    return text_fetch_failure(
+        TextRefusal{http.url, redirected ? 0 : status, response.failure().detail, response.kind(), http.max_body_bytes},
+        source);
+  }
+  if (!is_success(response->status)) return text_fetch_failure(TextRefusal{http.url, response->status, ""}, source);
+  return std::move(response->body);
+}
+
+}  // namespace
+
+Result<std::string> fetch_text_over_https(const std::string& url, const TextSource& source) {
+  return fetch_text(https_get(url, kTextFloorBytesPerSecond, kTextStallSeconds), source);
+}
+
+Result<std::string> fetch_text_over_loopback_http(const std::string& url, const TextSource& source) {
   net::HttpRequest http = https_get(url, kTextFloorBytesPerSecond, kTextStallSeconds);
   http.https_only = false;
   http.follow_redirects = false;  // a redirect could lead off this machine
-  return fetch_text(std::move(http));
+  return fetch_text(std::move(http), source);
 }
 
 }  // namespace zorv

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "commands/app_handle.hpp"
 #include "core/result.hpp"
@@ -39,25 +38,20 @@ bool is_https_url(const std::string& url);
  */
 Result<void> download_verified(const DownloadRequest& request);
 
-/** Why a small text could not be fetched. */
-struct TextFetchFailure {
-  std::string url;
-  long status = 0;   // the final answer's status when one came (a success cut short, or a refusal); else 0
-  std::string text;  // the HTTP client's description when the transfer failed; empty for a refusing status
-  FailureKind kind = FailureKind::other;  // the transfer's failure, when it failed
-  uint64_t body_limit = 0;                // the most the document could hold, for one that was larger
+/** Who answers a small text and what it is, as its failures name them: "The update service", "The manifest". */
+struct TextSource {
+  std::string site;
+  std::string document;
 };
 
 /**
- * The failure of its kind about the address, in words naming the site asked ("The update service")
- * and the document ("The manifest"); the client's description goes to the app log.
+ * GETs a small document (a manifest, a digest list) with the downloads' https rule and time-outs; a success
+ * only. A failure is its kind about the address in words naming the site and the document; the client's
+ * description goes to the app log.
  */
-Failure text_fetch_failure(const TextFetchFailure& failure, const std::string& site, const std::string& document);
-
-/** GETs a small document (a manifest, a digest list) with the downloads' https rule and time-outs; a success only. */
-std::variant<std::string, TextFetchFailure> fetch_text_over_https(const std::string& url);
+Result<std::string> fetch_text_over_https(const std::string& url, const TextSource& source);
 
 /** The same over plain http for an address the caller checked lies on this machine; no redirects. */
-std::variant<std::string, TextFetchFailure> fetch_text_over_loopback_http(const std::string& url);
+Result<std::string> fetch_text_over_loopback_http(const std::string& url, const TextSource& source);
 
 }  // namespace zorv

@@ -21,10 +21,10 @@ constexpr const char* kDisplayName = "ffmpeg";
 std::string_view archive_file_name(std::string_view url) { return url.substr(url.rfind('/') + 1); }
 
 Result<std::string> fetch_digest_text() {
-  auto fetched = fetch_text_over_https(kFfmpegDigestUrl);
-  if (auto* failed = std::get_if<TextFetchFailure>(&fetched))
-    return text_fetch_failure(*failed, "The ffmpeg download site", "The published ffmpeg checksum file");
-  return utf8_lossy(std::get<std::string>(fetched));
+  auto fetched =
+      fetch_text_over_https(kFfmpegDigestUrl, {"The ffmpeg download site", "The published ffmpeg checksum file"});
+  if (!fetched) return fetched.failure();
+  return utf8_lossy(*fetched);
 }
 
 /** The first top-level folder holding bin/ffmpeg, or none. */

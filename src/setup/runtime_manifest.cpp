@@ -42,11 +42,11 @@ std::optional<std::string> runtime_part_name(const nlohmann::json& element) {
 Result<RuntimePack> fetch_runtime_manifest(const std::string& manifest_url) {
   // The manifest decides which code the engines will run: https, or plain http only from this machine.
   if (!net::is_allowed_service_url(manifest_url)) return fail(FailureKind::unsupported, manifest_url, kHttpsOnlyText);
-  auto fetched = net::is_plain_http(manifest_url) ? fetch_text_over_loopback_http(manifest_url)
-                                                  : fetch_text_over_https(manifest_url);
-  if (auto* failed = std::get_if<TextFetchFailure>(&fetched))
-    return text_fetch_failure(*failed, "The update service", "The manifest");
-  return parse_runtime_manifest(std::get<std::string>(fetched));
+  const TextSource source{"The update service", "The manifest"};
+  auto fetched = net::is_plain_http(manifest_url) ? fetch_text_over_loopback_http(manifest_url, source)
+                                                  : fetch_text_over_https(manifest_url, source);
+  if (!fetched) return fetched.failure();
+  return parse_runtime_manifest(*fetched);
 }
 
 }  // namespace zorv

@@ -129,8 +129,8 @@ TEST(Result, CarriesTheWholeFailure) {
   const Result<int> r = fail(FailureKind::busy, "/dev/video0");
   EXPECT_EQ(r.kind(), FailureKind::busy);
   EXPECT_EQ(r.failure().item, "/dev/video0");
-  const Result<void> v = fail("Plain text.");
-  EXPECT_EQ(v.kind(), FailureKind::other);
+  const Result<void> v = fail(FailureKind::refused, "", "Plain text.");
+  EXPECT_EQ(v.kind(), FailureKind::refused);
   EXPECT_EQ(v.error(), "Plain text.");
 }
 

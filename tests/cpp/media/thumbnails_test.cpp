@@ -202,7 +202,7 @@ void put_held_ffmpeg(const MediaFixture& fx) {
 // A call answered on whatever thread it ends on; the test reads the answer once it has come.
 struct PendingCall {
   std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
-  std::shared_ptr<Answer> answer = std::make_shared<Answer>(fail(""));
+  std::shared_ptr<Answer> answer = std::make_shared<Answer>(fail(FailureKind::other, "", ""));
 };
 
 PendingCall start_thumb(test::Harness& h, const std::string& path) {

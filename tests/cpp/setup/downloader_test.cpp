@@ -283,7 +283,7 @@ TEST_F(Downloader, TwoDownloadsThroughOnePartialFileNeverInterleave) {
   const std::string one(2 * kMiB, '1'), two(2 * kMiB, '2');
   server.route("/one", {{{"body_file", server.body_file("one", one).string()}, {"chunk", 65536}, {"delay_ms", 5}}});
   server.route("/two", {{{"body_file", server.body_file("two", two).string()}, {"chunk", 65536}, {"delay_ms", 5}}});
-  Result<void> r1 = fail("not run"), r2 = fail("not run");
+  Result<void> r1 = fail(FailureKind::other, "", "not run"), r2 = r1;
   std::thread t1(
       [&] { r1 = get("https://models.test/one", tmp / "a.safetensors", *sha256_of_file(tmp.write("h1", one))); });
   std::thread t2([&] { r2 = get("https://models.test/two", tmp / "a.bin", *sha256_of_file(tmp.write("h2", two))); });

@@ -20,7 +20,7 @@ Answer run(Harness& h, Call call) {
       *done = true;
     });
   });
-  if (!invoke_handler(std::move(call), responder, h.state, h.app)) responder.answer(fail(command_not_found_text(name)));
+  if (!invoke_handler(std::move(call), responder, h.state, h.app)) responder.answer(command_not_found(name));
   h.app.pump_until([&] { return done->load(); });
   return **result;
 }

@@ -35,7 +35,7 @@ struct ChannelFixture : ::testing::Test {
     std::optional<Answer> answer;
     channel.receive(m, Responder([&](const Answer& a) { answer = a; }));
     EXPECT_TRUE(answer) << "answered at once";
-    return answer.value_or(fail("no answer"));
+    return answer.value_or(fail(FailureKind::other, "", "no answer"));
   }
 
   // What the worker that runs the command does first.

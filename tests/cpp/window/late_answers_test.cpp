@@ -44,7 +44,7 @@ gboolean on_probe(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessag
           // Half answer from the main loop, half from another thread, as commands do.
           std::thread worker([&held] {
             for (size_t i = 1; i < held.calls.size(); i += 2)
-              held.calls[i].second.answer(fail("no " + std::to_string(i)));
+              held.calls[i].second.answer(fail(FailureKind::other, "", "no " + std::to_string(i)));
           });
           for (size_t i = 0; i < held.calls.size(); i += 2) {
             Call& call = held.calls[i].first;
