@@ -40,6 +40,7 @@ const interfaceLayers = [
   { name: "host", units: ["host/"], imports: "" },
   { name: "styles", units: ["styles/"], imports: "" },
 ];
+const bareError = "Throw a HostFailure with its kind (or reword a caught failure with reworded()); a fault of the page's own code is pageFault().";
 const restricted = (patterns) => ["error", { patterns }];
 
 export default tseslint.config(
@@ -85,6 +86,13 @@ export default tseslint.config(
   {
     files: ["web/src/host/**/*.ts"],
     rules: { "@typescript-eslint/no-restricted-imports": "off" },
+  },
+  {
+    // A failure that reaches the user carries its kind and item, so code above can decide by it: a
+    // HostFailure, or reworded() keeping a caught one's. A fault of the page's own code is pageFault().
+    files: ["web/src/**/*.ts"],
+    ignores: ["web/src/host/**", "web/src/core/**", "**/*.test.ts", "**/*.test_support.ts", "**/*.setup_support.ts"],
+    rules: { "no-restricted-syntax": ["error", { selector: "NewExpression[callee.name='Error']", message: bareError }] },
   },
   {
     // Off in the host layer and tests: program commands reject with their error text (a string), which the

@@ -11,10 +11,12 @@ const eslint = new ESLint({
   overrideConfig: { files: ["**/*.ts"], ...tseslint.configs.disableTypeChecked },
 });
 
-async function layerErrors(file: string, source: string): Promise<string[]> {
+async function ruleErrors(rule: string, file: string, source: string): Promise<string[]> {
   const [result] = await eslint.lintText(source, { filePath: path.join(root, "web/src", file) });
-  return (result?.messages ?? []).filter((m) => m.ruleId === "interface/layers").map((m) => m.message);
+  return (result?.messages ?? []).filter((m) => m.ruleId === rule).map((m) => m.message);
 }
+
+const layerErrors = (file: string, source: string) => ruleErrors("interface/layers", file, source);
 
 describe("the interface's layer table", () => {
   it.each([
@@ -52,5 +54,24 @@ describe("the interface's layer table", () => {
     ["a package", "jobs/a.ts", 'import { a } from "three";'],
   ])("allows %s", async (_case, file, source) => {
     expect(await layerErrors(file, source)).toEqual([]);
+  });
+});
+
+describe("the lint's rule on failures the user reads", () => {
+  const bare = 'export const f = () => { throw new Error("Needs a prompt"); };';
+  it.each([
+    ["refuses a bare Error on a page", "pages/fusion/node_work.ts", bare, 1],
+    ["refuses a bare Error in an engine client", "engines/native/tools.ts", bare, 1],
+    ["allows one in the host layer", "host/bridge.ts", bare, 0],
+    ["allows one in core", "core/page_fault.ts", bare, 0],
+    ["allows one in a test", "pages/fusion/node_work.test.ts", bare, 0],
+    [
+      "allows a failure with its kind",
+      "pages/fusion/node_work.ts",
+      'export const f = () => { throw new HostFailure("Needs a prompt", "invalid_input"); };',
+      0,
+    ],
+  ])("%s", async (_case, file, source, count) => {
+    expect(await ruleErrors("no-restricted-syntax", file, source)).toHaveLength(count);
   });
 });

@@ -1,6 +1,6 @@
 // Requests to the maker's web service, sent through the program (which applies the address rule
 // and the time-outs); the token goes only with requests made while signed in.
-import { invoke, type HttpReply } from "../host/bridge";
+import { HostFailure, invoke, type HttpReply } from "../host/bridge";
 import { currentAccount, keepAccount, type Account } from "./account_store";
 import { serviceBaseUrl } from "./service_base";
 import { versionNewer } from "./version_newer";
@@ -32,7 +32,8 @@ export function serviceRequest(path: string, options: RequestOptions): Promise<H
  */
 async function serviceAnswer(path: string, options: RequestOptions): Promise<HttpReply> {
   const reply = await serviceRequest(path, options);
-  if (reply.status >= 300 && reply.status <= 399) throw new Error(`The service has moved (HTTP ${reply.status}).`);
+  if (reply.status >= 300 && reply.status <= 399)
+    throw new HostFailure(`The service has moved (HTTP ${reply.status}).`, "refused");
   return reply;
 }
 
@@ -56,13 +57,18 @@ async function authenticate(kind: "login" | "register", email: string, password:
   });
   const body = parseObject(reply.body);
   if (reply.status < 200 || reply.status > 299) {
-    throw new Error(typeof body.error === "string" && body.error ? body.error : `Sign-in failed (${reply.status})`);
+    throw new HostFailure(
+      typeof body.error === "string" && body.error ? body.error : `Sign-in failed (${reply.status})`,
+      "refused",
+    );
   }
   // An answer without a token would make every later request carry no credential, or a wrong one.
-  if (typeof body.token !== "string" || !body.token) throw new Error("The service answered without a sign-in token.");
+  if (typeof body.token !== "string" || !body.token)
+    throw new HostFailure("The service answered without a sign-in token.", "engine_unreadable");
   // A token for nobody would show as signed in with no one named.
   const named = textOf(body.email);
-  if (!named.trim()) throw new Error("The service's sign-in answer could not be read: it names no account.");
+  if (!named.trim())
+    throw new HostFailure("The service's sign-in answer could not be read: it names no account.", "engine_unreadable");
   const account = { token: body.token, email: named, tier: textOf(body.tier) };
   await keepAccount(account);
   return account;

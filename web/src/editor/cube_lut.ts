@@ -1,7 +1,7 @@
 // Reader of 3D LUT files (".cube"), their cache for the life of the page, and the lookup the
 // preview applies to pixel blocks.
 import { errorText } from "../core/error_text";
-import { invoke } from "../host/bridge";
+import { HostFailure, invoke } from "../host/bridge";
 
 export interface CubeLut {
   size: number;
@@ -24,7 +24,7 @@ export function parseCube(text: string): CubeLut {
     const words = line.split(/\s+/);
     const first = words[0] ?? "";
     if (first === "LUT_3D_SIZE") size = Number(words[1]);
-    else if (first === "LUT_1D_SIZE") throw new Error("1D LUTs are not supported, use a 3D .cube");
+    else if (first === "LUT_1D_SIZE") throw new HostFailure("1D LUTs are not supported, use a 3D .cube", "unsupported");
     else if (first === "DOMAIN_MIN" || first === "DOMAIN_MAX") {
       const target = first === "DOMAIN_MIN" ? min : max;
       for (let c = 0; c < 3; c++) target[c] = Number(words[c + 1]);
@@ -32,9 +32,10 @@ export function parseCube(text: string): CubeLut {
       values.push(Number(words[0]), Number(words[1]), Number(words[2]));
     }
   }
-  if (!(size >= 2 && size <= 129) || !Number.isInteger(size)) throw new Error("Not a valid 3D .cube file");
+  if (!(size >= 2 && size <= 129) || !Number.isInteger(size))
+    throw new HostFailure("Not a valid 3D .cube file", "invalid_input");
   if (values.length !== size ** 3 * 3 || !values.every(Number.isFinite) || ![...min, ...max].every(Number.isFinite)) {
-    throw new Error("The .cube file is incomplete");
+    throw new HostFailure("The .cube file is incomplete", "invalid_input");
   }
   return { size, data: Float32Array.from(values), min, max };
 }

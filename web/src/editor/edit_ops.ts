@@ -21,6 +21,7 @@ import {
   type HdrTransfer,
   type TrackKind,
 } from "./project";
+import { HostFailure } from "../host/bridge";
 
 type Placed = { track: EditorTrack; clip: EditorClip };
 
@@ -39,7 +40,7 @@ function limitFades(clip: EditorClip): void {
 }
 
 function assertUnlocked(track: EditorTrack): void {
-  if (track.locked) throw new Error(`track ${track.name} is locked`);
+  if (track.locked) throw new HostFailure(`track ${track.name} is locked`, "refused");
 }
 
 /** The project copied for an edit of the clip and its linked clips (and `alsoTrack`): their tracks alone are new. */
@@ -51,7 +52,7 @@ function copyForGroup(project: EditorProject, clipId: string, alsoTrack?: string
 
 function groupOf(project: EditorProject, clipId: string): Placed[] {
   const group = linkedClips(project, clipId);
-  if (group.length === 0) throw new Error("unknown clip");
+  if (group.length === 0) throw new HostFailure("unknown clip", "not_found");
   return group;
 }
 
@@ -60,7 +61,8 @@ function isStill(project: EditorProject, clip: EditorClip): boolean {
 }
 
 function finite(value: number, what: string): number {
-  if (typeof value !== "number" || !Number.isFinite(value)) throw new Error(`${what} must be a number`);
+  if (typeof value !== "number" || !Number.isFinite(value))
+    throw new HostFailure(`${what} must be a number`, "invalid_input");
   return value;
 }
 
@@ -208,10 +210,10 @@ export function placeClip(
   const next = copyProject(project);
   const track = next.tracks.find((t) => t.id === trackId);
   const asset = next.assets.find((a) => a.id === assetId);
-  if (!track || !asset) throw new Error("unknown track or asset");
+  if (!track || !asset) throw new HostFailure("unknown track or asset", "not_found");
   assertUnlocked(track);
   if ((track.kind === "audio") !== (asset.kind === "audio")) {
-    throw new Error(`a ${asset.kind} asset cannot go on a ${track.kind} track`);
+    throw new HostFailure(`a ${asset.kind} asset cannot go on a ${track.kind} track`, "unsupported");
   }
   const start = Math.max(0, Math.round(finite(frame, "frame")));
   const partner =
@@ -235,26 +237,27 @@ export function placeOnFreeTrack(
   frame: number,
 ): { project: EditorProject; clipId: string } {
   const asset = project.assets.find((a) => a.id === assetId);
-  if (!asset) throw new Error("unknown asset");
+  if (!asset) throw new HostFailure("unknown asset", "not_found");
   const start = Math.max(0, Math.round(finite(frame, "frame")));
   const next = copyProject(project);
   const kind = asset.kind === "audio" ? "audio" : "video";
   const track = freeTrack(next, kind, start, start + asset.frames);
-  if (!track) throw new Error(`Every ${kind} track is locked: unlock one to place ${asset.name}.`);
+  if (!track) throw new HostFailure(`Every ${kind} track is locked: unlock one to place ${asset.name}.`, "refused");
   return placeClip(next, track.id, assetId, start);
 }
 
 export function moveClip(project: EditorProject, clipId: string, trackId: string, frame: number): EditorProject {
   const next = copyForGroup(project, clipId, trackId);
   const dragged = findClip(next, clipId);
-  if (!dragged) throw new Error("unknown clip");
+  if (!dragged) throw new HostFailure("unknown clip", "not_found");
   const shift = Math.max(0, Math.round(finite(frame, "frame"))) - dragged.clip.start;
   const moves = groupOf(next, clipId).map(({ track, clip }) => {
     let destination = track;
     if (clip.id === clipId && trackId !== track.id) {
       const wanted = next.tracks.find((t) => t.id === trackId);
-      if (!wanted) throw new Error("unknown track");
-      if (wanted.kind !== track.kind) throw new Error("a clip cannot change between video and audio tracks");
+      if (!wanted) throw new HostFailure("unknown track", "not_found");
+      if (wanted.kind !== track.kind)
+        throw new HostFailure("a clip cannot change between video and audio tracks", "unsupported");
       destination = wanted;
     }
     assertUnlocked(destination);
@@ -339,7 +342,8 @@ export function deleteClip(project: EditorProject, clipId: string, ripple = fals
 }
 
 export function setClipSpeed(project: EditorProject, clipId: string, speed: number): EditorProject {
-  if (!(typeof speed === "number" && speed >= 0.1 && speed <= 8)) throw new Error("speed must be between 0.1 and 8");
+  if (!(typeof speed === "number" && speed >= 0.1 && speed <= 8))
+    throw new HostFailure("speed must be between 0.1 and 8", "invalid_input");
   const next = copyForGroup(project, clipId);
   for (const { track, clip } of groupOf(next, clipId)) {
     const covered = clip.duration * clip.speed;
@@ -368,7 +372,7 @@ export function setClipProps(project: EditorProject, clipId: string, props: Clip
   const trackId = findClip(project, clipId)?.track.id;
   const next = copyTracks(project, new Set(trackId === undefined ? [] : [trackId]));
   const found = findClip(next, clipId);
-  if (!found) throw new Error("unknown clip");
+  if (!found) throw new HostFailure("unknown clip", "not_found");
   const clip = found.clip;
   if (props.volume !== undefined) clip.volume = clamp(finite(props.volume, "volume"), 0, 2);
   if (props.fadeIn !== undefined) clip.fadeIn = clamp(Math.round(finite(props.fadeIn, "fade in")), 0, clip.duration);
@@ -388,7 +392,7 @@ export type TrackProps = Partial<Pick<EditorTrack, "name" | "muted" | "locked">>
 export function setTrackProps(project: EditorProject, trackId: string, fields: TrackProps): EditorProject {
   const next = copyTracks(project, new Set([trackId]));
   const track = next.tracks.find((t) => t.id === trackId);
-  if (!track) throw new Error("unknown track");
+  if (!track) throw new HostFailure("unknown track", "not_found");
   Object.assign(track, fields);
   return next;
 }

@@ -18,6 +18,8 @@ import {
   type EditorProject,
   type PowerWindow,
 } from "./project";
+import { HostFailure } from "../host/bridge";
+import { pageFault } from "../core/page_fault";
 
 export type ExportCodec = "h264" | "hevc" | "av1" | "x264";
 
@@ -84,7 +86,8 @@ function codecArgs(codec: ExportCodec, q: string): string[] {
 }
 
 function whole(value: number, what: string): string {
-  if (!Number.isInteger(value) || value <= 0) throw new Error(`The project's ${what} must be a whole number above 0.`);
+  if (!Number.isInteger(value) || value <= 0)
+    throw new HostFailure(`The project's ${what} must be a whole number above 0.`, "invalid_input");
   return String(value);
 }
 
@@ -367,7 +370,7 @@ class GraphBuilder {
 
   private source(clip: EditorClip): Source {
     const found = this.sources.get(clip);
-    if (!found) throw new Error(`clip ${clip.id} has no input`);
+    if (!found) throw pageFault(`clip ${clip.id} has no input`);
     return found;
   }
 
@@ -581,15 +584,19 @@ class GraphBuilder {
 
 export function buildTimelineExport(project: EditorProject, options: ExportOptions): ExportRequest {
   const end = timelineEnd(project);
-  if (end <= 0) throw new Error("Nothing on the timeline to export.");
+  if (end <= 0) throw new HostFailure("Nothing on the timeline to export.", "invalid_input");
   if (project.assets.some((a) => sameFile(a.path, options.out))) {
-    throw new Error("The export would overwrite one of the project's own media files. Choose another file name.");
+    throw new HostFailure(
+      "The export would overwrite one of the project's own media files. Choose another file name.",
+      "refused",
+    );
   }
   const quality = options.quality ?? 19;
   if (!Number.isInteger(quality) || quality < 0 || quality > 51)
-    throw new Error("Export quality must be between 0 and 51");
+    throw new HostFailure("Export quality must be between 0 and 51", "invalid_input");
   const audioBitrate = options.audioBitrate ?? "256k";
-  if (!/^\d+k?$/.test(audioBitrate)) throw new Error("The audio bit rate must be a number of kbit/s such as 256k.");
+  if (!/^\d+k?$/.test(audioBitrate))
+    throw new HostFailure("The audio bit rate must be a number of kbit/s such as 256k.", "invalid_input");
   const length = end / project.fps;
   const graph = new GraphBuilder(project);
   // The first video track in the list ends on top, so tracks are laid from the last one up.

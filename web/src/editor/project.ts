@@ -1,5 +1,7 @@
 // The editor's whole state as one plain tree that round-trips through JSON, and the read-only
 // questions the page, the export and the colour tools ask of it.
+import { HostFailure } from "../host/bridge";
+import { pageFault } from "../core/page_fault";
 
 export type AssetKind = "video" | "image" | "audio";
 export type TrackKind = "video" | "audio";
@@ -111,7 +113,7 @@ export function timelineFrameLimit(fps: number): number {
 /** Throws when the project reaches beyond the longest timeline, so it is never saved in a form it cannot be read back in. */
 export function checkTimelineLength(project: EditorProject): void {
   if (timelineEnd(project) > timelineFrameLimit(project.fps)) {
-    throw new Error(`The timeline may be at most ${TIMELINE_HOURS} hours long.`);
+    throw new HostFailure(`The timeline may be at most ${TIMELINE_HOURS} hours long.`, "too_large");
   }
 }
 
@@ -223,7 +225,7 @@ export function findClip(project: EditorProject, clipId: string): { track: Edito
 
 export function clipAsset(project: EditorProject, clip: EditorClip): EditorAsset {
   const asset = project.assets.find((a) => a.id === clip.assetId);
-  if (!asset) throw new Error(`clip ${clip.id} points at a missing asset ${clip.assetId}`);
+  if (!asset) throw pageFault(`clip ${clip.id} points at a missing asset ${clip.assetId}`);
   return asset;
 }
 

@@ -17,6 +17,7 @@ import {
 } from "./project";
 import { jsonFaultPosition } from "../core/json_position";
 import { lastPathPart, shownName } from "../core/path_name";
+import { HostFailure } from "../host/bridge";
 
 const PROJECT_KEYS = ["version", "name", "fps", "width", "height", "seq", "assets", "tracks", "markers"];
 const ASSET_KEYS = ["path", "name", "kind", "width", "height", "fps", "hasAudio", "id", "frames", "transfer"];
@@ -138,7 +139,7 @@ class FieldReader {
   ) {}
 
   fail(field: string, expected: string): never {
-    throw new Error(`${this.where}: ${field} must be ${expected}`);
+    throw new HostFailure(`${this.where}: ${field} must be ${expected}`, "invalid_input");
   }
 
   has(field: string): boolean {
@@ -306,14 +307,15 @@ function readClip(
   assets: ReadonlySet<string>,
   limit: FrameLimit,
 ): EditorClip {
-  if (!isRecord(value)) throw new Error(`track ${track}: clip ${index + 1} must be a record`);
+  if (!isRecord(value)) throw new HostFailure(`track ${track}: clip ${index + 1} must be a record`, "invalid_input");
   const id = new FieldReader(value, `track ${track} clip ${index + 1}`).id("id");
   const r = new FieldReader(value, `clip ${id}`);
   const assetId = r.text("assetId");
-  if (!assets.has(assetId)) throw new Error(`clip ${id} points at a missing asset`);
+  if (!assets.has(assetId)) throw new HostFailure(`clip ${id} points at a missing asset`, "invalid_input");
   const duration = r.frames("duration", undefined, 1, limit);
   const start = r.frames("start", undefined, 0, limit);
-  if (start + duration > limit.frames) throw new Error(`clip ${id}: it ends after the ${limit.says}`);
+  if (start + duration > limit.frames)
+    throw new HostFailure(`clip ${id}: it ends after the ${limit.says}`, "invalid_input");
   const t = r.recordOf("transform");
   const d = defaultTransform();
   const clip: EditorClip = {
@@ -341,7 +343,7 @@ function readClip(
 }
 
 function readAsset(value: unknown, index: number, limit: FrameLimit): EditorAsset {
-  if (!isRecord(value)) throw new Error(`asset ${index + 1} must be a record`);
+  if (!isRecord(value)) throw new HostFailure(`asset ${index + 1} must be a record`, "invalid_input");
   const id = new FieldReader(value, `asset ${index + 1}`).id("id");
   const r = new FieldReader(value, `asset ${id}`);
   const path = r.path("path");
@@ -361,7 +363,7 @@ function readAsset(value: unknown, index: number, limit: FrameLimit): EditorAsse
 }
 
 function readTrack(value: unknown, index: number, assets: ReadonlySet<string>, limit: FrameLimit): EditorTrack {
-  if (!isRecord(value)) throw new Error(`track ${index + 1} must be a record`);
+  if (!isRecord(value)) throw new HostFailure(`track ${index + 1} must be a record`, "invalid_input");
   const id = new FieldReader(value, `track ${index + 1}`).id("id");
   const r = new FieldReader(value, `track ${id}`);
   const clips = r.list("clips", true).map((c, i) => readClip(c, i, id, assets, limit));
@@ -376,7 +378,7 @@ function readTrack(value: unknown, index: number, assets: ReadonlySet<string>, l
 }
 
 function readMarker(value: unknown, index: number, limit: FrameLimit): EditorMarker {
-  if (!isRecord(value)) throw new Error(`marker ${index + 1} must be a record`);
+  if (!isRecord(value)) throw new HostFailure(`marker ${index + 1} must be a record`, "invalid_input");
   const id = new FieldReader(value, `marker ${index + 1}`).id("id");
   const r = new FieldReader(value, `marker ${id}`);
   return { id, frame: r.frames("frame", undefined, 0, limit), label: r.text("label", "") };
@@ -405,7 +407,9 @@ function parsedJson(text: string): unknown {
     return JSON.parse(json);
   } catch (e) {
     const where = jsonFaultPosition(json);
-    throw new Error(where ? `it is not JSON: it breaks off at ${where}` : "it is not JSON", { cause: e });
+    throw new HostFailure(where ? `it is not JSON: it breaks off at ${where}` : "it is not JSON", "invalid_input", "", {
+      cause: e,
+    });
   }
 }
 
@@ -413,7 +417,7 @@ function parsedJson(text: string): unknown {
 export function readProject(text: string): { project: EditorProject; repairs: string[] } {
   const tree = parsedJson(text);
   if (!isRecord(tree) || tree.version !== 1 || !Array.isArray(tree.tracks) || !Array.isArray(tree.assets)) {
-    throw new Error(NOT_A_PROJECT);
+    throw new HostFailure(NOT_A_PROJECT, "invalid_input");
   }
   const r = new FieldReader(tree, "project");
   const fps = r.number("fps", undefined, 1, 1000);
@@ -437,7 +441,7 @@ export function readProject(text: string): { project: EditorProject; repairs: st
   const seen = new Set<string>();
   let highest = 0;
   for (const id of allIds(project)) {
-    if (seen.has(id)) throw new Error(`project: the id ${id} is used twice`);
+    if (seen.has(id)) throw new HostFailure(`project: the id ${id} is used twice`, "invalid_input");
     seen.add(id);
     const counter = /^[atclm](\d+)$/.exec(id);
     if (counter) highest = Math.max(highest, Number(counter[1]));

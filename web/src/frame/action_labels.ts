@@ -2,6 +2,7 @@
 // list of shortcuts.
 import { el, need } from "../ui/el";
 import { studioActions, toolAction, type Keys } from "./studio_actions";
+import { pageFault } from "../core/page_fault";
 
 /** The caps of a shortcut; `narrow` shows the Return key as its arrow. */
 export function keyCaps(keys: Keys, narrow = false): string[] {
@@ -40,7 +41,7 @@ export function shortcutList(names: readonly string[]): (Node | string)[] {
       .sort((a, b) => (a.keys?.key ?? "").localeCompare(b.keys?.key ?? ""));
     const first = family[0];
     const last = family.at(-1);
-    if (!first?.keys || !last?.keys) throw new Error(`no shortcut for ${name}`);
+    if (!first?.keys || !last?.keys) throw pageFault(`no shortcut for ${name}`);
     const caps = keyCaps(first.keys);
     if (family.length > 1) caps[caps.length - 1] += `…${keyCaps(last.keys).at(-1)}`;
     return [...kbds(caps).flatMap((k, i) => (i === 0 ? [k] : ["+", k])), ` ${first.hint ?? ""}`];

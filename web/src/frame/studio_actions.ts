@@ -8,6 +8,7 @@ import { paletteOpen, togglePalette } from "./command_palette";
 import { setInterfaceLevel } from "./interface_level";
 import { navLinks } from "./navigation";
 import { toggleSidebar } from "./side_bar";
+import { pageFault } from "../core/page_fault";
 
 export interface Keys {
   /** The event's key, whatever its case. */
@@ -115,7 +116,7 @@ export function studioActions(): StudioAction[] {
 /** One of the fixed actions (not a page, mode, model or quality). */
 export function toolAction(name: string): StudioAction {
   const action = TOOLS.find((a) => a.name === name);
-  if (!action) throw new Error(`no studio action ${name}`);
+  if (!action) throw pageFault(`no studio action ${name}`);
   return action;
 }
 

@@ -1,7 +1,7 @@
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { FAILURE_KINDS, HostFailure, failureKind, hostFailureOf } from "./failure";
+import { FAILURE_KINDS, HostFailure, failureKind, hostFailureOf, reworded } from "./failure";
 import { run } from "./run_program.test_support";
 
 const invokePath = process.env.ZORV_INVOKE || join(process.cwd(), "build", "zorv-invoke");
@@ -25,5 +25,17 @@ describe("failures by kind", () => {
       expect([failureKind(failure), `${failure}`]).toEqual([kind, sentence]);
     }
     expect(failureKind("a bare text")).toBe("other");
+  });
+
+  it("rewords a failure in the caller's words and keeps its kind, item and cause", () => {
+    const refused = new HostFailure("Path /x is outside the output folder.", "refused", "/x");
+    const said = reworded(refused, "/x lies outside the output folder");
+    expect([`${said}`, said.kind, said.item, said.cause]).toEqual([
+      "/x lies outside the output folder",
+      "refused",
+      "/x",
+      refused,
+    ]);
+    expect(failureKind(reworded(new TypeError("boom"), "Cannot read it"))).toBe("other");
   });
 });

@@ -53,6 +53,11 @@ export function failureKind(e: unknown): FailureKind {
   return e instanceof HostFailure ? e.kind : "other";
 }
 
+/** A failure said in the caller's words: the sentence changes, its kind and item stay, the original is its cause. */
+export function reworded(e: unknown, sentence: string): HostFailure {
+  return new HostFailure(sentence, failureKind(e), e instanceof HostFailure ? e.item : "", { cause: e });
+}
+
 function isFailureKind(value: unknown): value is FailureKind {
   return typeof value === "string" && (FAILURE_KINDS as readonly string[]).includes(value);
 }

@@ -1,5 +1,6 @@
 // A scriptable host for unit tests: records calls and lets a test answer them and emit events.
 import type { CommandArgs, CommandName, HostTransport, WindowOp } from "./bridge";
+import { HostFailure } from "./failure";
 
 /** Answers a call with a value, or a Promise of one; loose, so tests can feed the page broken answers. */
 export type FakeHandler<N extends CommandName> = (args: CommandArgs<N>) => unknown;
@@ -23,7 +24,8 @@ export class FakeHost implements HostTransport {
   async invoke(name: string, args: Record<string, unknown>): Promise<unknown> {
     this.calls.push({ name, args });
     const h = this.handlers.get(name);
-    if (!h) throw new Error(`Command ${name} not found`);
+    // The program's answer for a name that is no command.
+    if (!h) throw new HostFailure(`Command ${name} not found`, "not_found", name);
     return await h(args);
   }
 

@@ -1,6 +1,6 @@
 // Queued jobs on the two cloud services: one command call each, sized from the job's Format.
 import { fileToDataUrl } from "../engines/native/file_data_url";
-import { invoke, type OutputItem } from "../host/bridge";
+import { invoke, reworded, type OutputItem } from "../host/bridge";
 import { formatSize } from "../presets/aspect_sizes";
 import type { JobContext } from "./job_context";
 import { withFilm } from "./native_job";
@@ -34,8 +34,8 @@ async function sourceImage(job: RenderJob): Promise<string | null> {
   if (!job.preset.fields.image || !job.file) return null;
   try {
     return await fileToDataUrl(job.file as unknown as Blob & { name: string });
-  } catch {
-    throw new Error("Cannot read source image");
+  } catch (e) {
+    throw reworded(e, "Cannot read source image");
   }
 }
 

@@ -2,7 +2,7 @@
 import { fileToDataUrl } from "../engines/native/file_data_url";
 import { newNativeJob, runNativeGenerate, type NativeGenerateRequest } from "../engines/native/generate";
 import { waitNativeReady } from "../engines/native/wait_ready";
-import { invoke, type OutputItem } from "../host/bridge";
+import { HostFailure, invoke, type OutputItem } from "../host/bridge";
 import { formatSize } from "../presets/aspect_sizes";
 import { presetMode } from "../presets/preset_mode";
 import { stopIfCancelled, untilAborted, type JobContext } from "./job_context";
@@ -110,7 +110,7 @@ export async function runNativeJob(
     ctx.signal,
   );
   const refusal = nativeRefusal(job);
-  if (refusal) throw new Error(refusal);
+  if (refusal) throw new HostFailure(refusal, "unsupported");
   const request = await nativeRequest(job, deps);
   stopIfCancelled(ctx.signal);
   job.resultsSince = await deps.outputMark();

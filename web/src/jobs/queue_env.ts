@@ -10,7 +10,7 @@ import { sleep } from "../core/sleep";
 import { freeEngineMemory, interruptEngine, readSystemStats } from "../engines/comfy/engine_control";
 import { outputRoot } from "../engines/comfy/output_url";
 import { cancelNativeJob } from "../engines/native/generate";
-import { failureKind, invoke } from "../host/bridge";
+import { failureKind, invoke, reworded } from "../host/bridge";
 import { queuedNativeJob } from "./native_job";
 import { retryAfterOom } from "./out_of_memory";
 import { queueViews } from "./queue_views";
@@ -37,7 +37,7 @@ export function installQueueEnv(engineGone: () => void): void {
         logLine(`A job's result ${path} is not a new file in the output folder: ${errorText(e)}`);
         // An earlier render named as this job's: the program's sentence says so.
         if (failureKind(e) === "already_exists") throw e;
-        throw new Error(OUTSIDE_RESULT_TEXT, { cause: e });
+        throw reworded(e, OUTSIDE_RESULT_TEXT);
       }
     },
     writeSidecar: writeRecipeSidecar,

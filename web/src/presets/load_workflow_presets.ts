@@ -1,6 +1,6 @@
 // Builds the ComfyUI-mode preset list from the workflow files of the configured folders.
 import { errorText } from "../core/error_text";
-import { invoke, type WorkflowEntry } from "../host/bridge";
+import { HostFailure, invoke, type WorkflowEntry } from "../host/bridge";
 import { logLine } from "../core/app_log";
 import { nodeInfoOrNone } from "../engines/comfy/node_info";
 import { type NodeInfoLookup, type UiWorkflow } from "../engines/comfy/types";
@@ -35,16 +35,16 @@ export function folderHeading(folder: string): string {
 
 async function buildPreset(entry: WorkflowEntry, config: PresetsConfig, lookup: NodeInfoLookup): Promise<Preset> {
   const read = readWorkflowText(await invoke("read_workflow_rel", { rel: entry.rel }));
-  if ("refusal" in read) throw new Error(read.refusal);
+  if ("refusal" in read) throw new HostFailure(read.refusal, "invalid_input");
   const raw = read.tree as UiWorkflow;
   const { wf, pending } = flattenSubgraphs(raw);
   const paid = await usesPaidCloudNodes(wf, lookup);
-  if (paid.length > 0) throw new Error(`it uses paid cloud nodes: ${paid.join(", ")}`);
+  if (paid.length > 0) throw new HostFailure(`it uses paid cloud nodes: ${paid.join(", ")}`, "unsupported");
   await addMissingLoaders(wf, lookup);
   await addMissingSavers(wf, entry.name.replace(/\.json$/, ""), lookup);
   const fields = await analyzeWorkflow(wf, lookup);
   if (!fields.prompt && !fields.image && !fields.video) {
-    throw new Error("it has no prompt, picture or video input the studio can fill");
+    throw new HostFailure("it has no prompt, picture or video input the studio can fill", "unsupported");
   }
   const skip = new Set(
     [
@@ -97,5 +97,5 @@ export async function loadWorkflowPresets(
       refused.push({ name: entry.name, folder: folderHeading(entry.folder), reason: refusalReason(e) });
     }
   }
-  if (list.length === 0) throw new Error("No usable workflows found.");
+  if (list.length === 0) throw new HostFailure("No usable workflows found.", "not_found");
 }

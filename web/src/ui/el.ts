@@ -1,4 +1,5 @@
 // The one way the interface makes elements: attributes and text nodes only, never markup from data.
+import { pageFault } from "../core/page_fault";
 
 export type Attrs = Record<string, string | number | boolean | null | undefined>;
 export type Child = Node | string;
@@ -14,7 +15,7 @@ export function el<K extends keyof HTMLElementTagNameMap>(
 ): HTMLElementTagNameMap[K] {
   const element = document.createElement(tag);
   for (const [name, value] of Object.entries(attrs)) {
-    if (/^on/i.test(name)) throw new Error(`inline handler ${name} refused`);
+    if (/^on/i.test(name)) throw pageFault(`inline handler ${name} refused`);
     if (value === false || value === null || value === undefined) continue;
     element.setAttribute(name, value === true ? "" : String(value));
   }
@@ -25,7 +26,7 @@ export function el<K extends keyof HTMLElementTagNameMap>(
 /** An element the page markup must hold. */
 export function need<T extends HTMLElement = HTMLElement>(id: string, root: Document = document): T {
   const found = root.getElementById(id);
-  if (!found) throw new Error(`page markup lacks #${id}`);
+  if (!found) throw pageFault(`page markup lacks #${id}`);
   return found as T;
 }
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { setHostTransport } from "../../host/bridge";
+import { HostFailure, setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import { freeEngineMemory, interruptEngine, readSystemStats } from "./engine_control";
 import { nodeInfo, nodeInfoOrNone } from "./node_info";
@@ -55,7 +55,9 @@ describe("uploads", () => {
     host.on("engine_upload", () => ({ status: 200, body: '{"name":"x.png","subfolder":""}' }));
     expect(await uploadInput(file)).toBe("x.png");
     host.on("engine_upload", () => ({ status: 413, body: "y".repeat(250) }));
-    await expect(uploadInput(file)).rejects.toThrow(new Error(`upload failed: HTTP 413 ${"y".repeat(200)}`));
+    await expect(uploadInput(file)).rejects.toThrow(
+      new HostFailure(`upload failed: HTTP 413 ${"y".repeat(200)}`, "refused"),
+    );
   });
 });
 

@@ -4,6 +4,7 @@ import { logLine } from "../../core/app_log";
 import { engineGet, enginePost } from "./engine_http";
 import { isRecord } from "../../core/is_record";
 import { type SystemStats } from "../../core/engine_stats";
+import { HostFailure } from "../../host/bridge";
 
 /** The engine's own page, opened in the system browser (never inside the app's web view). */
 export const ENGINE_WEB_ADDRESS = "http://127.0.0.1:8190/";
@@ -28,7 +29,7 @@ export async function readSystemStats(): Promise<SystemStats | undefined> {
       return undefined;
     }
     const parsed: unknown = JSON.parse(reply.body);
-    if (!isRecord(parsed)) throw new Error("unexpected reply");
+    if (!isRecord(parsed)) throw new HostFailure("unexpected reply", "engine_unreadable");
     const system = isRecord(parsed.system) ? parsed.system : {};
     const device = Array.isArray(parsed.devices) && isRecord(parsed.devices[0]) ? parsed.devices[0] : {};
     return { version: system.comfyui_version, device: device.name, vram: device.vram_total };

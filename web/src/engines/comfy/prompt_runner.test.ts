@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setHostTransport } from "../../host/bridge";
+import { HostFailure, setHostTransport } from "../../host/bridge";
 import { FakeHost } from "../../host/fake_host";
 import { ENGINE_LOST_TEXT } from "../../core/engine_lost_failure";
 import { HISTORY_UNREADABLE_TEXT, PROMPT_FAILED_TEXT, promptRefusalMessage, runComfyPrompt } from "./prompt_runner";
@@ -332,6 +332,6 @@ describe("text runner", () => {
 
   it("a refusal fails with the engine's message or the start of the body", async () => {
     host.on("engine_post", () => ({ status: 500, body: "x".repeat(300) }));
-    await expect(runComfyTextPrompt(PROMPT)).rejects.toThrow(new Error("x".repeat(200)));
+    await expect(runComfyTextPrompt(PROMPT)).rejects.toThrow(new HostFailure("x".repeat(200), "refused"));
   });
 });

@@ -1,6 +1,6 @@
 // Queuing a prompt on the engine under this page's client id.
 import { ENGINE_LOST_TEXT, EngineLost } from "../../core/engine_lost_failure";
-import { failureKind, invoke } from "../../host/bridge";
+import { failureKind, HostFailure, invoke } from "../../host/bridge";
 import { enginePost, parseJson } from "./engine_http";
 import { type ApiPrompt } from "./types";
 import { isRecord } from "../../core/is_record";
@@ -36,10 +36,11 @@ export async function beforeQueued<T>(request: Promise<T>): Promise<T> {
 export async function queuePrompt(prompt: ApiPrompt, refusalMessage: (r: Refusal) => string): Promise<Queued> {
   await invoke("ws_start", { clientId: comfyClientId });
   const reply = await beforeQueued(enginePost("/prompt", { prompt, client_id: comfyClientId }));
-  if (reply.status !== 200) throw new Error(refusalMessage(reply));
+  if (reply.status !== 200) throw new HostFailure(refusalMessage(reply), "refused");
   const parsed = parseJson(reply.body);
   const id = isRecord(parsed) ? parsed.prompt_id : undefined;
-  if (typeof id !== "string" || id === "") throw new Error("The engine did not answer with a prompt id.");
+  if (typeof id !== "string" || id === "")
+    throw new HostFailure("The engine did not answer with a prompt id.", "engine_unreadable");
   const nodeErrors = isRecord(parsed) && isRecord(parsed.node_errors) ? parsed.node_errors : {};
   return { promptId: id, nodeErrors };
 }

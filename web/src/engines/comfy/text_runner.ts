@@ -4,6 +4,7 @@ import { outputValues, type HistoryEntry } from "./history";
 import { submitPrompt, type Refusal } from "./submit_prompt";
 import { type ApiPrompt } from "./types";
 import { isRecord } from "../../core/is_record";
+import { HostFailure } from "../../host/bridge";
 
 const POLL_MS = 1000;
 const MAX_POLLS = 600;
@@ -32,7 +33,7 @@ async function readTextHistory(promptId: string): Promise<HistoryEntry | undefin
   try {
     parsed = JSON.parse(reply.body);
   } catch {
-    throw new Error(`The engine's history could not be read (HTTP ${reply.status}).`);
+    throw new HostFailure(`The engine's history could not be read (HTTP ${reply.status}).`, "engine_unreadable");
   }
   const entry = isRecord(parsed) ? parsed[promptId] : undefined;
   return isRecord(entry) ? entry : undefined;
@@ -45,8 +46,8 @@ export async function runComfyTextPrompt(prompt: ApiPrompt): Promise<string> {
     const entry = await readTextHistory(promptId);
     if (!entry) continue;
     if (entry.status?.status_str === "error")
-      throw new Error("Describe failed in the engine. See Settings → engine log.");
+      throw new HostFailure("Describe failed in the engine. See Settings → engine log.", "other");
     if (entry.status?.completed === true) return firstText(entry);
   }
-  throw new Error("Describe timed out.");
+  throw new HostFailure("Describe timed out.", "timed_out");
 }

@@ -17,6 +17,7 @@ import {
   type WorkflowGraph,
 } from "./types";
 import { isRecord } from "../../core/is_record";
+import { HostFailure } from "../../host/bridge";
 
 /** Chains longer than this (through reroutes, Set/Get pairs and bypassed nodes) count as broken. */
 const MAX_HOPS = 20;
@@ -163,7 +164,7 @@ export async function toApiPrompt(wf: WorkflowGraph, lookup: NodeInfoLookup = no
   for (const node of wf.nodes) {
     if (node.mode === MODE_MUTED || node.mode === MODE_BYPASSED || VIRTUAL_NODE_TYPES.has(node.type)) continue;
     const info = await lookup(node.type);
-    if (!info) throw new Error(`Unknown node type ${node.type}`);
+    if (!info) throw new HostFailure(`Unknown node type ${node.type}`, "unsupported");
     infos.set(node.type, info);
     prompt[String(node.id)] = {
       class_type: node.type,

@@ -1,5 +1,5 @@
 // Sending an input file to the engine's input folder.
-import { invoke } from "../../host/bridge";
+import { HostFailure, invoke } from "../../host/bridge";
 import { scalarText } from "../../core/scalar_text";
 import { parseJson } from "./engine_http";
 import { isRecord } from "../../core/is_record";
@@ -30,7 +30,8 @@ export interface UploadFile {
 export async function uploadInput(file: UploadFile): Promise<string> {
   const dataB64 = toBase64(new Uint8Array(await file.arrayBuffer()));
   const reply = await invoke("engine_upload", { name: safeUploadName(file.name), dataB64 });
-  if (reply.status !== 200) throw new Error(`upload failed: HTTP ${reply.status} ${reply.body.slice(0, 200)}`);
+  if (reply.status !== 200)
+    throw new HostFailure(`upload failed: HTTP ${reply.status} ${reply.body.slice(0, 200)}`, "refused");
   const parsed = parseJson(reply.body);
   const stored = isRecord(parsed) ? parsed : {};
   const name = scalarText(stored.name);

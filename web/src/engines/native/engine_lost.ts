@@ -5,7 +5,7 @@ import { logLine } from "../../core/app_log";
 import { errorText } from "../../core/error_text";
 import { ENGINE_LOST_TEXT, EngineLost } from "../../core/engine_lost_failure";
 import { sleep } from "../../core/sleep";
-import { failureKind, invoke } from "../../host/bridge";
+import { failureKind, invoke, reworded } from "../../host/bridge";
 
 export const STOPPED_ANSWERING_TEXT = "The engine stopped answering during the render.";
 
@@ -101,7 +101,7 @@ export async function jobRequest<T>(request: () => Promise<T>): Promise<T> {
     // An answer that trickles past the limit is a slow answer: the engine is gone only when its health is too.
     if (!(e instanceof EngineSilent) && failureKind(e) === "timed_out" && (await answersHealth())) {
       logLine(`Zorv Engine answered a job's request too slowly: ${detail}`);
-      throw new Error(STOPPED_ANSWERING_TEXT, { cause: e });
+      throw reworded(e, STOPPED_ANSWERING_TEXT);
     }
     throw await engineGone(detail, e);
   }

@@ -1,6 +1,6 @@
 // The standalone engine's HTTP paths, reached through the program's forwarding commands.
 import { scalarText } from "../../core/scalar_text";
-import { invoke, type HttpReply } from "../../host/bridge";
+import { HostFailure, invoke, type HttpReply } from "../../host/bridge";
 import { isRecord } from "../../core/is_record";
 import { logLine } from "../../core/app_log";
 import { jobRequest } from "./engine_lost";
@@ -95,9 +95,9 @@ export function jobStatusOf(reply: HttpReply): NativeJobStatus | undefined {
 /** One look at a job; a status other than 200 means the engine no longer knows it, no answer that it is gone. */
 export async function readNativeJob(id: string): Promise<NativeJobStatus> {
   const reply = await jobRequest(() => nativeGet(`/v1/jobs/${encodeURIComponent(id)}`));
-  if (reply.status !== 200) throw new Error(statusFailure(id, reply));
+  if (reply.status !== 200) throw new HostFailure(statusFailure(id, reply), "engine_lost");
   const status = jobStatusOf(reply);
   if (status) return status;
   logLine(`Zorv Engine's answer about job ${id} is no job record: ${reply.body.slice(0, 200)}`);
-  throw new Error(UNREADABLE_TEXT);
+  throw new HostFailure(UNREADABLE_TEXT, "engine_unreadable");
 }

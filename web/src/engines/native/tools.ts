@@ -4,6 +4,7 @@ import { waitNativeReady } from "./wait_ready";
 import { abandonNativeJob, mayHaveLeftJob } from "./abandon_job";
 import { newNativeJobId, readNativeJob, submitNativeJob, type NativeJobStatus } from "./native_http";
 import type { OnProgress } from "./generate";
+import { HostFailure } from "../../host/bridge";
 
 interface ToolKind {
   model: string;
@@ -36,7 +37,8 @@ async function runTool(
     await sleep(kind.periodMs);
     const job = await readNativeJob(id);
     if (job.state === "done") return job;
-    if (job.state === "error" || job.state === "cancelled") throw new Error(job.message || kind.failure);
+    if (job.state === "error" || job.state === "cancelled")
+      throw new HostFailure(job.message || kind.failure, job.state === "cancelled" ? "cancelled" : "other");
     onProgress({ step: job.step, steps: job.steps, status: job.state === "queued" ? "queued" : "running" });
   }
 }
@@ -44,7 +46,7 @@ async function runTool(
 /** The first result file; a finished job that names none is a failure, not an empty success. */
 async function runFileTool(kind: ToolKind, body: Record<string, unknown>, onProgress: OnProgress): Promise<string> {
   const file = (await runTool(kind, body, onProgress)).files[0];
-  if (file === undefined) throw new Error(kind.failure);
+  if (file === undefined) throw new HostFailure(kind.failure, "engine_unreadable");
   return file;
 }
 

@@ -1,6 +1,6 @@
 // Starts the standalone engine when needed and waits until it accepts jobs. Callers that arrive
 // while a wait runs join it, so the engine is never started twice and each caller hears the progress.
-import { invoke, type EngineHealth } from "../../host/bridge";
+import { HostFailure, invoke, type EngineHealth } from "../../host/bridge";
 import { logLine } from "../../core/app_log";
 import { engineExited } from "../../core/engine_exited";
 import { ENGINE_LOST_TEXT, EngineLost } from "../../core/engine_lost_failure";
@@ -43,7 +43,7 @@ async function startAndWait(report: ReadyReport): Promise<void> {
       return;
     }
     if (health !== "silent" && health?.state === "error")
-      throw new Error(`Zorv Engine failed to start: ${String(health.error ?? "")}`);
+      throw new HostFailure(`Zorv Engine failed to start: ${String(health.error ?? "")}`, "engine_lost");
     // The program sees its child end at once; waiting on for its port would only count to the limit.
     const held = await invoke("native_health").catch(() => undefined);
     if (engineExited(held)) throw endedWhileStarting(held);
@@ -51,7 +51,7 @@ async function startAndWait(report: ReadyReport): Promise<void> {
     if (elapsed > LIMIT_MS) {
       // An engine that never opened its port is still held: stop it, or the next start would only find it.
       await invoke("native_stop").catch(() => undefined);
-      throw new Error("Zorv Engine did not start within 5 minutes. See logs/native-engine.log.");
+      throw new HostFailure("Zorv Engine did not start within 5 minutes. See logs/native-engine.log.", "timed_out");
     }
     report(`Loading Zorv Engine · ${Math.round(elapsed / 1000)} s`);
     await sleep(POLL_MS);

@@ -51,6 +51,7 @@ import { TimelineView } from "./timeline_view";
 import { advance, playAt, timecode } from "./transport";
 import { drawViewer, viewerFit, type ViewerFit, type ViewerFrame } from "./viewer";
 import { ViewerRedraw } from "./viewer_redraw";
+import { pageFault } from "../../core/page_fault";
 
 const MEDIA_FILTER =
   "Media|*.mp4;*.mov;*.mkv;*.webm;*.avi;*.m4v;*.png;*.jpg;*.jpeg;*.webp;*.bmp;*.wav;*.mp3;*.flac;*.m4a;*.aac;*.ogg|All files|*.*";
@@ -566,7 +567,7 @@ export class EditorPage {
 
   private viewerElement(): HTMLElement {
     const box = this.section.querySelector<HTMLElement>(".ed-viewer");
-    if (!box) throw new Error("the editor page has no viewer");
+    if (!box) throw pageFault("the editor page has no viewer");
     return box;
   }
 

@@ -5,6 +5,7 @@ import { lutLoading, previewLut, type CubeLut } from "../../editor/cube_lut";
 import type { ClipPicture, ClipRenderer } from "./clip_renderer";
 import { gradePass, lutBytes, lutDomain, type GradePass } from "./grade_pass";
 import { FRAGMENT_SHADER, TABLE_SAMPLES, TRANSFER_CODES, VERTEX_SHADER } from "./grade_shader";
+import { HostFailure } from "../../host/bridge";
 
 const UNIFORMS = [
   "u_rect",
@@ -49,13 +50,13 @@ interface GlState {
 
 function compile(gl: WebGL2RenderingContext, type: number, source: string): WebGLShader {
   const shader = gl.createShader(type);
-  if (!shader) throw new Error("WebGL could not make a shader");
+  if (!shader) throw new HostFailure("WebGL could not make a shader", "unsupported");
   gl.shaderSource(shader, source);
   gl.compileShader(shader);
   if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS) && !gl.isContextLost()) {
     const log = gl.getShaderInfoLog(shader);
     gl.deleteShader(shader);
-    throw new Error(`grade shader: ${log ?? "did not compile"}`);
+    throw new HostFailure(`grade shader: ${log ?? "did not compile"}`, "unsupported");
   }
   return shader;
 }
@@ -73,7 +74,7 @@ function link(gl: WebGL2RenderingContext): WebGLProgram {
   if (!gl.getProgramParameter(program, gl.LINK_STATUS) && !gl.isContextLost()) {
     const log = gl.getProgramInfoLog(program);
     gl.deleteProgram(program);
-    throw new Error(`grade program: ${log ?? "did not link"}`);
+    throw new HostFailure(`grade program: ${log ?? "did not link"}`, "unsupported");
   }
   return program;
 }

@@ -1,6 +1,7 @@
 // What ffprobe's answer says about a file the editor imports: its kind, frame rate and length.
 import type { AssetKind, HdrTransfer } from "../../editor/project";
 import { IMAGE_SECONDS, TIMELINE_HOURS } from "../../editor/project";
+import { HostFailure } from "../../host/bridge";
 
 interface ProbeStream {
   codec_type?: string;
@@ -40,7 +41,7 @@ const UNREADABLE = "ffprobe could not read this file";
 
 // A file with neither a picture nor a sound stream is no media, whatever its name says.
 function mediaKind(path: string, hasVideo: boolean, hasAudio: boolean): AssetKind {
-  if (!hasVideo && !hasAudio) throw new Error("ffprobe found no picture or sound in this file");
+  if (!hasVideo && !hasAudio) throw new HostFailure("ffprobe found no picture or sound in this file", "unsupported");
   if (endsWithAny(path, IMAGE_ENDINGS)) return "image";
   if (endsWithAny(path, AUDIO_ENDINGS) || (hasAudio && !hasVideo)) return "audio";
   return "video";
@@ -51,7 +52,7 @@ function parsedAnswer(answer: unknown): ProbeAnswer | null {
   try {
     return JSON.parse(answer) as ProbeAnswer | null;
   } catch {
-    throw new Error(UNREADABLE);
+    throw new HostFailure(UNREADABLE, "unsupported");
   }
 }
 
@@ -68,16 +69,16 @@ function frameRate(text: string | undefined): number {
 export function readProbe(path: string, answer: unknown): ProbedMedia {
   const parsed = parsedAnswer(answer);
   const streams = Array.isArray(parsed?.streams) ? parsed.streams : [];
-  if (streams.length === 0) throw new Error(UNREADABLE);
+  if (streams.length === 0) throw new HostFailure(UNREADABLE, "unsupported");
   const video = streams.find((s) => s.codec_type === "video");
   const hasAudio = streams.some((s) => s.codec_type === "audio");
   const kind = mediaKind(path, video !== undefined, hasAudio);
   const stated = [parsed?.format?.duration, video?.duration].map(Number).find((d) => Number.isFinite(d) && d > 0);
   const seconds = kind === "image" ? IMAGE_SECONDS : (stated ?? 0);
-  if (!(seconds > 0)) throw new Error("Error: no duration");
+  if (!(seconds > 0)) throw new HostFailure("Error: no duration", "unsupported");
   const transfer = HDR_TRANSFERS[video?.color_transfer ?? ""];
   if (seconds > TIMELINE_HOURS * 3600)
-    throw new Error(`it lasts longer than the ${TIMELINE_HOURS} hours a timeline may hold`);
+    throw new HostFailure(`it lasts longer than the ${TIMELINE_HOURS} hours a timeline may hold`, "too_large");
   return {
     kind,
     seconds,

@@ -10,6 +10,7 @@ import { sourceChoices } from "./audio_sources";
 import { AUDIO_TOOLS, savedText, type AudioTask } from "./audio_tools";
 import type { FairlightState } from "./fairlight_state";
 import type { FairlightView } from "./fairlight_view";
+import { HostFailure } from "../../host/bridge";
 
 export interface FairlightPage {
   view: FairlightView;
@@ -38,7 +39,7 @@ function showResult(page: FairlightPage, task: AudioTask, result: AudioResult): 
     return;
   }
   const file = result.files[0];
-  if (file === undefined) throw new Error("Audio job failed");
+  if (file === undefined) throw new HostFailure("Audio job failed", "engine_unreadable");
   player.src = outputUrl({ filename: file, subfolder: "", type: "output" });
   player.hidden = false;
   if (tool.result.start) void player.play().catch(() => undefined);

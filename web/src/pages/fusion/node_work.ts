@@ -8,7 +8,7 @@ import { fileToDataUrl } from "../../engines/native/file_data_url";
 import { runNativeGenerate } from "../../engines/native/generate";
 import { runNativeFx, runNativePost, runNativeVision } from "../../engines/native/tools";
 import { waitNativeReady } from "../../engines/native/wait_ready";
-import { failureKind, invoke } from "../../host/bridge";
+import { failureKind, HostFailure, invoke, reworded } from "../../host/bridge";
 import { mediaValue, type FusionValue, type MediaValue, type OnNodeOutput } from "./fusion_values";
 import type { FusionNode } from "./graph_model";
 import { VIDEO_MODELS } from "./node_types";
@@ -34,13 +34,13 @@ const messageNote = (p: JobProgress): string => p.message || p.status;
 
 async function mediaInput(run: NodeInputs, node: FusionNode, port: string, missing: string): Promise<MediaValue> {
   const value = await run.input(node, port);
-  if (value?.type !== "media") throw new Error(missing);
+  if (value?.type !== "media") throw new HostFailure(missing, "invalid_input");
   return value;
 }
 
 async function referenceDataUrl(name: string): Promise<string> {
   const reply = await fetch(outputUrl({ filename: name, subfolder: "", type: "output" }));
-  if (!reply.ok) throw new Error(`Cannot read ${name}`);
+  if (!reply.ok) throw new HostFailure(`Cannot read ${name}`, "not_found");
   const blob = await reply.blob();
   return fileToDataUrl(new File([blob], name, { type: blob.type || "image/png" }));
 }
@@ -59,7 +59,7 @@ async function outputFile(name: string): Promise<string> {
       failureKind(e) === "refused"
         ? `${name} lies outside the output folder`
         : `${name} is not a file in the output folder`;
-    throw new Error(sentence, { cause: e });
+    throw reworded(e, sentence);
   }
 }
 
@@ -69,8 +69,9 @@ async function generate(run: NodeInputs, node: FusionNode, note: Note): Promise<
   const wired = await run.input(node, "prompt");
   const reference = await run.input(node, "ref");
   const prompt = wired?.type === "text" ? wired.text : text(node.params.text);
-  if (!prompt.trim()) throw new Error("Needs a prompt");
-  if (reference?.type === "media" && reference.video) throw new Error("A reference must be an image");
+  if (!prompt.trim()) throw new HostFailure("Needs a prompt", "invalid_input");
+  if (reference?.type === "media" && reference.video)
+    throw new HostFailure("A reference must be an image", "unsupported");
   const references = reference?.type === "media" ? [await referenceDataUrl(reference.name)] : undefined;
   await waitNativeReady(note);
   const model = text(node.params.model);
@@ -87,7 +88,7 @@ async function generate(run: NodeInputs, node: FusionNode, note: Note): Promise<
     (p) => note(stepNote(p, "step ")),
   );
   const first = items[0];
-  if (!first) throw new Error("The engine returned nothing");
+  if (!first) throw new HostFailure("The engine returned nothing", "engine_unreadable");
   return mediaValue(first.filename);
 }
 
@@ -99,7 +100,7 @@ export async function computeNode(run: NodeInputs, node: FusionNode, note: Note)
       return { type: "text", text: text(p.text) };
     case "source": {
       const file = text(p.file).trim();
-      if (!file) throw new Error("Choose a file");
+      if (!file) throw new HostFailure("Choose a file", "invalid_input");
       await outputFile(file);
       return mediaValue(file);
     }
@@ -108,7 +109,8 @@ export async function computeNode(run: NodeInputs, node: FusionNode, note: Note)
     case "upscale":
     case "interpolate": {
       const source = await mediaInput(run, node, "in", "Connect a media input");
-      if (node.type === "interpolate" && !source.video) throw new Error("Interpolation needs a video");
+      if (node.type === "interpolate" && !source.video)
+        throw new HostFailure("Interpolation needs a video", "unsupported");
       const params = node.type === "upscale" ? { scale: Number(p.scale) } : { factor: Number(p.factor) };
       return mediaValue(await runNativePost(node.type, source.name, params, (r) => note(stepNote(r, ""))));
     }
@@ -128,7 +130,7 @@ export async function computeNode(run: NodeInputs, node: FusionNode, note: Note)
     }
     case "vision": {
       const source = await mediaInput(run, node, "in", "Connect an image input");
-      if (source.video) throw new Error("Vision tools take a still image");
+      if (source.video) throw new HostFailure("Vision tools take a still image", "unsupported");
       return mediaValue(await runNativeVision(text(p.mode), source.name, (r) => note(messageNote(r))), false);
     }
     case "output": {
@@ -137,6 +139,6 @@ export async function computeNode(run: NodeInputs, node: FusionNode, note: Note)
       return value;
     }
     default:
-      throw new Error("Unknown node");
+      throw new HostFailure("Unknown node", "unsupported");
   }
 }

@@ -6,6 +6,7 @@ import { setEngineState } from "../../frame/engine_state";
 import { currentJob } from "../../jobs/queue_runner";
 import { need } from "../../ui/el";
 import { showError } from "./feedback";
+import { HostFailure } from "../../host/bridge";
 
 const SIDE = 64;
 
@@ -22,7 +23,7 @@ async function pictureWords(url: string): Promise<string[]> {
   canvas.width = SIDE;
   canvas.height = SIDE;
   const ctx = canvas.getContext("2d", { willReadFrequently: true });
-  if (!ctx) throw new Error("no drawing surface");
+  if (!ctx) throw new HostFailure("no drawing surface", "unsupported");
   ctx.drawImage(image, 0, 0, SIDE, SIDE);
   return matchStyleWords(ctx.getImageData(0, 0, SIDE, SIDE).data);
 }

@@ -1,6 +1,7 @@
 // Makes a still's card picture away from the page's thread: fetched, decoded once at full size, drawn
 // at the size asked and encoded again, so the page only ever decodes and paints the small copy.
 import type { CardPictureAsked, CardPictureMade } from "./card_picture";
+import { HostFailure } from "../../host/failure";
 
 interface WorkerScope {
   addEventListener(type: "message", listener: (e: MessageEvent<CardPictureAsked>) => void): void;
@@ -16,7 +17,7 @@ function seeThrough(pixels: Uint8ClampedArray): boolean {
 
 async function made({ url, width, height }: CardPictureAsked): Promise<Blob> {
   const answer = await fetch(url);
-  if (!answer.ok) throw new Error(`${answer.status}`);
+  if (!answer.ok) throw new HostFailure(`${answer.status}`, "not_found");
   const full = await createImageBitmap(await answer.blob());
   // Covers the box asked for, as the card's picture covers the card; never larger than the still.
   const scale = Math.min(1, Math.max(width / full.width, height / full.height));

@@ -5,7 +5,7 @@ import { pageHooks, registerPageHooks } from "../../core/page_hooks";
 import { sleep } from "../../core/sleep";
 import { interruptEngine } from "../../engines/comfy/engine_control";
 import { outputRoot, outputUrl } from "../../engines/comfy/output_url";
-import { invoke, type OutputItem } from "../../host/bridge";
+import { HostFailure, invoke, type OutputItem } from "../../host/bridge";
 import { incompleteModelsOf } from "../../jobs/model_scan";
 import { currentJob, queueBusy, runQueue } from "../../jobs/queue_runner";
 import { outputPath } from "../../jobs/result_choice";
@@ -112,7 +112,7 @@ function grabFrame(surface: HTMLCanvasElement): Promise<Blob | null> {
 
 function openCapture(kind: SourceKind): Promise<MediaStream> {
   const devices = navigator.mediaDevices;
-  if (!devices) return Promise.reject(new Error("no media devices"));
+  if (!devices) return Promise.reject(new HostFailure("no media devices", "unsupported"));
   // Screen capture must be asked for first thing in the press, before any other wait.
   if (kind === "screen") return devices.getDisplayMedia({ video: true, audio: false });
   return devices.getUserMedia({ video: { width: 768, height: 768 }, audio: false });

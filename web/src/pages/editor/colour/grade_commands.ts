@@ -2,6 +2,7 @@
 // grade given to every picture clip.
 import { copyProject, findClip, type ClipGrade, type EditorProject } from "../../../editor/project";
 import { lastPathPart, shownName } from "../../../core/path_name";
+import { HostFailure } from "../../../host/bridge";
 
 function gradeCopy(grade: ClipGrade): ClipGrade {
   return JSON.parse(JSON.stringify(grade)) as ClipGrade;
@@ -11,7 +12,7 @@ function gradeCopy(grade: ClipGrade): ClipGrade {
 export function withGrade(project: EditorProject, clipId: string, grade: ClipGrade): EditorProject {
   const next = copyProject(project);
   const found = findClip(next, clipId);
-  if (!found) throw new Error("The clip to grade is no longer on the timeline.");
+  if (!found) throw new HostFailure("The clip to grade is no longer on the timeline.", "not_found");
   found.clip.grade = gradeCopy(grade);
   return next;
 }
