@@ -1,5 +1,6 @@
 // The command palette: a field that filters the studio's commands, arrow keys to choose,
 // Enter to run. Items are drawn as text nodes.
+import { searchFolded } from "../core/search_fold";
 import { el, need } from "../ui/el";
 import { openModal, type Modal } from "../ui/modal_stack";
 import { focusLost, focusShownPage } from "./navigation";
@@ -12,12 +13,12 @@ export interface PaletteCommand {
 
 const PALETTE_LIMIT = 30;
 
-/** The commands whose title and group hold every word of the query, whatever the case; at most 30. */
+/** The commands whose title and group hold every word of the query, as searches fold them; at most 30. */
 export function filterCommands(commands: readonly PaletteCommand[], query: string): PaletteCommand[] {
-  const words = query.toLowerCase().split(/\s+/).filter(Boolean);
+  const words = searchFolded(query).split(/\s+/).filter(Boolean);
   return commands
     .filter((c) => {
-      const text = `${c.title} ${c.group}`.toLowerCase();
+      const text = searchFolded(`${c.title} ${c.group}`);
       return words.every((w) => text.includes(w));
     })
     .slice(0, PALETTE_LIMIT);

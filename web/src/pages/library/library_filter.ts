@@ -1,20 +1,18 @@
 // Which renders the grid shows for a search text and a project, and what the cards and count line say.
 import type { LibraryEntry } from "../../core/library_listing";
 import { shownName } from "../../core/path_name";
+import { searchFolded } from "../../core/search_fold";
 
 export interface LibraryFilter {
-  /** Trimmed, as typed; matched without regard to letter case or to how accents are composed. */
+  /** Trimmed, as typed; matched in the studio's search folding (case, accents' composition, Turkish i, digits). */
   search: string;
   /** A project folder name under "projects/", or "" for every render. */
   project: string;
 }
 
-// A name copied from another system may spell "é" as "e" and a combining accent; typed, it is one letter.
-const folded = (text: string) => text.normalize("NFC").toLowerCase();
-
 export function passesFilter(entry: LibraryEntry, filter: LibraryFilter): boolean {
-  const needle = folded(filter.search);
-  if (needle && !folded(shownName(`${entry.name} ${entry.subfolder}`)).includes(needle)) return false;
+  const needle = searchFolded(filter.search);
+  if (needle && !searchFolded(shownName(`${entry.name} ${entry.subfolder}`)).includes(needle)) return false;
   if (!filter.project) return true;
   const folder = `projects/${filter.project}`;
   return entry.subfolder === folder || entry.subfolder.startsWith(`${folder}/`);

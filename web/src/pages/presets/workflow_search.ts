@@ -1,9 +1,10 @@
 // The Presets page search: hides the cards whose text does not hold the query.
+import { searchFolded } from "../../core/search_fold";
 import { need } from "../../ui/el";
 
 export function filterCards(cards: Iterable<HTMLElement>, query: string): void {
-  const q = query.trim().toLowerCase();
-  for (const card of cards) card.hidden = q !== "" && !(card.textContent ?? "").toLowerCase().includes(q);
+  const q = searchFolded(query.trim());
+  for (const card of cards) card.hidden = q !== "" && !searchFolded(card.textContent ?? "").includes(q);
 }
 
 export function wireWorkflowSearch(): void {
