@@ -50,7 +50,7 @@ class CutAndDeliver(StudioOnBundledEngine):
         self.app.execute("document.getElementById('ct-vid').currentTime = 0.5;")
         wait_until(lambda: self.app.execute("return !document.getElementById('ct-vid').seeking;"), what="the seek")
         self.press("#ct-in")
-        self.assertEqual(self.app.execute("return document.getElementById('ct-start').value;"), "0.50")
+        self.assertEqual(self.app.execute("return document.getElementById('ct-start').value;"), "0.5")
         self.type_into("ct-end", "1.5")
         self.press("#ct-trim")
         name = self.saved_file("ct-msg")

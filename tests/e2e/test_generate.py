@@ -140,15 +140,18 @@ class GenerateStandalone(ProgramTestCase):
         click(self.app, "#adv-details > summary")
         self.app.execute("const s = document.querySelector('#advanced select[aria-label=Seed]'); s.value = 'fixed';"
                          "s.dispatchEvent(new Event('change', {bubbles: true}));")
-        self.app.execute("const v = document.querySelector('#advanced input[aria-label=\"Seed value\"]');"
-                         "v.value = '123456789012345678901'; v.dispatchEvent(new Event('input', {bubbles: true}));")
+        set_seed = ("const v = document.querySelector('#advanced input[aria-label=\"Seed value\"]');"
+                    "v.value = arguments[0]; v.dispatchEvent(new Event('change', {bubbles: true}));"
+                    "const n = document.getElementById(v.getAttribute('aria-describedby')); return n.hidden ? '' : n.textContent;")
+        self.assertEqual(self.app.execute(set_seed, "777"), "")
+        # A seed beyond what every reader takes is refused beside the field, and the one before stays.
+        self.assertEqual(self.app.execute(set_seed, "123456789012345678901"),
+                         f"Use a whole number from 0 to {2 ** 53 - 1}. Not changed: it stays 777.")
         settle(self.app)
         self.app.screenshot(os.path.join(ARTIFACTS, "GenerateStandalone.advanced_seed.png"))
         stored = json.loads(self.app.execute("return localStorage.getItem('zorv.tol.ov.native:Text to Video');"))
         self.assertEqual(stored["seedMode"], "fixed")
-        self.assertEqual(stored["seed"], 2 ** 53 - 1)
-        self.app.execute("const v = document.querySelector('#advanced input[aria-label=\"Seed value\"]');"
-                         "v.value = '777'; v.dispatchEvent(new Event('input', {bubbles: true}));")
+        self.assertEqual(stored["seed"], 777)
 
         type(self).stop_program()
         type(self).start_program()

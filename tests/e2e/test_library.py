@@ -419,10 +419,11 @@ class LibraryFillAndModels(LibraryPage):
         self.assertEqual(picture_size(self.world.output_file(result)), (336, 240))
         snapshot(self.app, "LibraryFillAndModels.extended")
 
-        for typed in ("5000", "abc", "-16"):
+        for typed, said in (("5000", "Use a whole number from 0 to 1024."), ("abc", "“abc” is not a number."),
+                            ("-16", "Use a whole number from 0 to 1024."), ("1.5.0", "“1.5.0” is not a number.")):
             type_text(self.app, '.fill-bar input[aria-label="Right"]', typed)
             click(self.app, start)
-            self.panel_status(lambda t: t == "Right: enter a number of pixels from 0 to 1024.", f"{typed} refused")
+            self.panel_status(lambda t, s=said: t == f"Right: {s}", f"{typed} refused")
         # Borders wider than the picture: the engine's ffmpeg refuses them in several lines of its own.
         type_text(self.app, '.fill-bar input[aria-label="Right"]', "1024")
         click(self.app, start)

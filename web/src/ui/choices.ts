@@ -39,5 +39,5 @@ export function mirrorSlider(slider: HTMLInputElement, shown: HTMLElement): void
   show();
 }
 
-/** A number field or slider as sent: an empty field gives 0, values outside its bounds go as typed. */
-export const numberOf = (field: HTMLInputElement): number => (field.value.trim() === "" ? 0 : Number(field.value));
+/** A slider's value as sent (a slider always holds one inside its bounds). */
+export const numberOf = (slider: HTMLInputElement): number => Number(slider.value);

@@ -5,9 +5,10 @@ import { announceOutput } from "../../core/output_event";
 import { outputFilePath } from "../../engines/comfy/output_url";
 import { outputUrl } from "../../engines/comfy/output_url";
 import { runNativeFx } from "../../engines/native/tools";
-import { fillChoices, latestOnly, numberOf, whenShown, type Choice } from "../../ui/choices";
+import { fillChoices, latestOnly, whenShown, type Choice } from "../../ui/choices";
 import { need } from "../../ui/el";
 import { shownName } from "../../core/path_name";
+import { markupNumberField, numbersProblem } from "../../ui/number_field";
 
 const VIDEO = ["mp4", "mov", "mkv", "webm", "m4v"];
 
@@ -27,8 +28,8 @@ export function wireCutPage(): void {
   const source = need<HTMLSelectElement>("ct-src");
   const second = need<HTMLSelectElement>("ct-src2");
   const player = need<HTMLVideoElement>("ct-vid");
-  const start = need<HTMLInputElement>("ct-start");
-  const end = need<HTMLInputElement>("ct-end");
+  const start = markupNumberField("ct-start", { min: 0 }, "In seconds");
+  const end = markupNumberField("ct-end", { min: 0 }, "Out seconds");
   const request = latestOnly();
 
   const load = () => {
@@ -52,8 +53,9 @@ export function wireCutPage(): void {
   source.addEventListener("change", load);
   need("ct-refresh").addEventListener("click", () => void fill());
   whenShown(section, () => void fill());
-  need("ct-in").addEventListener("click", () => (start.value = player.currentTime.toFixed(2)));
-  need("ct-out").addEventListener("click", () => (end.value = player.currentTime.toFixed(2)));
+  const at = () => Math.round(player.currentTime * 100) / 100;
+  need("ct-in").addEventListener("click", () => start.set(at()));
+  need("ct-out").addEventListener("click", () => end.set(at()));
 
   const trim = need<HTMLButtonElement>("ct-trim");
   const join = need<HTMLButtonElement>("ct-join");
@@ -85,7 +87,9 @@ export function wireCutPage(): void {
       trimMessage.textContent = "Pick a video first.";
       return;
     }
-    void runJob(trim, trimMessage, "trim", { start: numberOf(start), end: numberOf(end) });
+    const problem = numbersProblem([start, end]);
+    if (problem) trimMessage.textContent = problem;
+    else void runJob(trim, trimMessage, "trim", { start: start.value ?? 0, end: end.value ?? 0 });
   });
   join.addEventListener("click", () => {
     if (!second.value) {

@@ -4,7 +4,7 @@
 /** The engine's task of each tool. */
 export type AudioTask = "speak" | "transcribe" | "synth" | "enhance";
 
-/** The controls' values when a button is pressed; numbers as sent (an empty field is 0). */
+/** The controls' values when a button is pressed; a typed number is its field's last readable value. */
 export interface AudioInputs {
   script: string;
   voice: string;
@@ -27,8 +27,13 @@ export interface AudioInputs {
 
 export type AudioFields = Record<string, unknown>;
 
+/** The inputs typed as numbers; the others are sliders, lists and texts. */
+export type TypedAudioNumber = "freq" | "seconds" | "gainDb" | "highpass" | "lowpass";
+
 interface AudioTool {
   busy: string;
+  /** The typed numbers the job sends: one that does not hold what it shows stops the press. */
+  typed: readonly TypedAudioNumber[];
   /** The job's fields, or the check message when the input is not usable. */
   fields(inputs: AudioInputs): AudioFields | string;
   /** A sound result is played (`start`) or only loaded; a transcript is shown as text. */
@@ -40,6 +45,7 @@ export const AUDIO_TASKS: readonly AudioTask[] = ["speak", "transcribe", "synth"
 export const AUDIO_TOOLS: Readonly<Record<AudioTask, AudioTool>> = {
   speak: {
     busy: "Rendering…",
+    typed: [],
     fields: ({ script, voice, speed }) => {
       const prompt = script.trim();
       return prompt ? { prompt, voice, speed } : "Write a script first.";
@@ -48,6 +54,7 @@ export const AUDIO_TOOLS: Readonly<Record<AudioTask, AudioTool>> = {
   },
   transcribe: {
     busy: "Transcribing…",
+    typed: [],
     fields: ({ transcribeSource: source, language }) => {
       if (!source) return "Pick a file.";
       const trimmed = language.trim();
@@ -57,11 +64,13 @@ export const AUDIO_TOOLS: Readonly<Record<AudioTask, AudioTool>> = {
   },
   synth: {
     busy: "Generating…",
+    typed: ["freq", "seconds"],
     fields: ({ kind, freq, seconds }) => ({ kind, freq, seconds }),
     result: { sound: true, start: true },
   },
   enhance: {
     busy: "Processing…",
+    typed: ["gainDb", "highpass", "lowpass"],
     fields: (i) => {
       if (!i.cleanSource) return "Pick a file.";
       return {

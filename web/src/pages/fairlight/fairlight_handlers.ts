@@ -6,6 +6,7 @@ import { announceOutput } from "../../core/output_event";
 import { outputFilePath, outputUrl } from "../../engines/comfy/output_url";
 import { runNativeAudio, type AudioResult } from "../../engines/native/tools";
 import { fillChoices } from "../../ui/choices";
+import { numbersProblem } from "../../ui/number_field";
 import { sourceChoices } from "./audio_sources";
 import { AUDIO_TOOLS, savedText, type AudioTask } from "./audio_tools";
 import type { FairlightState } from "./fairlight_state";
@@ -50,7 +51,8 @@ function showResult(page: FairlightPage, task: AudioTask, result: AudioResult): 
 
 export async function runTool(page: FairlightPage, task: AudioTask): Promise<void> {
   const { message } = page.view.tools[task];
-  const fields = AUDIO_TOOLS[task].fields(page.view.read());
+  const problem = numbersProblem(AUDIO_TOOLS[task].typed.map((name) => page.view.numbers[name]));
+  const fields = problem ?? AUDIO_TOOLS[task].fields(page.view.read());
   if (typeof fields === "string") {
     message.textContent = fields;
     return;

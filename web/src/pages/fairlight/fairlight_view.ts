@@ -2,7 +2,8 @@
 // from them as a job sends them.
 import { numberOf } from "../../ui/choices";
 import { need } from "../../ui/el";
-import type { AudioInputs, AudioTask } from "./audio_tools";
+import { markupNumberField, type NumberField } from "../../ui/number_field";
+import type { AudioInputs, AudioTask, TypedAudioNumber } from "./audio_tools";
 
 export interface ToolControls {
   button: HTMLButtonElement;
@@ -20,6 +21,7 @@ export interface FairlightView {
   tools: Readonly<Record<AudioTask, ToolControls>>;
   /** Each slider beside the element that shows its value. */
   sliders: readonly (readonly [HTMLInputElement, HTMLElement])[];
+  numbers: Readonly<Record<TypedAudioNumber, NumberField>>;
   read(): AudioInputs;
 }
 
@@ -38,12 +40,15 @@ export function findFairlightView(): FairlightView {
   const transcribeSource = select("fl-src");
   const language = input("fl-lang");
   const kind = select("fl-kind");
-  const freq = input("fl-freq");
-  const seconds = input("fl-sec");
+  const numbers = {
+    freq: markupNumberField("fl-freq", { min: 20, max: 20000 }, "Pitch"),
+    seconds: markupNumberField("fl-sec", { min: 0.1, max: 60 }, "Seconds"),
+    gainDb: markupNumberField("fl-gain", { min: -30, max: 30 }, "Gain"),
+    highpass: markupNumberField("fl-hp", { min: 0, max: 2000 }, "High-pass"),
+    lowpass: markupNumberField("fl-lp", { min: 0, max: 22000 }, "Low-pass"),
+  };
+  const typed = (name: TypedAudioNumber) => numbers[name].value ?? 0;
   const cleanSource = select("fl-esrc");
-  const gain = input("fl-gain");
-  const highpass = input("fl-hp");
-  const lowpass = input("fl-lp");
   const eqLow = input("fl-eql");
   const eqMid = input("fl-eqm");
   const eqHigh = input("fl-eqh");
@@ -61,6 +66,7 @@ export function findFairlightView(): FairlightView {
       enhance: controls("fl-enh", "fl-enh-msg", "fl-eplay"),
     },
     sliders: [speed, eqLow, eqMid, eqHigh].map((s) => [s, need(`${s.id}-v`)] as const),
+    numbers,
     read: () => ({
       script: script.value,
       voice: voice.value,
@@ -68,12 +74,12 @@ export function findFairlightView(): FairlightView {
       transcribeSource: transcribeSource.value,
       language: language.value,
       kind: kind.value,
-      freq: numberOf(freq),
-      seconds: numberOf(seconds),
+      freq: typed("freq"),
+      seconds: typed("seconds"),
       cleanSource: cleanSource.value,
-      gainDb: numberOf(gain),
-      highpass: numberOf(highpass),
-      lowpass: numberOf(lowpass),
+      gainDb: typed("gainDb"),
+      highpass: typed("highpass"),
+      lowpass: typed("lowpass"),
       denoise: denoise.checked,
       eqLow: numberOf(eqLow),
       eqMid: numberOf(eqMid),

@@ -13,7 +13,7 @@ export type ParamSpec =
   | { id: string; label: string; editor: "area"; default: string }
   | { id: string; label: string; editor: "file"; default: string }
   | { id: string; label: string; editor: "select"; default: string; options: readonly (readonly [string, string])[] }
-  | { id: string; label: string; editor: "number"; default: number; min: number; max: number };
+  | { id: string; label: string; editor: "number"; default: number; min: number; max: number; whole?: true };
 
 export interface NodeTypeSpec {
   type: string;
@@ -77,8 +77,8 @@ export const NODE_TYPES: readonly NodeTypeSpec[] = [
           ["best", "Best"],
         ],
       },
-      { id: "seed", label: "Seed (-1 random)", editor: "number", default: -1, min: -1, max: 2147483647 },
-      { id: "frames", label: "Frames (video)", editor: "number", default: 49, min: 9, max: 241 },
+      { id: "seed", label: "Seed (-1 random)", editor: "number", default: -1, min: -1, max: 2147483647, whole: true },
+      { id: "frames", label: "Frames (video)", editor: "number", default: 49, min: 9, max: 241, whole: true },
       { id: "text", label: "Prompt if not wired", editor: "area", default: "" },
     ],
   },

@@ -1,5 +1,6 @@
 // One node of the graph as DOM: head, ports, parameter editors, the Output preview and the note.
 import { el } from "../../ui/el";
+import { NumberField } from "../../ui/number_field";
 import type { FusionNode, ParamValue } from "./graph_model";
 import { KIND_COLOURS, nodeType, type ParamSpec, type PortSpec } from "./node_types";
 import type { NodeRunState } from "./fusion_values";
@@ -25,15 +26,13 @@ function portDot(node: FusionNode, name: string, port: PortSpec, side: "in" | "o
   return dot;
 }
 
-function editor(
-  spec: ParamSpec,
-  value: ParamValue | undefined,
-): HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement {
-  const current = value ?? spec.default;
+type TextEditor = HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement;
+
+function textEditor(spec: Exclude<ParamSpec, { editor: "number" }>, current: string): TextEditor {
   switch (spec.editor) {
     case "area": {
       const area = el("textarea", { rows: 3, spellcheck: "false" });
-      area.value = String(current);
+      area.value = current;
       return area;
     }
     case "select": {
@@ -42,20 +41,31 @@ function editor(
         {},
         spec.options.map(([v, label]) => el("option", { value: v }, [label])),
       );
-      select.value = String(current);
+      select.value = current;
       return select;
-    }
-    case "number": {
-      const field = el("input", { type: "number", min: spec.min, max: spec.max, step: "any" });
-      field.value = String(current);
-      return field;
     }
     case "file": {
       const field = el("input", { type: "text", list: "fu-lib", placeholder: "render_001.png", spellcheck: "false" });
-      field.value = String(current);
+      field.value = current;
       return field;
     }
   }
+}
+
+function paramRow(node: FusionNode, p: ParamSpec, onParam: OnParam): HTMLElement {
+  const current = node.params[p.id] ?? p.default;
+  if (p.editor === "number") {
+    const input = el("input");
+    // The field's note goes below its row, inside the wrap.
+    const wrap = el("div", {}, [el("label", { class: "fu-param" }, [el("span", {}, [p.label]), input])]);
+    const kept = typeof current === "number" ? current : p.default;
+    const rule = { min: p.min, max: p.max, whole: p.whole };
+    new NumberField(input, rule, p.label, kept, (value) => onParam(node, p.id, value ?? kept));
+    return wrap;
+  }
+  const field = textEditor(p, String(current));
+  field.addEventListener("input", () => onParam(node, p.id, field.value));
+  return el("label", { class: "fu-param" }, [el("span", {}, [p.label]), field]);
 }
 
 /** `name`, shown in the head, tells the node from others of its type; the node takes the focus a deletion leaves. */
@@ -74,13 +84,7 @@ export function nodeView(node: FusionNode, name: string, onParam: OnParam): HTML
       ? [el("div", { class: "fu-port-row out" }, [spec.output.label, portDot(node, name, spec.output, "out")])]
       : []),
   ]);
-  const params = (spec?.params ?? []).map((p) => {
-    const field = editor(p, node.params[p.id]);
-    field.addEventListener("input", () => {
-      onParam(node, p.id, p.editor === "number" ? Number(field.value) : field.value);
-    });
-    return el("label", { class: "fu-param" }, [el("span", {}, [p.label]), field]);
-  });
+  const params = (spec?.params ?? []).map((p) => paramRow(node, p, onParam));
   const body: Node[] = [head, ports, ...params];
   if (node.type === "output") body.push(el("div", { class: "fu-preview" }, [PREVIEW_EMPTY]));
   if (!spec) body.push(el("p", { class: "fu-unknown" }, ["This node type is not known here."]));

@@ -8,7 +8,13 @@ import {
 import type { ExposedControl, Preset } from "../../presets/preset_types";
 import { isNativePreset } from "../../presets/native_presets";
 import { el, need } from "../../ui/el";
-import { controlValueFromText, sameValue, seedFromText } from "./advanced_values";
+import { NumberField } from "../../ui/number_field";
+import { controlValueFromText, sameValue } from "./advanced_values";
+
+/** The panel's typed numbers, replaced with the panel. */
+let numberFields: NumberField[] = [];
+
+const SEED_RULE = { min: 0, max: Number.MAX_SAFE_INTEGER, whole: true };
 
 const labelled = (text: string, field: HTMLElement) => el("label", { class: "adv-row" }, [text, field]);
 
@@ -32,22 +38,27 @@ function seedRow(p: Preset): HTMLElement {
     el("option", { value: "fixed" }, ["Fixed"]),
   ]);
   mode.value = overrides.seedMode;
-  const value = el("input", { type: "number", min: 0, step: 1, "aria-label": "Seed value" });
-  value.value = String(overrides.seed);
-  value.hidden = overrides.seedMode !== "fixed";
+  const value = el("input", { "aria-label": "Seed value" });
+  const row = el("div", { class: "adv-row" }, ["Seed", el("div", { class: "adv-seed" }, [mode, value])]);
+  const seed = new NumberField(value, SEED_RULE, "Seed", overrides.seed, (n) => {
+    presetOverrides(p).seed = n ?? 0;
+    savePresetOverrides(p);
+  });
+  numberFields.push(seed);
+  const fixed = (on: boolean) => {
+    value.hidden = !on;
+    if (!on) seed.set(seed.value);
+  };
+  fixed(overrides.seedMode === "fixed");
   mode.addEventListener("change", () => {
     presetOverrides(p).seedMode = mode.value === "fixed" ? "fixed" : "random";
-    value.hidden = mode.value !== "fixed";
+    fixed(mode.value === "fixed");
     savePresetOverrides(p);
   });
-  value.addEventListener("input", () => {
-    presetOverrides(p).seed = seedFromText(value.value);
-    savePresetOverrides(p);
-  });
-  return el("div", { class: "adv-row" }, ["Seed", el("div", { class: "adv-seed" }, [mode, value])]);
+  return row;
 }
 
-function controlField(c: ExposedControl): HTMLInputElement | HTMLSelectElement {
+function controlField(c: ExposedControl): HTMLSelectElement {
   if (c.kind === "combo") {
     return el(
       "select",
@@ -58,26 +69,36 @@ function controlField(c: ExposedControl): HTMLInputElement | HTMLSelectElement {
   if (c.kind === "bool") {
     return el("select", {}, [el("option", { value: "true" }, ["On"]), el("option", { value: "false" }, ["Off"])]);
   }
-  return el("input", { type: "number", min: c.min, max: c.max, step: c.step ?? 1 });
+  throw new Error(`a ${c.kind} control is typed, not chosen`);
 }
 
 function controlRow(p: Preset, c: ExposedControl): HTMLElement {
-  const field = controlField(c);
   const stored = presetOverrides(p).values;
   const shown = c.key in stored ? stored[c.key] : c.value;
-  field.value = String(shown);
-  const mark = (v: unknown) => field.classList.toggle("changed", v !== undefined && !sameValue(v, c.value));
-  mark(c.key in stored ? stored[c.key] : undefined);
-  field.addEventListener("change", () => {
-    const v = controlValueFromText(c, field.value);
+  const name = c.name.replaceAll("_", " ");
+  const store = (v: unknown, field: HTMLElement) => {
     const values = presetOverrides(p).values;
     // A cleared number means the workflow's own value: nothing is written into the job.
     if (v === undefined) delete values[c.key];
     else values[c.key] = v;
-    mark(v);
+    field.classList.toggle("changed", v !== undefined && !sameValue(v, c.value));
     savePresetOverrides(p);
-  });
-  return labelled(c.name.replaceAll("_", " "), field);
+  };
+  if (c.kind === "int" || c.kind === "float") {
+    const input = el("input");
+    const row = labelled(name, input);
+    const wrap = el("div", {}, [row]);
+    const rule = { min: c.min, max: c.max, whole: c.kind === "int", optional: true };
+    const initial = typeof shown === "number" && Number.isFinite(shown) ? shown : null;
+    numberFields.push(new NumberField(input, rule, name, initial, (n) => store(n ?? undefined, input)));
+    input.classList.toggle("changed", c.key in stored && !sameValue(stored[c.key], c.value));
+    return wrap;
+  }
+  const field = controlField(c);
+  field.value = String(shown);
+  field.classList.toggle("changed", c.key in stored && !sameValue(stored[c.key], c.value));
+  field.addEventListener("change", () => store(controlValueFromText(c, field.value), field));
+  return labelled(name, field);
 }
 
 const takesSeed = (p: Preset) => p.fields.seeds.length > 0 || isNativePreset(p);
@@ -86,7 +107,13 @@ export function advancedCount(p: Preset): number {
   return p.negatives.length + p.controls.length + (takesSeed(p) ? 1 : 0);
 }
 
+/** The panel's typed numbers a press sends: those shown. */
+export function advancedNumbers(): NumberField[] {
+  return numberFields.filter((f) => !f.input.hidden && f.input.isConnected);
+}
+
 export function buildAdvancedPanel(p: Preset): void {
+  numberFields = [];
   const rows: HTMLElement[] = [...negativeRows(p)];
   if (takesSeed(p)) rows.push(seedRow(p));
   let lastLabel: string | null = null;

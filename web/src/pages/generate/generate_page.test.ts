@@ -118,7 +118,7 @@ describe("selecting presets", () => {
 });
 
 describe("the Advanced panel", () => {
-  it("clamps a typed seed, and a cleared number field gives the control back to the workflow", () => {
+  it("keeps the seed it had for one it cannot hold, and a cleared number field gives the control back to the workflow", () => {
     const node: UiNode = { id: 9, type: "T" };
     const p = preset(
       "D",
@@ -147,13 +147,20 @@ describe("the Advanced panel", () => {
     mode.value = "fixed";
     mode.dispatchEvent(new Event("change"));
     const seed = panel.querySelector<HTMLInputElement>('input[aria-label="Seed value"]')!;
+    seed.value = "1234";
+    seed.dispatchEvent(new Event("change"));
     seed.value = "99999999999999999999";
     seed.dispatchEvent(new Event("input"));
+    seed.dispatchEvent(new Event("change"));
+    expect(seed.getAttribute("aria-invalid")).toBe("true");
+    expect(document.getElementById(seed.getAttribute("aria-describedby")!)!.textContent).toBe(
+      `Use a whole number from 0 to ${Number.MAX_SAFE_INTEGER}. Not changed: it stays 1234.`,
+    );
     const steps = panel.querySelector<HTMLInputElement>("label.adv-row input")!;
     steps.value = "30";
     steps.dispatchEvent(new Event("change"));
     const saved = () => JSON.parse(stored.get("zorv.tol.ov.D")!) as { seed: number; seedMode: string; values: object };
-    expect(saved()).toMatchObject({ seedMode: "fixed", seed: Number.MAX_SAFE_INTEGER, values: { "3:steps": 30 } });
+    expect(saved()).toMatchObject({ seedMode: "fixed", seed: 1234, values: { "3:steps": 30 } });
     expect(steps.classList.contains("changed")).toBe(true);
     steps.value = "";
     steps.dispatchEvent(new Event("change"));

@@ -3,7 +3,7 @@ import type { UiNode } from "../../engines/comfy/types";
 import { makeNativePresets } from "../../presets/native_presets";
 import type { PresetsConfig } from "../../presets/presets_config";
 import type { ExposedControl, Preset, PresetFields } from "../../presets/preset_types";
-import { controlValueFromText, seedFromText } from "./advanced_values";
+import { controlValueFromText } from "./advanced_values";
 import { modeForModel, modeForSource } from "./engine_controls";
 import { tileName } from "./extra_inputs";
 import { paintCanvasSize } from "../../ui/mask_geometry";
@@ -13,7 +13,6 @@ import { modeCounts } from "./modes";
 import { groupedByFolder } from "./preset_picker";
 import { cardCheckText, cardSummary, presetDescription, runMetaParts } from "../../presets/preset_texts";
 import { quickPresetNames, quickPresets } from "./quick_presets";
-import { batchCount } from "./read_controls";
 import { promptHasTerm, randomCinematic, SHOT_GROUPS, toggledPrompt, withoutShotTerms } from "./shot_terms";
 
 const node = (id: number, title = ""): UiNode => ({ id, type: "LoadImage", title });
@@ -176,29 +175,7 @@ describe("descriptions", () => {
 });
 
 describe("field values", () => {
-  it.each([
-    ["42", 42],
-    ["7.9", 7],
-    ["-3", 0],
-    ["", 0],
-    ["abc", 0],
-    ["1e30", Number.MAX_SAFE_INTEGER],
-  ])("seed %j is stored as %d", (text, seed) => {
-    expect(seedFromText(text)).toBe(seed);
-  });
-
-  it.each([
-    ["20", 16],
-    ["0", 1],
-    ["-2", 1],
-    ["", 1],
-    ["2.5", 3],
-    ["4", 4],
-  ])("batch %j renders %d", (text, n) => {
-    expect(batchCount(text)).toBe(n);
-  });
-
-  it("a control keeps its type, and a cleared number means the workflow's value", () => {
+  it("a chosen control keeps its option's type", () => {
     const c = (kind: ExposedControl["kind"], options?: unknown[]): ExposedControl => ({
       key: "3:x",
       nodeId: 3,
@@ -208,8 +185,6 @@ describe("field values", () => {
       options,
       value: 1,
     });
-    expect(controlValueFromText(c("int"), "30")).toBe(30);
-    expect(controlValueFromText(c("float"), "")).toBeUndefined();
     expect(controlValueFromText(c("bool"), "false")).toBe(false);
     expect(controlValueFromText(c("combo", [512, 768]), "768")).toBe(768);
     expect(controlValueFromText(c("combo", ["euler"]), "euler")).toBe("euler");

@@ -2,21 +2,26 @@
 // strip, the error box, the result pane and the done tone.
 import { registerPageHooks } from "../../core/page_hooks";
 import { labelActionButton } from "../../frame/action_labels";
-import type { PressControls } from "../../jobs/generate_press";
 import { cancelCurrentJob } from "../../jobs/queue_runner";
 import { registerQueueView } from "../../jobs/queue_views";
 import { need } from "../../ui/el";
 import { playDoneTone } from "./done_tone";
 import { hideError, setProgress, showCancel, showError, setRunning } from "./feedback";
 import { queueGeneration } from "./queue_generation";
+import type { GenerateControls } from "./read_controls";
 import { showResult } from "./result_pane";
 
-/** Generate from the button or Ctrl+Enter; the controls are read at once, before anything waits. */
-function generateNow(read: () => PressControls): void {
-  void queueGeneration(read());
+/**
+ * Generate from the button or Ctrl+Enter; the controls are read at once, before anything waits. A typed
+ * number that shows what it does not hold stops the press, so no job runs on a value not in sight.
+ */
+function generateNow(read: () => GenerateControls): void {
+  const controls = read();
+  if (controls.numbersProblem) showError(controls.numbersProblem);
+  else void queueGeneration(controls);
 }
 
-export function wireQueueControls(read: () => PressControls): void {
+export function wireQueueControls(read: () => GenerateControls): void {
   need("cancel").addEventListener("click", cancelCurrentJob);
   const generate = need("generate");
   labelActionButton(generate, "generate");

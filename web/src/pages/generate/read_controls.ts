@@ -5,6 +5,8 @@ import { presetList } from "../../presets/preset_list";
 import { presetOverrides } from "../../presets/preset_overrides";
 import type { Preset } from "../../presets/preset_types";
 import { need } from "../../ui/el";
+import { NumberField, numbersProblem } from "../../ui/number_field";
+import { advancedNumbers } from "./advanced_panel";
 import { generateState } from "./generate_state";
 import { type ModeName } from "../../presets/preset_mode";
 import { currentProject } from "./project_field";
@@ -21,15 +23,18 @@ export interface GenerateControls extends PressControls {
   stills: File[];
   /** The quick presets of the current mode that exist (what "All quick presets" runs). */
   quickPresets: Preset[];
+  /** Why a typed number holds no value (the press is refused), or null. */
+  numbersProblem: string | null;
 }
 
 export const MAX_BATCH = 16;
 
-/** Renders per press: a fraction counts as the next whole number, anything unreadable or below 1 as 1. */
-export function batchCount(text: string): number {
-  const n = Number(text.trim());
-  if (text.trim() === "" || !Number.isFinite(n) || n <= 0) return 1;
-  return Math.min(MAX_BATCH, Math.ceil(n));
+let batch: NumberField | null = null;
+
+/** Renders per press: a whole number from 1 to MAX_BATCH. */
+export function wireBatchField(): void {
+  const input = need<HTMLInputElement>("batch-n");
+  batch = new NumberField(input, { min: 1, max: MAX_BATCH, whole: true }, "Renders per press", 1);
 }
 
 export function generationSource(value: string): Provider {
@@ -45,6 +50,8 @@ function wholeOr(text: string, fallback: number): number {
 }
 
 export function readGenerateControls(): GenerateControls {
+  // First, so the values below are what the fields show.
+  const numbers = numbersProblem([...(batch ? [batch] : []), ...advancedNumbers()]);
   const preset = currentPreset();
   const mode = generateState.currentMode;
   return {
@@ -66,9 +73,10 @@ export function readGenerateControls(): GenerateControls {
     sourceFile: generateState.sourceFile,
     extras: new Map(generateState.extraInputs),
     stills: [...generateState.sequencerStills],
-    batch: batchCount(value("batch-n")),
+    batch: batch?.value ?? 1,
     batchAll: checked("batch-all"),
     quickPresets: quickPresets(mode, presetList, presetsConfig()),
     project: currentProject(),
+    numbersProblem: numbers,
   };
 }

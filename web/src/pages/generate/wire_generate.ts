@@ -24,7 +24,7 @@ import { wireStartupBrowsing } from "./startup_browsing";
 import { wireVariations } from "./variations_button";
 import { presetsConfig } from "../../presets/presets_config";
 import { wireQueueControls } from "./queue_controls";
-import { readGenerateControls } from "./read_controls";
+import { readGenerateControls, wireBatchField } from "./read_controls";
 import { updateRunMeta } from "./run_meta";
 import { watchModelScans } from "../../jobs/model_scan";
 import { presetsChanged } from "../../presets/preset_list";
@@ -83,6 +83,7 @@ export function wireGeneratePage(): void {
   wireCompare();
   wireVariations();
   wireRecreate();
+  wireBatchField();
   wireQueueControls(readGenerateControls);
   // The run summary warns of the model files the last scan found incomplete.
   watchModelScans(updateRunMeta);

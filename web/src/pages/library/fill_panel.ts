@@ -5,9 +5,10 @@ import { outputUrl } from "../../engines/comfy/output_url";
 import { runNativeFill, type FillParams } from "../../engines/native/tools";
 import type { JobProgress } from "../../core/job_progress";
 import { el } from "../../ui/el";
+import { NumberField, numbersProblem } from "../../ui/number_field";
 import { openModal } from "../../ui/modal_stack";
 import { canvasPoint } from "../../ui/mask_geometry";
-import { maskFromPaint, PAD_RANGE, padOf } from "./fill_values";
+import { maskFromPaint, PAD_MAX, padOf } from "./fill_values";
 
 export type FillMode = "inpaint" | "outpaint";
 
@@ -84,7 +85,7 @@ interface FillControls {
   brush: HTMLInputElement;
   /** The mode's own row: the brush and Clear for inpaint, the four sides for outpaint. */
   tools: HTMLElement[];
-  pads: HTMLInputElement[];
+  pads: NumberField[];
   featherLabel: HTMLLabelElement;
   feather: HTMLInputElement;
   prompt: HTMLInputElement;
@@ -115,10 +116,14 @@ function fillControls(mode: FillMode, layer: HTMLCanvasElement): FillControls {
   const [brushLabel, brush] = slider("Brush", 6, 160, 48);
   const clear = el("button", { type: "button" }, ["Clear mask"]);
   clear.addEventListener("click", () => layer.getContext("2d")!.clearRect(0, 0, layer.width, layer.height));
-  const pads = PAD_SIDES.map(([label, value]) =>
-    el("input", { type: "number", min: 0, max: 1024, step: 16, value, "aria-label": label }),
+  const pads = PAD_SIDES.map(
+    ([label, value]) =>
+      new NumberField(el("input", { "aria-label": label }), { min: 0, max: PAD_MAX, whole: true }, label, value),
   );
-  const padFields = pads.map((input, i) => el("label", { class: "fill-field" }, [PAD_SIDES[i]![0], " ", input]));
+  const padFields = pads.flatMap((pad, i) => [
+    el("label", { class: "fill-field" }, [PAD_SIDES[i]![0], " ", pad.input]),
+    pad.note,
+  ]);
   const [featherLabel, feather] = slider("Edge softness", 0, 64, 12);
   const prompt = el("input", {
     type: "text",
@@ -167,9 +172,9 @@ function fillParams(mode: FillMode, c: FillControls, layer: HTMLCanvasElement): 
     const mask = maskDataUrl(layer);
     return mask ? { mask, feather: Number(c.feather.value) } : "Paint the area to change first.";
   }
-  const pad = c.pads.map((p) => padOf(p.valueAsNumber, p.validity.badInput));
-  const wrong = pad.indexOf(null);
-  if (wrong >= 0) return `${PAD_SIDES[wrong]![0]}: enter a number of pixels ${PAD_RANGE}.`;
+  const problem = numbersProblem(c.pads);
+  if (problem) return problem;
+  const pad = c.pads.map((p) => padOf(p.value ?? 0));
   if (pad.every((p) => p === 0)) return "Add pixels on at least one side.";
   return { pad: pad as [number, number, number, number], feather: Number(c.feather.value) };
 }

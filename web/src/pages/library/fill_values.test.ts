@@ -10,17 +10,12 @@ describe("the fill panel's values", () => {
     expect(maskFromPaint(new Uint8ClampedArray([9, 9, 9, 20]), new Uint8ClampedArray(4))).toBe(false);
   });
 
-  it("rounds each pad to a multiple of 16 and refuses what lies outside 0 to 1024", () => {
-    const cases: [number, number | null][] = [
+  it("rounds each pad to a multiple of 16", () => {
+    const cases: [number, number][] = [
       [7, 0],
       [10, 16],
       [1024, 1024],
-      [-40, null],
-      [5000, null],
-      [Number.POSITIVE_INFINITY, null],
-      [Number.NaN, 0],
     ];
     for (const [typed, sent] of cases) expect(padOf(typed)).toBe(sent);
-    expect(padOf(Number.NaN, true)).toBeNull();
   });
 });

@@ -20,15 +20,5 @@ export function maskFromPaint(paint: Uint8ClampedArray, mask: Uint8ClampedArray)
   return painted;
 }
 
-/**
- * One side's padding, rounded to the nearest multiple of 16; null for a value that is not a number from
- * 0 to 1024. A blank field (NaN without `unreadable`, the field's bad-input flag) is 0.
- */
-export function padOf(value: number, unreadable = false): number | null {
-  if (unreadable) return null;
-  if (Number.isNaN(value)) return 0;
-  if (value < 0 || value > PAD_MAX) return null;
-  return Math.round(value / PAD_STEP) * PAD_STEP;
-}
-
-export const PAD_RANGE = `from 0 to ${PAD_MAX}`;
+/** One side's padding, rounded to the nearest multiple of 16 (the engine's step). */
+export const padOf = (value: number): number => Math.round(value / PAD_STEP) * PAD_STEP;
