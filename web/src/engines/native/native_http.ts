@@ -40,9 +40,13 @@ export function newNativeJobId(): string {
   return [...crypto.getRandomValues(new Uint8Array(16))].map((b) => b.toString(16).padStart(2, "0")).join("");
 }
 
-/** The engine answered a submission with a refusal: it took no job. */
-export class JobRefused extends Error {
+/** The engine answered a submission with a refusal, in its own reason: it took no job. */
+export class JobRefused extends HostFailure {
   override readonly name = "JobRefused";
+
+  constructor(reason: string) {
+    super(reason, "refused");
+  }
 }
 
 /** Posts a job and answers its id; a refusal fails with the engine's reason. */
