@@ -7,7 +7,8 @@ The rule comes from the JSON file named by ZORV_TEST_ENGINE_RULE, read at each r
   {"when": "running" | "done", "answer": MODE, "files": [...]}
 The first answer to GET /v1/jobs/<id> whose job is in state `when` is spoiled by MODE, once; the rule file
 is then renamed with ".used" added, which the test waits for. With `when` "submit", the next job posted
-is forwarded at once and its answer held for the rule's "seconds" (MODE "hold"). MODEs:
+is forwarded at once and its answer held for the rule's "seconds" (MODE "hold"), or with "until": "cancel"
+only until a cancel of that job has passed to the engine, "seconds" then being at most. MODEs:
   files     the record with its "files" replaced by the rule's
   html      a proxy's error page, as HTML
   cut       the first half of the record
@@ -34,6 +35,8 @@ RULE = os.environ.get("ZORV_TEST_ENGINE_RULE", "")
 HOLD = os.environ.get("ZORV_TEST_ENGINE_HOLD", "")
 REASON = "The model ran out of video memory."
 rule_lock = threading.Lock()
+cancels_passed = threading.Condition()
+cancelled_jobs = set()
 
 
 def take_rule(state):
@@ -73,6 +76,15 @@ def spoiled(rule, body):
     return 200, "application/json", body  # trickle: the record itself, slowly
 
 
+def hold_submission(rule, job):
+    """Holds a submission's answer for the rule's seconds, or less once the job's cancel has passed."""
+    if rule.get("until") != "cancel":
+        time.sleep(rule["seconds"])
+        return
+    with cancels_passed:
+        cancels_passed.wait_for(lambda: job in cancelled_jobs, timeout=rule["seconds"])
+
+
 class Proxy(BaseHTTPRequestHandler):
     upstream_port = 0
 
@@ -101,7 +113,11 @@ class Proxy(BaseHTTPRequestHandler):
             held = take_rule("submit")
             if held:
                 sys.stdout.write(f"proxy: holding the answer to {self.path} for {held['seconds']} s\n")
-                time.sleep(held["seconds"])
+                hold_submission(held, json.loads(answer).get("id"))
+        if self.command == "POST" and self.path.startswith("/v1/jobs/") and self.path.endswith("/cancel"):
+            with cancels_passed:
+                cancelled_jobs.add(self.path.split("/")[3])
+                cancels_passed.notify_all()
         if rule:
             status, kind, answer = spoiled(rule, answer)
             sys.stdout.write(f"proxy: spoiled {self.path} with {rule['answer']}\n")

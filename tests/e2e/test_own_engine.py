@@ -98,12 +98,13 @@ class AnotherUsersListener(OwnEngineCase):
 class HeldSubmission(OwnEngineCase):
     """The bundled engine behind a proxy that takes the submission at once and holds its answer."""
 
-    def hold_next_submission(self, seconds):
-        self.spoil({"when": "submit", "answer": "hold", "seconds": seconds})
+    def hold_next_submission(self, seconds, **until):
+        self.spoil({"when": "submit", "answer": "hold", "seconds": seconds, **until})
 
     def test_a_cancel_pressed_during_the_submission_cancels_the_job(self):
         pictures, library = self.world.outputs("*.png"), self.library_names()
-        self.hold_next_submission(20)
+        # Held until the job's cancel has reached the engine, however slow the press.
+        self.hold_next_submission(600, until="cancel")
         self.press_generate("a letter to my bank")
         self.wait_spoiled()  # the engine has the job; its answer is held
         self.app.execute("document.getElementById('cancel').scrollIntoView({block: 'center'});")
