@@ -9,7 +9,7 @@ from bundled_engine import OPTIONS, StudioOnBundledEngine, probe
 from frame_support import click, text_of
 from harness import make_video
 from keyboard_support import ESCAPE, press
-from program_ffmpeg import kill_program_ffmpeg
+from program_ffmpeg import program_ffmpeg_held
 from webdriver import wait_until
 
 
@@ -20,8 +20,7 @@ class CutAndDeliver(StudioOnBundledEngine):
         os.makedirs(world.output_file("takes"), exist_ok=True)
         make_video(os.path.join(world.output_file("takes"), "long.mp4"), seconds=1)
         make_video(world.output_file("short.mp4"), seconds=2)
-        # Two minutes, which ProRes at 1080p takes long enough over to be caught at work.
-        make_video(world.output_file("reel.mp4"), seconds=120)
+        make_video(world.output_file("reel.mp4"), seconds=2)  # its export's ffmpeg is killed
         os.makedirs(world.output_file("trip"), exist_ok=True)
         make_video(os.path.join(world.output_file("trip"), "beach.mp4"), seconds=1)
 
@@ -139,10 +138,12 @@ class CutAndDeliver(StudioOnBundledEngine):
         self.choose("dl-src", "reel.mp4")
         self.choose("dl-codec", "prores")
         self.choose("dl-size", "1080")
-        self.press("#dl-go")
-        self.confirm_review()
         # The export's ffmpeg writes its file by a descriptor of the program's, so its own flag tells it.
-        kill_program_ffmpeg(self.driver.programs(), "+faststart")
+        with program_ffmpeg_held(self.world, "+faststart") as held:
+            self.press("#dl-go")
+            self.confirm_review()
+            held.wait()
+            held.kill()
         self.wait_text("dl-msg", lambda t: t.startswith("Export failed"), "the export to fail")
         self.assertEqual(text_of(self.app, "dl-msg"), "Export failed: ffmpeg stopped before it finished (killed)")
         self.assertEqual(sorted(os.listdir(exports)), before)  # no partial file, hidden or not

@@ -11,6 +11,7 @@ from editor_support import (FPS, KEY, EditorTestCase, answer_open_dialog, answer
 from frame_support import app_log, click, settle, text_of
 from keyboard_support import ESCAPE, press, type_text
 from harness import ARTIFACTS, make_png
+from program_ffmpeg import program_ffmpeg_held
 from webdriver import wait_until
 
 
@@ -180,8 +181,8 @@ class EditorPage(EditorTestCase):
         self.assertEqual((video["width"], video["height"]), (1920, 1080))
 
     def test_6_cancel_mid_export_leaves_no_file(self):
-        # A still dropped onto V2 at frame 10, at a 4K size, keeps the encoder busy long enough to cancel.
-        # A real drag under Xvfb never starts, so the drop carries the pool's data type itself.
+        # A still dropped onto V2 at frame 10. A real drag under Xvfb never starts, so the drop carries the
+        # pool's data type itself.
         self.playhead_to(0)
         self.js("const id = [...document.querySelectorAll('#ed-pool .ed-asset')]"
                 ".find(r => r.textContent.startsWith('Ilogo')).dataset.asset;"
@@ -192,15 +193,22 @@ class EditorPage(EditorTestCase):
                 " clientX: box.left + 84 + 10 * 4, clientY: row.getBoundingClientRect().top + 20}));")
         wait_until(lambda: self.project()["tracks"][1]["clips"], what="the still on V2")
         self.assertEqual([c["start"] for c in self.project()["tracks"][1]["clips"]], [10])
-        self.js("const c = document.getElementById('ed-fmt'); c.value = '3840x2160'; c.dispatchEvent(new Event('change'));")
-        out = self.export_to("cancelled.mp4")
-        wait_until(lambda: not self.js("return document.getElementById('ed-prog').hidden;"), what="the progress box")
-        click(self.app, "#ed-cancel")
-        wait_until(lambda: self.js("return document.getElementById('ed-prog').hidden;"), timeout=30,
-                   what="the export to stop")
+        self.choose("ed-codec", "x264")
+        with program_ffmpeg_held(self.world, "cancelled.mp4") as held:
+            out = self.export_to("cancelled.mp4")
+            # The export's ffmpeg is held with its unfinished file beside the output made.
+            unfinished = held.wait()[-1].removeprefix("file:")
+            self.assertEqual(os.path.dirname(unfinished), self.world.elsewhere)
+            self.assertTrue(os.path.exists(unfinished), unfinished)
+            wait_until(lambda: not self.js("return document.getElementById('ed-prog').hidden;"),
+                       what="the progress box")
+            click(self.app, "#ed-cancel")
+            wait_until(lambda: self.js("return document.getElementById('ed-prog').hidden;"), timeout=30,
+                       what="the export to stop")
         self.assertEqual(text_of(self.app, "ed-msg"), "Export cancelled.")
         self.assertFalse(self.js("return document.getElementById('ed-msg').classList.contains('error');"))
         self.assertFalse(os.path.exists(out))
+        self.assertFalse(os.path.exists(unfinished))
 
     def test_7_a_moved_file_is_named_when_the_project_comes_back(self):
         moved = self.video + ".moved"
@@ -299,23 +307,28 @@ class EditorPage(EditorTestCase):
 
     def test_9b_a_window_closed_mid_export_hides_and_the_export_finishes_named_without_its_override(self):
         # No render runs: the export alone keeps the studio. No tray here, so the window is minimised.
-        self.choose("ed-fmt", "3840x2160")
+        self.choose("ed-fmt", "1280x720")
         self.choose("ed-codec", "x264")
         type_text(self.app, "#ed-name", "Holiday\u202egpj.exe")
         press(self.app, "\ue004")  # Tab: the name is committed
         wait_until(lambda: self.project()["name"] == "Holiday\u202egpj.exe", what="the new name")
         window = wait_until(lambda: sorted(dialog_windows("Tolvane")), what="the window")[0]
         program = self.driver.programs()[0]
-        click(self.app, "#ed-export")
-        wait_until(lambda: self.js("return !!document.querySelector('.zorv-modal');"), what="the review dialog")
-        click(self.app, ".zorv-modal input[type=checkbox]")
-        click(self.app, ".zorv-modal .zorv-modal-buttons button:last-child")
-        answer_save_dialog_in(self.world.elsewhere)
-        wait_until(lambda: not self.js("return document.getElementById('ed-prog').hidden;"), what="the export")
-        self.js("window.__zorvShell.op('close');")
-        wait_until(lambda: "Iconic" in subprocess.run(["xprop", "-id", window, "WM_STATE"], capture_output=True,
-                                                      text=True).stdout, timeout=10, what="the window minimised")
-        wait_until(lambda: self.message() == ["Exported Holidaygpj.exe.mp4", False], timeout=120, what="the export")
+        with program_ffmpeg_held(self.world, "Holidaygpj.exe") as held:
+            click(self.app, "#ed-export")
+            wait_until(lambda: self.js("return !!document.querySelector('.zorv-modal');"), what="the review dialog")
+            click(self.app, ".zorv-modal input[type=checkbox]")
+            click(self.app, ".zorv-modal .zorv-modal-buttons button:last-child")
+            answer_save_dialog_in(self.world.elsewhere)
+            held.wait()
+            self.js("window.__zorvShell.op('close');")
+            wait_until(lambda: "Iconic" in subprocess.run(["xprop", "-id", window, "WM_STATE"], capture_output=True,
+                                                          text=True).stdout, timeout=10, what="the window minimised")
+            self.assertEqual(self.driver.programs(), [program])
+            self.assertFalse(self.js("return document.getElementById('ed-prog').hidden;"))
+            held.release()
+            wait_until(lambda: self.message() == ["Exported Holidaygpj.exe.mp4", False], timeout=120,
+                       what="the export")
         self.assertTrue(os.path.getsize(os.path.join(self.world.elsewhere, "Holidaygpj.exe.mp4")) > 0)
         self.assertEqual(self.driver.programs(), [program])
         subprocess.run(["xdotool", "windowactivate", window], check=False)

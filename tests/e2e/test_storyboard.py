@@ -16,7 +16,7 @@ from engine_lost_texts import ENGINE_LOST
 from frame_support import click, settle, text_of, wait_for_studio
 from generate_support import drop_file
 from harness import ARTIFACTS
-from program_ffmpeg import kill_program_ffmpeg, program_ffmpeg
+from program_ffmpeg import program_ffmpeg_held
 from shared_fixtures import FIXTURES, default_workflow, needs_fixtures
 from test_comfy_generate import standin
 from test_comfy_start import ComfyProgram
@@ -177,25 +177,29 @@ class StoryboardOnComfy(Presses, ComfyProgram):
         return sorted(set(self.joined_films()) - set(films))
 
     def test_4_a_double_click_or_a_press_during_the_join_makes_one_film(self):
-        # Shots long enough that the join's ffmpeg runs can be caught at work.
-        standin("/standin/prompts", {"mode": "run", "clip_seconds": 20})
         self.plan("Twice", ["a red door", "a blue door", "a green door"])
         films = self.joined_films()
         click(self.app, "#sb-render")
         films += self.joined_once_more("Twice", films)
         posted = len([r for r in standin("/standin/state")["requests"] if r["path"] == "/prompt"])
 
-        # The board is rendered: a real double click joins it once.
-        self.x_double_click("#sb-render")
-        made = self.joined_once_more("Twice", films)
+        # The board is rendered: a real double click joins it once, both presses reaching the page while
+        # the join the first began is held at work.
+        self.app.execute("window.__renderPresses = 0; window.addEventListener('click', (e) => {"
+                         " if (e.target.closest('#sb-render')) window.__renderPresses++; }, true);")
+        with program_ffmpeg_held(self.world, "shot_00") as held:
+            self.x_double_click("#sb-render")
+            held.wait()
+            wait_until(lambda: self.app.execute("return window.__renderPresses;") == 2, what="both presses")
+            held.release()
+            made = self.joined_once_more("Twice", films)
         self.assertEqual(len(made), 1, made)
         films += made
 
         # A press, and another 0.6 s later while the join is held at work: the second says so.
-        click(self.app, "#sb-render")
-        held = wait_until(lambda: program_ffmpeg(self.driver.programs(), "shot_00"), what="the join's ffmpeg")
-        os.kill(held, signal.SIGSTOP)
-        try:
+        with program_ffmpeg_held(self.world, "shot_00") as held:
+            click(self.app, "#sb-render")
+            held.wait()
             x, y = self.centre("#sb-render")
             self.app._call("POST", "/actions", {"actions": [{  # noqa: SLF001
                 "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
@@ -205,12 +209,10 @@ class StoryboardOnComfy(Presses, ComfyProgram):
             self.app._call("DELETE", "/actions")  # noqa: SLF001
             self.assertEqual(text_of(self.app, "sb-status"),
                              '"Twice" is being joined into its film; wait for it before rendering again.')
-        finally:
-            os.kill(held, signal.SIGCONT)
-        made = self.joined_once_more("Twice", films)
+            held.release()
+            made = self.joined_once_more("Twice", films)
         self.assertEqual(len(made), 1, made)
         self.assertEqual(len([r for r in standin("/standin/state")["requests"] if r["path"] == "/prompt"]), posted)
-        standin("/standin/prompts", {"mode": "run"})
 
     def test_5_an_engine_killed_between_jobs_is_said_gone_and_the_board_says_to_render_again(self):
         self.plan("Gone", ["a lamp", "a chair", "a table"])
@@ -240,13 +242,14 @@ class StoryboardOnComfy(Presses, ComfyProgram):
 
     def test_6_a_join_whose_ffmpeg_is_killed_says_so_leaves_no_film_and_joins_at_the_next_press(self):
         before = self.joined_films()
-        # Five-minute shots: the join's re-encoding of each lasts long enough to be caught at work.
-        standin("/standin/prompts", {"mode": "run", "clip_seconds": 300})
         self.plan("Killed join", ["low tide", "high tide", "the lamps are lit"])
-        click(self.app, "#sb-render")
         # The join's scratch copies count from nought: shot 2 is written to shot_001.mp4.
-        kill_program_ffmpeg(self.driver.programs(), "shot_001.mp4", timeout=240)
-        wait_until(lambda: text_of(self.app, "sb-status").startswith("Join failed"), timeout=60, what="the join to fail")
+        with program_ffmpeg_held(self.world, "shot_001.mp4") as held:
+            click(self.app, "#sb-render")
+            held.wait(timeout=240)
+            held.kill()
+            wait_until(lambda: text_of(self.app, "sb-status").startswith("Join failed"), timeout=60,
+                       what="the join to fail")
         self.assertEqual(text_of(self.app, "sb-status"), "Join failed: shot 2: ffmpeg stopped before it finished (killed)")
         self.assertEqual([r["state"] for r in shot_rows(self.app)], ["done"] * 3)
         self.assertEqual(self.joined_films(), before)
