@@ -177,8 +177,8 @@ class LiveOnComfy(ComfyProgram):
         self.running()
         wait_until(lambda: self.app.execute("const i = document.getElementById('live-output');"
                                             "return i.complete && i.naturalWidth > 0;"), what="a frame shown")
-        # The next frame takes six seconds, and the engine finishes it past an interrupt.
-        standin("/standin/prompts", {"mode": "run", "step_seconds": 1.5})
+        # The engine finishes the next frame only past the interrupt that Stop sends.
+        standin("/standin/prompts", {"mode": "run", "after_interrupt": True})
         posted = prompts_posted()
         wait_until(lambda: prompts_posted() > posted, timeout=30, what="a slow frame at the engine")
         shown = self.app.execute("return document.getElementById('live-output').src;")

@@ -24,7 +24,8 @@ Control paths: GET /standin/state (argv, cwd, environment, request log),
   prompts whose JSON holds that text fail that way. A prompt with a SaveVideo node gets an H.264 clip
   of "clip_seconds" (one unless given) under that node's filename_prefix instead of an image; each of
   a running prompt's four sampler steps takes "step_seconds" (0.02 unless given), and /interrupt does
-  not stop a running prompt, as the engine finishes a frame past its sampler;
+  not stop a running prompt, as the engine finishes a frame past its sampler; with "after_interrupt": true
+  a running prompt takes its last step only once /interrupt was posted (or the mode changes);
   POST /standin/ws/send {"text": ...} or {"binary_hex": ...}, POST /standin/ws/drop,
   POST /standin/ws/burst {"count": N, "rate": per second} (messages carrying their monotonic send time).
 """
@@ -143,6 +144,7 @@ class StandIn:
         self.fail_matching = ""
         self.clip_seconds = 1
         self.step_seconds = 0.02
+        self.interrupted: asyncio.Event | None = None  # the last step's gate, in "after_interrupt"
         self.answer: dict = {}
         self.held: list[tuple[str, str]] = []
         self.requests: list[dict] = []
@@ -211,6 +213,8 @@ class StandIn:
         steps = 4
         for step in range(1, steps + 1):
             await asyncio.sleep(pause)
+            if step == steps and self.interrupted is not None:
+                await self.interrupted.wait()
             await send("progress", {"value": step, "max": steps, "prompt_id": prompt_id, "node": nodes[-1]})
         video = next((n for n in prompt.values() if isinstance(n, dict) and n.get("class_type") == "SaveVideo"), None)
         if video is not None:
@@ -293,6 +297,8 @@ class StandIn:
         return web.Response(status=200)
 
     async def interrupt(self, _request):
+        if self.interrupted is not None:
+            self.interrupted.set()
         if self.held:
             prompt_id, client_id = self.held.pop(0)
             await self.send_json(client_id, {"type": "execution_interrupted",
@@ -357,6 +363,9 @@ class StandIn:
         self.fail_matching = body.get("fail_matching", "")
         self.clip_seconds = body.get("clip_seconds", 1)
         self.step_seconds = body.get("step_seconds", 0.02)
+        if self.interrupted is not None:
+            self.interrupted.set()  # prompts gated by the mode before go on
+        self.interrupted = asyncio.Event() if body.get("after_interrupt") else None
         self.answer = body.get("answer", {})
         self.held = []
         return web.json_response({"mode": self.prompt_mode})

@@ -133,12 +133,14 @@ export async function stopLive(said = STOPPED): Promise<void> {
   newRun();
   releaseCapture();
   for (const job of listJobs()) if (job.live && job.status === "pending") setJobStatus(job, "cancelled");
-  if (currentJob()?.live) await interruptEngine().catch(() => undefined);
+  // Sent first, but not waited for: the page says it stopped however slow the engine is to answer.
+  const interrupted = currentJob()?.live ? interruptEngine().catch(() => undefined) : undefined;
   button("live-start").disabled = false;
   button("live-stop").disabled = true;
   // The live frames set the rendering flag; with nothing else rendering, the machine may sleep again.
   if (!queueBusy()) invoke("set_rendering", { on: false }).catch(() => undefined);
   status(said);
+  await interrupted;
 }
 
 /** A frame of a preview just stopped may still be ending; the new loop waits for it by itself. */
