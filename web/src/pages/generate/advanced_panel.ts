@@ -58,7 +58,8 @@ function seedRow(p: Preset): HTMLElement {
   return row;
 }
 
-function controlField(c: ExposedControl): HTMLSelectElement {
+/** A chosen control: its options, or On and Off. */
+function choiceField(c: ExposedControl): HTMLSelectElement {
   if (c.kind === "combo") {
     return el(
       "select",
@@ -66,10 +67,7 @@ function controlField(c: ExposedControl): HTMLSelectElement {
       (c.options ?? []).map((o) => el("option", { value: String(o) }, [String(o)])),
     );
   }
-  if (c.kind === "bool") {
-    return el("select", {}, [el("option", { value: "true" }, ["On"]), el("option", { value: "false" }, ["Off"])]);
-  }
-  throw new Error(`a ${c.kind} control is typed, not chosen`);
+  return el("select", {}, [el("option", { value: "true" }, ["On"]), el("option", { value: "false" }, ["Off"])]);
 }
 
 function controlRow(p: Preset, c: ExposedControl): HTMLElement {
@@ -94,7 +92,7 @@ function controlRow(p: Preset, c: ExposedControl): HTMLElement {
     input.classList.toggle("changed", c.key in stored && !sameValue(stored[c.key], c.value));
     return wrap;
   }
-  const field = controlField(c);
+  const field = choiceField(c);
   field.value = String(shown);
   field.classList.toggle("changed", c.key in stored && !sameValue(stored[c.key], c.value));
   field.addEventListener("change", () => store(controlValueFromText(c, field.value), field));
