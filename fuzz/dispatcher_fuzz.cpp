@@ -2,6 +2,7 @@
 // Input: the command name, a newline, then the payload bytes (JSON when they parse).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   call.name = std::string(name);
   call.payload = Json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (call.payload.is_discarded()) {
-    call.bytes_payload = !body.empty() && body[0] == 'B';
+    if (!body.empty() && body[0] == 'B') call.body = std::make_shared<const std::string>(body.substr(1));
     call.payload = Json::object();
   }
   for (const auto& command : command_table()) {

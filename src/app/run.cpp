@@ -99,7 +99,7 @@ int run(int argc, char** argv) {
         const std::string name = call.name;
         if (!invoke_handler(std::move(call), respond, state, app)) respond.answer(command_not_found(name));
       },
-      [](std::string_view name) { return find_command(name) != nullptr; });
+      command_names());
   register_window_events(shell, state);
 
   std::optional<Result<AppContext>> context;

@@ -1,5 +1,6 @@
 #include "commands/args.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
@@ -91,10 +92,6 @@ Failure arg_error(std::string_view command, std::string_view key, const std::str
 
 // The member for the key, or the argument error when it cannot be read at all.
 Result<const Json*> member(const Call& call, std::string_view command, std::string_view key, bool optional) {
-  if (call.bytes_payload)
-    return arg_error(command, key,
-                     "command " + std::string(command) + " expected a value for key " + std::string(key) +
-                         " but the IPC call used a bytes payload");
   const Json* v = nullptr;
   if (call.payload.is_object()) {
     auto it = call.payload.find(std::string(key));
@@ -218,6 +215,14 @@ Result<double> read_invoke_arg_f64(const Call& call, std::string_view command, s
   });
 }
 
+Result<std::shared_ptr<const std::string>> read_invoke_arg_bytes(const Call& call, std::string_view command,
+                                                                 std::string_view key) {
+  if (!call.body)
+    return arg_error(command, key,
+                     "command " + std::string(command) + " takes " + std::string(key) + " as the call's binary body");
+  return call.body;
+}
+
 template <class T>
 const T& Args::get(std::string_view key) const {
   for (const auto& [k, v] : values_)
@@ -232,6 +237,7 @@ template const bool& Args::get<bool>(std::string_view) const;
 template const uint32_t& Args::get<uint32_t>(std::string_view) const;
 template const uint64_t& Args::get<uint64_t>(std::string_view) const;
 template const double& Args::get<double>(std::string_view) const;
+template const Args::Bytes& Args::get<Args::Bytes>(std::string_view) const;
 
 Result<Args> read_args(const Call& call, std::string_view command, std::span<const ArgSpec> specs) {
   Args args;
@@ -270,9 +276,15 @@ Result<Args> read_args(const Call& call, std::string_view command, std::span<con
       case ArgKind::F64:
         r = put(read_invoke_arg_f64(call, command, spec.key));
         break;
+      case ArgKind::Bytes:
+        r = put(read_invoke_arg_bytes(call, command, spec.key));
+        break;
     }
     if (!r) return r.failure();
   }
+  const auto takes_body = [](const ArgSpec& spec) { return spec.kind == ArgKind::Bytes; };
+  if (call.body && std::none_of(specs.begin(), specs.end(), takes_body))
+    return arg_error(command, "body", "command " + std::string(command) + " takes no binary body");
   return args;
 }
 
@@ -296,6 +308,8 @@ std::string_view arg_kind_name(ArgKind kind) {
       return "u64";
     case ArgKind::F64:
       return "f64";
+    case ArgKind::Bytes:
+      return "bytes";
   }
   return "unknown";
 }

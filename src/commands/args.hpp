@@ -1,6 +1,7 @@
 #pragma once
 // Reading a call's named arguments by key, with the dispatcher's exact error texts.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,8 +15,8 @@ namespace zorv {
 
 // Path and PathList are text that becomes a file path: the page's form of it (path_for_page) read
 // back to its bytes, and a NUL byte refused before any check sees it, since the system would cut the
-// path there.
-enum class ArgKind { Text, OptText, TextList, Path, PathList, Flag, U32, U64, F64 };
+// path there. Bytes is the call's binary body, never JSON.
+enum class ArgKind { Text, OptText, TextList, Path, PathList, Flag, U32, U64, F64, Bytes };
 
 struct ArgSpec {
   std::string_view key;
@@ -37,12 +38,15 @@ Result<bool> read_invoke_arg_flag(const Call& call, std::string_view command, st
 Result<uint32_t> read_invoke_arg_u32(const Call& call, std::string_view command, std::string_view key);
 Result<uint64_t> read_invoke_arg_u64(const Call& call, std::string_view command, std::string_view key);
 Result<double> read_invoke_arg_f64(const Call& call, std::string_view command, std::string_view key);
+Result<std::shared_ptr<const std::string>> read_invoke_arg_bytes(const Call& call, std::string_view command,
+                                                                 std::string_view key);
 
 /** The arguments of one call, read in table order; looked up by key in the handler. */
 class Args {
  public:
-  using Value =
-      std::variant<std::string, std::optional<std::string>, std::vector<std::string>, bool, uint32_t, uint64_t, double>;
+  using Bytes = std::shared_ptr<const std::string>;
+  using Value = std::variant<std::string, std::optional<std::string>, std::vector<std::string>, bool, uint32_t,
+                             uint64_t, double, Bytes>;
 
   const std::string& text(std::string_view key) const { return get<std::string>(key); }
   const std::optional<std::string>& opt_text(std::string_view key) const {
@@ -53,6 +57,7 @@ class Args {
   uint32_t u32(std::string_view key) const { return get<uint32_t>(key); }
   uint64_t u64(std::string_view key) const { return get<uint64_t>(key); }
   double f64(std::string_view key) const { return get<double>(key); }
+  const std::string& bytes(std::string_view key) const { return *get<Bytes>(key); }
 
   void add(std::string_view key, Value value) { values_.emplace_back(std::string(key), std::move(value)); }
 

@@ -17,7 +17,8 @@ using Answer = Result<Json>;
 struct Call {
   std::string name;
   Json payload = Json::object();
-  bool bytes_payload = false;  // the shell allows a raw byte body; no command accepts one
+  // The request's binary body (a file the page sends as it is), for the command's one bytes argument.
+  std::shared_ptr<const std::string> body;
   // Arguments whose text held a lone UTF-16 surrogate (replaced by the shell so the call could be read).
   std::vector<std::string> lone_surrogate_args;
   // Set while the arguments are still the page's text: the worker that runs the command reads them

@@ -26,7 +26,7 @@ const std::vector<Command>& table() {
       {"engine_log_tail", R::Serial, {{"lines", K::U64}}, cmd_engine_log_tail},
       {"engine_get", R::Task, {{"path", K::Text}}, cmd_engine_get},
       {"engine_post", R::Task, {{"path", K::Text}, {"json", K::Text}}, cmd_engine_post},
-      {"engine_upload", R::Task, {{"name", K::Text}, {"dataB64", K::Text}}, cmd_engine_upload},
+      {"engine_upload", R::Task, {{"name", K::Text}, {"data", K::Bytes}}, cmd_engine_upload},
       {"native_get", R::Task, {{"path", K::Text}}, cmd_native_get},
       {"native_post", R::Task, {{"path", K::Text}, {"json", K::Text}}, cmd_native_post},
       {"native_start", R::Serial, {}, cmd_native_start},
@@ -117,6 +117,12 @@ const std::unordered_map<std::string_view, const Command*>& by_name() {
 }  // namespace
 
 std::span<const Command> command_table() { return table(); }
+
+std::vector<std::string> command_names() {
+  std::vector<std::string> names;
+  for (const auto& command : command_table()) names.emplace_back(command.name);
+  return names;
+}
 
 const Command* find_command(std::string_view name) {
   const auto found = by_name().find(name);

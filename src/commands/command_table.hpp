@@ -1,6 +1,7 @@
 #pragma once
 // The program's commands as data: name, where the body runs, its arguments, its handler.
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct Command {
 };
 
 std::span<const Command> command_table();
+/** Every command's name, in table order. */
+std::vector<std::string> command_names();
 
 /** The command of that exact name (byte for byte), or null. */
 const Command* find_command(std::string_view name);

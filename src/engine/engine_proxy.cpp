@@ -1,6 +1,5 @@
 #include "engine/engine_proxy.hpp"
 
-#include "core/base64.hpp"
 #include "core/text.hpp"
 #include "engine/body_text.hpp"
 #include "engine/engine_url.hpp"
@@ -77,10 +76,8 @@ EngineRequest json_post(int port, std::string path, std::string json, std::chron
   return {port, "POST", std::move(path), {"Content-Type: application/json"}, std::move(json), timeout};
 }
 
-Answer engine_upload_image(const std::string& name, const std::string& data_b64) {
-  auto bytes = decode_base64(data_b64);
-  if (!bytes) return bytes.failure();
-  auto form = image_upload_form(name, *bytes);
+Answer engine_upload_image(const std::string& name, const std::string& bytes) {
+  auto form = image_upload_form(name, bytes);
   return engine_exchange({ENGINE_PORT,
                           "POST",
                           "/upload/image",

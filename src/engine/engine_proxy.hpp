@@ -27,6 +27,6 @@ Answer engine_exchange(const EngineRequest& request);
 EngineRequest json_post(int port, std::string path, std::string json, std::chrono::seconds timeout);
 
 /** The upload of one image to the ComfyUI engine; bad Base64 answers the decoder's text. */
-Answer engine_upload_image(const std::string& name, const std::string& data_b64);
+Answer engine_upload_image(const std::string& name, const std::string& bytes);
 
 }  // namespace zorv

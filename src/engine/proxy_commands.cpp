@@ -18,9 +18,7 @@ Answer cmd_engine_post(Invocation& inv) {
   return engine_exchange(json_post(ENGINE_PORT, inv.args.text("path"), inv.args.text("json"), seconds(120)));
 }
 
-Answer cmd_engine_upload(Invocation& inv) {
-  return engine_upload_image(inv.args.text("name"), inv.args.text("dataB64"));
-}
+Answer cmd_engine_upload(Invocation& inv) { return engine_upload_image(inv.args.text("name"), inv.args.bytes("data")); }
 
 namespace {
 

@@ -133,8 +133,9 @@ std::optional<uint64_t> header_number(SoupMessageHeaders* headers, const char* n
 }
 
 // Up to `limit` + 1 bytes of the body: one more than the limit says it is too large.
-std::optional<std::string> read_body(GInputStream* body, uint64_t limit) {
+std::optional<std::string> read_body(GInputStream* body, uint64_t limit, std::optional<uint64_t> size) {
   std::string text;
+  if (size) text.reserve(static_cast<size_t>(std::min(*size, limit) + 1));
   constexpr size_t kChunk = size_t(1) << 20;
   for (;;) {
     const size_t at = text.size();
@@ -144,6 +145,31 @@ std::optional<std::string> read_body(GInputStream* body, uint64_t limit) {
     text.resize(at + static_cast<size_t>(got));
     if (got == 0 || text.size() > limit) return text;
   }
+}
+
+// A header's percent-encoded UTF-8 text; none for an escape that is not one.
+std::optional<std::string> percent_decoded(const char* text) {
+  char* decoded = g_uri_unescape_string(text, nullptr);
+  if (!decoded) return std::nullopt;
+  std::string out(decoded);
+  g_free(decoded);
+  return out;
+}
+
+// "<call id> <offset>" and the arguments of one part; none when either cannot be read.
+std::optional<UploadParts::Part> upload_part(const char* args, const char* where, std::optional<uint64_t> size) {
+  auto text = args ? percent_decoded(args) : std::nullopt;
+  const std::string_view at = where ? where : "";
+  const size_t space = at.find(' ');
+  if (!text || !size || space == std::string_view::npos) return std::nullopt;
+  UploadParts::Part part;
+  part.call_id = std::string(at.substr(0, space));
+  const std::string_view offset = at.substr(space + 1);
+  const auto [end, error] = std::from_chars(offset.data(), offset.data() + offset.size(), part.offset);
+  if (error != std::errc() || end != offset.data() + offset.size() || !is_call_id(part.call_id)) return std::nullopt;
+  part.args = std::move(*text);
+  part.size = *size;
+  return part;
 }
 
 }  // namespace
@@ -168,20 +194,22 @@ Failure call_too_large(uint64_t size, uint64_t limit) {
 }
 
 CommandChannel::CommandChannel(std::string key, CommandHandler commands, OpHandler ops,
-                               std::shared_ptr<PageOutbox> outbox, NameCheck known, CallLimits limits)
+                               std::shared_ptr<PageOutbox> outbox, CommandNames known, CallLimits limits)
     : key_(std::move(key)),
       commands_(std::move(commands)),
       ops_(std::move(ops)),
       outbox_(std::move(outbox)),
-      known_(std::move(known)),
-      limits_(limits) {}
+      known_(known.begin(), known.end()),
+      names_json_(Json(std::move(known)).dump()),
+      limits_(limits),
+      uploads_(limits.body) {}
 
 void CommandChannel::attach(WebKitUserContentManager* manager, std::string_view media_base) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
   const std::string signal = std::string("script-message-with-reply-received::") + kHandlerName;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
   const std::string script =
-      shell_init_script({kAppOrigin, key_, media_base, kBodyPath, limits_.message, limits_.body});
+      shell_init_script({kAppOrigin, key_, media_base, kBodyPath, names_json_, limits_.message, limits_.body});
   const std::string allow = std::string(kAppOrigin) + "/*";
   const char* const allow_list[] = {allow.c_str(), nullptr};
   WebKitUserScript* user_script =
@@ -255,25 +283,57 @@ void CommandChannel::receive_body(WebKitURISchemeRequest* request) {
     respond.answer(call_too_large(*size, limits_.body));
     return;
   }
+  // A part of a file the page sends comes with the call's arguments in a header, and which call
+  // and where in it the part starts in another.
+  std::optional<UploadParts::Part> part;
+  if (const char* args = soup_message_headers_get_one(headers, "X-Zorv-Args")) {
+    part = upload_part(args, soup_message_headers_get_one(headers, "X-Zorv-Part"), size);
+    if (!part) {
+      respond.answer(call_refused());
+      return;
+    }
+    if (part->args.size() > limits_.message) {
+      respond.answer(call_too_large(part->args.size(), limits_.message));
+      return;
+    }
+  }
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body) {
     respond.answer(call_refused());
     return;
   }
   // The body is read on a thread of its own; only the handing on comes back to the window's loop.
-  std::thread([this, body, call = std::move(call), respond, limit = limits_.body]() mutable {
-    auto text = read_body(body, limit);
-    post_to_main([this, body, call = std::move(call), respond, limit, text = std::move(text)]() mutable {
-      g_object_unref(body);
-      if (!text) {
-        respond.answer(call_refused());
-      } else if (text->size() > limit) {
-        respond.answer(call_too_large(text->size(), limit));
-      } else {
-        dispatch(std::move(call), std::make_shared<const std::string>(std::move(*text)), respond);
-      }
-    });
+  std::thread([this, body, call = std::move(call), part = std::move(part), respond, size,
+               limit = limits_.body]() mutable {
+    auto text = read_body(body, limit, size);
+    post_to_main(
+        [this, body, call = std::move(call), part = std::move(part), respond, limit, text = std::move(text)]() mutable {
+          g_object_unref(body);
+          if (!text) {
+            respond.answer(call_refused());
+          } else if (text->size() > limit) {
+            respond.answer(call_too_large(text->size(), limit));
+          } else if (part) {
+            part->name = call.name;
+            part->bytes = std::move(*text);
+            take_part(std::move(call), std::move(*part), respond);
+          } else {
+            dispatch(std::move(call), std::make_shared<const std::string>(std::move(*text)), respond);
+          }
+        });
   }).detach();
+}
+
+void CommandChannel::take_part(Call call, UploadParts::Part part, const Responder& respond) {
+  auto taken = uploads_.take(std::move(part));
+  if (!taken) {
+    respond.answer(taken.failure());
+  } else if (!*taken) {
+    respond.answer(Json(nullptr));  // the page sends the next part
+  } else {
+    call.body = std::make_shared<const std::string>(std::move((*taken)->bytes));
+    dispatch(std::move(call), std::make_shared<const std::string>(std::move((*taken)->args)), respond);
+  }
 }
 
 }  // namespace zorv::webshell

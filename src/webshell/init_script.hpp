@@ -13,13 +13,15 @@ struct ShellScriptValues {
   std::string_view media_base;
   /** Where on the app origin a call larger than `message_limit` posts its arguments as a body. */
   std::string_view body_path;
+  /** The program's command names as a JSON array: a call of another is refused before it is sent. */
+  std::string_view commands_json;
   uint64_t message_limit;
   /** Larger arguments are refused by the page before anything is sent. */
   uint64_t body_limit;
 };
 
 /**
- * Defines `window.__zorvShell` {invoke, op, mediaBase, onEvents(sink) -> remove} for the app origin's
+ * Defines `window.__zorvShell` {invoke, upload, op, mediaBase, onEvents(sink) -> remove} for the app origin's
  * top frame only, and the function the program delivers its answers and events through.
  */
 std::string shell_init_script(const ShellScriptValues& values);

@@ -29,7 +29,7 @@ struct Shell::Impl {
   CloseHook close_requested;
   DestroyHook destroyed;
   CommandHook command;
-  CommandChannel::NameCheck command_known;
+  CommandChannel::CommandNames command_known;
 
   AssetScope scope;
   std::shared_ptr<PageOutbox> outbox = std::make_shared<PageOutbox>();
@@ -174,8 +174,7 @@ WebKitUserContentManager* make_command_channel(Shell::Impl& s) {
         else
           respond.answer(fail(FailureKind::unsupported, call.name, "Commands are not available"));
       },
-      [&s](std::string_view op, const Json& args) { return s.shell_op(op, args); }, s.outbox,
-      [&s](std::string_view name) { return !s.command_known || s.command_known(name); });
+      [&s](std::string_view op, const Json& args) { return s.shell_op(op, args); }, s.outbox, s.command_known);
   s.channel->attach(content, s.media->base_url());
   s.app_scheme->route(CommandChannel::kBodyPath, [&s](WebKitURISchemeRequest* r) { s.channel->receive_body(r); });
   return content;

@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/call.hpp"
 #include "core/result.hpp"
@@ -38,8 +40,8 @@ class Shell {
   using DestroyHook = std::function<void(Shell&)>;
   /** Main thread, for every `invoke` of the page; answer through the responder, from any thread. */
   using CommandHook = std::function<void(Call, const Responder&)>;
-  /** Whether a name is a command: a call of any other is handed on with its arguments unread. */
-  using CommandNames = std::function<bool(std::string_view name)>;
+  /** The command names: a call of any other is answered with its arguments unread (none: every name). */
+  using CommandNames = std::vector<std::string>;
 
   Shell();
   ~Shell();
@@ -51,7 +53,7 @@ class Shell {
   void on_ready(ReadyHook hook);
   void on_close_requested(CloseHook hook);
   void on_destroyed(DestroyHook hook);
-  void on_command(CommandHook hook, CommandNames known = nullptr);
+  void on_command(CommandHook hook, CommandNames known = {});
 
   /** Main thread: opens the display and builds the window "main" from the configuration. */
   Result<void> build(const AppConfig& config, std::span<const EmbeddedAsset> assets,

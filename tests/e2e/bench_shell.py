@@ -38,17 +38,23 @@ def status_kib(pid, field):
 LARGE_CALL_LIMIT = 180  # seconds a large call may take before the figure says so
 
 
-def large_call(app, label, size_mib, name):
+# A file the user picked, as a file field holds it (see pick_file).
+UPLOAD = ("document.getElementById('bench-pick').files[0]", "shell.upload('engine_upload', {name: 'big.png'}, data)")
+# The unknown name is refused before its arguments are serialised, however large.
+UNKNOWN = ("'A'.repeat(size)", "shell.invoke('bench_no_such_command', {name: 'big.png', data})")
+
+
+def large_call(app, label, size_mib, call):
     """Starts the call in the page, then asks how it went until it ends or its own time-out passes."""
     app.execute(f"""
-        const shell = window.__zorvShell, data = 'A'.repeat({size_mib} * 1024 * 1024);
+        const shell = window.__zorvShell, size = {size_mib} * 1024 * 1024, data = {call[0]};
         const held = window.__held = {{gap: 0, ended: false}};
         const start = performance.now();
         let frame = start;
         const tick = (now) => {{ held.gap = Math.max(held.gap, now - frame); frame = now;
                                  if (!held.ended) requestAnimationFrame(tick); }};
         requestAnimationFrame(tick);
-        shell.invoke('{name}', {{name: 'big.png', dataB64: data}}).catch(() => null)
+        {call[1]}.catch(() => null)
           .then(() => {{ held.big = performance.now() - start; held.ended = true; }});
         held.sent = performance.now() - start;
         shell.op('emit', {{event: 'bench-during', payload: 1}}).then(() => {{ held.op = performance.now() - start; }});""")
@@ -60,11 +66,21 @@ def large_call(app, label, size_mib, name):
     op = f"{held['op']:.0f} ms" if "op" in held else "no answer yet"
     if not held.get("ended"):
         app.execute("window.__held.ended = true;")
-        return (f"{label} with {size_mib} MiB of text: not answered within {LARGE_CALL_LIMIT} s; a shell operation "
+        return (f"{label} with {size_mib} MiB: not answered within {LARGE_CALL_LIMIT} s; a shell operation "
                 f"sent after it answered in {op}, worst frame gap so far {held['gap']:.0f} ms")
-    return (f"{label} with {size_mib} MiB of text: the page sent it in {held['sent']:.0f} ms, a shell operation "
+    return (f"{label} with {size_mib} MiB: the page sent it in {held['sent']:.0f} ms, a shell operation "
             f"sent after it answered in {op}, the call itself in {held['big']:.0f} ms, "
             f"worst frame gap meanwhile {held['gap']:.0f} ms")
+
+
+def pick_file(app, world, size_mib):
+    """Puts a file of that size into a file field of the page, as the user's pick would."""
+    path = os.path.join(world.root, f"pick-{size_mib}.png")
+    with open(path, "wb") as f:
+        f.truncate(size_mib << 20)  # sparse: it costs no disk
+    app.execute("document.getElementById('bench-pick')?.remove(); const i = document.createElement('input');"
+                "i.type = 'file'; i.id = 'bench-pick'; document.body.append(i);")
+    app._call("POST", f"/element/{app.find('#bench-pick')}/value", {"text": path})  # noqa: SLF001
 
 
 def load():
@@ -87,14 +103,14 @@ def main():
               f"(min {min(starts):.0f}, max {max(starts):.0f}, {STARTS} starts, WebDriver launch included)")
 
         _, driver, app = cold_start(world, log)
-        # An unknown name is the most trivial call: the channel, the dispatcher's lookup and the answer.
+        # The output folder's paths are about the most trivial call: the channel, the dispatcher, the answer.
         measured = app.execute_async(f"""
             const shell = window.__zorvShell, times = [];
             (async () => {{
               const start = performance.now();
               for (let i = 0; i < {CALLS}; i++) {{
                 const t = performance.now();
-                await shell.invoke('bench_no_such_command', {{}}).catch(() => null);
+                await shell.invoke('paths', {{}}).catch(() => null);
                 times.push(performance.now() - t);
               }}
               done({{times, total: performance.now() - start}});
@@ -111,14 +127,16 @@ def main():
 
         # The window's loop answers a shell operation itself: sent right after a call with a large
         # argument, its round trip is how long that call held the loop; the page's frames meanwhile
-        # show what the user saw. Each large call has its own time-out, and a call that does not end
+        # show what the user saw (the worst gap between two, under 100 ms is smooth enough). Each large call has its own time-out, and a call that does not end
         # in it is told as such.
-        for label, size_mib, name in (("engine_upload", 40, "engine_upload"), ("engine_upload", 100, "engine_upload"),
-                                      ("an unknown command", 100, "bench_no_such_command")):
+        for label, size_mib, call in (("engine_upload", 40, UPLOAD), ("engine_upload", 100, UPLOAD),
+                                      ("an unknown command", 100, UNKNOWN)):
             try:
-                print(large_call(app, label, size_mib, name))
+                if call is UPLOAD:
+                    pick_file(app, world, size_mib)
+                print(large_call(app, label, size_mib, call))
             except Exception as e:  # noqa: BLE001 - the figures after it are printed whatever happens
-                print(f"{label} with {size_mib} MiB of text: no figure ({e})")
+                print(f"{label} with {size_mib} MiB: no figure ({e})")
 
         rate = app.execute_async(f"""
             const shell = window.__zorvShell; let seen = 0; const t = performance.now();

@@ -18,8 +18,13 @@ class UploadTaker(http.server.BaseHTTPRequestHandler):
     """The engine's upload route, keeping how many bytes each upload's body held."""
     bodies = []
 
+    small = []  # the bodies under 1 KiB, whole
+
     def do_POST(self):  # noqa: N802 - the handler's protocol
-        self.bodies.append(len(self.rfile.read(int(self.headers["Content-Length"]))))
+        body = self.rfile.read(int(self.headers["Content-Length"]))
+        self.bodies.append(len(body))
+        if len(body) < 1024:
+            self.small.append(body)
         answer = b'{"name": "big.png", "subfolder": ""}'
         self.send_response(200)
         self.send_header("Content-Type", "application/json")
@@ -106,35 +111,61 @@ class CommandChannel(ProgramTestCase):
         self.assertEqual(order, ["engine_stop", "engine_status"])
 
     def test_a_large_upload_is_read_whole_while_small_calls_are_answered(self):
+        UploadTaker.bodies, UploadTaker.small = [], []
         with engine_port_served_by(UploadTaker):
-            # 40 MiB of Base64, a 30 MiB picture, and small calls sent after it on the same channel.
+            # A 30 MiB picture as the request's body, and small calls sent after it on the same channel.
             answers = self.app.execute_async(
-                "const shell = window.__zorvShell, data = 'A'.repeat(40 * 1024 * 1024);"
+                "const shell = window.__zorvShell, picture = new Blob([new Uint8Array(30 * 1024 * 1024)]);"
                 "const settle = (p) => p.then(v => ({ok: v}), e => ({err: String(e.message || e)}));"
-                "const upload = settle(shell.invoke('engine_upload', {name: 'big.png', dataB64: data}));"
+                "const upload = settle(shell.upload('engine_upload', {name: 'big.png'}, picture));"
                 "const small = [settle(shell.invoke('applog', {line: 'during the upload'})),"
                 "               settle(shell.op('emit', {event: 'e2e-during', payload: 1}))];"
-                "const unknown = settle(shell.invoke('no_such_command', {data: data + data}));"
-                "Promise.all([upload, unknown, ...small]).then(([u, n, ...s]) => done({u, n, s}));")
+                "Promise.all([upload, ...small]).then(([u, ...s]) => done({u, s}));")
         self.assertEqual(answers["s"], [{"ok": None}, {"ok": None}])
-        self.assertEqual(answers["n"], {"err": "Command no_such_command not found"})
         self.assertEqual(answers["u"].get("ok", answers["u"])["status"], 200)
         self.assertEqual(len(UploadTaker.bodies), 1)
         picture = 30 * 1024 * 1024
         self.assertTrue(picture < UploadTaker.bodies[0] < picture + 4096, UploadTaker.bodies)
 
+    def test_an_upload_sends_its_bytes_as_they_are_and_an_unknown_name_is_never_serialised(self):
+        UploadTaker.bodies, UploadTaker.small = [], []
+        with engine_port_served_by(UploadTaker):
+            answers = self.app.execute_async(
+                "const shell = window.__zorvShell;"
+                "const settle = (p) => p.then(v => ({ok: v}), e => ({err: String(e.message || e), kind: e.kind}));"
+                "const bytes = new Uint8Array([0, 255, 13, 10, 45, 45, 0x89, 0x50]);"
+                "const spy = {toJSON() { window.__serialised = true; return 1; }};"
+                "Promise.all([settle(shell.upload('engine_upload', {name: 'bytes ü.png'}, new Blob([bytes]))),"
+                "             settle(shell.upload('engine_upload', {name: 'buffer.png'}, bytes.buffer)),"
+                "             settle(shell.invoke('no_such_command', {data: spy})),"
+                "             settle(shell.upload('no_such_command', {data: spy}, new Blob([bytes]))),"
+                "             settle(shell.upload('applog', {line: 'x'}, new Blob([bytes]))),"
+                "             settle(shell.invoke('engine_upload', {name: 'text.png', data: 'AP8NCg=='}))])"
+                ".then((a) => done({a, serialised: !!window.__serialised}));")
+        self.assertFalse(answers["serialised"], "an unknown name's arguments were made into JSON")
+        sent, buffer, unknown, unknown_upload, bodiless, as_text = answers["a"]
+        self.assertEqual(sent["ok"]["status"], 200)
+        self.assertEqual(buffer["ok"]["status"], 200)
+        for refused in (unknown, unknown_upload):
+            self.assertEqual(refused, {"err": "Command no_such_command not found", "kind": "not_found"})
+        self.assertEqual(bodiless["err"], "invalid args `body` for command `applog`: command applog takes no binary body")
+        self.assertIn("takes data as the call's binary body", as_text["err"])
+        self.assertEqual(len(UploadTaker.small), 2)
+        for name in ("bytes ü.png", "buffer.png"):  # sent at once, they may arrive in either order
+            body = next(b for b in UploadTaker.small if f'filename="{name}"'.encode() in b)
+            self.assertIn(b"\r\n\r\n\x00\xff\r\n--\x89P\r\n", body)
+
     def test_a_100_mib_upload_leaves_the_channel_open_and_a_call_too_large_is_refused_in_words(self):
         HeldUploadTaker.bodies, HeldUploadTaker.world = [], self.world
         HeldUploadTaker.line = "small call during the 100 MiB upload"
         with engine_port_served_by(HeldUploadTaker):
-            # Started after this script returns and looked at until it ends: the page takes a while
-            # to build a 100 MiB text.
+            # Started after this script returns and looked at until it ends.
             self.app.execute(
                 "const line = arguments[0]; window.__answers = null; setTimeout(() => {"
-                "  const shell = window.__zorvShell, data = 'A'.repeat(100 * 1024 * 1024), order = [];"
+                "  const shell = window.__zorvShell, picture = new Blob([new Uint8Array(100 * 1024 * 1024)]), order = [];"
                 "  const settle = (p, name) => p.then(v => ({ok: v}), e => ({err: String(e.message || e)}))"
                 "    .then(a => { order.push(name); return a; });"
-                "  const upload = settle(shell.invoke('engine_upload', {name: 'big.png', dataB64: data}), 'upload');"
+                "  const upload = settle(shell.upload('engine_upload', {name: 'big.png'}, picture), 'upload');"
                 "  const small = settle(shell.invoke('applog', {line}), 'small');"
                 "  const big = settle(shell.op('emit', {event: 'e2e-big', payload: 'x'.repeat(300 * 1024)}), 'op');"
                 "  Promise.all([upload, small, big]).then(([u, s, o]) => { window.__answers = {u, s, o, order}; });"

@@ -301,11 +301,15 @@ TEST(Dispatcher, AnArgumentThatHeldALoneSurrogateIsRefusedByName) {
             "text");
 }
 
-TEST(Dispatcher, BytesPayloadFailsTheFirstRead) {
+// A binary body is one command argument of its own: a command without one refuses a body, and
+// one with it refuses a call that sends its data any other way (as Base64 text, say).
+TEST(Dispatcher, ABinaryBodyIsTheBytesArgumentAndNothingElse) {
   Harness h;
-  EXPECT_EQ(err(h.call_bytes("applog")),
-            "invalid args `line` for command `applog`: command applog expected a value for key line but the IPC "
-            "call used a bytes payload");
+  EXPECT_EQ(err(h.call_with_body("applog", {{"line", "x"}}, "data")),
+            "invalid args `body` for command `applog`: command applog takes no binary body");
+  EXPECT_EQ(err(h.call("engine_upload", {{"name", "a.png"}, {"data", "QUJD"}})),
+            "invalid args `data` for command `engine_upload`: command engine_upload takes data as the call's binary "
+            "body");
 }
 
 TEST(Dispatcher, AsyncArgumentErrorsAreAnsweredFromTheTask) {
@@ -329,7 +333,9 @@ TEST(Dispatcher, EveryCommandAnswers) {
         c.name == "open_output_folder" || c.name == "reveal" || c.name == "ws_start" ||
         c.name == "account_secret_store")
       continue;  // these act on the desktop (its keyring) or start programs; their own tests cover them
-    Json payload = Json::object();
+    Call call;
+    call.name = std::string(c.name);
+    Json& payload = call.payload;
     for (const auto& a : c.args) {
       switch (a.kind) {
         case ArgKind::Text:
@@ -352,9 +358,12 @@ TEST(Dispatcher, EveryCommandAnswers) {
         case ArgKind::F64:
           payload[std::string(a.key)] = 1.0;
           break;
+        case ArgKind::Bytes:
+          call.body = std::make_shared<const std::string>("x");
+          break;
       }
     }
-    const auto a = h.call(std::string(c.name), payload);
+    const auto a = h.call(std::move(call));
     EXPECT_EQ(err(a).find("invalid args"), std::string::npos) << c.name;
   }
 }

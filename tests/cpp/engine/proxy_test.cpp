@@ -190,7 +190,7 @@ TEST(EngineUpload, SendsTheImageAndOverwritePartsWithAnExactLength) {
       ENGINE_PORT, answer_with(LoopbackServer::response(200, R"({"name":"a.png","subfolder":"","type":"input"})")));
   Harness h;
   const std::string bytes("\x89PNG\r\n\x1a\n\0\x01--x", 14);
-  const auto a = h.call("engine_upload", {{"name", "a.png"}, {"dataB64", encode_base64(bytes)}});
+  const auto a = h.call_with_body("engine_upload", {{"name", "a.png"}}, bytes);
   ASSERT_TRUE(a) << a.error();
   EXPECT_EQ((*a)["status"], 200);
   const auto req = server.requests().at(0);
@@ -211,31 +211,10 @@ TEST(EngineUpload, SendsTheImageAndOverwritePartsWithAnExactLength) {
 TEST(EngineUpload, FileNamesCannotBreakOutOfTheirHeader) {
   LoopbackServer server(ENGINE_PORT, answer_with(LoopbackServer::response(200, "{}")));
   Harness h;
-  ASSERT_TRUE(h.call("engine_upload", {{"name", "a\\b\"c\r\nX-Injected: 1.png"}, {"dataB64", ""}}));
+  ASSERT_TRUE(h.call_with_body("engine_upload", {{"name", "a\\b\"c\r\nX-Injected: 1.png"}}, ""));
   const auto body = server.requests().at(0).body;
   EXPECT_NE(body.find("filename=\"a\\\\b\\\"c%0D%0AX-Injected: 1.png\"\r\n"), std::string::npos) << body;
   EXPECT_EQ(body.find("\r\nX-Injected"), std::string::npos);
-}
-
-TEST(EngineUpload, BadBase64AnswersTheDecoderTextAndSendsNothing) {
-  LoopbackServer server(ENGINE_PORT, answer_with(LoopbackServer::response(200, "{}")));
-  Harness h;
-  const std::pair<const char*, const char*> cases[] = {
-      {"data:image/png;base64,AAAA", "Invalid symbol 58, offset 4."},
-      {"QUI", "Invalid padding"},
-      {"QR==", "Invalid last symbol 82, offset 1."},
-      {"QUJDR", "Invalid input length: 5"},
-      {"QUJD\n", "Invalid symbol 10, offset 4."},
-      {"QU JD", "Invalid symbol 32, offset 2."},
-      {"QUJD-_==", "Invalid symbol 45, offset 4."},
-      {"Q===", "Invalid symbol 61, offset 1."},
-      {"QQ=A", "Invalid symbol 61, offset 2."},
-      {"QUJDRA=", "Invalid padding"},
-      {"QUJD$", "Invalid symbol 36, offset 4."},
-  };
-  for (const auto& [input, expected] : cases)
-    EXPECT_EQ(answer_text(h.call("engine_upload", {{"name", "a.png"}, {"dataB64", input}})), expected) << input;
-  EXPECT_TRUE(server.requests().empty());
 }
 
 // Each answer may hold what its kind needs; one beyond that fails at once, saying so, and is never

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/base64.hpp"
 #include "core/files.hpp"
 #include "engine/engine_fixture.hpp"
 #include "engine/loopback_server.hpp"
@@ -94,7 +93,7 @@ TEST(WsLink, ForwardsTextMessagesInOrderAndReconnects) {
   EXPECT_FALSE(state["sockets"].contains("another"));
 
   // The upload reaches the engine's input folder through the proxy.
-  const auto upload = h.call("engine_upload", {{"name", "in put.png"}, {"dataB64", encode_base64("PNGDATA")}});
+  const auto upload = h.call_with_body("engine_upload", {{"name", "in put.png"}}, "PNGDATA");
   ASSERT_TRUE(upload) << upload.error();
   EXPECT_EQ(Json::parse((*upload)["body"].get<std::string>())["name"], "in put.png");
   EXPECT_EQ(*read_file_bytes(f.backend() / "ComfyUI/input/in put.png"), "PNGDATA");

@@ -36,10 +36,11 @@ Answer Harness::call(const std::string& name, const Json& payload) {
 
 Answer Harness::call(Call call) { return run(*this, std::move(call)); }
 
-Answer Harness::call_bytes(const std::string& name) {
+Answer Harness::call_with_body(const std::string& name, const Json& payload, std::string body) {
   Call c;
   c.name = name;
-  c.bytes_payload = true;
+  c.payload = payload;
+  c.body = std::make_shared<const std::string>(std::move(body));
   return run(*this, std::move(c));
 }
 

@@ -17,8 +17,8 @@ struct Harness {
   Answer call(const std::string& name, const Json& payload = Json::object());
   /** Same, for a call put together by the test. */
   Answer call(Call call);
-  /** Same, with a raw byte body instead of a JSON object. */
-  Answer call_bytes(const std::string& name);
+  /** Same, with the call's binary body beside its arguments. */
+  Answer call_with_body(const std::string& name, const Json& payload, std::string body);
   /** True when the dispatcher accepted the name (answers may still come later). */
   bool handled(const std::string& name, const Json& payload);
 };

@@ -23,7 +23,7 @@ struct ChannelFixture : ::testing::Test {
                            return Json(nullptr);
                          },
                          std::make_shared<PageOutbox>(),
-                         [](std::string_view name) { return name != "no_such_command"; },
+                         {"applog", "engine_upload", "editor_write_text"},
                          CallLimits{.message = kLimit, .body = 10 * kLimit}};
 
   static PageMessage message(std::optional<std::string> key, std::optional<std::string> kind,

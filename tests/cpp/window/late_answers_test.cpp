@@ -75,7 +75,7 @@ TEST(LateAnswers, CallsAnsweredAfterWebKitDroppedTheirContextReachThePageWhole) 
   // Every call travels in its message here, the largest too.
   CommandChannel channel(
       "key-1", [&held](Call call, const Responder& respond) { held.calls.emplace_back(std::move(call), respond); },
-      [](std::string_view, const Json&) -> Answer { return Json(nullptr); }, outbox, nullptr,
+      [](std::string_view, const Json&) -> Answer { return Json(nullptr); }, outbox, {},
       CallLimits{.message = uint64_t(64) << 20});
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   channel.attach(content, "http://127.0.0.1:9");

@@ -2,8 +2,11 @@
 // answer it sends. A unit test holds the argument map to the table, which `zorv-invoke --commands` prints.
 import type { CommandAnswers } from "./command_answers";
 
-/** How the program reads an argument: text, optional text (absent or null), lists, a flag, numbers. */
-export type ArgKind = "text" | "optText" | "textList" | "path" | "pathList" | "flag" | "u32" | "u64" | "f64";
+/**
+ * How the program reads an argument: text, optional text (absent or null), lists, a flag, numbers, and
+ * bytes: a file or blob sent as the call's binary body, as it is.
+ */
+export type ArgKind = "text" | "optText" | "textList" | "path" | "pathList" | "flag" | "u32" | "u64" | "f64" | "bytes";
 
 export const COMMAND_ARGS = {
   applog: { line: "text" },
@@ -21,7 +24,7 @@ export const COMMAND_ARGS = {
   engine_log_tail: { lines: "u64" },
   engine_get: { path: "text" },
   engine_post: { path: "text", json: "text" },
-  engine_upload: { name: "text", dataB64: "text" },
+  engine_upload: { name: "text", data: "bytes" },
   native_get: { path: "text" },
   native_post: { path: "text", json: "text" },
   native_start: {},
@@ -95,6 +98,7 @@ interface KindValues {
   u32: number;
   u64: number;
   f64: number;
+  bytes: Blob;
 }
 
 type Spec<N extends CommandName> = (typeof COMMAND_ARGS)[N];

@@ -5,8 +5,13 @@ import { encodePath, shellTransport, type ShellPrimitives } from "./shell_transp
 function fakeShell(answers: Record<string, () => Promise<unknown>>) {
   const sinks = new Set<(event: string, payload: unknown) => void>();
   const ops: string[] = [];
+  const uploads: [string, Record<string, unknown>, Blob][] = [];
   const shell: ShellPrimitives = {
     invoke: (name) => (answers[name] ?? (() => Promise.reject(new Error(`Command ${name} not found`))))(),
+    upload: (name, args, body) => {
+      uploads.push([name, args, body]);
+      return Promise.resolve({ status: 200 });
+    },
     op: (name) => {
       ops.push(name);
       return name === "setSize"
@@ -22,7 +27,7 @@ function fakeShell(answers: Record<string, () => Promise<unknown>>) {
   const deliver = (batch: [string, unknown][]) => {
     for (const [e, p] of batch) for (const s of sinks) s(e, p);
   };
-  return { shell, deliver, ops };
+  return { shell, deliver, ops, uploads };
 }
 
 describe("shell transport", () => {
@@ -46,6 +51,16 @@ describe("shell transport", () => {
       expect(failure).toBeInstanceOf(HostFailure);
       expect([String(failure), failureKind(failure), (failure as HostFailure).item]).toEqual([message, kind, item]);
     }
+  });
+
+  it("sends a call's blob as its body beside its other arguments, and any other call as it is", async () => {
+    const { shell, uploads } = fakeShell({ paths: () => Promise.resolve({ output: "/o" }) });
+    const t = shellTransport(shell);
+    const picked = new File(["PNG"], "a.png");
+    await expect(t.invoke("engine_upload", { name: "a.png", data: picked })).resolves.toEqual({ status: 200 });
+    expect(uploads).toEqual([["engine_upload", { name: "a.png" }, picked]]);
+    await expect(t.invoke("paths", {})).resolves.toEqual({ output: "/o" });
+    expect(uploads).toHaveLength(1);
   });
 
   it("hands events to the listeners of their name, in order, until unsubscribed", () => {

@@ -6,6 +6,8 @@ import { hostFailureOf } from "./failure";
 /** What the shell defines in the page. */
 export interface ShellPrimitives {
   invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
+  /** A call whose one bytes argument is the request's binary body; `args` holds the others. */
+  upload(name: string, args: Record<string, unknown>, body: Blob): Promise<unknown>;
   op(name: string, args?: Record<string, unknown>): Promise<unknown>;
   readonly mediaBase: string;
   /** Adds a receiver of every event batch entry; answers its removal. */
@@ -30,6 +32,15 @@ export function encodePath(path: string): string {
     .join("/");
 }
 
+/** A call's blob, sent as its body, and its other arguments; none for a call without one. */
+function withBody(args: Record<string, unknown>): [Record<string, unknown>, Blob] | null {
+  const entry = Object.entries(args).find(([, v]) => v instanceof Blob);
+  if (!entry) return null;
+  const rest = { ...args };
+  delete rest[entry[0]];
+  return [rest, entry[1] as Blob];
+}
+
 export function shellTransport(shell: ShellPrimitives): HostTransport {
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   shell.onEvents((event, payload) => {
@@ -37,7 +48,11 @@ export function shellTransport(shell: ShellPrimitives): HostTransport {
   });
   return {
     // The channel rejects with an Error carrying the kind; callers get it as a HostFailure.
-    invoke: (name, args) => shell.invoke(name, args).catch((e: unknown) => Promise.reject(hostFailureOf(e))),
+    invoke: (name, args) => {
+      const body = withBody(args);
+      const sent = body ? shell.upload(name, ...body) : shell.invoke(name, args);
+      return sent.catch((e: unknown) => Promise.reject(hostFailureOf(e)));
+    },
     listen(event, handler) {
       let set = listeners.get(event);
       if (!set) listeners.set(event, (set = new Set()));

@@ -47,11 +47,16 @@ describe("uploads", () => {
     expect(safeUploadName(name)).toBe(safe);
   });
 
-  it("sends the bytes as Base64 and answers subfolder/name", async () => {
+  it("sends the file itself and answers subfolder/name", async () => {
     host.on("engine_upload", () => ({ status: 200, body: '{"name":"x.png","subfolder":"in","type":"input"}' }));
     const file = { name: "x.png", arrayBuffer: async () => new Uint8Array([0, 255, 104, 105]).buffer };
     expect(await uploadInput(file)).toBe("in/x.png");
-    expect(host.calls.at(-1)!.args).toEqual({ name: "x.png", dataB64: "AP9oaQ==" });
+    const sent = host.calls.at(-1)!.args;
+    expect(sent.name).toBe("x.png");
+    expect(new Uint8Array(await (sent.data as Blob).arrayBuffer())).toEqual(new Uint8Array([0, 255, 104, 105]));
+    const picked = new File(["PNG"], "picked.png");
+    await uploadInput(picked);
+    expect(host.calls.at(-1)!.args.data).toBe(picked);
     host.on("engine_upload", () => ({ status: 200, body: '{"name":"x.png","subfolder":""}' }));
     expect(await uploadInput(file)).toBe("x.png");
     host.on("engine_upload", () => ({ status: 413, body: "y".repeat(250) }));

@@ -13,23 +13,17 @@ export function safeUploadName(name: string): string {
   return cleaned === "" ? "upload" : cleaned;
 }
 
-function toBase64(bytes: Uint8Array): string {
-  let binary = "";
-  const chunk = 0x8000;
-  for (let i = 0; i < bytes.length; i += chunk) {
-    binary += String.fromCharCode(...bytes.subarray(i, i + chunk));
-  }
-  return btoa(binary);
-}
-
 export interface UploadFile {
   name: string;
   arrayBuffer(): Promise<ArrayBuffer>;
 }
 
+/** A picked file or blob goes as it is; anything else of its shape is read into one first. */
+const asBlob = async (file: UploadFile): Promise<Blob> =>
+  file instanceof Blob ? file : new Blob([await file.arrayBuffer()]);
+
 export async function uploadInput(file: UploadFile): Promise<string> {
-  const dataB64 = toBase64(new Uint8Array(await file.arrayBuffer()));
-  const reply = await invoke("engine_upload", { name: safeUploadName(file.name), dataB64 });
+  const reply = await invoke("engine_upload", { name: safeUploadName(file.name), data: await asBlob(file) });
   if (reply.status !== 200)
     throw new HostFailure(`upload failed: HTTP ${reply.status} ${reply.body.slice(0, 200)}`, "refused");
   const parsed = parseJson(reply.body);
