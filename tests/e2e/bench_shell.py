@@ -10,7 +10,7 @@ from harness import BINARY, World, web_processes
 from webdriver import Driver, Session, wait_until
 
 STARTS = 5
-CALLS = 10_000
+CALLS = 1_000  # each a real command answered by the program, a few ms apiece
 EVENTS = 10_000
 
 
