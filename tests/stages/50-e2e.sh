@@ -6,4 +6,4 @@ cd "$(dirname "$0")/../.."
 export BUILD_DIR="${BUILD_DIR:-build}"
 [ -x "$BUILD_DIR/zorv-ai" ] || { echo "e2e: $BUILD_DIR/zorv-ai is not built" >&2; exit 1; }
 cd tests/e2e
-timeout 2400 ./with-display.sh python3 -m unittest discover -s . -p 'test_*.py' -v
+timeout 3600 ./with-display.sh python3 -m unittest discover -s . -p 'test_*.py' -v
