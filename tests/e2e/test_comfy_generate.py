@@ -58,7 +58,19 @@ class ComfyGenerate(DaylightProgram):
 
     def test_2_out_of_gpu_memory_frees_the_engine_and_queues_the_job_once_more(self):
         wait_for_studio(self.app, timeout=60)
-        standin("/standin/prompts", {"mode": "error", "message": OOM})
+        # A failure in the same words but of another kind is no lack of memory: only the kind retries.
+        standin("/standin/prompts", {"mode": "error", "message": OOM, "exception_type": "RuntimeError"})
+        frees = len([r for r in standin("/standin/state")["requests"] if r["path"] == "/free"])
+        before = len(queue_rows(self.app))
+        click(self.app, "#generate")
+        # Cancel is hidden once the job's end, its retry decided, is done.
+        wait_until(lambda: queue_rows(self.app)[0]["status"] == "failed"
+                   and self.app.execute("return document.getElementById('cancel').hidden;"),
+                   timeout=60, what="the job of another kind to end")
+        self.assertEqual(len(queue_rows(self.app)), before + 1)
+        self.assertNotIn("queued again", queue_rows(self.app)[0]["text"])
+        self.assertEqual(len([r for r in standin("/standin/state")["requests"] if r["path"] == "/free"]), frees)
+        standin("/standin/prompts", {"mode": "error", "message": OOM, "exception_type": "torch.OutOfMemoryError"})
         frees = len([r for r in standin("/standin/state")["requests"] if r["path"] == "/free"])
         before = len(queue_rows(self.app))
         click(self.app, "#generate")

@@ -15,8 +15,8 @@ Control paths: GET /standin/state (argv, cwd, environment, request log),
   POST /standin/prompts {"mode": ...} how the next prompts run: "run" (messages, history, an output
   image, filed in the folder part of the SaveImage prefix), "instant" (all of that before /prompt answers), "silent" (history and image, no messages), "hold" (queued, never run: the test sends the
   messages; /interrupt ends a held prompt with "execution_interrupted"), "error" (an "execution_error"
-  with the request's "message" on the prompt's KSampler node, else its first, and an error history
-  keeping that message, no image), "quiet_error" (that history without any socket message), "refuse"
+  with the request's "message" and "exception_type" (else "RuntimeError") on the prompt's KSampler
+  node, else its first, and an error history keeping that message, no image), "quiet_error" (that history without any socket message), "refuse"
   (/prompt answers 400 with the request's "answer" JSON, as the engine refuses an invalid prompt),
   "server_error" (/prompt answers a
   plain-text 500), "unreadable_history" (runs, but /history answers a page of HTML), "outside" (runs,
@@ -141,6 +141,7 @@ class StandIn:
         self.nodes = load_object_info(script.get("object_info_file"))
         self.prompt_mode = "run"
         self.error_message = ""
+        self.exception_type = "RuntimeError"
         self.fail_matching = ""
         self.clip_seconds = 1
         self.step_seconds = 0.02
@@ -261,7 +262,7 @@ class StandIn:
                     next(iter(prompt), "1"))
         start = {"prompt_id": prompt_id, "timestamp": int(time.time() * 1000)}
         error = {"prompt_id": prompt_id, "node_id": node, "node_type": prompt.get(node, {}).get("class_type", "KSampler"),
-                 "executed": [], "exception_message": self.error_message, "exception_type": "torch.OutOfMemoryError",
+                 "executed": [], "exception_message": self.error_message, "exception_type": self.exception_type,
                  "traceback": [], "current_inputs": {}, "current_outputs": {}}
         if self.prompt_mode != "quiet_error":
             await self.send_json(client_id, {"type": "execution_start", "data": start})
@@ -360,6 +361,7 @@ class StandIn:
         body = await request.json()
         self.prompt_mode = body["mode"]
         self.error_message = body.get("message", "")
+        self.exception_type = body.get("exception_type", "RuntimeError")
         self.fail_matching = body.get("fail_matching", "")
         self.clip_seconds = body.get("clip_seconds", 1)
         self.step_seconds = body.get("step_seconds", 0.02)

@@ -9,4 +9,6 @@ export interface JobProgress {
   message?: string;
   /** What an "error" report is, for the queue to decide by ("cancelled" for a job stopped on request). */
   kind?: FailureKind;
+  /** An "error" report of the engine running out of GPU memory, which the queue retries once. */
+  outOfMemory?: boolean;
 }

@@ -1,18 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { makeJob, clearJobs } from "./job_fixtures.test_support";
-import { isOutOfMemory, retryAfterOom } from "./out_of_memory";
+import { retryAfterOom } from "./out_of_memory";
 import { listJobs } from "./job_list";
-
-describe("isOutOfMemory", () => {
-  it.each([
-    ["torch.OutOfMemoryError: CUDA out of memory. Tried to allocate 2 GiB", true],
-    ["Allocation on device 0 would exceed allowed memory", true],
-    ["CUDA ERROR: OUT OF MEMORY", true],
-    ["outofmemory", true],
-    ["VRAM ran out while decoding", false],
-    ["", false],
-  ])("%s → %s", (text, oom) => expect(isOutOfMemory(text)).toBe(oom));
-});
 
 describe("retryAfterOom", () => {
   const deps = () => {
@@ -29,9 +18,10 @@ describe("retryAfterOom", () => {
   beforeEach(clearJobs);
 
   it.each([
-    ["a cancelled job", { status: "cancelled" as const, error: "out of memory" }],
-    ["a retried copy", { status: "failed" as const, error: "out of memory", retried: true }],
-    ["another failure", { status: "failed" as const, error: "Sampler exploded" }],
+    ["a cancelled job", { status: "cancelled" as const, error: "out of memory", outOfMemory: true }],
+    ["a retried copy", { status: "failed" as const, error: "out of memory", outOfMemory: true, retried: true }],
+    // The engine's words decide nothing: only its exception's kind does.
+    ["another failure in the same words", { status: "failed" as const, error: "CUDA error: out of memory" }],
   ])("leaves %s alone", async (_, over) => {
     const { calls, deps: d } = deps();
     expect(await retryAfterOom(makeJob(over), d)).toBe(false);
@@ -41,12 +31,19 @@ describe("retryAfterOom", () => {
 
   it("frees the engine's memory, waits, then queues the copy with a new id and no results", async () => {
     const { calls, deps: d } = deps();
-    const job = makeJob({ status: "failed", error: "out of memory", elapsed: 9, result: undefined, seedUsed: 5 });
+    const job = makeJob({
+      status: "failed",
+      error: "out of memory",
+      outOfMemory: true,
+      elapsed: 9,
+      result: undefined,
+      seedUsed: 5,
+    });
     expect(await retryAfterOom(job, d)).toBe(true);
     expect(calls).toEqual(["free", "wait 1500", "error out of memory"]);
     const copy = listJobs()[0]!;
     expect(copy).toMatchObject({ status: "pending", retried: true, prompt: job.prompt, preset: job.preset });
     expect(copy.id).toBeGreaterThan(job.id);
-    expect(["error", "elapsed", "seedUsed", "started"].filter((k) => k in copy)).toEqual([]);
+    expect(["error", "outOfMemory", "elapsed", "seedUsed", "started"].filter((k) => k in copy)).toEqual([]);
   });
 });

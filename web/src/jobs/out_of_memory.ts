@@ -2,15 +2,9 @@
 import { requeueCopy, type RenderJob } from "./render_job";
 import { appendJob } from "./job_list";
 
-const OOM_TEXTS = ["out of memory", "outofmemory", "allocation on device", "cuda error: out of memory"];
 const RETRY_NOTE =
   " — GPU memory was freed and the job queued again once. If it fails again, choose a smaller Format or shorter Length.";
 const SETTLE_MS = 1500;
-
-export function isOutOfMemory(error: string | undefined): boolean {
-  const lower = (error ?? "").toLowerCase();
-  return OOM_TEXTS.some((t) => lower.includes(t));
-}
 
 export interface RetryDeps {
   freeEngineMemory(): Promise<void>;
@@ -20,7 +14,7 @@ export interface RetryDeps {
 
 /** Answers whether a copy was queued. */
 export async function retryAfterOom(job: RenderJob, deps: RetryDeps): Promise<boolean> {
-  if (job.retried || job.status !== "failed" || !isOutOfMemory(job.error)) return false;
+  if (job.retried || job.status !== "failed" || job.outOfMemory !== true) return false;
   await deps.freeEngineMemory();
   await deps.wait(SETTLE_MS);
   appendJob({ ...requeueCopy(job), retried: true });

@@ -296,7 +296,16 @@ describe("cancel and the watchdog", () => {
 
 describe("out-of-memory retry through the queue", () => {
   it("frees memory and queues one copy, which is not retried again", async () => {
-    const { seen } = recordingEnv(() => Promise.reject(new Error("CUDA error: Out Of Memory while sampling")));
+    const { seen } = recordingEnv((_job, ctx) => {
+      ctx.report({
+        step: 0,
+        steps: 0,
+        status: "error",
+        message: "Sampler #3: Tried to allocate 2 GiB",
+        outOfMemory: true,
+      });
+      return Promise.resolve([]);
+    });
     const job = makeJob({
       provider: "local",
       overrides: { seedMode: "fixed", seed: 7, values: { "3:cfg": 5 }, negatives: {} },
@@ -314,7 +323,7 @@ describe("out-of-memory retry through the queue", () => {
     expect(copy.overrides).toEqual(job.overrides);
     expect(copy.overrides).not.toBe(job.overrides);
     expect(job.error).toBe(
-      "CUDA error: Out Of Memory while sampling — GPU memory was freed and the job queued again once. If it fails again, choose a smaller Format or shorter Length.",
+      "Sampler #3: Tried to allocate 2 GiB — GPU memory was freed and the job queued again once. If it fails again, choose a smaller Format or shorter Length.",
     );
     expect(seen.errors).toContain(job.error);
   });

@@ -105,6 +105,7 @@ function onReport(job: RenderJob, p: JobProgress, e: QueueEnv): void {
   } else if (p.status === "error") {
     job.error = p.message || "Engine error";
     job.errorKind = p.kind ?? "other";
+    if (p.outOfMemory) job.outOfMemory = true;
     if (!(standalone && job.errorKind === "cancelled")) e.showError(job.error);
   }
 }

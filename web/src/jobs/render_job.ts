@@ -49,6 +49,8 @@ export interface RenderJob {
   errorKind?: FailureKind;
   /** It failed because its engine went away, not because of the job itself. */
   engineLost?: boolean;
+  /** It failed because its engine ran out of GPU memory, as the engine's exception said. */
+  outOfMemory?: boolean;
   /** What the engine said last as it went, shown apart from the error's sentence. */
   engineWords?: string;
   /** The output folder's clock as the job was sent (`output_mark`): only a file made since is its result. */
@@ -84,6 +86,7 @@ export function requeueCopy(job: RenderJob): RenderJob {
   delete copy.error;
   delete copy.errorKind;
   delete copy.engineLost;
+  delete copy.outOfMemory;
   delete copy.engineWords;
   delete copy.resultsSince;
   delete copy.result;

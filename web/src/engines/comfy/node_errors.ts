@@ -36,6 +36,14 @@ export function executionErrorText(data: Record<string, unknown>, prompt: ApiPro
   return id === "" ? message : `${nodeName(prompt, id, data.node_type)}: ${message}`;
 }
 
+/**
+ * Whether an "execution_error" is the engine running out of GPU memory, told by the exception's type
+ * ("torch.OutOfMemoryError", "torch.cuda.OutOfMemoryError"), as the engine itself tells it.
+ */
+export function isOutOfMemoryError(data: Record<string, unknown>): boolean {
+  return scalarText(data.exception_type).split(".").at(-1) === "OutOfMemoryError";
+}
+
 /** The "execution_error" among a history entry's status messages ([type, data] pairs), if it kept one. */
 export function historyExecutionError(messages: unknown): Record<string, unknown> | undefined {
   if (!Array.isArray(messages)) return undefined;

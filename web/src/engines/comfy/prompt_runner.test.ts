@@ -139,6 +139,21 @@ describe("prompt runner", () => {
       () => ws("execution_error", { node_id: "3", node_type: "KSampler", exception_message: "CUDA oom" }),
       { message: "Sampler #3: CUDA oom" },
     ],
+    [
+      "the engine running out of GPU memory, told by the exception's type",
+      () =>
+        ws("execution_error", {
+          node_id: "3",
+          exception_type: "torch.OutOfMemoryError",
+          exception_message: "Allocation on device",
+        }),
+      { message: "Sampler #3: Allocation on device", outOfMemory: true },
+    ],
+    [
+      "an error whose words say out of memory but whose type does not",
+      () => ws("execution_error", { node_id: "3", exception_type: "RuntimeError", exception_message: "out of memory" }),
+      { message: "Sampler #3: out of memory" },
+    ],
     ["an interruption", () => ws("execution_interrupted", {}), { message: "Cancelled", kind: "cancelled" }],
   ])("fails on %s with its reason and an empty result", async (_, signal, reported) => {
     const { progress, result } = start();
@@ -176,10 +191,16 @@ describe("prompt runner", () => {
     });
   });
 
-  it("names the failed node the history kept when the socket said nothing of the error", async () => {
+  it("names the failed node and tells the kind of error the history kept when the socket said nothing of it", async () => {
     const { progress, result } = start();
     await submitted();
-    const error = { prompt_id: ID, node_id: "3", node_type: "KSampler", exception_message: "mat1 and mat2 shapes" };
+    const error = {
+      prompt_id: ID,
+      node_id: "3",
+      node_type: "KSampler",
+      exception_type: "torch.cuda.OutOfMemoryError",
+      exception_message: "CUDA out of memory. Tried to allocate 2 GiB",
+    };
     const status = {
       status_str: "error",
       completed: false,
@@ -191,7 +212,10 @@ describe("prompt runner", () => {
     host.on("engine_get", () => ({ status: 200, body: JSON.stringify({ [ID]: { status } }) }));
     await vi.advanceTimersByTimeAsync(5_000);
     expect(await result).toEqual([]);
-    expect(progress.at(-1)?.message).toBe("Sampler #3: mat1 and mat2 shapes");
+    expect(progress.at(-1)).toMatchObject({
+      message: "Sampler #3: CUDA out of memory. Tried to allocate 2 GiB",
+      outOfMemory: true,
+    });
   });
 
   it("fails when the history reports an engine error; failed polls change nothing", async () => {

@@ -1,5 +1,5 @@
 // Runs one prompt on the engine and follows it to its end through its messages and its history.
-import { HostFailure, listen, type FailureKind, type OutputItem } from "../../host/bridge";
+import { HostFailure, listen, type OutputItem } from "../../host/bridge";
 import { scalarText } from "../../core/scalar_text";
 import { parseJson } from "./engine_http";
 import { outputValues, readHistoryAnswer, readHistoryEntry, type HistoryEntry } from "./history";
@@ -9,7 +9,7 @@ import { type ApiPrompt } from "./types";
 import { isRecord } from "../../core/is_record";
 import { type JobProgress } from "../../core/job_progress";
 import { ENGINE_LOST_TEXT } from "../../core/engine_lost_failure";
-import { executionErrorText, historyExecutionError, nodeErrorTexts } from "./node_errors";
+import { executionErrorText, historyExecutionError, isOutOfMemoryError, nodeErrorTexts } from "./node_errors";
 
 const HISTORY_POLL_MS = 5000;
 const ENGINE_ERROR_TEXT = "Engine reported an error. Open the engine console in Settings.";
@@ -99,17 +99,17 @@ function waitForEnd(
     let settled = false;
     let steps = 0;
     const executed: Record<string, Record<string, unknown>> = {};
-    const fail = (message: string, kind?: FailureKind): void => {
-      report(
-        kind ? { step: 0, steps: 0, status: "error", message, kind } : { step: 0, steps: 0, status: "error", message },
-      );
+    const fail = (message: string, more: Pick<JobProgress, "kind" | "outOfMemory"> = {}): void => {
+      report({ step: 0, steps: 0, status: "error", message, ...more });
       settle(false);
     };
+    const failExecution = (error: Record<string, unknown>): void =>
+      fail(executionErrorText(error, prompt), isOutOfMemoryError(error) ? { outOfMemory: true } : {});
     // The queue aborts with the failure it means (a cancel, a lost engine).
     const onAbort = (): void => {
       const reason: unknown = signal?.reason;
-      if (reason instanceof HostFailure) fail(reason.message, reason.kind);
-      else fail(ENGINE_LOST_TEXT.comfy, "engine_lost");
+      if (reason instanceof HostFailure) fail(reason.message, { kind: reason.kind });
+      else fail(ENGINE_LOST_TEXT.comfy, { kind: "engine_lost" });
     };
     const poll = setInterval(() => {
       readHistoryEntry(promptId).then(
@@ -118,7 +118,8 @@ function waitForEnd(
           if (entry.status?.completed === true) settle(true);
           else if (entry.status?.status_str === "error") {
             const error = historyExecutionError(entry.status.messages);
-            fail(error ? executionErrorText(error, prompt) : ENGINE_ERROR_TEXT);
+            if (error) failExecution(error);
+            else fail(ENGINE_ERROR_TEXT);
           }
         },
         () => undefined,
@@ -151,10 +152,10 @@ function waitForEnd(
           if (node !== undefined && isRecord(data.output)) executed[node] = data.output;
           break;
         case "execution_error":
-          fail(executionErrorText(data, prompt));
+          failExecution(data);
           break;
         case "execution_interrupted":
-          fail("Cancelled", "cancelled");
+          fail("Cancelled", { kind: "cancelled" });
           break;
       }
     };
