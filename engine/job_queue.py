@@ -11,6 +11,7 @@ import traceback
 import uuid
 from typing import Callable
 
+from page_names import name_for_page, shown_name
 from source_file import close_sources, media_name
 
 log = logging.getLogger("zorv.engine")
@@ -49,7 +50,7 @@ class Job:
 
     def status(self) -> dict:
         record = {"id": self.id, "state": self.state, "step": self.step, "steps": self.steps,
-                  "files": list(self.files)}
+                  "files": [name_for_page(name) for name in self.files]}
         if self.message is not None:
             record["message"] = self.message
         if self.caption is not None:
@@ -199,8 +200,8 @@ class JobStore:
         if not any(isinstance(name, str) and name.startswith(inside) for name in (exc.filename, exc.filename2)):
             return None
         if not os.path.isdir(self.output_dir):
-            return "The output folder %s is gone: the disk that holds it may have been removed." % self.output_dir
-        return "The output folder %s cannot be written (%s)." % (self.output_dir, exc.strerror or exc)
+            return "The output folder %s is gone: the disk that holds it may have been removed." % shown_name(self.output_dir)
+        return "The output folder %s cannot be written (%s)." % (shown_name(self.output_dir), exc.strerror or exc)
 
     def _run(self, job: Job) -> None:
         temp_dir = tempfile.mkdtemp(prefix="job-", dir=self.work_dir)

@@ -13,6 +13,7 @@ import tempfile
 from typing import Callable
 
 from job_queue import EngineError, JobContext
+from page_names import shown_name
 from source_file import SourceFile, media_name, media_path, passed_descriptors
 
 STILL_EXTENSIONS = (".png", ".jpg", ".jpeg", ".webp", ".bmp")
@@ -79,7 +80,7 @@ def probe(source: Media) -> MediaInfo:
     proc = subprocess.run(cmd, stdin=subprocess.DEVNULL, preexec_fn=_dies_with_engine, capture_output=True,
                           pass_fds=passed_descriptors(cmd))
     if proc.returncode != 0:
-        raise EngineError("Cannot read %s: %s" % (os.path.basename(media_name(source)), _tail(proc.stderr)))
+        raise EngineError("Cannot read %s: %s" % (shown_name(os.path.basename(media_name(source))), _tail(proc.stderr)))
     info = json.loads(proc.stdout.decode("utf-8", "replace") or "{}")
     streams = info.get("streams", [])
     video = next((s for s in streams if s.get("codec_type") == "video"), None)
@@ -121,7 +122,7 @@ def decode_pixels(source: Media, width: int, height: int, pix_fmt: str = "rgb24"
         "-f", "rawvideo", "-pix_fmt", pix_fmt, "-"])
     channels = {"rgb24": 3, "gray": 1, "rgba": 4}[pix_fmt]
     if len(data) != width * height * channels:
-        raise EngineError("Cannot decode %s" % os.path.basename(media_name(source)))
+        raise EngineError("Cannot decode %s" % shown_name(os.path.basename(media_name(source))))
     return data
 
 

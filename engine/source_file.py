@@ -11,6 +11,8 @@ import logging
 import os
 import stat
 
+from page_names import shown_name
+
 
 class SourceRefused(Exception):
     """A source that cannot be used; its text is the sentence the requester reads."""
@@ -37,29 +39,30 @@ class SourceFile:
 def open_below(root: str, parts: list[str], name: str) -> SourceFile:
     """Opens root/parts... and answers it when what was opened is a regular file inside root."""
     real_root = os.path.realpath(root)
+    shown = shown_name(name)
     try:
         # Not blocking: a FIFO put in the file's place must not hold the request.
         fd = os.open(os.path.join(real_root, *parts), os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC)
     except FileNotFoundError:
-        raise SourceRefused("There is no file named %s in the output folder." % name)
+        raise SourceRefused("There is no file named %s in the output folder." % shown)
     except OSError as exc:
         # The system's wording is for the engine's log; the answer says what is wrong in the studio's words.
-        logging.getLogger("zorv.engine").info("source %s not opened: %s", name, exc)
+        logging.getLogger("zorv.engine").info("source %s not opened: %s", shown, exc)
         if exc.errno == errno.ENOTDIR:
-            raise SourceRefused("There is no file named %s in the output folder." % name)
+            raise SourceRefused("There is no file named %s in the output folder." % shown)
         if exc.errno in (errno.EACCES, errno.EPERM):
-            raise SourceRefused("The source %s may not be read." % name)
+            raise SourceRefused("The source %s may not be read." % shown)
         if exc.errno == errno.ELOOP:
-            raise SourceRefused("The source %s leads through a loop of links." % name)
-        raise SourceRefused("The source %s cannot be opened." % name)
+            raise SourceRefused("The source %s leads through a loop of links." % shown)
+        raise SourceRefused("The source %s cannot be opened." % shown)
     try:
         status = os.fstat(fd)
         if not stat.S_ISREG(status.st_mode):
-            raise SourceRefused("The source %s is not a file." % name)
+            raise SourceRefused("The source %s is not a file." % shown)
         if status.st_nlink == 0:
-            raise SourceRefused("There is no file named %s in the output folder." % name)
+            raise SourceRefused("There is no file named %s in the output folder." % shown)
         if not _inside(real_root, os.readlink("/proc/self/fd/%d" % fd)):
-            raise SourceRefused("The source %s leads outside the output folder." % name)
+            raise SourceRefused("The source %s leads outside the output folder." % shown)
         os.set_blocking(fd, True)
     except BaseException:
         os.close(fd)

@@ -6,6 +6,7 @@ import os
 from typing import Any, Callable
 
 from media import parse_data_url
+from page_names import name_from_page
 from source_file import SourceFile, close_sources, open_below
 
 REQUIRED = object()
@@ -88,8 +89,8 @@ def image_data_urls(value: Any) -> list:
 
 
 def output_file(output_dir: str) -> Check:
-    """A path below the output folder ("/" separators; a bare name for a file at its top) of an
-    existing file there, answered opened (SourceFile).
+    """A path below the output folder ("/" separators; a bare name for a file at its top), in the
+    page's form of a name, of an existing file there, answered opened (SourceFile).
 
     Renders in project and storyboard subfolders are sent this way. Absolute paths, "." and ".."
     parts and backslashes are refused as a field; a file that is missing or leads out (a link) is
@@ -98,10 +99,11 @@ def output_file(output_dir: str) -> Check:
     def check(value: Any) -> SourceFile:
         if not isinstance(value, str) or not value:
             raise FieldError("must be a file name in the output folder")
-        parts = value.split("/")
-        if "\\" in value or "\x00" in value or any(part in ("", ".", "..") for part in parts):
+        name = name_from_page(value)
+        parts = name.split("/")
+        if "\\" in name or "\x00" in name or any(part in ("", ".", "..") for part in parts):
             raise FieldError("must be a path inside the output folder")
-        return open_below(output_dir, parts, value)
+        return open_below(output_dir, parts, name)
     return check
 
 
