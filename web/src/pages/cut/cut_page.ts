@@ -72,7 +72,7 @@ export function wireCutPage(): void {
     message.textContent = "Working…";
     try {
       const file = await runNativeFx(task, source.value, params, (p) => (message.textContent = p.message || p.status));
-      message.textContent = `Saved ${file}`;
+      message.textContent = `Saved ${shownName(file)}`;
       announceOutput(outputFilePath(file));
       await fill();
     } catch (e) {

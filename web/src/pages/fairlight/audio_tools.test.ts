@@ -63,5 +63,6 @@ describe("the audio tools' jobs", () => {
   it("names the played file of a sound tool and every saved file of a transcript", () => {
     expect(savedText("synth", ["tone.wav"])).toBe("Saved tone.wav");
     expect(savedText("transcribe", ["talk.srt", "talk.txt"])).toBe("Saved talk.srt, talk.txt");
+    expect(savedText("enhance", ["caf\uFDD0E9_clean.wav"])).toBe("Saved caf\\xE9_clean.wav");
   });
 });

@@ -1,6 +1,8 @@
 // The audio page's four tools without the page: what stops each before a job, the fields its job
 // sends, its busy text and what it reports when done.
 
+import { shownName } from "../../core/path_name";
+
 /** The engine's task of each tool. */
 export type AudioTask = "speak" | "transcribe" | "synth" | "enhance";
 
@@ -91,5 +93,6 @@ export const AUDIO_TOOLS: Readonly<Record<AudioTask, AudioTool>> = {
 
 /** A sound tool names the file it plays; a transcript names every file it saved. */
 export function savedText(task: AudioTask, files: readonly string[]): string {
-  return `Saved ${AUDIO_TOOLS[task].result.sound ? files[0] : files.join(", ")}`;
+  const shown = files.map(shownName);
+  return `Saved ${AUDIO_TOOLS[task].result.sound ? shown[0] : shown.join(", ")}`;
 }

@@ -1,5 +1,6 @@
 // The fill panel: repaint a painted area of a still (inpaint) or extend it beyond its edges, on the
 // standalone engine. At most one is open; a job keeps running when its panel closes.
+import { shownName } from "../../core/path_name";
 import { engineFailure } from "../../core/engine_failure";
 import { outputUrl } from "../../engines/comfy/output_url";
 import { runNativeFill, type FillParams } from "../../engines/native/tools";
@@ -197,7 +198,7 @@ async function runFill(
     const result = await runNativeFill(mode, source, c.prompt.value.trim(), checked, (p) => {
       c.status.textContent = progressText(p);
     });
-    c.status.textContent = `Done → ${result}`;
+    c.status.textContent = `Done → ${shownName(result)}`;
     onDone(result);
   } catch (e) {
     c.status.textContent = engineFailure(TEXTS[mode].title, e);
