@@ -1,14 +1,17 @@
 #include "commands/command_handlers.hpp"
+#include "core/elastic_pool.hpp"
 #include "core/text.hpp"
 #include "media/answers.hpp"
 #include "media/editor_autosave.hpp"
 #include "media/editor_export.hpp"
 #include "media/editor_files.hpp"
+#include "media/export_codecs.hpp"
 #include "media/file_dialog.hpp"
 #include "media/probe.hpp"
 #include "media/storyboard_join.hpp"
 #include "media/video_export.hpp"
 #include "shell/app_state.hpp"
+#include "shell/locators.hpp"
 
 namespace zorv {
 
@@ -28,9 +31,17 @@ Answer cmd_export_video(Invocation& inv) {
                                         inv.args.u32("height"), inv.args.text("quality")}));
 }
 
+// The export codecs both pages offer, each with the encoder it runs here.
 Answer cmd_export_encoders(Invocation&) {
-  Json answer = Json::object();
-  for (const auto& [codec, encoder] : export_encoders()) answer[codec] = encoder;
+  Json answer = Json::array();
+  const auto encoders = export_encoders();
+  const auto codecs = export_codecs();
+  for (size_t i = 0; i < codecs.size(); ++i)
+    answer.push_back({{"codec", codecs[i].id},
+                      {"label", codecs[i].label},
+                      {"nvenc", codecs[i].nvenc},
+                      {"encoder", encoders[i]},
+                      {"container", codecs[i].container}});
   return answer;
 }
 
@@ -62,10 +73,18 @@ Answer cmd_editor_autosave_keep(Invocation&) {
 }
 
 // The filter graph names the grade's LUT files by their paths, as the page holds them.
+// The page's arguments end with the output; the codec's encoder arguments go before it.
 Answer cmd_editor_export(Invocation& inv) {
   const ExportRunning running;
-  return value_or_failure(editor_export(inv.app, path_from_page(inv.args.text("filter")), inv.args.text_list("args"),
-                                        inv.args.f64("seconds")));
+  // Whether the NVIDIA encoder runs is a short test encode, the first time it is asked.
+  auto encoder = run_blocking([&] {
+    return editor_encoder_args(inv.args.text("codec"), inv.args.text("quality"), inv.args.flag("cpu"), ffmpeg_path());
+  });
+  if (!encoder) return encoder.failure();
+  auto args = inv.args.text_list("args");
+  if (!args.empty()) args.insert(args.end() - 1, encoder->begin(), encoder->end());
+  return value_or_failure(
+      editor_export(inv.app, path_from_page(inv.args.text("filter")), args, inv.args.f64("seconds")));
 }
 
 Answer cmd_editor_export_cancel(Invocation&) {

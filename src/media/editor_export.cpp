@@ -253,7 +253,7 @@ Result<std::string> editor_export(AppHandle& app, const std::string& filter, con
                                   double seconds, std::chrono::milliseconds stall_limit) {
   if (output_is_an_input(args))
     return fail(FailureKind::invalid_input, args.back(),
-                "The export file is one of its own inputs; choose another file name");
+                "The export would overwrite one of the project's own media files. Choose another file name.");
   // ffmpeg reads the script as a C string: a NUL would cut it, and a path in it, short.
   if (filter.find('\0') != std::string::npos)
     return fail(FailureKind::invalid_input, "", "The filter graph holds a NUL character");

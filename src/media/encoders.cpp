@@ -23,6 +23,11 @@ std::vector<std::string> cpu_encoder(const std::string& ffmpeg, const std::strin
 std::vector<std::string> usable_encoder_args(const std::string& ffmpeg, const std::vector<std::string>& nvenc_args,
                                              const std::string& quality) {
   if (nvenc_args.size() < 2 || encoder_runs(ffmpeg, nvenc_args[1])) return nvenc_args;
+  return cpu_encoder_args(ffmpeg, nvenc_args, quality);
+}
+
+std::vector<std::string> cpu_encoder_args(const std::string& ffmpeg, const std::vector<std::string>& nvenc_args,
+                                          const std::string& quality) {
   std::vector<std::string> args = cpu_encoder(ffmpeg, nvenc_args[1], quality);
   for (size_t i = 2; i + 1 < nvenc_args.size(); i += 2) {
     if (is_nvenc_only(nvenc_args[i])) continue;

@@ -13,4 +13,8 @@ namespace zorv {
 std::vector<std::string> usable_encoder_args(const std::string& ffmpeg, const std::vector<std::string>& nvenc_args,
                                              const std::string& quality);
 
+/** The CPU encoder's arguments for the codec of `nvenc_args`, with the options they share carried over. */
+std::vector<std::string> cpu_encoder_args(const std::string& ffmpeg, const std::vector<std::string>& nvenc_args,
+                                          const std::string& quality);
+
 }  // namespace zorv

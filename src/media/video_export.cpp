@@ -12,6 +12,7 @@
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
 #include "media/encoders.hpp"
+#include "media/export_codecs.hpp"
 #include "media/folder_watch.hpp"
 #include "media/output_folder.hpp"
 #include "media/tool_run.hpp"
@@ -24,22 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The quality goes after "-cq"; prores takes none. A source of more than 8 bits keeps them where the
-// codec and its players take 10 (HEVC, AV1): PQ and HLG footage made 8-bit bands. NVENC's H.264 has no
-// 10-bit mode, and few players take H.264's.
-std::vector<std::string> encoder_args(const std::string& codec, const std::string& q, bool deep) {
-  const std::string picture = deep ? "p010le" : "yuv420p";
-  if (codec == "h264")
-    return {"-c:v", "h264_nvenc", "-preset", "p7",       "-tune",   "hq",         "-rc", "vbr", "-cq",
-            q,      "-b:v",       "0",       "-pix_fmt", "yuv420p", "-profile:v", "high"};
-  if (codec == "hevc")
-    return {"-c:v", "hevc_nvenc", "-preset", "p7",       "-tune", "hq",     "-rc", "vbr", "-cq",
-            q,      "-b:v",       "0",       "-pix_fmt", picture, "-tag:v", "hvc1"};
-  if (codec == "av1")
-    return {"-c:v", "av1_nvenc", "-preset", "p7", "-rc", "vbr", "-cq", q, "-b:v", "0", "-pix_fmt", picture};
-  return {"-c:v", "prores_ks", "-profile:v", "3", "-pix_fmt", "yuv422p10le"};
-}
-
 // Whether the source's first picture holds more than 8 bits a sample, by its pixel format's name
 // (yuv420p10le, p010le, gbrp12le...); a source ffprobe cannot read counts as 8 bits.
 bool has_deep_picture(const std::string& path) {
@@ -49,30 +34,11 @@ bool has_deep_picture(const std::string& path) {
   return format && std::regex_search(std::string(trim(*format)), deep);
 }
 
-constexpr const char* kExportCodecs[] = {"h264", "hevc", "av1", "prores"};
-
-bool is_export_codec(const std::string& codec) {
-  return std::find(std::begin(kExportCodecs), std::end(kExportCodecs), codec) != std::end(kExportCodecs);
-}
-
 // The encoder arguments the export runs: the NVIDIA encoder, or its CPU stand-in where it cannot run.
-std::vector<std::string> usable_args(const std::string& ffmpeg, const std::string& codec, const std::string& q,
-                                     bool deep = false) {
-  auto args = encoder_args(codec, q, deep);
-  return codec == "prores" ? args : usable_encoder_args(ffmpeg, args, q);
-}
-
-// An optional "+", then ASCII digits; none when it is no unsigned 8-bit number.
-std::optional<unsigned> parse_u8(const std::string& text) {
-  size_t i = !text.empty() && text[0] == '+' ? 1 : 0;
-  if (i == text.size()) return std::nullopt;
-  unsigned value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + unsigned(text[i] - '0');
-    if (value > 255) return std::nullopt;
-  }
-  return value;
+std::vector<std::string> usable_args(const std::string& ffmpeg, const ExportCodec& codec, const std::string& q,
+                                     bool deep) {
+  auto args = codec_encoder_args(codec, kDeliverPreset, q, deep, ffmpeg, false);
+  return codec.nvenc.empty() ? args : usable_encoder_args(ffmpeg, args, q);
 }
 
 // The last component's name without its last extension.
@@ -85,26 +51,20 @@ std::string source_stem(const std::string& path) {
   return name;
 }
 
-// Level 0 asks for the best picture, which the encoders cannot all give at 0 (x264 turns lossless and
-// leaves the high profile, SVT-AV1 reads it as its default): their finest lossy level, 1, is asked.
-std::string encoder_quality(const std::string& quality) { return parse_u8(quality) == 0u ? "1" : quality; }
-
 }  // namespace
 
 Result<void> check_export_settings(const VideoExportRequest& r) {
-  if (!is_export_codec(r.codec) || r.fps > 120 || r.height > 4320)
+  if (!export_codec(r.codec) || r.fps > 120 || r.height > 4320)
     return fail(FailureKind::unsupported, r.codec, "Unsupported export settings");
-  const auto quality = parse_u8(r.quality);
-  if (!quality) return fail(FailureKind::invalid_input, r.quality, "Invalid export quality");
-  if (*quality > 51) return fail(FailureKind::invalid_input, r.quality, "Export quality must be between 0 and 51");
+  if (auto quality = encoder_quality(r.quality); !quality) return quality.failure();
   return {};
 }
 
-std::vector<std::pair<std::string, std::string>> export_encoders() {
+std::vector<std::string> export_encoders() {
   return run_blocking([] {
     const std::string ffmpeg = ffmpeg_path();
-    std::vector<std::pair<std::string, std::string>> encoders;
-    for (const std::string codec : kExportCodecs) encoders.emplace_back(codec, usable_args(ffmpeg, codec, "19").at(1));
+    std::vector<std::string> encoders;
+    for (const auto& codec : export_codecs()) encoders.push_back(codec_encoder_here(codec, ffmpeg));
     return encoders;
   });
 }
@@ -134,8 +94,9 @@ Result<std::string> export_video(const VideoExportRequest& r) {
   }
   auto stamp = nanos_since_epoch_text();
   if (!stamp) return stamp.failure();
-  const bool prores = r.codec == "prores";
-  const std::string leaf = fitted_name(source_stem(r.path), settings + "_" + *stamp + (prores ? ".mov" : ".mp4"));
+  const ExportCodec codec = *export_codec(r.codec);
+  const std::string container(codec.container);
+  const std::string leaf = fitted_name(source_stem(r.path), settings + "_" + *stamp + "." + container);
 
   const std::string ffmpeg = ffmpeg_path();
   std::vector<std::string> args = {"-y", "-v", "error", "-i", r.path};
@@ -155,10 +116,10 @@ Result<std::string> export_video(const VideoExportRequest& r) {
   // Renamed through the folder opened, a file on a disk unmounted meanwhile would be said done and be nowhere.
   const FolderWatch exports_folder(exports->real_path());
   const std::vector<std::string> tail = {
-      "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", prores ? "mov" : "mp4", temp->descriptor_name()};
+      "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", container, temp->descriptor_name()};
 
   auto run = run_blocking([&] {
-    const auto encoder = usable_args(ffmpeg, r.codec, encoder_quality(r.quality), has_deep_picture(r.path));
+    const auto encoder = usable_args(ffmpeg, codec, *encoder_quality(r.quality), has_deep_picture(r.path));
     args.insert(args.end(), encoder.begin(), encoder.end());
     args.insert(args.end(), tail.begin(), tail.end());
     return run_tool(ffmpeg, args);

@@ -11,7 +11,7 @@ namespace zorv {
 
 struct VideoExportRequest {
   std::string path;     // the source, anywhere
-  std::string codec;    // "h264", "hevc", "av1" or "prores"
+  std::string codec;    // an export codec's id (media/export_codecs.hpp)
   uint32_t fps = 0;     // 0 keeps the source's rate; at most 120
   uint32_t height = 0;  // 0 keeps the source's size; at most 4320
   std::string quality;  // decimal 0 to 51 (0 encodes as 1), checked for every codec
@@ -21,10 +21,10 @@ struct VideoExportRequest {
 Result<void> check_export_settings(const VideoExportRequest& request);
 
 /**
- * The video encoder an export of each codec runs here, by codec ("h264" -> "h264_nvenc", or
+ * The video encoder an export of each codec runs here, in the table's order ("h264_nvenc", or
  * "libx264" where NVENC cannot run): the same choice export_video makes. Runs on the blocking pool.
  */
-std::vector<std::pair<std::string, std::string>> export_encoders();
+std::vector<std::string> export_encoders();
 
 /** The exported file's full path. Runs ffmpeg on the blocking pool; a failed or killed run leaves no file. */
 Result<std::string> export_video(const VideoExportRequest& request);

@@ -321,7 +321,13 @@ function plainRun(out: string, threads: string): { filter: string; args: string[
 }
 
 const project = editorProject();
-const request = buildTimelineExport(project, { out: join(dir, "editor.mp4"), codec: "x264" });
+// As the Editor asks for it on the CPU encoder.
+const request = {
+  ...buildTimelineExport(project, { out: join(dir, "editor.mp4") }),
+  codec: "h264",
+  quality: "19",
+  cpu: true,
+};
 writeFileSync(join(dir, "request.json"), JSON.stringify(request));
 const threads = request.args[request.args.indexOf("-threads") + 1] ?? "4";
 writeFileSync(join(dir, "plain.json"), JSON.stringify(plainRun(join(dir, "plain.mp4"), threads)));

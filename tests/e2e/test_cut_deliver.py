@@ -120,7 +120,7 @@ class CutAndDeliver(StudioOnBundledEngine):
         labels = wait_until(lambda: (lambda o: o if o[0][0] != "H.264" else None)(self.app.execute(OPTIONS, "dl-codec")),
                             what="the encoders named")
         encoders = self.invoke("export_encoders")["ok"]
-        nvenc = encoders["h264"] == "h264_nvenc"
+        nvenc = encoders[0]["encoder"] == "h264_nvenc"
         self.assertEqual(labels[0], ["H.264 (NVENC)" if nvenc else "H.264 (CPU, libx264)", "h264"])
         self.assertTrue(all(re.fullmatch(r"(H\.264|HEVC|AV1) \((NVENC|CPU, \w+)\)|ProRes HQ", t) for t, _ in labels),
                         labels)

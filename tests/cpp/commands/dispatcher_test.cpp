@@ -204,7 +204,7 @@ TEST(Dispatcher, AcceptedArgumentsReachTheBody) {
       {"engine_start", R"({})", ""},
       {"engine_start", R"({"profile":null})", ""},
       {"engine_start", R"({"profile":"full"})", ""},
-      {"editor_export", R"({"filter":"f","args":["-y"],"seconds":30})", ""},
+      {"editor_export", R"({"filter":"f","args":["-y"],"seconds":30,"codec":"h264","quality":"19","cpu":true})", ""},
       {"export_video", R"({"path":"a","codec":"h264","fps":4294967295,"height":0,"quality":"x","extra":1})", ""},
       {"setup_model", R"({"url":"u","rel":"r","bytes":1})", ""},
       {"setup_model", R"({"url":"u","rel":"r","sha256":null,"token":"t","bytes":1})", ""},

@@ -180,11 +180,14 @@ TEST_F(ByteNames, AProjectsMediaKeepTheirFile) {
   EXPECT_EQ(media, page_path(clip));
   ASSERT_TRUE(h.call("editor_probe", {{"path", media}}).ok());
   const std::string out = path_for_page((fx.dir() / "out\xE9.mp4").native());
-  const auto exported = h.call("editor_export", {{"filter", "[0:v]scale=32:32[vout]"},
-                                                 {"args",
-                                                  {"-y", "-v", "error", "-i", media, "-/filter_complex", "@FILTER@",
-                                                   "-map", "[vout]", "-c:v", "libx264", "-t", "0.5", out}},
-                                                 {"seconds", 0.5}});
+  const auto exported = h.call(
+      "editor_export",
+      {{"filter", "[0:v]scale=32:32[vout]"},
+       {"args", {"-y", "-v", "error", "-i", media, "-/filter_complex", "@FILTER@", "-map", "[vout]", "-t", "0.5", out}},
+       {"seconds", 0.5},
+       {"codec", "h264"},
+       {"quality", "19"},
+       {"cpu", true}});
   ASSERT_TRUE(exported.ok()) << exported.error();
   EXPECT_EQ(std::string(*exported), out);
   EXPECT_EQ(test::probe_field(fx.dir() / "out\xE9.mp4", "v:0", "width"), "32");

@@ -28,9 +28,13 @@ std::vector<double> progress_events(const RecordingApp& app) {
   return values;
 }
 
+// On the CPU's H.264 encoder, whose arguments the program puts before the output.
 Json export_request(const std::string& filter, const std::vector<std::string>& args, double seconds) {
-  return {{"filter", filter}, {"args", args}, {"seconds", seconds}};
+  return {{"filter", filter}, {"args", args},    {"seconds", seconds},
+          {"codec", "h264"},  {"quality", "19"}, {"cpu", true}};
 }
+
+constexpr const char* kCpuH264Args = "-c:v\nlibx264\n-preset\nmedium\n-crf\n19\n-pix_fmt\nyuv420p\n-profile:v\nhigh\n";
 
 // Each test gets its own data folder, so the script folder can be inspected.
 struct ExportFixture : MediaFixture {
@@ -102,7 +106,7 @@ TEST(EditorExport, WritesAPrivateScriptAndRemovesItAfterwards) {
   EXPECT_TRUE(std::regex_match(fs::path(script).filename().string(), std::regex("filter_[0-9]+_[A-Za-z0-9]{6}\\.txt")));
   EXPECT_EQ(fs::path(script).parent_path(), fx.script_folder());
   EXPECT_EQ(*read_file_bytes(ffmpeg.parent_path() / "args.txt"),
-            "-i\na.mp4\n-filter_complex_script\n" + script + "\n" + script + "\n");
+            "-i\na.mp4\n-filter_complex_script\n" + script + "\n" + kCpuH264Args + script + "\n");
   EXPECT_EQ(*read_file_bytes(ffmpeg.parent_path() / "script.txt"), filter);
   EXPECT_EQ(*read_file_bytes(ffmpeg.parent_path() / "mode.txt"), "600\n");
   EXPECT_FALSE(fs::exists(script));

@@ -49,7 +49,7 @@ TEST(InterruptedExports, AKilledRunLeavesNothingBrokenAndTheNextStartClearsIt) {
       {"editor_export over an earlier file",
        [](const test::MediaFixture& fx) {
          return R"(&editor_export {"filter":"","args":["-y","-i","in.mp4",")" + (fx.dir() / "film.mp4").string() +
-                R"("],"seconds":1})";
+                R"("],"seconds":1,"codec":"h264","quality":"19","cpu":true})";
        },
        [](const test::MediaFixture& fx) { return fx.dir().write("film.mp4", "the earlier film"); }},
       {"concat_videos",

@@ -63,7 +63,7 @@ TEST(ToolRun, AnExportsFfmpegEndsWithTheProgram) {
     fx.fake_ffmpeg("echo $$ > '" + pid_file.string() + "'\nexec sleep 600\n");
     test::InvokeProcess host;
     host.send("&editor_export {\"filter\":\"\",\"args\":[\"-y\",\"" + (fx.dir() / "o.mp4").string() +
-              "\"],\"seconds\":1}");
+              "\"],\"seconds\":1,\"codec\":\"h264\",\"quality\":\"19\",\"cpu\":true}");
     pid_t ffmpeg = 0;
     ASSERT_TRUE(test::eventually([&] {
       const auto text = read_file_bytes(pid_file);

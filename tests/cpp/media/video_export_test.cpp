@@ -112,17 +112,32 @@ TEST(VideoExport, ArgumentsFollowTheRequest) {
       std::regex_match(fs::path(std::string(*plain)).filename().string(), std::regex("in put_prores_[0-9]+\\.mov")));
 }
 
+// The codecs in the table's order, each with the encoder answered for it.
+std::vector<std::string> encoders_answered(const Json& answer) {
+  std::vector<std::string> encoders;
+  for (const auto& row : answer)
+    encoders.push_back(row.at("codec").get<std::string>() + "=" + row.at("encoder").get<std::string>());
+  return encoders;
+}
+
 TEST(VideoExport, TheEncodersAnsweredAreTheOnesTheExportRuns) {
   // An ffmpeg whose NVIDIA encoders cannot run (no driver): each codec falls back to the CPU.
   MediaFixture without;
   without.fake_ffmpeg("case \"$*\" in *_nvenc*) exit 1;; esac\n");
-  EXPECT_EQ(*without.harness().call("export_encoders"),
-            Json({{"h264", "libx264"}, {"hevc", "libx265"}, {"av1", "libsvtav1"}, {"prores", "prores_ks"}}));
+  const Json answer = *without.harness().call("export_encoders");
+  EXPECT_EQ(encoders_answered(answer),
+            (std::vector<std::string>{"h264=libx264", "hevc=libx265", "av1=libsvtav1", "prores=prores_ks"}));
+  EXPECT_EQ(answer.at(0), Json({{"codec", "h264"},
+                                {"label", "H.264"},
+                                {"nvenc", "h264_nvenc"},
+                                {"encoder", "libx264"},
+                                {"container", "mp4"}}));
+  EXPECT_EQ(answer.at(3).at("container"), "mov");
   // One that passes the one-frame check runs NVENC, as its export then does.
   MediaFixture with;
   with.fake_ffmpeg(kRecordingFfmpeg);
-  EXPECT_EQ(*with.harness().call("export_encoders"),
-            Json({{"h264", "h264_nvenc"}, {"hevc", "hevc_nvenc"}, {"av1", "av1_nvenc"}, {"prores", "prores_ks"}}));
+  EXPECT_EQ(encoders_answered(*with.harness().call("export_encoders")),
+            (std::vector<std::string>{"h264=h264_nvenc", "hevc=hevc_nvenc", "av1=av1_nvenc", "prores=prores_ks"}));
 }
 
 // Level 0, the best the scale offers, is asked of the encoders as their finest lossy level: x264 would

@@ -8,7 +8,7 @@ import { toolsFound } from "../host/needed_tools.test_support";
 import { run } from "../host/run_program.test_support";
 import { addAsset, placeClip, trimClip } from "./edit_ops";
 import { buildTimelineExport } from "./export_graph";
-import { callProgram, productFolders, programToolsFound } from "./program_call.test_support";
+import { callProgram, CPU_REQUEST, productFolders, programToolsFound } from "./program_call.test_support";
 import { newProject } from "./project";
 import { readProbe } from "../pages/editor/media_probe";
 
@@ -190,7 +190,7 @@ describe.skipIf(!ready)("camera and phone media through the editor's export", { 
     const placed = placeClip(added.project, "t1", added.assetId, 0);
     const project = cut > 0 ? trimClip(placed.project, placed.clipId, "start", cut) : placed.project;
     const out = join(dir, `${name}-export.mp4`);
-    const request = buildTimelineExport(project, { out, codec: "x264" });
+    const request = { ...buildTimelineExport(project, { out }), ...CPU_REQUEST };
     expect(await callProgram(env, "editor_export", request, () => undefined).answer).toBe(out);
     return out;
   }
@@ -227,10 +227,10 @@ describe.skipIf(!ready)("camera and phone media through the editor's export", { 
       media.transfer,
     );
     const out = join(dir, "hdr-export.mp4");
-    const request = buildTimelineExport(placeClip(added.project, "t1", added.assetId, 0).project, {
-      out,
-      codec: "x264",
-    });
+    const request = {
+      ...buildTimelineExport(placeClip(added.project, "t1", added.assetId, 0).project, { out }),
+      ...CPU_REQUEST,
+    };
     expect(await callProgram(env, "editor_export", request, () => undefined).answer).toBe(out);
     const stream = (
       await run("ffprobe", [

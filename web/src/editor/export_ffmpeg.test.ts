@@ -52,7 +52,9 @@ function pixel(frame: Buffer, x: number, y: number): [number, number, number] {
 // Runs the real ffmpeg on the project's export request, writing NAME.mp4 in the folder.
 async function exportProject(p: EditorProject, dir: string, name: string): Promise<string> {
   const out = join(dir, `${name}.mp4`);
-  const request = buildTimelineExport(p, { out, codec: "x264" });
+  const request = buildTimelineExport(p, { out });
+  // The program puts the encoder's arguments before the output.
+  request.args.splice(-1, 0, "-c:v", "libx264", "-preset", "medium", "-crf", "19", "-pix_fmt", "yuv420p");
   const script = join(dir, `${name}.txt`);
   writeFileSync(script, request.filter);
   await run(

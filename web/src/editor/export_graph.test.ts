@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { addAsset, placeClip, setClipProps, setClipSpeed, setTrackProps, trimClip } from "./edit_ops";
-import { atempoChain, buildTimelineExport, gradeFilters, windowMaskExpr, type ExportCodec } from "./export_graph";
+import { atempoChain, buildTimelineExport, gradeFilters, windowMaskExpr } from "./export_graph";
 import { filterOptionValue } from "./filter_escape";
 import { formatNumber } from "./number_text";
 import { defaultWindow, newProject, normalizeGrade, type EditorProject } from "./project";
@@ -64,22 +64,6 @@ describe("buildTimelineExport", () => {
       "[aout]",
       "-r",
       "24",
-      "-c:v",
-      "h264_nvenc",
-      "-preset",
-      "p5",
-      "-tune",
-      "hq",
-      "-rc",
-      "vbr",
-      "-cq",
-      "19",
-      "-b:v",
-      "0",
-      "-profile:v",
-      "high",
-      "-pix_fmt",
-      "yuv420p",
       "-color_primaries",
       "bt709",
       "-color_trc",
@@ -246,48 +230,17 @@ describe("buildTimelineExport", () => {
     }
   });
 
-  it("gives each codec its arguments and keeps the placeholder where the script goes", () => {
-    const p = place(base(), "t1", "a6", 0);
-    const table: [ExportCodec, string[]][] = [
-      [
-        "hevc",
-        [
-          "-c:v",
-          "hevc_nvenc",
-          "-preset",
-          "p5",
-          "-tune",
-          "hq",
-          "-rc",
-          "vbr",
-          "-cq",
-          "23",
-          "-b:v",
-          "0",
-          "-tag:v",
-          "hvc1",
-        ],
-      ],
-      ["av1", ["-c:v", "av1_nvenc", "-preset", "p5", "-rc", "vbr", "-cq", "23", "-b:v", "0"]],
-      ["x264", ["-c:v", "libx264", "-preset", "medium", "-crf", "23", "-profile:v", "high"]],
-    ];
-    for (const [codec, expected] of table) {
-      const { args } = buildTimelineExport(p, { out: OUT, codec, quality: 23 });
-      const at = args.indexOf("-c:v");
-      expect(args.slice(at, at + expected.length)).toEqual(expected);
-      expect(args[args.indexOf("-filter_complex_script") + 1]).toBe("@FILTER@");
-      expect(args.at(-1)).toBe(OUT);
-    }
+  it("leaves the encoder to the program and keeps the placeholder where the script goes", () => {
+    const { args } = buildTimelineExport(place(base(), "t1", "a6", 0), { out: OUT });
+    expect(args).not.toContain("-c:v");
+    expect(args[args.indexOf("-filter_complex_script") + 1]).toBe("@FILTER@");
+    expect(args.at(-1)).toBe(OUT);
   });
 
-  it("refuses an empty timeline and a target that is one of the project's own files", () => {
+  it("refuses an empty timeline and leaves the output's name as it is", () => {
     expect(() => buildTimelineExport(base(), { out: OUT })).toThrow("Nothing on the timeline to export.");
     const p = place(base(), "t1", "a5", 0);
-    expect(() => buildTimelineExport(p, { out: "/m/clip.mp4" })).toThrow(
-      "overwrite one of the project's own media files",
-    );
-    expect(() => buildTimelineExport(p, { out: "/m//clip.mp4" })).toThrow("overwrite");
-    // Case and a backslash are letters of a name: these are other files.
+    // Case and a backslash are letters of a name.
     for (const out of ["/m/Clip.mp4", "/m/CLIP.MP4", "/m\\clip.mp4", "\\m\\clip.mp4"])
       expect(buildTimelineExport(p, { out }).args.at(-1)).toBe(out);
   });

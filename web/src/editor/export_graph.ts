@@ -2,7 +2,8 @@
 // clip mixed over a silent bed. Each track's clips are joined in time order and the tracks laid
 // over one another, so every frame passes one overlay per track and place a clip is moved to, not
 // one per clip. The backend writes `filter` to a script file and puts its path
-// where "@FILTER@" stands in `args`.
+// where "@FILTER@" stands in `args`; it adds the codec's encoder arguments and refuses an output that
+// is one of the inputs.
 import { filterOptionValue } from "./filter_escape";
 import { gradeTables } from "./grade_maths";
 import { planReaders, trackLanes, type Piece, type Reader } from "./export_plan";
@@ -21,12 +22,8 @@ import {
 import { HostFailure } from "../host/bridge";
 import { pageFault } from "../core/page_fault";
 
-export type ExportCodec = "h264" | "hevc" | "av1" | "x264";
-
 export interface ExportOptions {
   out: string;
-  codec?: ExportCodec;
-  quality?: number;
   audioBitrate?: string;
 }
 
@@ -41,49 +38,6 @@ export const FILTER_PLACEHOLDER = "@FILTER@";
 // Debian's ffmpeg 5.1 reads a filter graph from a file only through this option; newer ones
 // still accept it.
 const FILTER_SCRIPT_OPTION = "-filter_complex_script";
-
-function codecArgs(codec: ExportCodec, q: string): string[] {
-  switch (codec) {
-    case "h264":
-      return [
-        "-c:v",
-        "h264_nvenc",
-        "-preset",
-        "p5",
-        "-tune",
-        "hq",
-        "-rc",
-        "vbr",
-        "-cq",
-        q,
-        "-b:v",
-        "0",
-        "-profile:v",
-        "high",
-      ];
-    case "hevc":
-      return [
-        "-c:v",
-        "hevc_nvenc",
-        "-preset",
-        "p5",
-        "-tune",
-        "hq",
-        "-rc",
-        "vbr",
-        "-cq",
-        q,
-        "-b:v",
-        "0",
-        "-tag:v",
-        "hvc1",
-      ];
-    case "av1":
-      return ["-c:v", "av1_nvenc", "-preset", "p5", "-rc", "vbr", "-cq", q, "-b:v", "0"];
-    case "x264":
-      return ["-c:v", "libx264", "-preset", "medium", "-crf", q, "-profile:v", "high"];
-  }
-}
 
 function whole(value: number, what: string): string {
   if (!Number.isInteger(value) || value <= 0)
@@ -125,13 +79,6 @@ export function gradeFilters(grade: ClipGrade): string[] {
   if (grade.saturation !== 1 || grade.hue !== 0) filters.push(`hue=h=${num(grade.hue)}:s=${num(grade.saturation)}`);
   if (grade.lut !== "") filters.push(`lut3d=file=${filterOptionValue(grade.lut)}`);
   return filters;
-}
-
-// The names as they are: case and "\" are letters of a name. Whether two names reach one file (a
-// link, a second path) the program checks when it runs the export, by device and inode.
-function sameFile(a: string, b: string): boolean {
-  const plain = (p: string) => p.replace(/\/+/g, "/");
-  return plain(a) === plain(b);
 }
 
 // ffmpeg reads "name:rest" as a protocol (http:, concat:, subfile:...); a project file from
@@ -585,15 +532,6 @@ class GraphBuilder {
 export function buildTimelineExport(project: EditorProject, options: ExportOptions): ExportRequest {
   const end = timelineEnd(project);
   if (end <= 0) throw new HostFailure("Nothing on the timeline to export.", "invalid_input");
-  if (project.assets.some((a) => sameFile(a.path, options.out))) {
-    throw new HostFailure(
-      "The export would overwrite one of the project's own media files. Choose another file name.",
-      "refused",
-    );
-  }
-  const quality = options.quality ?? 19;
-  if (!Number.isInteger(quality) || quality < 0 || quality > 51)
-    throw new HostFailure("Export quality must be between 0 and 51", "invalid_input");
   const audioBitrate = options.audioBitrate ?? "256k";
   if (!/^\d+k?$/.test(audioBitrate))
     throw new HostFailure("The audio bit rate must be a number of kbit/s such as 256k.", "invalid_input");
@@ -645,9 +583,6 @@ export function buildTimelineExport(project: EditorProject, options: ExportOptio
     "[aout]",
     "-r",
     num(project.fps),
-    ...codecArgs(options.codec ?? "h264", String(quality)),
-    "-pix_fmt",
-    "yuv420p",
     ...SDR_TAGS,
     "-c:a",
     "aac",

@@ -11,6 +11,9 @@ const invokePath = process.env.ZORV_INVOKE || join(repo, "build", "zorv-invoke")
 const systemFfmpeg = (await runProgram("sh", ["-c", "command -v ffmpeg"])).stdout.toString().trim();
 
 /** Which of the tools these tests run are there. */
+/** What an export asks the program for on the CPU's H.264 encoder, which every test machine has. */
+export const CPU_REQUEST = { codec: "h264", quality: "19", cpu: true };
+
 export async function programToolsFound(): Promise<Record<string, boolean>> {
   return {
     "zorv-invoke": existsSync(invokePath),

@@ -11,11 +11,18 @@ import { addAsset, placeClip, setClipProps, setClipSpeed, trimClip } from "./edi
 import { buildTimelineExport } from "./export_graph";
 import { toolsFound } from "../host/needed_tools.test_support";
 import { run } from "../host/run_program.test_support";
-import { callProgram, productFolders, programToolsFound, type ProgramCall } from "./program_call.test_support";
+import {
+  callProgram,
+  CPU_REQUEST,
+  productFolders,
+  programToolsFound,
+  type ProgramCall,
+} from "./program_call.test_support";
 import { meanVolume } from "./ffmpeg_measures.test_support";
 import { channelTransfer } from "./grade_maths";
 import { newProject, normalizeGrade, type ClipGrade, type EditorProject } from "./project";
-import { CPU_FALLBACK_MESSAGE, TimelineExporter, type ExportControls } from "./timeline_export";
+import { CPU_FALLBACK } from "./export_codecs";
+import { TimelineExporter, type ExportControls } from "./timeline_export";
 
 const ready = toolsFound(await programToolsFound());
 
@@ -189,7 +196,8 @@ describe.skipIf(!ready)("timeline export through the real program", { timeout: 1
     setHostTransport(host);
     const exporter = new TimelineExporter(controls);
     const stop = exporter.followProgress();
-    await exporter.export(() => project, "h264");
+    // zorv-invoke's answer carries no kind, so the retry on the CPU is the page's test's; this asks for the CPU.
+    await exporter.export(() => project, CPU_FALLBACK);
     stop();
   }, 120_000);
 
@@ -199,10 +207,8 @@ describe.skipIf(!ready)("timeline export through the real program", { timeout: 1
   });
 
   it("answers the output path, reports progress up to the end and leaves no filter script behind", async () => {
-    // Without an NVIDIA encoder the first run fails and the page runs the CPU encoder once.
-    const exported = "info Exported program export.mp4";
-    expect(calls.length).toBeLessThanOrEqual(2);
-    expect(controls.messages).toEqual(calls.length === 1 ? [exported] : [`info ${CPU_FALLBACK_MESSAGE}`, exported]);
+    expect(calls).toHaveLength(1);
+    expect(controls.messages).toEqual(["info Exported program export.mp4"]);
     expect(host.calls.at(-1)).toEqual({ name: "reveal", args: { path: out } });
     const last = calls.at(-1);
     expect(await last?.answer).toBe(out);
@@ -283,10 +289,12 @@ describe.skipIf(!ready)("timeline export through the real program", { timeout: 1
 
   it("refuses an export whose output is one of its inputs and leaves that input as it was", async () => {
     const before = readFileSync(grey);
-    const request = buildTimelineExport(project, { out: join(dir, "exports", "other.mp4"), codec: "x264" });
+    const request = { ...buildTimelineExport(project, { out: join(dir, "exports", "other.mp4") }), ...CPU_REQUEST };
     request.args[request.args.length - 1] = grey;
     const call = callProgram(env, "editor_export", request, () => undefined);
-    await expect(call.answer).rejects.toThrow("The export file is one of its own inputs; choose another file name");
+    await expect(call.answer).rejects.toThrow(
+      "The export would overwrite one of the project's own media files. Choose another file name.",
+    );
     expect(readFileSync(grey).equals(before)).toBe(true);
   });
 });

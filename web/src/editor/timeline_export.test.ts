@@ -3,7 +3,11 @@ import { HostFailure, setHostTransport } from "../host/bridge";
 import { FakeHost } from "../host/fake_host";
 import { addAsset, placeClip } from "./edit_ops";
 import { newProject, type EditorProject } from "./project";
+import { CPU_FALLBACK, type EditorEncoder } from "./export_codecs";
 import { CPU_FALLBACK_MESSAGE, TimelineExporter, type ExportControls } from "./timeline_export";
+
+const nvenc = (codec: string): EditorEncoder => ({ codec, nvenc: `${codec}_nvenc`, cpu: false });
+const H264 = nvenc("h264");
 
 function timeline(): EditorProject {
   const p = addAsset(newProject("Trip"), "/m/a.mp4", "a.mp4", "video", 2, 640, 360, 24, true).project;
@@ -51,12 +55,16 @@ describe("TimelineExporter", () => {
   it("exports after the review and the save dialog, then reveals the file without waiting for it", async () => {
     const { host, controls, exporter } = setup([(args) => (args.args as string[]).at(-1)]);
     host.on("reveal", () => new Promise(() => undefined)); // a file manager that never answers
-    await exporter.export(timeline, "h264");
+    await exporter.export(timeline, H264);
     expect(host.calls[0]).toEqual({
       name: "editor_pick",
       args: { save: true, filter: "MP4 video|*.mp4", name: "Trip.mp4" },
     });
-    expect(exportsOf(host)[0]).toContain("h264_nvenc");
+    expect(host.calls.find((c) => c.name === "editor_export")?.args).toMatchObject({
+      codec: "h264",
+      quality: "19",
+      cpu: false,
+    });
     expect(exportsOf(host)[0]?.endsWith("/out/trip.mp4")).toBe(true);
     expect(host.calls.at(-1)).toEqual({ name: "reveal", args: { path: "/out/trip.mp4" } });
     expect(controls.log).toEqual([
@@ -71,28 +79,36 @@ describe("TimelineExporter", () => {
     expect(exporter.exporting).toBe(false);
   });
 
-  it("retries once on the CPU encoder when the NVIDIA encoder fails", async () => {
+  it("retries once on the CPU encoder when the NVIDIA encoder asked for cannot run", async () => {
     const { host, controls, exporter } = setup([
-      () => Promise.reject(new Error("ffmpeg failed: Unknown encoder 'h264_nvenc'")),
+      () => Promise.reject(new HostFailure("The NVIDIA encoder cannot run here.", "unsupported", "hevc_nvenc")),
       (args) => (args.args as string[]).at(-1),
     ]);
-    await exporter.export(timeline, "hevc");
-    expect(exportsOf(host).map((a) => a.includes("libx264"))).toEqual([false, true]);
+    await exporter.export(timeline, nvenc("hevc"));
+    const asked = host.calls.filter((c) => c.name === "editor_export").map((c) => [c.args.codec, c.args.cpu]);
+    expect(asked).toEqual([
+      ["hevc", false],
+      ["h264", true],
+    ]);
     expect(controls.log).toContain(`info ${CPU_FALLBACK_MESSAGE}`);
     expect(controls.log.at(-2)).toBe("info Exported trip.mp4");
   });
 
   it.each([
-    ["a failed CPU export", "x264", "ffmpeg failed: broken", "other"],
+    ["a failed CPU export", CPU_FALLBACK, "ffmpeg failed: broken", "other", ""],
     [
       "an export stopped from outside",
-      "h264",
+      H264,
       "ffmpeg was terminated (signal 15) before the export was finished.",
       "cancelled",
+      "",
     ],
-  ] as const)("does not retry %s", async (_name, codec, failure, kind) => {
-    const { host, controls, exporter } = setup([() => Promise.reject(new HostFailure(failure, kind))]);
-    await exporter.export(timeline, codec);
+    ["a full disk", H264, "There is no space left on the disk that holds /out.", "no_space", "/out"],
+    ["ffmpeg refusing the NVIDIA run", H264, "ffmpeg could not finish the export.", "unsupported", "/out/trip.mp4"],
+    ["the CPU encoder missing", CPU_FALLBACK, "ffmpeg failed: no libx264", "unsupported", "libx264"],
+  ] as const)("does not retry %s", async (_name, encoder, failure, kind, item) => {
+    const { host, controls, exporter } = setup([() => Promise.reject(new HostFailure(failure, kind, item))]);
+    await exporter.export(timeline, encoder);
     expect(exportsOf(host)).toHaveLength(1);
     expect(controls.log.slice(-3)).toEqual(["progress null", `error ${failure}`, "idle"]);
   });
@@ -102,10 +118,10 @@ describe("TimelineExporter", () => {
     const { host, controls, exporter } = setup([() => new Promise((_resolve, reject) => (fail = reject))]);
     exporter.followProgress();
     host.emit("editor-progress", 0.3);
-    const running = exporter.export(timeline, "h264");
+    const running = exporter.export(timeline, H264);
     await expect.poll(() => exportsOf(host).length).toBe(1);
     host.emit("editor-progress", 0.5);
-    await exporter.export(timeline, "h264");
+    await exporter.export(timeline, H264);
     await exporter.cancel();
     fail(new Error("ffmpeg failed: killed"));
     await running;
@@ -127,10 +143,10 @@ describe("TimelineExporter", () => {
     let fail: (e: Error) => void = () => undefined;
     const { host, controls, exporter } = setup([() => new Promise((_resolve, reject) => (fail = reject))]);
     host.on("editor_pick", () => new Promise((resolve) => (choose = resolve)));
-    const first = exporter.export(timeline, "h264");
+    const first = exporter.export(timeline, H264);
     expect([exporter.exporting, controls.log[0]]).toEqual([true, "busy"]);
     await expect.poll(() => host.calls.length).toBe(1);
-    await exporter.export(timeline, "h264");
+    await exporter.export(timeline, H264);
     choose(["/out/trip.mp4"]);
     await expect.poll(() => exportsOf(host).length).toBe(1);
     await exporter.cancel();
@@ -143,23 +159,23 @@ describe("TimelineExporter", () => {
 
   it("stops quietly when the review is not confirmed or no file is chosen", async () => {
     const declined = setup([], false);
-    await declined.exporter.export(timeline, "h264");
+    await declined.exporter.export(timeline, H264);
     expect(declined.host.calls).toEqual([]);
     const noFile = setup([], true, []);
-    await noFile.exporter.export(timeline, "h264");
+    await noFile.exporter.export(timeline, H264);
     expect(noFile.controls.log).toEqual(["busy", "review this timeline", "idle"]);
   });
 
   it("suggests a name the file dialog takes, shows its failure and an empty timeline as errors", async () => {
     const quoted = setup([], true, []);
-    await quoted.exporter.export(() => ({ ...timeline(), name: "Director\u2019s cut" }), "h264");
+    await quoted.exporter.export(() => ({ ...timeline(), name: "Director\u2019s cut" }), H264);
     expect(quoted.host.calls[0]?.args.name).toBe("Directors cut.mp4");
     const refused = "The file dialog does not accept a single quote in the suggested file name.";
     const badName = setup([], true, new Error(refused));
-    await badName.exporter.export(timeline, "h264");
+    await badName.exporter.export(timeline, H264);
     expect(badName.controls.log).toEqual(["busy", "review this timeline", `error ${refused}`, "idle"]);
     const empty = setup([]);
-    await empty.exporter.export(() => newProject(), "h264");
+    await empty.exporter.export(() => newProject(), H264);
     expect(exportsOf(empty.host)).toEqual([]);
     expect(empty.controls.log).toContain("error Nothing on the timeline to export.");
   });

@@ -1,12 +1,14 @@
 // The editor's Export command: review, save dialog, one ffmpeg run through the program, and one
-// retry on the CPU encoder when an NVIDIA encoder is not there. The page supplies the controls.
+// retry on the CPU encoder when the program says the NVIDIA encoder asked for cannot run. The page
+// supplies the controls.
 import { pickFiles } from "../core/file_dialog";
 import { isolated } from "../core/isolated_name";
 import { errorText } from "../core/error_text";
 import { APP_TITLE, notifyDesktop } from "../core/notify_desktop";
 import { suggestedFileName } from "../core/suggested_file_name";
-import { failureKind, invoke, listen } from "../host/bridge";
-import { buildTimelineExport, type ExportCodec } from "./export_graph";
+import { failureKind, HostFailure, invoke, listen } from "../host/bridge";
+import { CPU_FALLBACK, type EditorEncoder } from "./export_codecs";
+import { buildTimelineExport } from "./export_graph";
 import type { EditorProject } from "./project";
 import { lastPathPart, shownName } from "../core/path_name";
 
@@ -24,6 +26,13 @@ export interface ExportControls {
 
 export const CPU_FALLBACK_MESSAGE = "NVENC unavailable here, using CPU encoder.";
 export const CANCELLED_MESSAGE = "Export cancelled.";
+
+const EXPORT_QUALITY = "19";
+
+/** The program refused the NVIDIA encoder asked for, since it cannot run here; any other failure is no encoder's. */
+function hardwareEncoderFailed(e: unknown, encoder: EditorEncoder): boolean {
+  return !encoder.cpu && failureKind(e) === "unsupported" && e instanceof HostFailure && e.item === encoder.nvenc;
+}
 
 export class TimelineExporter {
   /** From the press to the end: one export at a time, also while its dialogs are open. */
@@ -52,19 +61,19 @@ export class TimelineExporter {
   }
 
   /** `current` is read once the review is confirmed, so later edits do not change the run. */
-  async export(current: () => EditorProject, codec: ExportCodec): Promise<void> {
+  async export(current: () => EditorProject, encoder: EditorEncoder): Promise<void> {
     if (this.pressed) return;
     this.pressed = true;
     this.controls.busy(true);
     try {
-      await this.reviewAndRun(current, codec);
+      await this.reviewAndRun(current, encoder);
     } finally {
       this.pressed = false;
       this.controls.busy(false);
     }
   }
 
-  private async reviewAndRun(current: () => EditorProject, codec: ExportCodec): Promise<void> {
+  private async reviewAndRun(current: () => EditorProject, encoder: EditorEncoder): Promise<void> {
     if (!(await this.controls.review("this timeline"))) return;
     const project = current();
     let out: string | undefined;
@@ -87,7 +96,7 @@ export class TimelineExporter {
     this.controls.progress(0);
     let written: string;
     try {
-      written = await this.run(project, out, codec);
+      written = await this.run(project, out, encoder);
     } catch (e) {
       this.finish();
       // The user's own cancel is no failure; anything else is one sentence from the program.
@@ -110,16 +119,20 @@ export class TimelineExporter {
     this.controls.progress(null);
   }
 
-  private async run(project: EditorProject, out: string, codec: ExportCodec): Promise<string> {
-    const request = (c: ExportCodec) => ({ ...buildTimelineExport(project, { out, codec: c }) });
-    const first = request(codec);
+  private async run(project: EditorProject, out: string, encoder: EditorEncoder): Promise<string> {
+    const request = ({ codec, cpu }: EditorEncoder) => ({
+      ...buildTimelineExport(project, { out }),
+      codec,
+      quality: EXPORT_QUALITY,
+      cpu,
+    });
     try {
-      return await invoke("editor_export", first);
+      return await invoke("editor_export", request(encoder));
     } catch (e) {
-      if (codec === "x264" || this.cancelled || failureKind(e) === "cancelled") throw e;
+      if (this.cancelled || !hardwareEncoderFailed(e, encoder)) throw e;
       this.controls.message(CPU_FALLBACK_MESSAGE, false);
       this.controls.progress(0);
-      return await invoke("editor_export", request("x264"));
+      return await invoke("editor_export", request(CPU_FALLBACK));
     }
   }
 }

@@ -24,6 +24,16 @@ export interface RtxStatus {
   high_performance: boolean;
 }
 
+/** A codec of the program's export table, with the encoder it runs here (its NVIDIA one, or the CPU's). */
+export interface ExportCodecRow {
+  codec: string;
+  label: string;
+  /** The NVIDIA encoder; empty for a codec encoded on the CPU only. */
+  nvenc: string;
+  encoder: string;
+  container: string;
+}
+
 /** Video memory in MiB. */
 export interface GpuMem {
   used_mb: number;
@@ -136,7 +146,7 @@ export interface CommandAnswers {
   editor_probe: string;
   export_video: string;
   /** Per Deliver codec, the video encoder an export runs here. */
-  export_encoders: Record<string, string>;
+  export_encoders: ExportCodecRow[];
   editor_read_text: string;
   editor_write_text: null;
   /** The autosave to restore, or where one that will not be restored was set aside and why. */

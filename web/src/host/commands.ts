@@ -59,7 +59,7 @@ export const COMMAND_ARGS = {
   editor_autosave_get: {},
   editor_autosave_put: { text: "text" },
   editor_autosave_keep: {},
-  editor_export: { filter: "text", args: "pathList", seconds: "f64" },
+  editor_export: { filter: "text", args: "pathList", seconds: "f64", codec: "text", quality: "text", cpu: "flag" },
   editor_export_cancel: {},
   concat_videos: { paths: "pathList", name: "path" },
   setup_state: {},

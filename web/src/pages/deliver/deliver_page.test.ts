@@ -125,7 +125,19 @@ describe("the Deliver page", () => {
 
   it("names the encoder each codec runs once the page is first shown", async () => {
     const codecs = () => [...need<HTMLSelectElement>("dl-codec").options].map((o) => o.textContent);
-    host.on("export_encoders", () => ({ h264: "h264_nvenc", hevc: "libx265", av1: "libsvtav1", prores: "prores_ks" }));
+    const row = (codec: string, label: string, nvenc: string, encoder: string) => ({
+      codec,
+      label,
+      nvenc,
+      encoder,
+      container: codec === "prores" ? "mov" : "mp4",
+    });
+    host.on("export_encoders", () => [
+      row("h264", "H.264", "h264_nvenc", "h264_nvenc"),
+      row("hevc", "HEVC", "hevc_nvenc", "libx265"),
+      row("av1", "AV1", "av1_nvenc", "libsvtav1"),
+      row("prores", "ProRes HQ", "", "prores_ks"),
+    ]);
     wireDeliverPage();
     expect(codecs()).toEqual(["H.264", "HEVC", "AV1", "ProRes HQ"]);
     await Promise.resolve();

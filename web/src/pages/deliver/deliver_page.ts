@@ -7,6 +7,7 @@ import { entryPath, hasExtension, listLibrary, type LibraryEntry } from "../../c
 import { reviewBeforeExport } from "../../dialogs/review_dialog";
 import { outputRoot } from "../../engines/comfy/output_url";
 import { showPage } from "../../frame/navigation";
+import type { ExportCodecRow } from "../../host/command_answers";
 import { invoke } from "../../host/bridge";
 import { fillChoices, latestOnly, mirrorSlider, whenShown, type Choice } from "../../ui/choices";
 import { find, need } from "../../ui/el";
@@ -14,8 +15,6 @@ import { shownName } from "../../core/path_name";
 
 const VIDEO = ["mp4", "mov", "mkv", "webm", "m4v", "avi"];
 const FOCUS_EXPORT_MS = 300;
-const CODEC_NAMES: Record<string, string> = { h264: "H.264", hevc: "HEVC", av1: "AV1", prores: "ProRes HQ" };
-
 // A name that several folders hold is shown with its folder, so the two can be told apart.
 function videoLabels(videos: readonly LibraryEntry[]): string[] {
   const count = new Map<string, number>();
@@ -38,21 +37,26 @@ async function videoChoices(): Promise<Choice[]> {
 }
 
 /** "H.264 (NVENC)", or "H.264 (CPU, libx264)" where the program falls back to the CPU encoder. */
-function codecLabel(codec: string, encoder: string | undefined): string {
-  const name = CODEC_NAMES[codec] ?? codec;
-  if (codec === "prores" || !encoder) return name;
-  return encoder.endsWith("_nvenc") ? `${name} (NVENC)` : `${name} (CPU, ${encoder})`;
+function codecLabel(row: ExportCodecRow): string {
+  if (row.nvenc === "") return row.label;
+  return row.encoder === row.nvenc ? `${row.label} (NVENC)` : `${row.label} (CPU, ${row.encoder})`;
 }
 
-// The program answers which encoder each codec runs on this machine; until then the labels name none.
-async function labelCodecs(select: HTMLSelectElement): Promise<void> {
-  let encoders: Record<string, string> = {};
+// The program answers its codecs and which encoder each runs on this machine; until then the
+// choices are the page's first ones, naming no encoder.
+async function listCodecs(select: HTMLSelectElement): Promise<void> {
+  let rows: ExportCodecRow[];
   try {
-    encoders = await invoke("export_encoders");
+    rows = await invoke("export_encoders");
   } catch (e) {
     logLine(`deliver: the export encoders are unknown: ${errorText(e)}`);
+    return;
   }
-  for (const option of select.options) option.textContent = codecLabel(option.value, encoders[option.value]);
+  fillChoices(
+    select,
+    rows.map((row) => ({ value: row.codec, label: codecLabel(row) })),
+    select.value,
+  );
 }
 
 /** The source list, filled each time the page is shown and on Refresh; the codecs labelled on the first show. */
@@ -69,7 +73,7 @@ function wireSourceList(): void {
   whenShown(need("deliver"), () => {
     void fill();
     // Asked once, when first needed: finding out starts a short test encode per codec.
-    if (!labelled) void labelCodecs(need<HTMLSelectElement>("dl-codec"));
+    if (!labelled) void listCodecs(need<HTMLSelectElement>("dl-codec"));
     labelled = true;
   });
 }

@@ -2,9 +2,10 @@
 // the project bar, viewer, transport, timeline, inspector, media pool and export together.
 import { pickFiles } from "../../core/file_dialog";
 import { errorText } from "../../core/error_text";
+import { logLine } from "../../core/app_log";
 import { AutosaveWriter, programAutosave, restoreAutosave, type AutosaveStore } from "../../editor/autosave";
 import { addMarker, deleteClip, moveClip, placeOnFreeTrack, splitClip, trimClip } from "../../editor/edit_ops";
-import type { ExportCodec } from "../../editor/export_graph";
+import { editorCodecChoices, editorEncoder } from "../../editor/export_codecs";
 import { EditHistory } from "../../editor/history";
 import {
   checkTimelineLength,
@@ -23,6 +24,8 @@ import { setEditorLayout, useEditorLayoutApplier, type EditorLayout } from "../.
 import { registerPageHooks } from "../../core/page_hooks";
 import { OUTPUT_EVENT, type OutputEventDetail } from "../../core/output_event";
 import { invoke } from "../../host/bridge";
+import type { ExportCodecRow } from "../../host/command_answers";
+import { fillChoices, whenShown } from "../../ui/choices";
 import { need } from "../../ui/el";
 import { onPress } from "../../ui/press_guard";
 import { NeutralRenderer, type ClipRenderer } from "./clip_renderer";
@@ -83,6 +86,8 @@ export class EditorPage {
   private readonly timeline: TimelineView;
   private readonly inspector: Inspector;
   private readonly exporter: TimelineExporter;
+  /** The program's export codecs with the encoder each runs here; empty until asked, on the first show. */
+  private codecs: ExportCodecRow[] = [];
   private readonly messages = new MessageBox(need("ed-msg"));
   private readonly news = new LiveRegion(need("ed-said"));
   private readonly autosave: AutosaveWriter;
@@ -135,6 +140,18 @@ export class EditorPage {
       stopPlayback: () => this.stop(),
       busy: (on) => need("ed-export").setAttribute("aria-busy", String(on)),
     });
+  }
+
+  /** The codec choices from the program's table, each labelled by the encoder it runs here. */
+  private async listCodecs(): Promise<void> {
+    try {
+      this.codecs = await invoke("export_encoders");
+    } catch (e) {
+      logLine(`editor: the export encoders are unknown: ${errorText(e)}`);
+      return;
+    }
+    const select = need<HTMLSelectElement>("ed-codec");
+    fillChoices(select, editorCodecChoices(this.codecs), select.value);
   }
 
   view(): EditorProject {
@@ -655,10 +672,16 @@ export class EditorPage {
     onPress(need("ed-save"), () => saveProject(this));
     onPress(need("ed-open"), () => openProject(this));
     onPress(need("ed-export"), () => {
-      const codec = need<HTMLSelectElement>("ed-codec").value as ExportCodec;
-      return this.exporter.export(() => this.history.current, codec);
+      const encoder = editorEncoder(need<HTMLSelectElement>("ed-codec").value, this.codecs);
+      return this.exporter.export(() => this.history.current, encoder);
     });
     click("ed-cancel", () => void this.exporter.cancel());
+    // Asked once, when first needed: finding out starts a short test encode per codec.
+    let asked = false;
+    whenShown(this.section, () => {
+      if (!asked) void this.listCodecs();
+      asked = true;
+    });
     const zoom = need<HTMLInputElement>("ed-zoom");
     zoom.addEventListener("input", () => this.setZoom(Number(zoom.value)));
     const name = need<HTMLInputElement>("ed-name");
