@@ -86,10 +86,11 @@ def build_kinds(output_dir: str) -> dict[tuple[str, str], Kind]:
         "lowpass": (number(0, 96000), 0.0), "denoise": (flag, False), "eq_low": decibels,
         "eq_mid": decibels, "eq_high": decibels, "normalize": (flag, False)})
     kinds[("audio", "transcribe")] = Kind(audio_tools.transcribe, {"source": source, "language": (text(64), "")})
-    kinds[("fx", "blur")] = Kind(fx_tools.blur, {"source": source, "amount": (number(0, 1000), 8.0)})
+    # The ranges of the studio's effect nodes' fields, which a test holds to theirs.
+    kinds[("fx", "blur")] = Kind(fx_tools.blur, {"source": source, "amount": (number(0.1, 100), 8.0)})
     kinds[("fx", "grade")] = Kind(fx_tools.grade, {
-        "source": source, "exposure": (number(-10, 10), 0.0), "contrast": (number(0, 10), 1.0),
-        "saturation": (number(0, 10), 1.0)})
+        "source": source, "exposure": (number(-3, 3), 0.0), "contrast": (number(0, 3), 1.0),
+        "saturation": (number(0, 3), 1.0)})
     kinds[("fx", "merge")] = Kind(fx_tools.merge, {"source": source, "source2": source,
                                                     "amount": (number(0, 1), 1.0)})
     seconds = (number(0, 10 ** 6), 0.0)

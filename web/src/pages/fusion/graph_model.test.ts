@@ -86,6 +86,18 @@ describe("checkGraph", () => {
     expect(checked.problems).toEqual(problems);
   });
 
+  it("holds a stored number to its field's range, whole where the field is", () => {
+    const stored = [
+      node("b", "blur", { amount: 5000 }),
+      node("g", "grade", { exposure: -10, contrast: 1.5, saturation: "x" }),
+      node("s", "generate", { seed: 7.6, frames: 1 }),
+    ];
+    const params = checkGraph({ nodes: stored, wires: [] })!.graph.nodes.map((n) => n.params);
+    expect(params[0]).toMatchObject({ amount: 100 });
+    expect(params[1]).toMatchObject({ exposure: -3, contrast: 1.5, saturation: 1 });
+    expect(params[2]).toMatchObject({ seed: 8, frames: 9 });
+  });
+
   it("says that a node's type is unknown when its wires go", () => {
     const checked = checkGraph({ nodes: [...NODES, node("z", "teleport")], wires: [w("a", "z"), w("z", "o")] })!;
     expect(checked.graph.wires).toEqual([]);

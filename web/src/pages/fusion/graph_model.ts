@@ -230,8 +230,11 @@ function checkParams(spec: NodeTypeSpec | undefined, raw: unknown): Record<strin
   return Object.fromEntries(
     spec.params.map((p) => {
       const v = given[p.id];
-      const fits = p.editor === "number" ? typeof v === "number" && Number.isFinite(v) : typeof v === "string";
-      return [p.id, fits ? (v as ParamValue) : p.default];
+      if (p.editor !== "number") return [p.id, typeof v === "string" ? v : p.default];
+      if (typeof v !== "number" || !Number.isFinite(v)) return [p.id, p.default];
+      // A stored number is held to the range the field and the engine take.
+      const held = Math.min(p.max, Math.max(p.min, p.whole ? Math.round(v) : v));
+      return [p.id, held];
     }),
   );
 }

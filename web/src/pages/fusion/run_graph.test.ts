@@ -110,14 +110,14 @@ describe("runFusionGraph", () => {
     const jobs = engine();
     const { outputs } = await run({
       nodes: [
-        node("g", "generate", { model: "wan-2.2", seed: 5, frames: 300, text: "waves" }),
+        node("g", "generate", { model: "wan-2.2", seed: 5, frames: 200, text: "waves" }),
         node("o1", "output"),
         node("o2", "output"),
       ],
       wires: [w("g", "o1"), w("g", "o2")],
     });
     expect(jobs).toHaveLength(1);
-    expect(jobs[0]).toMatchObject({ model: "wan-2.2", task: "t2v", seed: 5, frames: 300 });
+    expect(jobs[0]).toMatchObject({ model: "wan-2.2", task: "t2v", seed: 5, frames: 200 });
     const value = { type: "media", name: "t2v1.mp4", video: true };
     expect(outputs).toEqual([
       ["o1", value, "/o/t2v1.mp4"],
