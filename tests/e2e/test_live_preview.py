@@ -1,14 +1,15 @@
 """The Live preview page with WebKit's mock camera on the ComfyUI stand-in: frames of an
 image-to-image preset come back with the measured rate, a frame is saved with its recipe, Stop then
 Start runs one loop, a frame the engine finishes after Stop is never shown and Save keeps the one on
-screen, a camera that goes away is said as such, leaving the page stops capture and the window then
-closes the program. In the standalone mode Start refuses with its reason."""
+screen, also when pressed as the next frame takes its place, a camera that goes away is said as such,
+leaving the page stops capture and the window then closes the program. In the standalone mode Start refuses with its reason."""
 
 import glob
 import json
 import os
 import struct
 import unittest
+import urllib.parse
 import urllib.request
 import zlib
 
@@ -200,6 +201,49 @@ class LiveOnComfy(ComfyProgram):
         (saved,) = set(glob.glob(os.path.join(self.world.engine_output, "Zorv_Live_*.png"))) - before
         with open(saved, "rb") as f:
             self.assertEqual(first_pixel(f.read()), first_pixel(on_screen))
+
+    def test_4b_save_pressed_as_the_next_frame_takes_the_place_of_the_shown_one_keeps_the_one_on_screen(self):
+        self.running()
+        wait_until(lambda: self.app.execute("const i = document.getElementById('live-output');"
+                                            "return i.complete && i.naturalWidth > 0;"), what="a frame shown")
+        # The next frame waits at the engine until the test lets it go; the one after it waits for good.
+        standin("/standin/prompts", {"mode": "hold"})
+        wait_until(lambda: standin("/standin/state")["held"], timeout=30, what="the next frame at the engine")
+        previous_url = self.app.execute("return document.getElementById('live-output').src;")
+        with urllib.request.urlopen(previous_url, timeout=10) as r:
+            previous = r.read()
+        # The moment the frame shown changes, Save is pressed and the picture on screen then is read.
+        self.app.execute("""
+            window.__swap = null;
+            const seen = new MutationObserver(() => {
+              seen.disconnect();
+              const img = document.getElementById('live-output');
+              const complete = img.complete && img.naturalWidth > 0;
+              document.getElementById('live-save').click();
+              window.__swap = {complete, src: img.src};
+            });
+            seen.observe(document.getElementById('live-output').parentElement,
+                         {subtree: true, childList: true, attributes: true, attributeFilter: ['src']});
+        """)
+        before = set(glob.glob(os.path.join(self.world.engine_output, "Zorv_Live_*.png")))
+        standin("/standin/release", {})
+        swap = wait_until(lambda: self.app.execute("return window.__swap;"), timeout=30, what="the next frame shown")
+        # The frame takes the place of the one shown already whole, never while it still loads.
+        self.assertTrue(swap["complete"])
+        # It stays on screen, its file kept, while the frame after it waits at the engine.
+        with urllib.request.urlopen(swap["src"], timeout=10) as r:
+            on_screen = r.read()
+        self.assertNotEqual(first_pixel(on_screen), first_pixel(previous))
+        (saved,) = wait_until(lambda: [p for p in set(glob.glob(os.path.join(self.world.engine_output, "Zorv_Live_*.png")))
+                                       - before if os.path.exists(p + ".zorv.json")], timeout=15, what="the saved frame")
+        with open(saved, "rb") as f:
+            self.assertEqual(first_pixel(f.read()), first_pixel(on_screen))
+        # The frame it replaced is cleaned up all the same (the media address is the file's path after its key).
+        previous_file = urllib.parse.unquote(urllib.parse.urlsplit(previous_url).path.split("/", 2)[2])
+        wait_until(lambda: not os.path.exists("/" + previous_file), timeout=15, what="the replaced frame's file to go")
+        # The held frame after it ends at Stop's interrupt.
+        click(self.app, "#live-stop")
+        standin("/standin/prompts", {"mode": "run"})
 
     def test_5_a_camera_that_goes_away_is_said_as_such(self):
         self.running()

@@ -14,7 +14,8 @@ standin.json (all optional):
 Control paths: GET /standin/state (argv, cwd, environment, request log),
   POST /standin/prompts {"mode": ...} how the next prompts run: "run" (messages, history, an output
   image, filed in the folder part of the SaveImage prefix), "instant" (all of that before /prompt answers), "silent" (history and image, no messages), "hold" (queued, never run: the test sends the
-  messages; /interrupt ends a held prompt with "execution_interrupted"), "error" (an "execution_error"
+  messages; /interrupt ends a held prompt with "execution_interrupted"; POST /standin/release runs the held
+  prompts as "run" does), "error" (an "execution_error"
   with the request's "message" and "exception_type" (else "RuntimeError") on the prompt's KSampler
   node, else its first, and an error history keeping that message, no image), "quiet_error" (that history without any socket message), "refuse"
   (/prompt answers 400 with the request's "answer" JSON, as the engine refuses an invalid prompt),
@@ -148,6 +149,7 @@ class StandIn:
         self.interrupted: asyncio.Event | None = None  # the last step's gate, in "after_interrupt"
         self.answer: dict = {}
         self.held: list[tuple[str, str]] = []
+        self.held_prompts: dict[str, dict] = {}
         self.requests: list[dict] = []
         self.sockets: dict[str, set[web.WebSocketResponse]] = {}
         self.history: dict[str, dict] = {}
@@ -193,6 +195,7 @@ class StandIn:
             asyncio.get_running_loop().create_task(self.fail_prompt(prompt_id, body["prompt"], client_id))
         elif self.prompt_mode == "hold":
             self.held.append((prompt_id, client_id))
+            self.held_prompts[prompt_id] = body["prompt"]
         elif self.prompt_mode in ("error", "quiet_error"):
             asyncio.get_running_loop().create_task(self.fail_prompt(prompt_id, body["prompt"], client_id))
         elif self.prompt_mode == "instant":
@@ -302,6 +305,7 @@ class StandIn:
             self.interrupted.set()
         if self.held:
             prompt_id, client_id = self.held.pop(0)
+            self.held_prompts.pop(prompt_id, None)
             await self.send_json(client_id, {"type": "execution_interrupted",
                                              "data": {"prompt_id": prompt_id, "node_id": "3", "node_type": "KSampler",
                                                       "executed": []}})
@@ -370,7 +374,15 @@ class StandIn:
         self.interrupted = asyncio.Event() if body.get("after_interrupt") else None
         self.answer = body.get("answer", {})
         self.held = []
+        self.held_prompts = {}
         return web.json_response({"mode": self.prompt_mode})
+
+    async def control_release(self, _request):
+        held, self.held = self.held, []
+        for prompt_id, client_id in held:
+            asyncio.get_running_loop().create_task(self.run_prompt(prompt_id, self.held_prompts.pop(prompt_id), client_id,
+                                                                   False, pause=self.step_seconds))
+        return web.json_response({"released": [prompt_id for prompt_id, _client in held]})
 
     async def control_drop(self, _request):
         for sockets in list(self.sockets.values()):
@@ -394,6 +406,7 @@ class StandIn:
         app.router.add_post("/standin/ws/drop", self.control_drop)
         app.router.add_post("/standin/ws/burst", self.control_burst)
         app.router.add_post("/standin/prompts", self.control_prompts)
+        app.router.add_post("/standin/release", self.control_release)
         return app
 
 

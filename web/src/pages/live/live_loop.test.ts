@@ -4,8 +4,8 @@ import { makeJob } from "../../jobs/job_fixtures.test_support";
 import type { RenderJob } from "../../jobs/render_job";
 import { captureErrorText, NO_CAMERA, NO_SCREEN_CAPTURE, SCREEN_GESTURE } from "./capture_errors";
 import {
+  copyKeptFrame,
   frameRateText,
-  keptFrame,
   LoopFailure,
   newRun,
   NO_PICTURE_TEXT,
@@ -15,6 +15,19 @@ import {
 } from "./live_loop";
 
 const temp = (filename: string): OutputItem => ({ filename, subfolder: "", type: "temp" });
+const tick = () => new Promise((resolve) => setTimeout(resolve, 1));
+
+/** The name of the frame a Save would keep now. */
+async function keptName(): Promise<string | undefined> {
+  return (await copyKeptFrame((item) => Promise.resolve(item)))?.copied.filename;
+}
+
+/** A promise and the function that settles it, for a test to hold a step until it lets it go. */
+function held<T>(): { promise: Promise<T>; release: (value: T) => void } {
+  let release!: (value: T) => void;
+  const promise = new Promise<T>((resolve) => (release = resolve));
+  return { promise, release };
+}
 
 /**
  * A fake page: a clock that waits move, and an engine that finishes each frame after `renderMs`
@@ -53,6 +66,7 @@ function fakePage(
       seen.discarded.push(item.filename);
       return Promise.resolve();
     },
+    readyFrame: () => Promise.resolve(() => undefined),
     frameKept: (_job, seconds) => seen.kept.push(seconds),
     status: () => undefined,
     now: () => clock,
@@ -96,7 +110,7 @@ describe("the live loop", () => {
       ...Array.from({ length: last - 3 }, (_, i) => `f${i + 2}.png`),
       `f${last}.png`,
     ]);
-    expect(keptFrame()?.result?.filename).toBe(`f${last - 1}.png`);
+    expect(await keptName()).toBe(`f${last - 1}.png`);
   });
 
   it("measures each frame, and discards the frame it supersedes", async () => {
@@ -120,7 +134,50 @@ describe("the live loop", () => {
     deps.discard = (item) => Promise.resolve(void (item === shown[0]?.result && newRun()));
     await runLoop(newRun(), deps);
     expect(shown.map((j) => j.result?.filename)).toEqual(["f1.png", "f2.png"]);
-    expect(keptFrame()).toBe(shown.at(-1));
+    expect(await keptName()).toBe(shown.at(-1)?.result?.filename);
+  });
+
+  it("a Save's copy holds its frame's file: the frames that replace it meanwhile delete it only once every copy is done", async () => {
+    const page = fakePage();
+    const loop = runLoop(newRun(), page.deps("one"));
+    while (page.seen.kept.length < 1) await tick();
+    // What an earlier test kept went as f1 came.
+    const discarded = () => page.seen.discarded.slice(1);
+    const first = held<void>();
+    const second = held<void>();
+    const copies = [first, second].map((h) => copyKeptFrame((item) => h.promise.then(() => item)));
+    while (page.seen.kept.length < 3) await tick();
+    // f2 replaced f1 and was itself replaced by f3: f2 went, f1 waits for its copies.
+    expect(discarded()).toEqual(["f2.png"]);
+    first.release();
+    expect((await copies[0])?.copied.filename).toBe("f1.png");
+    expect(discarded()).toEqual(["f2.png"]);
+    second.release();
+    expect((await copies[1])?.job.result?.filename).toBe("f1.png");
+    expect(discarded()).toEqual(["f2.png", "f1.png"]);
+    newRun();
+    await loop;
+  });
+
+  it("a frame whose picture is still being readied when Stop comes is shown nowhere and kept nowhere", async () => {
+    const page = fakePage();
+    const deps = page.deps("one");
+    const ready = held<void>();
+    const shows: string[] = [];
+    deps.readyFrame = async (job) => {
+      const show = () => void shows.push(job.result!.filename);
+      if (shows.length === 0) return show;
+      newRun(); // Stop
+      await ready.promise;
+      return show;
+    };
+    const loop = runLoop(newRun(), deps);
+    while (page.seen.enqueued.length < 2 || page.seen.enqueued[1]!.job.status === "running") await tick();
+    ready.release();
+    await loop;
+    expect(shows).toEqual(["f1.png"]);
+    expect(page.seen.discarded.at(-1)).toBe("f2.png");
+    expect(await keptName()).toBe("f1.png");
   });
 
   it("a failed frame ends the loop with its error, or a plain text without one", async () => {

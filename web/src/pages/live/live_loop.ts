@@ -27,7 +27,9 @@ export interface LoopDeps {
   /** Takes the job out of the queue's list and redraws it. */
   dismiss(job: RenderJob): void;
   discard(item: OutputItem): Promise<void>;
-  /** Shows the job's frame: the one Save keeps from now on. */
+  /** Readies the job's frame off screen; the answer puts it on screen at once, in place of the one shown. */
+  readyFrame(job: RenderJob): Promise<() => void>;
+  /** The job's frame is on screen, the one Save keeps from now on; it took `seconds`. */
   frameKept(job: RenderJob, seconds: number): void;
   status(text: string): void;
   now(): number;
@@ -40,7 +42,10 @@ export const frameRateText = (seconds: number, resolution: number): string =>
 export class LoopFailure extends Error {}
 
 let token = 0;
+/** The last live job that finished with a result, the frame on screen; it outlives a stop. */
 let kept: RenderJob | null = null;
+/** The frames a Save copies now, each with the discard the loop left for when the copies end. */
+const copying = new Map<OutputItem, { copies: number; discard?: () => Promise<void> }>();
 
 /** A new run token; every older loop ends at its next check. */
 export function newRun(): number {
@@ -50,15 +55,37 @@ export function newRun(): number {
 
 export const isCurrent = (run: number): boolean => run === token;
 
-/** The last live job that finished with a result; it outlives a stop. */
-export function keptFrame(): RenderJob | null {
-  return kept;
-}
-
 const isTemp = (item: OutputItem | undefined): item is OutputItem => item?.type === "temp";
 
 async function discardQuietly(item: OutputItem | undefined, deps: LoopDeps): Promise<void> {
-  if (isTemp(item)) await deps.discard(item).catch(() => undefined);
+  if (!isTemp(item)) return;
+  const copy = copying.get(item);
+  if (copy) copy.discard = () => deps.discard(item);
+  else await deps.discard(item).catch(() => undefined);
+}
+
+/**
+ * Copies the kept frame with `copy`; however many frames replace it meanwhile, its file stays until the
+ * copy is done. Answers the frame's job and its copy, or null when no frame is kept.
+ */
+export async function copyKeptFrame(
+  copy: (item: OutputItem) => Promise<OutputItem>,
+): Promise<{ job: RenderJob; copied: OutputItem } | null> {
+  const job = kept;
+  const item = job?.result;
+  if (!job || !item) return null;
+  const held = copying.get(item) ?? { copies: 0 };
+  held.copies += 1;
+  copying.set(item, held);
+  try {
+    return { job, copied: await copy(item) };
+  } finally {
+    held.copies -= 1;
+    if (held.copies === 0) {
+      copying.delete(item);
+      await held.discard?.().catch(() => undefined);
+    }
+  }
 }
 
 /** Waits while the job is in the queue; a Stop cancels or interrupts it, so this ends too. */
@@ -96,9 +123,16 @@ export async function runLoop(run: number, deps: LoopDeps): Promise<void> {
     }
     if (job.status === "done" && job.result) {
       const seconds = (deps.now() - started) / 1000;
+      // Decoded before it replaces the frame shown, so that the frame on screen is always the kept one.
+      const show = await deps.readyFrame(job);
+      if (!isCurrent(run)) {
+        await discardQuietly(job.result, deps);
+        return;
+      }
       const previous = kept;
       // Kept and shown in one step, before any wait: Save keeps exactly the frame on screen.
       kept = job;
+      show();
       deps.frameKept(job, seconds);
       if (previous !== job) await discardQuietly(previous?.result, deps);
     } else if (job.status === "failed") {

@@ -5,7 +5,7 @@ import { pageHooks, registerPageHooks } from "../../core/page_hooks";
 import { sleep } from "../../core/sleep";
 import { interruptEngine } from "../../engines/comfy/engine_control";
 import { outputRoot, outputUrl } from "../../engines/comfy/output_url";
-import { HostFailure, invoke, type OutputItem } from "../../host/bridge";
+import { HostFailure, invoke } from "../../host/bridge";
 import { incompleteModelsOf } from "../../jobs/model_scan";
 import { currentJob, queueBusy, runQueue } from "../../jobs/queue_runner";
 import { outputPath } from "../../jobs/result_choice";
@@ -20,7 +20,7 @@ import { writeRecipeSidecar } from "../../jobs/recipe_sidecar";
 import { fillChoices } from "../../ui/choices";
 import { need } from "../../ui/el";
 import { captureErrorText, sourceGoneText, type SourceKind } from "./capture_errors";
-import { frameRateText, isCurrent, keptFrame, LoopFailure, newRun, runLoop, type LoopDeps } from "./live_loop";
+import { copyKeptFrame, frameRateText, isCurrent, LoopFailure, newRun, runLoop, type LoopDeps } from "./live_loop";
 
 export const STANDALONE_REFUSAL =
   "Live preview runs on the ComfyUI engine, which the standalone Zorv Engine mode does not start.";
@@ -172,8 +172,8 @@ function loopDeps(preset: Preset, surface: HTMLCanvasElement, size: number): Loo
     discard: async (item) => {
       await invoke("discard_live_frame", { filename: item.filename, subfolder: item.subfolder });
     },
-    frameKept: (job, seconds) => {
-      if (job.result) showLiveFrame(job.result);
+    readyFrame,
+    frameKept: (_job, seconds) => {
       button("live-save").disabled = false;
       status(frameRateText(seconds, size));
     },
@@ -238,15 +238,14 @@ async function startLive(): Promise<void> {
 }
 
 async function saveFrame(): Promise<void> {
-  const job = keptFrame();
-  const result = job?.result;
-  if (!job || !result) return;
   try {
-    const saved: OutputItem =
-      result.type === "temp"
-        ? await invoke("save_live_frame", { filename: result.filename, subfolder: result.subfolder })
-        : result;
-    await writeRecipeSidecar(job, outputPath(outputRoot(), saved));
+    const kept = await copyKeptFrame((item) =>
+      item.type === "temp"
+        ? invoke("save_live_frame", { filename: item.filename, subfolder: item.subfolder })
+        : Promise.resolve(item),
+    );
+    if (!kept) return;
+    await writeRecipeSidecar(kept.job, outputPath(outputRoot(), kept.copied));
     await pageHooks.refreshLibrary();
     status("Current AI frame saved to Library.");
   } catch (e) {
@@ -254,11 +253,16 @@ async function saveFrame(): Promise<void> {
   }
 }
 
-/** The AI frame beside the source. */
-function showLiveFrame(item: OutputItem): void {
-  const img = need<HTMLImageElement>("live-output");
-  img.src = outputUrl(item);
-  img.hidden = false;
+/** The job's AI frame decoded beside the one shown; the answer swaps it in, whole, in one step. */
+async function readyFrame(job: RenderJob): Promise<() => void> {
+  const next = need<HTMLImageElement>("live-output").cloneNode(false) as HTMLImageElement;
+  if (job.result) next.src = outputUrl(job.result);
+  // A picture that cannot be decoded is shown as the browser shows a broken one.
+  await next.decode().catch(() => undefined);
+  return () => {
+    next.hidden = false;
+    need("live-output").replaceWith(next);
+  };
 }
 
 export function wireLivePage(): void {
