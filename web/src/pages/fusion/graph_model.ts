@@ -228,7 +228,7 @@ function checkParams(spec: NodeTypeSpec | undefined, raw: unknown): Record<strin
     return Object.fromEntries(kept) as Record<string, ParamValue>;
   }
   return Object.fromEntries(
-    spec.params.map((p) => {
+    spec.params.map((p): [string, ParamValue] => {
       const v = given[p.id];
       if (p.editor !== "number") return [p.id, typeof v === "string" ? v : p.default];
       if (typeof v !== "number" || !Number.isFinite(v)) return [p.id, p.default];
