@@ -10,7 +10,7 @@ string(REGEX MATCHALL "Answer cmd_[a-z0-9_]+\\(Invocation&\\)" decls "${handler_
 set(stubs "#include \"commands/command_handlers.hpp\"\nnamespace zorv {\n")
 foreach(decl ${decls})
   string(REGEX REPLACE "Answer (cmd_[a-z0-9_]+)\\(Invocation&\\)" "\\1" name "${decl}")
-  string(APPEND stubs "Answer ${name}(Invocation& inv) { return not_available_yet(inv); }\n")
+  string(APPEND stubs "Answer ${name}(Invocation& inv) { return fail(FailureKind::unsupported, inv.command, \"stub\"); }\n")
 endforeach()
 string(APPEND stubs "}  // namespace zorv\n")
 file(WRITE ${CMAKE_BINARY_DIR}/fuzz_handler_stubs.cpp "${stubs}")
@@ -19,7 +19,6 @@ add_executable(dispatcher_fuzz
   ${CMAKE_SOURCE_DIR}/fuzz/dispatcher_fuzz.cpp
   ${CMAKE_SOURCE_DIR}/src/commands/args.cpp
   ${CMAKE_SOURCE_DIR}/src/commands/command_table.cpp
-  ${CMAKE_SOURCE_DIR}/src/commands/not_available.cpp
   ${CMAKE_SOURCE_DIR}/src/core/text.cpp
   ${CMAKE_BINARY_DIR}/fuzz_handler_stubs.cpp)
 target_include_directories(dispatcher_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src)
