@@ -1,5 +1,5 @@
 """The Library on the bundled engine: renders listed as cards with thumbnails, search, project filter and
-paging, delete with its recipe, hostile files in the output folder, the lightbox's export and result tools on a render in a project folder,
+paging, delete with its recipe, hostile files in the output folder (Upscale on a name that is not UTF-8), the lightbox's export and result tools on a render in a project folder,
 the fill panel's inpaint and extend, and the 3D viewer with its looks and its release on close."""
 
 import base64
@@ -57,6 +57,11 @@ class LibraryPage(StudioOnBundledEngine):
         element = self.app.find("#lib-search")
         self.app._call("POST", f"/element/{element}/clear", {})  # noqa: SLF001
         self.app.execute("document.getElementById('lib-search').dispatchEvent(new Event('input'));")
+
+    def run_tool(self, button, label):
+        click(self.app, f"#{button}")
+        return self.wait_text("lb-name", lambda t: t.startswith(f"{label} done → ") or " failed: " in t,
+                              f"{label} to finish", timeout=180).split(" → ", 1)[1]
 
 
 class LibraryBrowsing(LibraryPage):
@@ -130,11 +135,6 @@ class LibraryLightbox(LibraryPage):
     def prepare_world(cls, world):
         place(world, "clip.mp4", lambda p: make_video(p, seconds=2), 10)
         place(world, "projects/Trip/still.png", make_subject, 20)
-
-    def run_tool(self, button, label):
-        click(self.app, f"#{button}")
-        return self.wait_text("lb-name", lambda t: t.startswith(f"{label} done → ") or " failed: " in t,
-                              f"{label} to finish", timeout=180).split(" → ", 1)[1]
 
     def test_1_a_render_on_generate_appears_in_the_library_with_its_thumbnail(self):
         open_generate(self.app)
@@ -258,6 +258,19 @@ class LibraryHostileFiles(LibraryPage):
         self.assertFalse(os.path.exists(self.world.output_file("clip\udcff.mp4")))
         for kept in ("clip\udcfe.mp4", "caf\udce9.png", "caf\ufffd.png"):
             self.assertTrue(os.path.exists(self.world.output_file(kept)), kept)
+
+    def test_2_upscale_acts_on_exactly_the_named_picture_and_its_result_joins_the_grid(self):
+        self.show("library")
+        for name, stem, width in (("caf\\xE9.png", "caf\udce9", 96), ("caf\ufffd.png", "caf\ufffd", 48)):
+            open_card(self.app, name)
+            result = self.run_tool("lb-upscale", "Upscale")
+            made = [n for n in os.listdir(self.world.engine_output) if n.startswith(stem + "_upscale2x_")]
+            self.assertEqual(len(made), 1, made)
+            self.assertEqual(result, made[0].replace("\udce9", "\\xE9"))
+            self.assertEqual(picture_size(self.world.output_file(made[0]))[0], 2 * width)
+            wait_until(lambda r=result: r in card_titles(self.app), what=f"the card of {result}")
+            press(self.app, ESCAPE)
+            wait_until(lambda: not lightbox_shown(self.app), what="the lightbox closed")
 
 
 class LibraryDamagedFiles(LibraryPage):
