@@ -10,6 +10,9 @@ let cut = false;
 let failure = "";
 let asked = 0;
 let applied = 0;
+// Files deleted since, each with the number of the last listing asked before its delete finished.
+const deletedAt = new Map<string, number>();
+const fileKey = (entry: LibraryEntry) => `${entry.subfolder}\0${entry.name}`;
 const listeners: Listener[] = [];
 
 export function libraryEntries(): readonly LibraryEntry[] {
@@ -50,13 +53,23 @@ export async function reloadLibrary(): Promise<boolean> {
   applied = mine;
   failure = why;
   cut = next.length >= LISTING_LIMIT;
-  replace(next);
+  // A listing asked before a delete finished may have been read while the file was still there.
+  replace(next.filter((e) => (deletedAt.get(fileKey(e)) ?? 0) < mine));
+  for (const [key, at] of deletedAt) if (at < mine) deletedAt.delete(key);
   return true;
 }
 
-/** Drops one entry (a deleted file) without asking the program again. */
-export function forgetEntry(entry: LibraryEntry): void {
-  replace(entries.filter((e) => e !== entry));
+/**
+ * Drops the entry of a deleted file without asking the program again, also from the listings asked before
+ * that answer later; answers whether the list held it (a listing read meanwhile may have left it out already).
+ */
+export function forgetEntry(entry: LibraryEntry): boolean {
+  const key = fileKey(entry);
+  deletedAt.set(key, asked);
+  const next = entries.filter((e) => fileKey(e) !== key);
+  if (next.length === entries.length) return false;
+  replace(next);
+  return true;
 }
 
 function replace(next: LibraryEntry[]): void {

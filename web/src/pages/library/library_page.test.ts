@@ -344,6 +344,62 @@ describe("cards", () => {
     expect(titles()).toEqual(["x\\xFE.png"]);
   });
 
+  it("leaves the grid as the folder is when the folder is read again while a delete is under way", async () => {
+    const gone = new HostFailure(
+      "There is no file /data/output/render_000.png.",
+      "not_found",
+      "/data/output/render_000.png",
+    );
+    const cases = [
+      // Removed by another program first: the re-read drops the card, the delete then says so.
+      {
+        reread: renders(3).slice(1),
+        deleted: () => Promise.reject(gone),
+        titles: ["render_001.png", "render_002.png"],
+        message: "render_000.png was already gone from the output folder; its card is removed.",
+      },
+      // Read while the file was still there, drawn before the delete answered.
+      {
+        reread: [entry("new.png"), ...renders(3)],
+        deleted: () => null,
+        titles: ["new.png", "render_001.png", "render_002.png"],
+        message: "",
+      },
+    ];
+    vi.spyOn(window, "confirm").mockReturnValue(true);
+    for (const { reread, deleted, titles: left, message } of cases) {
+      host.on("library", () => renders(3));
+      await refreshLibrary();
+      host.on("delete_output", async () => {
+        host.on("library", () => reread);
+        await followOutputFolder();
+        host.on("library", () => renders(3).slice(1));
+        return deleted();
+      });
+      cards()[0]!.querySelector<HTMLButtonElement>("button[title='Delete']")!.click();
+      await vi.waitFor(() => expect(need("lib-msg").textContent).toBe(message));
+      await vi.waitFor(() => expect(titles()).toEqual(left));
+      expect([count(), more().hidden]).toEqual([`${left.length} renders`, true]);
+    }
+  });
+
+  it("leaves the deleted file out of a listing asked before the delete and answered after it", async () => {
+    await refreshLibrary();
+    let answer = (_: LibraryEntry[]) => {};
+    host.on("library", () => new Promise<LibraryEntry[]>((resolve) => (answer = resolve)));
+    let reread = Promise.resolve();
+    host.on("delete_output", () => {
+      reread = followOutputFolder();
+      return null;
+    });
+    vi.spyOn(window, "confirm").mockReturnValue(true);
+    cards()[0]!.querySelector<HTMLButtonElement>("button[title='Delete']")!.click();
+    await vi.waitFor(() => expect(cards()).toHaveLength(2));
+    answer([entry("new.png"), ...renders(3)]);
+    await reread;
+    expect(titles()).toEqual(["new.png", "render_001.png", "render_002.png"]);
+  });
+
   it("keeps the card of a failed delete and says why on the Library page", async () => {
     const refused = "This user has no permission to use /data/output/render_000.png.";
     host.on("delete_output", () =>

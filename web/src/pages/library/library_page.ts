@@ -81,10 +81,16 @@ async function deleteEntry(entry: LibraryEntry, card: HTMLElement, path: string)
     }
     showMessage(message, `${name} was already gone from the output folder; its card is removed.`);
   }
+  const wasListed = forgetEntry(entry);
+  // The folder may have been read again while the delete was under way (the window came back), and the
+  // grid drawn anew from that listing: this card is no longer in it, and the new one for the file may be.
+  if (!card.isConnected) {
+    if (wasListed) redrawGrid(shown);
+    return;
+  }
   thumbnails.forget(card);
   card.remove();
   shown = Math.max(0, shown - 1);
-  forgetEntry(entry);
   const remaining = filtered().length;
   showCount(remaining);
   moreButton().hidden = shown >= remaining;
