@@ -54,6 +54,10 @@ def startup_error(output_dir: str) -> str:
     return ""
 
 
+# A refusal's kind, from the studio's list of failure kinds, so the page decides by it and not by its words.
+REFUSAL_KINDS = {400: "invalid_input", 403: "refused", 404: "not_found", 409: "already_exists", 413: "too_large",
+                 415: "unsupported", 422: "invalid_input", 503: "busy"}
+
 class Engine:
     """The state one server shares between its request threads."""
 
@@ -180,6 +184,8 @@ class Handler(BaseHTTPRequestHandler):
         return self.rfile.read(length) if length else b""
 
     def _send(self, status: int, record: dict) -> None:
+        if status >= 400 and "kind" not in record:
+            record = {**record, "kind": REFUSAL_KINDS.get(status, "other")}
         data = json.dumps(record).encode("utf-8")
         self.send_response(status)
         self.send_header("Content-Type", "application/json")

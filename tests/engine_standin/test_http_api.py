@@ -42,7 +42,7 @@ class HttpApiTest(unittest.TestCase):
 
     def test_bad_bodies_are_refused_with_detail(self) -> None:
         status, reply = self.engine.request("POST", "/v1/jobs", b"{not json")
-        self.assertEqual((status, type(reply["detail"])), (422, str))
+        self.assertEqual((status, type(reply["detail"]), reply["kind"]), (422, str, "invalid_input"))
         status, reply = self.engine.post("/v1/jobs", ["a", "list"])
         self.assertEqual((status, type(reply["detail"])), (422, str))
         still = "still.png"

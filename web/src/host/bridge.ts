@@ -3,7 +3,7 @@ import type { CommandAnswer, CommandArgs, CommandName, RequiredArgs } from "./co
 
 export type { CommandAnswer, CommandArgs, CommandName } from "./commands";
 export type * from "./command_answers";
-export { FAILURE_KINDS, HostFailure, failureKind, reworded, type FailureKind } from "./failure";
+export { FAILURE_KINDS, HostFailure, failureKind, isFailureKind, reworded, type FailureKind } from "./failure";
 
 /** How calls and events travel; the desktop shell provides the real one, tests install a fake. */
 export interface HostTransport {

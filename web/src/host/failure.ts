@@ -58,7 +58,8 @@ export function reworded(e: unknown, sentence: string): HostFailure {
   return new HostFailure(sentence, failureKind(e), e instanceof HostFailure ? e.item : "", { cause: e });
 }
 
-function isFailureKind(value: unknown): value is FailureKind {
+/** Whether a text is one of the program's kinds, as a peer's answer may name one. */
+export function isFailureKind(value: unknown): value is FailureKind {
   return typeof value === "string" && (FAILURE_KINDS as readonly string[]).includes(value);
 }
 

@@ -6,7 +6,7 @@ import { cancelNativeJob, generationTask, newNativeJob, runNativeGenerate } from
 import { nativeEngineLost, STOPPED_ANSWERING_TEXT } from "./engine_lost";
 import { ENGINE_LOST_TEXT, EngineLost } from "../../core/engine_lost_failure";
 import { nativeReady, readNativeHealth } from "./health";
-import { REDIRECT_TEXT, refusalText, UNREADABLE_TEXT } from "./native_http";
+import { REDIRECT_TEXT, refusalKind, refusalText, UNREADABLE_TEXT } from "./native_http";
 import { runNativeAudio, runNativeFx, runNativeVision, sendableParams } from "./tools";
 import { waitNativeReady } from "./wait_ready";
 
@@ -459,6 +459,18 @@ describe("runNativeGenerate", () => {
     ["plain text", "x".repeat(500), "x".repeat(200)],
   ])("explains a refusal given as %s", (_name, body, text) => {
     expect(refusalText(body)).toBe(text);
+  });
+
+  it.each([
+    [
+      "its kind",
+      JSON.stringify({ detail: "The job id must be 32 lower-case hexadecimal digits", kind: "invalid_input" }),
+      "invalid_input",
+    ],
+    ["a kind the studio does not know", JSON.stringify({ detail: "odd", kind: "sideways" }), "refused"],
+    ["no kind", "x".repeat(50), "refused"],
+  ])("keeps a refusal's kind given as %s", (_name, body, kind) => {
+    expect(refusalKind(body)).toBe(kind);
   });
 });
 

@@ -1,6 +1,6 @@
 // The standalone engine's HTTP paths, reached through the program's forwarding commands.
 import { scalarText } from "../../core/scalar_text";
-import { HostFailure, invoke, type HttpReply } from "../../host/bridge";
+import { HostFailure, invoke, isFailureKind, type FailureKind, type HttpReply } from "../../host/bridge";
 import { isRecord } from "../../core/is_record";
 import { logLine } from "../../core/app_log";
 import { jobRequest } from "./engine_lost";
@@ -32,6 +32,12 @@ export function refusalText(body: string): string {
   return body.slice(0, 200);
 }
 
+/** The kind the engine gives its refusal; "refused" where it names none the studio knows. */
+export function refusalKind(body: string): FailureKind {
+  const kind = replyRecord({ status: 0, body })?.kind;
+  return isFailureKind(kind) ? kind : "refused";
+}
+
 /**
  * The page names each job before it is sent: a submission whose answer never comes, or that Cancel
  * overtook, is still a job the page can cancel at the engine and clean up after.
@@ -44,15 +50,15 @@ export function newNativeJobId(): string {
 export class JobRefused extends HostFailure {
   override readonly name = "JobRefused";
 
-  constructor(reason: string) {
-    super(reason, "refused");
+  constructor(reason: string, kind: FailureKind = "refused") {
+    super(reason, kind);
   }
 }
 
 /** Posts a job and answers its id; a refusal fails with the engine's reason. */
 export async function submitNativeJob(body: Record<string, unknown>): Promise<string> {
   const reply = await jobRequest(() => nativePost("/v1/jobs", body));
-  if (reply.status !== 200) throw new JobRefused(refusalText(reply.body));
+  if (reply.status !== 200) throw new JobRefused(refusalText(reply.body), refusalKind(reply.body));
   return scalarText(replyRecord(reply)?.id);
 }
 
