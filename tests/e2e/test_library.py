@@ -287,9 +287,13 @@ class LibraryDamagedFiles(LibraryPage):
         self.press(card_css("gone.png") + ' button[title="Delete"]')
         wait_until(lambda: self.app._call("GET", "/alert/text"), what="the confirmation")  # noqa: SLF001
         self.app._call("POST", "/alert/accept", {})  # noqa: SLF001
-        self.wait_text("lib-count", lambda t: t == "1 renders", "the count after the delete")
+        # Coming back from the confirmation may read the folder again, and that can drop the card before
+        # the delete's own answer puts up its note.
+        self.wait_text("lib-msg", lambda t: t == "gone.png was already gone from the output folder; its card is removed.",
+                       "the note on the card removed")
+        self.assertEqual(text_of(self.app, "lib-count"), "1 renders")
         self.assertEqual(card_titles(self.app), ["broken.png"])
-        self.assertEqual(text_of(self.app, "lib-msg"), "gone.png was already gone from the output folder; its card is removed.")
+        self.assertFalse(shown(self.app, "lib-more"))
         snapshot(self.app, "LibraryDamagedFiles.grid")
         self.type_into("lib-search", "b")
         self.assertEqual(text_of(self.app, "lib-msg"), "")
