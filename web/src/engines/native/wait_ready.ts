@@ -8,7 +8,8 @@ import { sleep } from "../../core/sleep";
 import { nativeEngineBack, nativeEngineEnded } from "./engine_lost";
 import { probeNativeHealth } from "./health";
 
-const LIMIT_MS = 300_000;
+const LIMIT_MINUTES = 5;
+const LIMIT_MS = LIMIT_MINUTES * 60_000;
 const POLL_MS = 1_000;
 
 export type ReadyReport = (text: string) => void;
@@ -51,7 +52,10 @@ async function startAndWait(report: ReadyReport): Promise<void> {
     if (elapsed > LIMIT_MS) {
       // An engine that never opened its port is still held: stop it, or the next start would only find it.
       await invoke("native_stop").catch(() => undefined);
-      throw new HostFailure("Zorv Engine did not start within 5 minutes. See logs/native-engine.log.", "timed_out");
+      throw new HostFailure(
+        `Zorv Engine did not start within ${LIMIT_MINUTES} minutes. See logs/native-engine.log.`,
+        "timed_out",
+      );
     }
     report(`Loading Zorv Engine · ${Math.round(elapsed / 1000)} s`);
     await sleep(POLL_MS);
