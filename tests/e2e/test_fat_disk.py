@@ -98,10 +98,10 @@ class FatStick(unittest.TestCase):
         return json.loads(line[3:])
 
     def export_args(self, output, seconds):
-        return {"filter": "", "seconds": seconds,
+        # The program puts the encoder's arguments in front of the output: H.264 on the CPU, as here.
+        return {"filter": "", "seconds": seconds, "codec": "h264", "quality": "23", "cpu": True,
                 "args": ["-y", "-v", "error", "-progress", "pipe:1", "-f", "lavfi", "-i",
-                         f"testsrc=size=640x360:rate=25:duration={seconds}", "-c:v", "libx264", "-preset",
-                         "veryslow", "-pix_fmt", "yuv420p", output]}
+                         f"testsrc=size=640x360:rate=25:duration={seconds}", output]}
 
     def test_1_a_project_a_recipe_and_the_exports_are_written_on_a_disk_without_modes(self):
         project = os.path.join(self.stick, "trip.zorvedit")
