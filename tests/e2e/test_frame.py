@@ -1,5 +1,6 @@
 """The interface frame on the default engine: start-up to the studio, navigation, page bar, panels, hooks."""
 
+import subprocess
 import unittest
 
 from frame_support import settle, app_log, click, text_of, wait_for_log_line, wait_for_studio
@@ -11,6 +12,15 @@ PAGES = [("generate", "Generate"), ("storyboard", "Storyboard"), ("editor", "Edi
          ("queue", "Queue"), ("presets", "Presets"), ("deliver", "Deliver"), ("settings", "Settings")]
 
 SHOWN_PAGES = "return [...document.querySelectorAll('#app > section.page')].filter(s => s.offsetParent !== null).map(s => s.dataset.page);"
+
+
+def said_maximised():
+    """Whether the window manager has marked the studio's window maximised: it resizes the window first and
+    marks it after, and the program reads the mark to know which way its button toggles."""
+    wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tolvane$"],
+                         capture_output=True, text=True).stdout.split()[0]
+    state = subprocess.run(["xprop", "-id", wid, "_NET_WM_STATE"], capture_output=True, text=True).stdout
+    return "_NET_WM_STATE_MAXIMIZED_HORZ" in state
 
 
 class StudioFrame(ProgramTestCase):
@@ -74,9 +84,9 @@ class StudioFrame(ProgramTestCase):
 
     def test_maximise_button_toggles_the_window(self):
         click(self.app, "#win-max")
-        wait_until(lambda: self.app.window_rect()["width"] > 1400, what="the maximised window")
+        wait_until(lambda: self.app.window_rect()["width"] > 1400 and said_maximised(), what="the maximised window")
         click(self.app, "#win-max")
-        wait_until(lambda: self.app.window_rect()["width"] == 1400, what="the restored window")
+        wait_until(lambda: self.app.window_rect()["width"] == 1400 and not said_maximised(), what="the restored window")
 
     def test_uncaught_errors_reach_the_application_log(self):
         self.app.execute("setTimeout(() => { throw new Error('e2e boom'); }, 0);")
