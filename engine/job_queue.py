@@ -1,6 +1,7 @@
 """Job records, the single worker thread and the per-job context handed to job runners."""
 from __future__ import annotations
 
+import errno
 import logging
 import os
 import queue
@@ -13,6 +14,15 @@ from typing import Callable
 
 from page_names import name_for_page, shown_name
 from source_file import close_sources, media_name
+
+# A failed write into the output folder is said by its kind; the system's wording goes to the log.
+_OUTPUT_REASONS = {
+    errno.EACCES: "this user may not write there",
+    errno.EPERM: "this user may not write there",
+    errno.EROFS: "its disk is read-only",
+    errno.ENOSPC: "its disk is full",
+    errno.EDQUOT: "the disk quota is used up",
+}
 
 log = logging.getLogger("zorv.engine")
 
@@ -201,7 +211,9 @@ class JobStore:
             return None
         if not os.path.isdir(self.output_dir):
             return "The output folder %s is gone: the disk that holds it may have been removed." % shown_name(self.output_dir)
-        return "The output folder %s cannot be written (%s)." % (shown_name(self.output_dir), exc.strerror or exc)
+        log.warning("writing into the output folder failed: %s", exc)
+        reason = _OUTPUT_REASONS.get(exc.errno)
+        return "The output folder %s cannot be written%s." % (shown_name(self.output_dir), f" ({reason})" if reason else "")
 
     def _run(self, job: Job) -> None:
         temp_dir = tempfile.mkdtemp(prefix="job-", dir=self.work_dir)
